@@ -1,0 +1,13 @@
+# pravex_add_test(NAME SOURCES... LIBS libs... [LABELS labels...])
+# One test program per module, run by CTest from the build folder.
+function(pravex_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE PRAVEX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  pravex_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,56 @@
+// Herd-level probabilities: binomial and hypergeometric lower tails.
+//
+// Counts are 16-bit signed integers and every count operation is 16-bit
+// arithmetic. Each arithmetic step on a probability runs in x87 extended
+// precision; a value said to be stored is rounded to a 53-bit significand
+// (see Wide). The exponent is never clipped, so nothing overflows to infinity
+// or underflows to zero on the way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "extended.h"
+
+namespace pravex {
+
+using Count = std::int16_t;
+
+// If a - b < b, b becomes a - b: C(a, b) = C(a, a - b) is then built from the
+// smaller number of factors. a is never changed.
+void SmallerComplement(Count a, Count& b);
+
+// C(D, x) * C(N - D, n - x) / C(N, n): the chance that n animals drawn without
+// replacement from a herd of N, D of them test-positive, hold exactly x test
+// positives. Both numerator coefficients are built in full, one factor at a
+// time (a * r / b, product first), before the factors of C(N, n) divide them
+// down (b * r / a, product first); r is stored after every step.
+Wide HypergeometricTermWide(Count N, Count n, Count D, Count x);
+double HypergeometricTerm(Count N, Count n, Count D, Count x);
+
+// Sum of the terms x = 0 .. count, each added to the stored running sum and
+// stored again; clamped to 1 at the end. No step when count < 0.
+double HypergeometricCumulative(Count N, Count n, Count D, Count count);
+
+// x^m by m stored multiplications from 1 (none when m < 1): never by squaring,
+// so every caller that shares a prefix of the sequence gets the same bits.
+Wide IntPower(double x, Count m);
+
+// C(n, k) p^k (1 - p)^(n - k): the power product first (stored), then for
+// i = 0 .. k - 1 the factor (r / (k - i)) * (n - i), division first, stored
+// after each factor. For k > n the factor n - i reaches 0 and so does the term.
+Wide BinomialTerm(Count n, Count k, double p);
+
+// Sum of BinomialTerm(n, k, p) for k = 0 .. count as stored running sum,
+// clamped to 1 at the end; 0 when count < 0. Every term is formed afresh.
+double BinomialCumulative(Count n, Count count, double p);
+
+// A stored running sum read as a probability: clamped to 1, then rounded once
+// to a double.
+double ClampedProbability(Wide sum);
+
+// The bracketed count of the hypergeometric head: "(text)" right-aligned by
+// 8 - length blanks, or "(********)" when text is longer than width - 2.
+void BracketField(std::string& text, Count width);
+
+}  // namespace pravex

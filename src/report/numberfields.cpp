@@ -1,0 +1,69 @@
+#include "numberfields.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace pravex {
+
+namespace {
+
+constexpr int kSignificantDigits = 18;
+
+std::string PadLeft(std::string text, int width)
+{
+    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
+}
+
+}  // namespace
+
+std::string FormatInteger(std::int32_t v, int width)
+{
+    return PadLeft(std::to_string(v), width);
+}
+
+std::string FormatFixed(long double v, int width, int decimals)
+{
+    const bool negative = std::signbit(v);
+    const long double magnitude = std::fabs(v);
+    if (!std::isfinite(magnitude)) return PadLeft(negative ? "-inf" : (std::isnan(v) ? "nan" : "inf"), width);
+
+    // glibc converts the exact binary value, so this is the magnitude rounded
+    // to nearest at its 18th significant digit: "d.ddddddddddddddddde+XX".
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*Le", kSignificantDigits - 1, magnitude);
+    std::string digits;
+    digits.reserve(kSignificantDigits);
+    const char* p = buffer;
+    for (; *p != 'e'; ++p)
+        if (*p != '.') digits.push_back(*p);
+    const int exponent10 = std::atoi(p + 1);
+
+    // Digits kept: those of the integer part and the decimals.
+    const int kept = exponent10 + 1 + decimals;
+    std::string field;  // the rounded value times 10^decimals, as digits
+    if (kept >= kSignificantDigits) {
+        field = digits + std::string(static_cast<std::size_t>(kept - kSignificantDigits), '0');
+    } else if (kept >= 0) {
+        field = digits.substr(0, static_cast<std::size_t>(kept));
+        if (digits[static_cast<std::size_t>(kept)] >= '5') {
+            int i = kept - 1;
+            for (; i >= 0 && field[static_cast<std::size_t>(i)] == '9'; --i) field[static_cast<std::size_t>(i)] = '0';
+            if (i >= 0)
+                ++field[static_cast<std::size_t>(i)];
+            else
+                field.insert(0, 1, '1');
+        }
+    }
+    if (static_cast<int>(field.size()) < decimals + 1)
+        field.insert(0, static_cast<std::size_t>(decimals + 1) - field.size(), '0');
+    std::size_t lead = 0;  // leading zeros of the integer part, one kept
+    while (lead + 1 < field.size() - static_cast<std::size_t>(decimals) && field[lead] == '0') ++lead;
+    field.erase(0, lead);
+    if (decimals > 0) field.insert(field.size() - static_cast<std::size_t>(decimals), 1, '.');
+    if (negative) field.insert(0, 1, '-');
+    return PadLeft(field, width);
+}
+
+}  // namespace pravex

@@ -1,0 +1,185 @@
+#include "scenario.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+#include "numberfields.h"
+
+namespace pravex {
+
+namespace {
+
+constexpr std::array<FieldSpec, kFieldCount> kFields{{
+    {FieldId::Sens, "Sens", FieldKind::Real, kPictureReal, 0.0, 1.0, 0.5},
+    {FieldId::Spec, "Spec", FieldKind::Real, kPictureReal, 0.0, 1.0, 0.95},
+    {FieldId::StartSam, "StartSam", FieldKind::Integer, kPictureInteger, 1, 10000, 10},
+    {FieldId::StopSam, "StopSam", FieldKind::Integer, kPictureInteger, 1, 10000, 80},
+    {FieldId::StepSam, "StepSam", FieldKind::Integer, kPictureInteger, 1, 100, 10},
+    {FieldId::PopSize, "PopSize", FieldKind::Integer, kPictureInteger, 1, 10000, 90},
+    {FieldId::Prev1, "Prev1", FieldKind::Real, kPictureReal, 0.0, 1.0, 0.01},
+    {FieldId::Prev2, "Prev2", FieldKind::Real, kPictureReal, 0.0, 1.0, 0.02},
+    {FieldId::Prev3, "Prev3", FieldKind::Real, kPictureReal, 0.0, 1.0, 0.03},
+    {FieldId::Prev4, "Prev4", FieldKind::Real, kPictureReal, 0.0, 1.0, 0.04},
+    {FieldId::Prev5, "Prev5", FieldKind::Real, kPictureReal, 0.0, 1.0, 0.05},
+    {FieldId::StartCut, "StartCut", FieldKind::LongInt, kPictureLongInt, 1, 10000, 1},
+    {FieldId::StopCut, "StopCut", FieldKind::LongInt, kPictureLongInt, 1, 10000, 10},
+}};
+
+// The order in which a new input window writes its defaults.
+constexpr std::array<FieldId, kFieldCount> kDefaultOrder{
+    FieldId::Sens, FieldId::Spec, FieldId::StartSam, FieldId::StepSam, FieldId::StopSam,
+    FieldId::PopSize, FieldId::Prev1, FieldId::Prev2, FieldId::Prev3, FieldId::Prev4,
+    FieldId::Prev5, FieldId::StartCut, FieldId::StopCut};
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+bool IsNumberText(std::string_view t, bool allowPoint)
+{
+    std::size_t i = 0;
+    if (i < t.size() && t[i] == '-') ++i;
+    bool digit = false;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9') {
+            digit = true;
+        } else if (t[i] == '.' && allowPoint && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+}  // namespace
+
+const std::array<FieldSpec, kFieldCount>& Fields() { return kFields; }
+
+const FieldSpec& Field(FieldId id) { return kFields[static_cast<std::size_t>(id)]; }
+
+bool PictureAccepts(char pictureChar, char c)
+{
+    const bool digit = c >= '0' && c <= '9';
+    switch (pictureChar) {
+    case '#': return digit || c == ' ' || c == '-' || c == '.';
+    case 'i': return digit || c == ' ' || c == '-';
+    case '9': return digit || c == ' ';
+    default: return false;
+    }
+}
+
+EntryValue ParseEntry(const FieldSpec& spec, std::string_view text)
+{
+    EntryValue result;
+    const std::string t(Trimmed(text));
+    double value = 0.0;
+    if (!t.empty()) {
+        if (!IsNumberText(t, spec.kind == FieldKind::Real)) return result;
+        if (spec.kind == FieldKind::Real) {
+            value = std::strtod(t.c_str(), nullptr);  // nearest double to the decimal text
+        } else {
+            errno = 0;
+            const long long v = std::strtoll(t.c_str(), nullptr, 10);
+            const long long typeLow = spec.kind == FieldKind::Integer ? std::numeric_limits<std::int16_t>::min()
+                                                                      : std::numeric_limits<std::int32_t>::min();
+            const long long typeHigh = spec.kind == FieldKind::Integer ? std::numeric_limits<std::int16_t>::max()
+                                                                       : std::numeric_limits<std::int32_t>::max();
+            if (errno == ERANGE || v < typeLow || v > typeHigh) {
+                result.status = EntryStatus::NotInRange;
+                return result;
+            }
+            value = static_cast<double>(v);
+        }
+    }
+    if (!(value >= spec.low && value <= spec.high)) {
+        result.status = EntryStatus::NotInRange;
+        return result;
+    }
+    result.status = EntryStatus::Valid;
+    if (spec.kind == FieldKind::Real)
+        result.real = value;
+    else
+        result.integer = static_cast<std::int32_t>(value);
+    return result;
+}
+
+const char* EntryMessage(EntryStatus status)
+{
+    switch (status) {
+    case EntryStatus::NotValid: return kMessageNotValid;
+    case EntryStatus::NotInRange: return kMessageNotInRange;
+    case EntryStatus::Valid: break;
+    }
+    return "";
+}
+
+std::string FormatEntryReal(double value) { return FormatFixed(value, 0, 3); }
+
+std::string FormatEntryInteger(const FieldSpec& spec, std::int64_t value)
+{
+    if (spec.kind == FieldKind::Integer) return std::to_string(static_cast<std::int16_t>(value & 0xFFFF));
+    return std::to_string(static_cast<std::int32_t>(value));
+}
+
+Scenario::Scenario() { WriteDefaults(); }
+
+void Scenario::WriteDefaults()
+{
+    for (FieldId id : kDefaultOrder) {
+        const FieldSpec& spec = Field(id);
+        if (spec.kind == FieldKind::Real)
+            WriteReal(id, spec.defaultValue);
+        else
+            WriteInt(id, static_cast<std::int64_t>(spec.defaultValue));
+    }
+    Distributions = static_cast<int>(SamplingProtocol::WithoutReplacement);
+}
+
+double Scenario::ReadReal(FieldId id) const
+{
+    const EntryValue v = ParseEntry(Field(id), Text(id));
+    return v.status == EntryStatus::Valid ? v.real : 0.0;
+}
+
+std::int32_t Scenario::ReadInt(FieldId id) const
+{
+    const EntryValue v = ParseEntry(Field(id), Text(id));
+    return v.status == EntryStatus::Valid ? v.integer : 0;
+}
+
+void Scenario::WriteReal(FieldId id, double value) { SetText(id, FormatEntryReal(value)); }
+
+void Scenario::WriteInt(FieldId id, std::int64_t value) { SetText(id, FormatEntryInteger(Field(id), value)); }
+
+double ApparentPrevalence(const Scenario& scenario, double x)
+{
+    const long double se = scenario.Sens();
+    const long double sp = scenario.Spec();
+    const long double t = se * x;
+    const long double u = (1.0L - sp) * (1.0L - x);
+    return static_cast<double>(u + t);
+}
+
+std::vector<CheckFailure> CheckScenario(const Scenario& s)
+{
+    std::vector<CheckFailure> failures;
+    if (s.StartCut() > s.StopCut())
+        failures.push_back({"Start cut point is bigger than stop cut point!", kPageCutPoints, FieldId::StopCut});
+    if (s.StopCut() > s.StopSam())
+        failures.push_back({"Stop cut point is bigger than sample size!", kPageCutPoints, FieldId::StopCut});
+    if (s.StartSam() > s.StopSam())
+        failures.push_back({"Start sample size is bigger than stop sample size!", kPageSampling, FieldId::StopSam});
+    if (s.StopSam() > s.PopSize() && s.Distributions == static_cast<int>(SamplingProtocol::WithoutReplacement))
+        failures.push_back({"Sample size will be larger than population size!", kPageSampling, FieldId::PopSize});
+    if (s.StepSam() < 1)
+        failures.push_back({"Step sample size must be at least 1!", kPageSampling, FieldId::StepSam});
+    return failures;
+}
+
+}  // namespace pravex

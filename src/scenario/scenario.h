@@ -1,0 +1,131 @@
+// The scenario: the thirteen numeric inputs of one computation and the
+// sampling protocol, with the semantics of the entry fields that hold them.
+//
+// Each member is held as the text its entry field shows. A read yields the
+// number that text shows when it is a valid number of the field's type within
+// the field's range, and 0 otherwise; a write formats the value as the field
+// shows it (reals with three decimals, 16-bit members cut to their low 16 bits).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pravex {
+
+enum class SamplingProtocol : int { WithReplacement = 0, WithoutReplacement = 1 };
+
+// The members in the order of the scenario file.
+enum class FieldId : int {
+    Sens, Spec, StartSam, StopSam, StepSam, PopSize,
+    Prev1, Prev2, Prev3, Prev4, Prev5, StartCut, StopCut
+};
+constexpr int kFieldCount = 13;
+
+enum class FieldKind {
+    Real,     // 64-bit double
+    Integer,  // 16-bit signed integer
+    LongInt,  // 32-bit signed integer
+};
+
+struct FieldSpec {
+    FieldId id;
+    const char* name;     // the entry field's name
+    FieldKind kind;
+    const char* picture;  // one character per position
+    double low;           // range, both ends included
+    double high;
+    double defaultValue;
+};
+
+const std::array<FieldSpec, kFieldCount>& Fields();
+const FieldSpec& Field(FieldId id);
+
+inline constexpr const char kPictureReal[] = "##.###";
+inline constexpr const char kPictureInteger[] = "iiiiiiiiii";
+inline constexpr const char kPictureLongInt[] = "9999999999";
+
+inline constexpr const char kMessageNotInRange[] = "Value is not within required range";
+inline constexpr const char kMessageNotValid[] = "Value is not valid for this field type";
+
+// Whether a picture position accepts the character: '#' a digit, blank, minus
+// or decimal point; 'i' a digit, blank or minus; '9' a digit or blank.
+bool PictureAccepts(char pictureChar, char c);
+
+enum class EntryStatus { Valid, NotValid, NotInRange };
+
+struct EntryValue {
+    EntryStatus status = EntryStatus::NotValid;
+    double real = 0.0;        // Real fields
+    std::int32_t integer = 0; // Integer and LongInt fields
+};
+
+// How an entry field judges its text: an all-blank text is 0; otherwise a
+// number of the field's type (optional minus, digits, for reals one decimal
+// point), surrounded by blanks at most.
+EntryValue ParseEntry(const FieldSpec& spec, std::string_view text);
+
+// The message an entry field shows for a status other than Valid.
+const char* EntryMessage(EntryStatus status);
+
+// The text a field shows after a write.
+std::string FormatEntryReal(double value);                           // three decimals
+std::string FormatEntryInteger(const FieldSpec& spec, std::int64_t value);  // 16-bit: low 16 bits
+
+class Scenario {
+public:
+    Scenario();  // every member at its default, protocol WithoutReplacement
+
+    const std::string& Text(FieldId id) const { return texts_[static_cast<std::size_t>(id)]; }
+    void SetText(FieldId id, std::string text) { texts_[static_cast<std::size_t>(id)] = std::move(text); }
+
+    double ReadReal(FieldId id) const;        // 0.0 unless valid and in range
+    std::int32_t ReadInt(FieldId id) const;   // 0 unless valid and in range
+    void WriteReal(FieldId id, double value);
+    void WriteInt(FieldId id, std::int64_t value);
+
+    // The protocol radio group's item index: 0 with replacement, any other
+    // value without.
+    int Distributions = static_cast<int>(SamplingProtocol::WithoutReplacement);
+
+    double Sens() const { return ReadReal(FieldId::Sens); }
+    double Spec() const { return ReadReal(FieldId::Spec); }
+    std::int32_t StartSam() const { return ReadInt(FieldId::StartSam); }
+    std::int32_t StopSam() const { return ReadInt(FieldId::StopSam); }
+    std::int32_t StepSam() const { return ReadInt(FieldId::StepSam); }
+    std::int32_t PopSize() const { return ReadInt(FieldId::PopSize); }
+    double Prev(int i) const { return ReadReal(static_cast<FieldId>(static_cast<int>(FieldId::Prev1) + i - 1)); }
+    std::int32_t StartCut() const { return ReadInt(FieldId::StartCut); }
+    std::int32_t StopCut() const { return ReadInt(FieldId::StopCut); }
+
+    // Every member written with its default, in the input window's order.
+    void WriteDefaults();
+
+private:
+    std::array<std::string, kFieldCount> texts_;
+};
+
+// Se*x + (1 - Sp)*(1 - x) with the scenario's sensitivity and specificity:
+// both products and the differences in extended precision, the sum stored
+// once as a double.
+double ApparentPrevalence(const Scenario& scenario, double x);
+
+// The input window's pages by caption.
+inline constexpr const char kPageTests[] = "Tests";
+inline constexpr const char kPageSampling[] = "Sampling";
+inline constexpr const char kPagePrevalence[] = "Prevalence";
+inline constexpr const char kPageCutPoints[] = "Cut-points";
+inline constexpr const char kPageAbout[] = "About";
+
+struct CheckFailure {
+    std::string message;
+    std::string page;  // caption of the notebook page to show
+    FieldId focus;     // field to focus
+};
+
+// The consistency checks, always all of them, in order; each failure once.
+std::vector<CheckFailure> CheckScenario(const Scenario& scenario);
+
+}  // namespace pravex

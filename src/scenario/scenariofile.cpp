@@ -1,0 +1,164 @@
+#include "scenariofile.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "atomicfile.h"
+
+static_assert(std::endian::native == std::endian::little, "the scenario record is little-endian");
+
+namespace pravex {
+
+namespace {
+
+template <typename T>
+void Put(unsigned char* at, T value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+template <typename T>
+T Get(const unsigned char* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// The run time's code for a failed open or create.
+int CodeForErrno(int error, bool creating)
+{
+    switch (error) {
+    case ENOENT: return creating ? kInvalidFilename : kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EISDIR:
+    case EINVAL:
+    case ELOOP: return kInvalidFilename;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return kFileAccessDenied;
+    case ENOSPC:
+    case EDQUOT: return kDiskFull;
+    default: return error;
+    }
+}
+
+}  // namespace
+
+std::array<unsigned char, kScenarioRecordSize> EncodeRecord(const ScenarioRecord& r)
+{
+    std::array<unsigned char, kScenarioRecordSize> b{};
+    Put(&b[0], r.Sens);
+    Put(&b[8], r.Spec);
+    Put(&b[16], r.StartSam);
+    Put(&b[20], r.StopSam);
+    Put(&b[24], r.StepSam);
+    Put(&b[28], r.PopSize);
+    for (std::size_t i = 0; i < 5; ++i) Put(&b[32 + 8 * i], r.Prev[i]);
+    Put(&b[72], r.StartCut);
+    Put(&b[76], r.StopCut);
+    return b;
+}
+
+ScenarioRecord DecodeRecord(const unsigned char* b)
+{
+    ScenarioRecord r;
+    r.Sens = Get<double>(b + 0);
+    r.Spec = Get<double>(b + 8);
+    r.StartSam = Get<std::int32_t>(b + 16);
+    r.StopSam = Get<std::int32_t>(b + 20);
+    r.StepSam = Get<std::int32_t>(b + 24);
+    r.PopSize = Get<std::int32_t>(b + 28);
+    for (std::size_t i = 0; i < 5; ++i) r.Prev[i] = Get<double>(b + 32 + 8 * i);
+    r.StartCut = Get<std::int32_t>(b + 72);
+    r.StopCut = Get<std::int32_t>(b + 76);
+    return r;
+}
+
+ScenarioRecord RecordFromScenario(const Scenario& s)
+{
+    ScenarioRecord r;
+    r.Sens = s.Sens();
+    r.Spec = s.Spec();
+    r.StartSam = s.StartSam();
+    r.StopSam = s.StopSam();
+    r.StepSam = s.StepSam();
+    r.PopSize = s.PopSize();
+    for (int i = 1; i <= 5; ++i) r.Prev[static_cast<std::size_t>(i - 1)] = s.Prev(i);
+    r.StartCut = s.StartCut();
+    r.StopCut = s.StopCut();
+    return r;
+}
+
+void ApplyRecord(const ScenarioRecord& r, Scenario& s)
+{
+    s.WriteReal(FieldId::Sens, r.Sens);
+    s.WriteReal(FieldId::Spec, r.Spec);
+    s.WriteInt(FieldId::StartSam, r.StartSam);
+    s.WriteInt(FieldId::StopSam, r.StopSam);
+    s.WriteInt(FieldId::StepSam, r.StepSam);
+    s.WriteInt(FieldId::PopSize, r.PopSize);
+    for (int i = 0; i < 5; ++i)
+        s.WriteReal(static_cast<FieldId>(static_cast<int>(FieldId::Prev1) + i), r.Prev[static_cast<std::size_t>(i)]);
+    s.WriteInt(FieldId::StartCut, r.StartCut);
+    s.WriteInt(FieldId::StopCut, r.StopCut);
+}
+
+InOutError::InOutError(int code) : std::runtime_error(InOutMessage(code)), code_(code) {}
+
+std::string InOutMessage(int code)
+{
+    switch (code) {
+    case kFileNotFound: return "File not found";
+    case kInvalidFilename: return "Invalid filename";
+    case kTooManyOpenFiles: return "Too many open files";
+    case kFileAccessDenied: return "File access denied";
+    case kInvalidDrive: return "Invalid drive";
+    case kReadBeyondEnd: return "Read beyond end of file";
+    case kDiskFull: return "Disk full";
+    case kInvalidNumericInput: return "Invalid numeric input";
+    default: return "I/O error " + std::to_string(code);
+    }
+}
+
+ScenarioRecord LoadScenarioFile(const std::string& path)
+{
+    // Opened for reading only: loading never needs to write the file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw InOutError(CodeForErrno(errno, false));
+    unsigned char bytes[kScenarioRecordSize];
+    std::size_t got = 0;
+    int error = 0;
+    while (got < kScenarioRecordSize) {
+        const ssize_t n = ::read(fd, bytes + got, kScenarioRecordSize - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (error != 0) throw InOutError(error == EISDIR ? kFileAccessDenied : CodeForErrno(error, false));
+    if (got < kScenarioRecordSize) throw InOutError(kReadBeyondEnd);
+    return DecodeRecord(bytes);
+}
+
+void SaveScenarioFile(const std::string& path, const ScenarioRecord& record)
+{
+    const auto bytes = EncodeRecord(record);
+    try {
+        WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const AtomicFileError& e) {
+        if (e.stage() == AtomicFileError::Stage::Write) throw InOutError(kDiskFull);
+        throw InOutError(CodeForErrno(e.error(), true));
+    }
+}
+
+}  // namespace pravex
