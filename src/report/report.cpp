@@ -24,6 +24,23 @@ void BuildReport(const Scenario& scenario, ReportLines& lines, Count& CurrentCut
     WriteReport(scenario, lines, CurrentCut);
 }
 
+void ForEachTableRow(const Scenario& scenario, const std::function<void(Count cut, const TableRow& row)>& visit)
+{
+    const Count start = static_cast<Count>(scenario.StartCut());
+    const Count stop = static_cast<Count>(scenario.StopCut());
+    if (start > stop) return;
+    const auto sizes = SampleSizes(scenario);
+    const bool binomial = IsWithReplacement(scenario);
+    const auto ap = ApparentPrevalences(scenario);
+    const HerdCounts counts = HypergeometricCounts(scenario);
+    const Count herd = static_cast<Count>(scenario.PopSize());
+    for (Count k = start;; ++k) {
+        const Count count = static_cast<Count>(k - 1);
+        for (Count n : sizes) visit(k, binomial ? BinomialRow(n, count, ap) : HypergeometricRow(herd, n, counts, count));
+        if (k == stop) break;
+    }
+}
+
 void WriteReport(const Scenario& scenario, LineSink& lines, Count& CurrentCut)
 {
     lines.Append(kTitleLine);
@@ -106,18 +123,22 @@ std::array<std::string, 5> BinomialHead(const Scenario& scenario, const std::arr
     return {kRuleLine, kHeadSampleLine, prevalences, brackets, kRuleLine};
 }
 
+TableRow BinomialRow(Count n, Count count, const std::array<double, kPrevalenceCount + 1>& ap)
+{
+    TableRow row;
+    row.n = n;
+    row.hspec = BinomialCumulative(n, count, ap[0]);
+    for (std::size_t i = 0; i < kPrevalenceCount; ++i) row.hsens[i] = 1.0L - BinomialCumulative(n, count, ap[i + 1]);
+    return row;
+}
+
 void WriteBinomialTable(const Scenario& scenario, LineSink& lines, Count CurrentCut)
 {
     const auto ap = ApparentPrevalences(scenario);
     for (const std::string& line : BinomialHead(scenario, ap)) lines.Append(line);
     const Count count = static_cast<Count>(CurrentCut - 1);
     for (Count n : SampleSizes(scenario)) {
-        TableRow row;
-        row.n = n;
-        row.hspec = BinomialCumulative(n, count, ap[0]);
-        for (std::size_t i = 0; i < kPrevalenceCount; ++i)
-            row.hsens[i] = 1.0L - BinomialCumulative(n, count, ap[i + 1]);
-        lines.Append(FormatTableRow(row));
+        lines.Append(FormatTableRow(BinomialRow(n, count, ap)));
     }
     lines.Append(kRuleLine);
 }
@@ -153,6 +174,16 @@ std::array<std::string, 5> HypergeometricHead(const HerdCounts& counts)
     return {kRuleLine, kHeadSampleLine, infected, positive, kRuleLine};
 }
 
+TableRow HypergeometricRow(Count herd, Count n, const HerdCounts& counts, Count count)
+{
+    TableRow row;
+    row.n = n;
+    row.hspec = HypergeometricCumulative(herd, n, counts.positive[0], count);
+    for (std::size_t i = 0; i < kPrevalenceCount; ++i)
+        row.hsens[i] = 1.0L - HypergeometricCumulative(herd, n, counts.positive[i + 1], count);
+    return row;
+}
+
 void WriteHypergeometricTable(const Scenario& scenario, LineSink& lines, Count CurrentCut)
 {
     const HerdCounts counts = HypergeometricCounts(scenario);
@@ -160,12 +191,7 @@ void WriteHypergeometricTable(const Scenario& scenario, LineSink& lines, Count C
     const Count herd = static_cast<Count>(scenario.PopSize());
     const Count count = static_cast<Count>(CurrentCut - 1);
     for (Count n : SampleSizes(scenario)) {
-        TableRow row;
-        row.n = n;
-        row.hspec = HypergeometricCumulative(herd, n, counts.positive[0], count);
-        for (std::size_t i = 0; i < kPrevalenceCount; ++i)
-            row.hsens[i] = 1.0L - HypergeometricCumulative(herd, n, counts.positive[i + 1], count);
-        lines.Append(FormatTableRow(row));
+        lines.Append(FormatTableRow(HypergeometricRow(herd, n, counts, count)));
     }
     lines.Append(kRuleLine);
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,12 @@ struct TableRow {
 };
 std::string FormatTableRow(const TableRow& row);
 
+// The rows of every section in report order, computed as the tables do.
+void ForEachTableRow(const Scenario& scenario, const std::function<void(Count cut, const TableRow& row)>& visit);
+
 // AP0 = ApparentPrevalence(0), then AP1..AP5 for the five prevalences.
 std::array<double, kPrevalenceCount + 1> ApparentPrevalences(const Scenario& scenario);
+TableRow BinomialRow(Count n, Count count, const std::array<double, kPrevalenceCount + 1>& ap);
 std::array<std::string, 5> BinomialHead(const Scenario& scenario, const std::array<double, kPrevalenceCount + 1>& ap);
 
 // probability * herd size, the product in extended precision, rounded to the
@@ -65,5 +70,6 @@ struct HerdCounts {
 };
 HerdCounts HypergeometricCounts(const Scenario& scenario);
 std::array<std::string, 5> HypergeometricHead(const HerdCounts& counts);
+TableRow HypergeometricRow(Count herd, Count n, const HerdCounts& counts, Count count);
 
 }  // namespace pravex
