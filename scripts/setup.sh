@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Pravex needs to build, run and test.
+# As root it installs what is missing; as another user it prints the line to run.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  qt6-base-dev libgl-dev libcli11-dev libboost-math-dev
+  libgtest-dev libbenchmark-dev
+  fonts-liberation poppler-utils
+  xvfb xauth imagemagick xdotool
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Pravex needs these Debian packages; install them as root, then run this again:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
