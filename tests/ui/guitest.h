@@ -1,0 +1,144 @@
+// The shared fixture of the windows' Qt Test programs.
+//
+// Usage:
+//
+//   class TestSomething : public pravex::guitest::GuiTest {
+//       Q_OBJECT
+//   private slots:
+//       void saves();           // test functions as usual
+//   };
+//   PRAVEX_GUI_TEST_MAIN(TestSomething)
+//   #include "test_something.moc"
+//
+// and link the program with pravex_guitest (defined next to this header).
+//
+// - PRAVEX_GUI_TEST_MAIN runs every test on the offscreen platform at 96 dpi
+//   (set PRAVEX_GUI_TEST_PLATFORM to choose another, e.g. xcb to watch).
+// - GuiTest owns the per-test slots init() and cleanup(); a test class that
+//   needs its own set-up or tidy-up overrides InitTest() / CleanupTest()
+//   instead of declaring init() / cleanup().
+// - Every test gets a fresh temporary folder: TempDir(), TempPath(name).
+// - Modal boxes are answered by the test, never by a person: before the
+//   action that opens one, queue its answer with AnswerNextModal (any modal
+//   widget, a callback) or ExpectMessageBox (a QMessageBox with a given text,
+//   a button to press, and a record of what it showed). Answers are used in
+//   the order queued, one per modal widget that becomes active. An answer
+//   runs from its own zero-time timer, so it may open or trigger a nested
+//   modal box (answered by the next queued answer); it must close its own
+//   widget, or the watchdog treats it as unexpected after a short grace.
+// - The watchdog: a modal widget that appears with no answer queued fails the
+//   current test (reported in cleanup(), with its class, title and text) and
+//   is closed, so the test cannot hang; an answer still queued when the test
+//   ends fails the test as well.
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace pravex::guitest {
+
+// What an answered message box showed.
+struct SeenBox {
+    bool seen = false;
+    bool matched = false;  // its text was the one expected
+    QString title;
+    QString text;
+    QString informativeText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;  // button texts with their mnemonic '&' removed
+    QString pressed;      // text of the button pressed
+};
+
+using ModalHandler = std::function<void(QWidget* modal)>;
+
+// Answers modal widgets from a repeating timer, which runs inside every
+// nested event loop that exec() starts.
+class ModalWatchdog {
+public:
+    static ModalWatchdog& Instance();
+
+    void Start();
+    void Queue(ModalHandler handler);
+    int PendingAnswers() const { return static_cast<int>(answers_.size()); }
+    void DiscardAnswers() { answers_.clear(); }
+    // Descriptions of the modal widgets closed because nobody expected them.
+    QStringList TakeUnexpected();
+
+    static QString Describe(QWidget* modal);
+
+private:
+    ModalWatchdog() = default;
+    void Tick();
+
+    QTimer timer_;
+    std::deque<ModalHandler> answers_;
+    QStringList unexpected_;
+    QPointer<QWidget> lastHandled_;
+    int ticksSinceHandled_ = 0;
+};
+
+// Runs the handler on the next modal widget that becomes active.
+void AnswerNextModal(ModalHandler handler);
+
+// Expects the next modal widget to be a QMessageBox whose text is `text`;
+// presses the standard button `button` (or, when the box has no such button,
+// its escape button) and records what it saw. A box of another kind or text
+// is still closed, and the record tells what it was.
+std::shared_ptr<SeenBox> ExpectMessageBox(const QString& text,
+                                          QMessageBox::StandardButton button = QMessageBox::Ok);
+// The same, pressing the button whose text (without '&') is buttonText.
+std::shared_ptr<SeenBox> ExpectMessageBoxPressing(const QString& text, const QString& buttonText);
+
+// Closes a modal widget the way its user could: a message box by its escape
+// button (or its first button), any other dialog by reject(), else close().
+void CloseModal(QWidget* modal);
+
+// Processes events until the predicate holds or the time runs out; returns
+// the predicate's value.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// Base class of the windows' test classes.
+class GuiTest : public QObject {
+    Q_OBJECT
+public:
+    QTemporaryDir& TempDir() { return *tempDir_; }
+    QString TempPath(const QString& name) const;
+
+protected:
+    virtual void InitTest() {}
+    virtual void CleanupTest() {}
+
+private slots:
+    void init();
+    void cleanup();
+
+private:
+    std::unique_ptr<QTemporaryDir> tempDir_;
+};
+
+// Sets up the platform before the QApplication exists.
+void PrepareGuiTestEnvironment();
+
+}  // namespace pravex::guitest
+
+#define PRAVEX_GUI_TEST_MAIN(TestClass)                                   \
+    int main(int argc, char** argv)                                       \
+    {                                                                     \
+        ::pravex::guitest::PrepareGuiTestEnvironment();                   \
+        QApplication app(argc, argv);                                     \
+        ::pravex::guitest::ModalWatchdog::Instance().Start();             \
+        TestClass test;                                                   \
+        QTEST_SET_MAIN_SOURCE_PATH                                        \
+        return QTest::qExec(&test, argc, argv);                           \
+    }
