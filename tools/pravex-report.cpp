@@ -195,26 +195,25 @@ int Run(int argc, char** argv)
                  "input window's fields keep them).",
                  kProgram};
     app.set_version_flag("--version", std::string(kProgram) + " " + PRAVEX_VERSION);
-    app.option_defaults()->always_capture_default();
-
+    
     std::string scenarioFile, protocol = "without", sens, spec, samples, herd, prev, cuts, output, saveScenario;
     std::string format = "report";
     unsigned threads = 0;
-    app.add_option("SCENARIO.PVX", scenarioFile, "Scenario file to start from (80-byte record)");
-    app.add_option("--protocol", protocol, "Sampling with or without replacement")
-        ->check(CLI::IsMember({"with", "without"}));
-    app.add_option("--sens", sens, "Sensitivity of the individual test, 0 to 1");
-    app.add_option("--spec", spec, "Specificity of the individual test, 0 to 1");
-    app.add_option("--samples", samples, "Sample sizes START:STOP:STEP (1-10000, step 1-100)");
-    app.add_option("--herd", herd, "Herd (population) size, 1 to 10000");
-    app.add_option("--prev", prev, "Five prevalences P1,P2,P3,P4,P5, each 0 to 1");
-    app.add_option("--cuts", cuts, "Cut-points START:STOP (1-10000)");
-    app.add_option("-o,--output", output, "Write the report to FILE instead of standard output");
-    app.add_option("--save-scenario", saveScenario, "Also save the scenario as an 80-byte .PVX file");
-    app.add_option("--format", format, "report (the report text) or csv (one row per cut-point and sample size)")
-        ->check(CLI::IsMember({"report", "csv"}));
+    app.add_option("SCENARIO.PVX", scenarioFile, "Scenario file to start from (80-byte record)")->type_name("");
+    app.add_option("--protocol", protocol, "Sampling with or without replacement (default: without)")
+        ->type_name("with|without")->check(CLI::IsMember({"with", "without"}).description(""));
+    app.add_option("--sens", sens, "Sensitivity of the individual test, 0 to 1")->type_name("X");
+    app.add_option("--spec", spec, "Specificity of the individual test, 0 to 1")->type_name("X");
+    app.add_option("--samples", samples, "Sample sizes, 1 to 10000, step 1 to 100")->type_name("START:STOP:STEP");
+    app.add_option("--herd", herd, "Herd (population) size, 1 to 10000")->type_name("N");
+    app.add_option("--prev", prev, "The five prevalences, each 0 to 1")->type_name("P1,P2,P3,P4,P5");
+    app.add_option("--cuts", cuts, "Cut-points, 1 to 10000")->type_name("START:STOP");
+    app.add_option("-o,--output", output, "Write the report to FILE instead of standard output")->type_name("FILE");
+    app.add_option("--save-scenario", saveScenario, "Also save the scenario as an 80-byte .PVX file")->type_name("FILE");
+    app.add_option("--format", format, "report: the report text (default); csv: one row per cut-point and sample size")
+        ->type_name("report|csv")->check(CLI::IsMember({"report", "csv"}).description(""));
     app.add_option("--threads", threads, "Threads for the computation (default: every core)")
-        ->check(CLI::Range(1u, 1024u));
+        ->type_name("N")->check(CLI::Range(1u, 1024u).description(""));
     app.footer("Examples:\n"
                "  pravex-report\n"
                "  pravex-report --protocol with --sens 0.9 --spec 0.95 --prev 0.1,0.2,0.3,0.4,0.5 \\\n"
