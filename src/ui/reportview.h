@@ -1,0 +1,91 @@
+// The output window's text view: a read-only, fixed-pitch view of the
+// report's lines that is itself their ReportLines.
+//
+// The lines live in one BoundedReportLines text (CR LF after every line);
+// painting draws only the lines in the viewport, so its cost does not depend
+// on how many lines the view holds. Clear and Append touch no widget: a
+// report may be written into the view from any one thread while the view is
+// hidden; the GUI thread then calls Refresh() (showing the view does too).
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "reportlines.h"
+
+namespace pravex {
+
+class ReportView : public QAbstractScrollArea, public ReportLines {
+    Q_OBJECT
+public:
+    // 128 MiB: a million lines of the widest report (72 characters plus
+    // CR LF) take 74 MB, so a million lines fit with room to spare.
+    static constexpr std::size_t kDefaultCapacityBytes = std::size_t{128} << 20;
+
+    explicit ReportView(QWidget* parent = nullptr, std::size_t capacityBytes = kDefaultCapacityBytes);
+
+    // ReportLines
+    void Clear() override;
+    void Append(std::string_view line) override;
+    std::size_t Count() const override { return lines_.Count(); }
+    std::string Line(std::size_t i) const override { return lines_.Line(i); }
+
+    // The whole text: every line followed by CR LF.
+    const std::string& Text() const { return lines_.Text(); }
+    std::string_view LineView(std::size_t i) const { return lines_.LineView(i); }
+    std::size_t Capacity() const { return lines_.Capacity(); }
+
+    // Brings the scroll bars in line with the lines appended since the last
+    // call and repaints. GUI thread only.
+    void Refresh();
+
+    // The first line shown and the first column shown.
+    std::size_t TopLine() const;
+    int LeftColumn() const;
+    int VisibleLineCount() const;  // whole lines that fit the viewport
+
+    // Selection by line and column, as the mouse and Ctrl+A make it; copied
+    // with Ctrl+C, lines joined by '\n'.
+    struct Position {
+        std::size_t line = 0;
+        std::size_t column = 0;
+        friend bool operator==(const Position&, const Position&) = default;
+        friend auto operator<=>(const Position&, const Position&) = default;
+    };
+    void SetSelection(Position anchor, Position caret);
+    void SelectAll();
+    QString SelectedText() const;
+    void Copy() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void UpdateScrollBars();
+    int LineHeight() const;
+    int CharWidth() const;
+    Position PositionAt(const QPoint& viewportPoint) const;
+    bool HasSelection() const { return anchor_ != caret_; }
+
+    BoundedReportLines lines_;
+    std::size_t widest_ = 0;  // characters of the longest line
+    std::atomic<bool> stale_{true};
+    Position anchor_;
+    Position caret_;
+    bool selecting_ = false;
+};
+
+}  // namespace pravex
