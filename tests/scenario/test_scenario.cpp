@@ -1,0 +1,573 @@
+// The scenario's members with their entry-field semantics, the consistency
+// checks, and the scenario file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "atomicfile.h"
+#include "scenario.h"
+#include "scenariofile.h"
+
+namespace pravex {
+namespace {
+
+std::uint64_t Bits(double v)
+{
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// ---------------------------------------------------------------------------
+// Members and their fields.
+
+TEST(ScenarioFields, NamesKindsPicturesRangesDefaults)
+{
+    const struct {
+        FieldId id;
+        const char* name;
+        FieldKind kind;
+        const char* picture;
+        double low, high, defaultValue;
+    } expected[] = {
+        {FieldId::Sens, "Sens", FieldKind::Real, "##.###", 0, 1, 0.5},
+        {FieldId::Spec, "Spec", FieldKind::Real, "##.###", 0, 1, 0.95},
+        {FieldId::StartSam, "StartSam", FieldKind::Integer, "iiiiiiiiii", 1, 10000, 10},
+        {FieldId::StopSam, "StopSam", FieldKind::Integer, "iiiiiiiiii", 1, 10000, 80},
+        {FieldId::StepSam, "StepSam", FieldKind::Integer, "iiiiiiiiii", 1, 100, 10},
+        {FieldId::PopSize, "PopSize", FieldKind::Integer, "iiiiiiiiii", 1, 10000, 90},
+        {FieldId::Prev1, "Prev1", FieldKind::Real, "##.###", 0, 1, 0.01},
+        {FieldId::Prev2, "Prev2", FieldKind::Real, "##.###", 0, 1, 0.02},
+        {FieldId::Prev3, "Prev3", FieldKind::Real, "##.###", 0, 1, 0.03},
+        {FieldId::Prev4, "Prev4", FieldKind::Real, "##.###", 0, 1, 0.04},
+        {FieldId::Prev5, "Prev5", FieldKind::Real, "##.###", 0, 1, 0.05},
+        {FieldId::StartCut, "StartCut", FieldKind::LongInt, "9999999999", 1, 10000, 1},
+        {FieldId::StopCut, "StopCut", FieldKind::LongInt, "9999999999", 1, 10000, 10},
+    };
+    ASSERT_EQ(Fields().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const FieldSpec& f = Fields()[i];
+        const auto& e = expected[i];
+        EXPECT_EQ(f.id, e.id);
+        EXPECT_EQ(&Field(e.id), &f);
+        EXPECT_STREQ(f.name, e.name);
+        EXPECT_EQ(f.kind, e.kind) << e.name;
+        EXPECT_STREQ(f.picture, e.picture) << e.name;
+        EXPECT_EQ(f.low, e.low) << e.name;
+        EXPECT_EQ(f.high, e.high) << e.name;
+        EXPECT_EQ(f.defaultValue, e.defaultValue) << e.name;
+    }
+}
+
+TEST(Scenario, DefaultsAreTheNearestDoublesAndPassEveryCheck)
+{
+    const Scenario s;
+    // Bit patterns of the doubles nearest the decimal defaults.
+    EXPECT_EQ(Bits(s.Sens()), 0x3FE0000000000000u);
+    EXPECT_EQ(Bits(s.Spec()), 0x3FEE666666666666u);
+    EXPECT_EQ(Bits(s.Prev(1)), 0x3F847AE147AE147Bu);
+    EXPECT_EQ(Bits(s.Prev(2)), Bits(0.02));
+    EXPECT_EQ(Bits(s.Prev(3)), Bits(0.03));
+    EXPECT_EQ(Bits(s.Prev(4)), Bits(0.04));
+    EXPECT_EQ(Bits(s.Prev(5)), 0x3FA999999999999Au);
+    EXPECT_EQ(s.StartSam(), 10);
+    EXPECT_EQ(s.StopSam(), 80);
+    EXPECT_EQ(s.StepSam(), 10);
+    EXPECT_EQ(s.PopSize(), 90);
+    EXPECT_EQ(s.StartCut(), 1);
+    EXPECT_EQ(s.StopCut(), 10);
+    EXPECT_EQ(s.Distributions, static_cast<int>(SamplingProtocol::WithoutReplacement));
+    EXPECT_EQ(s.Text(FieldId::Sens), "0.500");
+    EXPECT_EQ(s.Text(FieldId::Prev1), "0.010");
+    EXPECT_EQ(s.Text(FieldId::StopSam), "80");
+    EXPECT_TRUE(CheckScenario(s).empty());
+
+    Scenario changed;
+    changed.WriteReal(FieldId::Sens, 0.9);
+    changed.WriteInt(FieldId::StopCut, 3);
+    changed.Distributions = 0;
+    changed.WriteDefaults();
+    for (const FieldSpec& f : Fields()) EXPECT_EQ(changed.Text(f.id), s.Text(f.id)) << f.name;
+    EXPECT_EQ(changed.Distributions, 1);
+}
+
+TEST(Scenario, RealsAreWrittenWithThreeDecimals)
+{
+    const struct {
+        double written;
+        const char* text;
+        double reads;
+    } cases[] = {
+        {0.12345, "0.123", 0.123},
+        {0.0625, "0.063", 0.063},   // ties away from zero
+        {0.9995, "1.000", 1.0},
+        {0.35, "0.350", 0.35},
+        {0.0004, "0.000", 0.0},
+        {1.0, "1.000", 1.0},
+        {1.5, "1.500", 0.0},         // outside 0..1: the read yields 0
+        {-0.2, "-0.200", 0.0},
+    };
+    for (const auto& c : cases) {
+        Scenario s;
+        s.WriteReal(FieldId::Prev3, c.written);
+        EXPECT_EQ(s.Text(FieldId::Prev3), c.text) << c.written;
+        EXPECT_EQ(Bits(s.Prev(3)), Bits(c.reads)) << c.written;
+    }
+}
+
+TEST(Scenario, SixteenBitMembersKeepTheLowBitsCutPointsAllThirtyTwo)
+{
+    const struct {
+        FieldId id;
+        std::int64_t written;
+        const char* text;
+        std::int32_t reads;
+    } cases[] = {
+        {FieldId::StartSam, 70000, "4464", 4464},   // 70000 - 65536
+        {FieldId::StopSam, 10000, "10000", 10000},
+        {FieldId::StepSam, 65536 + 7, "7", 7},
+        {FieldId::PopSize, 65535, "-1", 0},         // low 16 bits are -1, out of range
+        {FieldId::PopSize, 32768, "-32768", 0},
+        {FieldId::StartCut, 70000, "70000", 0},     // kept whole, read as out of range
+        {FieldId::StopCut, 20000, "20000", 0},
+        {FieldId::StopCut, 10000, "10000", 10000},
+        {FieldId::StopCut, 0, "0", 0},
+        {FieldId::StartCut, -3, "-3", 0},
+    };
+    for (const auto& c : cases) {
+        Scenario s;
+        s.WriteInt(c.id, c.written);
+        EXPECT_EQ(s.Text(c.id), c.text) << Field(c.id).name << " " << c.written;
+        EXPECT_EQ(s.ReadInt(c.id), c.reads) << Field(c.id).name << " " << c.written;
+    }
+}
+
+TEST(Scenario, InvalidOrOutOfRangeTextsReadZero)
+{
+    const struct {
+        FieldId id;
+        const char* text;
+    } cases[] = {
+        {FieldId::Sens, "1.001"}, {FieldId::Sens, "abc"}, {FieldId::Sens, "0.5.1"}, {FieldId::Spec, "-0.5"},
+        {FieldId::Spec, "."},     {FieldId::Prev5, "1e-2"}, {FieldId::StartSam, "0"}, {FieldId::StopSam, "10001"},
+        {FieldId::StepSam, "101"}, {FieldId::StepSam, "1.5"}, {FieldId::PopSize, "-"}, {FieldId::PopSize, ""},
+        {FieldId::StartCut, "10001"}, {FieldId::StopCut, "x"}, {FieldId::StopCut, "99999999999"},
+    };
+    for (const auto& c : cases) {
+        Scenario s;
+        s.SetText(c.id, c.text);
+        if (Field(c.id).kind == FieldKind::Real)
+            EXPECT_EQ(Bits(s.ReadReal(c.id)), Bits(0.0)) << Field(c.id).name << " \"" << c.text << '"';
+        else
+            EXPECT_EQ(s.ReadInt(c.id), 0) << Field(c.id).name << " \"" << c.text << '"';
+    }
+}
+
+TEST(Scenario, ParseEntryStatusPerFieldKind)
+{
+    const auto V = EntryStatus::Valid;
+    const auto NV = EntryStatus::NotValid;
+    const auto NR = EntryStatus::NotInRange;
+    const struct {
+        FieldId id;
+        const char* text;
+        EntryStatus status;
+        double value;  // the number read when valid
+    } cases[] = {
+        // Reals, 0 to 1.
+        {FieldId::Sens, "0.5", V, 0.5},     {FieldId::Sens, " 0.95 ", V, 0.95}, {FieldId::Sens, "1", V, 1},
+        {FieldId::Sens, "1.000", V, 1},     {FieldId::Sens, "0", V, 0},         {FieldId::Sens, ".5", V, 0.5},
+        {FieldId::Sens, "", V, 0},          {FieldId::Sens, "      ", V, 0},    {FieldId::Sens, "1.001", NR, 0},
+        {FieldId::Sens, "-0.1", NR, 0},     {FieldId::Sens, "12.345", NR, 0},   {FieldId::Sens, "abc", NV, 0},
+        {FieldId::Sens, "0.5.1", NV, 0},    {FieldId::Sens, "-", NV, 0},        {FieldId::Sens, ".", NV, 0},
+        {FieldId::Sens, "1-", NV, 0},       {FieldId::Sens, "0 5", NV, 0},      {FieldId::Sens, "1e-3", NV, 0},
+        // 16-bit integers.
+        {FieldId::StartSam, "10", V, 10},   {FieldId::StartSam, "  10", V, 10}, {FieldId::StartSam, "10000", V, 10000},
+        {FieldId::StepSam, "100", V, 100},  {FieldId::StepSam, "101", NR, 0},   {FieldId::StartSam, "10001", NR, 0},
+        {FieldId::StartSam, "0", NR, 0},    {FieldId::StartSam, "-5", NR, 0},   {FieldId::StartSam, "", NR, 0},
+        {FieldId::StartSam, "70000", NR, 0}, {FieldId::StartSam, "1.5", NV, 0}, {FieldId::StartSam, "1.", NV, 0},
+        {FieldId::StartSam, "abc", NV, 0},  {FieldId::StartSam, "--1", NV, 0},
+        // 32-bit integers.
+        {FieldId::StopCut, "10", V, 10},    {FieldId::StopCut, "1", V, 1},      {FieldId::StopCut, "20000", NR, 0},
+        {FieldId::StopCut, "3000000000", NR, 0}, {FieldId::StopCut, "0", NR, 0}, {FieldId::StopCut, "1.0", NV, 0},
+    };
+    for (const auto& c : cases) {
+        const FieldSpec& f = Field(c.id);
+        const EntryValue v = ParseEntry(f, c.text);
+        EXPECT_EQ(v.status, c.status) << f.name << " \"" << c.text << '"';
+        if (c.status != V) continue;
+        if (f.kind == FieldKind::Real)
+            EXPECT_EQ(Bits(v.real), Bits(c.value)) << f.name << " \"" << c.text << '"';
+        else
+            EXPECT_EQ(v.integer, static_cast<std::int32_t>(c.value)) << f.name << " \"" << c.text << '"';
+    }
+    EXPECT_STREQ(EntryMessage(NR), "Value is not within required range");
+    EXPECT_STREQ(EntryMessage(NV), "Value is not valid for this field type");
+}
+
+TEST(Scenario, PictureAcceptsPerPosition)
+{
+    const char probes[] = {'0', '5', '9', ' ', '-', '.', 'a', '+', ',', 'e'};
+    const struct {
+        char picture;
+        const char* accepted;  // of the probes
+    } cases[] = {
+        {'#', "059 -."},
+        {'i', "059 -"},
+        {'9', "059 "},
+    };
+    for (const auto& c : cases)
+        for (char p : probes)
+            EXPECT_EQ(PictureAccepts(c.picture, p), std::strchr(c.accepted, p) != nullptr)
+                << "picture '" << c.picture << "' char '" << p << "'";
+    EXPECT_FALSE(PictureAccepts('x', '5'));
+}
+
+TEST(Scenario, ApparentPrevalenceReadsTheScenariosTest)
+{
+    Scenario s;
+    s.WriteReal(FieldId::Sens, 0.8);
+    s.WriteReal(FieldId::Spec, 0.9);
+    EXPECT_EQ(Bits(ApparentPrevalence(s, 1.0)), Bits(0.8));
+    EXPECT_EQ(Bits(ApparentPrevalence(s, 0.0)), Bits(1.0 - 0.9));  // exact by Sterbenz
+    s.SetText(FieldId::Spec, "bad");  // reads 0: every animal tests positive
+    EXPECT_EQ(ApparentPrevalence(s, 0.0), 1.0);
+}
+
+// ---------------------------------------------------------------------------
+// Consistency checks.
+
+struct Setting {
+    FieldId id;
+    const char* text;
+};
+
+Scenario With(std::initializer_list<Setting> settings, int distributions = 1)
+{
+    Scenario s;
+    for (const Setting& st : settings) s.SetText(st.id, st.text);
+    s.Distributions = distributions;
+    return s;
+}
+
+constexpr const char* kCheck1 = "Start cut point is bigger than stop cut point!";
+constexpr const char* kCheck2 = "Stop cut point is bigger than sample size!";
+constexpr const char* kCheck3 = "Start sample size is bigger than stop sample size!";
+constexpr const char* kCheck4 = "Sample size will be larger than population size!";
+constexpr const char* kCheck5 = "Step sample size must be at least 1!";
+
+TEST(CheckScenario, EachCheckWithItsPageAndFocus)
+{
+    const struct {
+        const char* what;
+        Scenario s;
+        std::vector<CheckFailure> expected;
+    } cases[] = {
+        {"defaults", Scenario(), {}},
+        {"start cut 5 stop cut 3", With({{FieldId::StartCut, "5"}, {FieldId::StopCut, "3"}}),
+         {{kCheck1, "Cut-points", FieldId::StopCut}}},
+        {"equal values pass",
+         With({{FieldId::StartCut, "5"}, {FieldId::StopCut, "5"}, {FieldId::StartSam, "50"}, {FieldId::StopSam, "50"}}),
+         {}},
+        {"stop cut 90 stop sample 80", With({{FieldId::StopCut, "90"}}),
+         {{kCheck2, "Cut-points", FieldId::StopCut}}},
+        {"start sample 90 stop sample 80", With({{FieldId::StartSam, "90"}}),
+         {{kCheck3, "Sampling", FieldId::StopSam}}},
+        {"stop sample 100 herd 90 without replacement", With({{FieldId::StopSam, "100"}}),
+         {{kCheck4, "Sampling", FieldId::PopSize}}},
+        {"stop sample 100 herd 90 with replacement", With({{FieldId::StopSam, "100"}}, 0), {}},
+        {"protocol index other than 1", With({{FieldId::StopSam, "100"}}, 2), {}},
+        {"stop sample itself, not the last size reached",
+         With({{FieldId::StartSam, "10"}, {FieldId::StepSam, "20"}, {FieldId::StopSam, "95"}, {FieldId::PopSize, "90"}}),
+         {{kCheck4, "Sampling", FieldId::PopSize}}},
+        {"step 0", With({{FieldId::StepSam, "0"}}), {{kCheck5, "Sampling", FieldId::StepSam}}},
+        {"step not a number", With({{FieldId::StepSam, "x"}}), {{kCheck5, "Sampling", FieldId::StepSam}}},
+        {"checks 1 and 3 together",
+         With({{FieldId::StartCut, "5"}, {FieldId::StopCut, "3"}, {FieldId::StartSam, "50"}, {FieldId::StopSam, "40"}}),
+         {{kCheck1, "Cut-points", FieldId::StopCut}, {kCheck3, "Sampling", FieldId::StopSam}}},
+        {"all five",
+         With({{FieldId::StartCut, "60"}, {FieldId::StopCut, "50"}, {FieldId::StartSam, "45"}, {FieldId::StopSam, "40"},
+               {FieldId::PopSize, "30"}, {FieldId::StepSam, "0"}}),
+         {{kCheck1, "Cut-points", FieldId::StopCut},
+          {kCheck2, "Cut-points", FieldId::StopCut},
+          {kCheck3, "Sampling", FieldId::StopSam},
+          {kCheck4, "Sampling", FieldId::PopSize},
+          {kCheck5, "Sampling", FieldId::StepSam}}},
+        {"stop cut 20000 reads 0", With({{FieldId::StopCut, "20000"}}), {{kCheck1, "Cut-points", FieldId::StopCut}}},
+    };
+    for (const auto& c : cases) {
+        const auto got = CheckScenario(c.s);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].message, c.expected[i].message) << c.what;
+            EXPECT_EQ(got[i].page, c.expected[i].page) << c.what;
+            EXPECT_EQ(got[i].focus, c.expected[i].focus) << c.what;
+        }
+    }
+    EXPECT_STREQ(kPageCutPoints, "Cut-points");
+    EXPECT_STREQ(kPageSampling, "Sampling");
+}
+
+// ---------------------------------------------------------------------------
+// The scenario file.
+
+class ScenarioFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "pravex-scenario-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : made_) ::unlink(f.c_str());
+        ::rmdir(folder_.c_str());
+    }
+    std::string PathOf(const std::string& name)
+    {
+        made_.push_back(folder_ + "/" + name);
+        return made_.back();
+    }
+    std::string MakeFile(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = PathOf(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string Contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string folder_;
+    std::vector<std::string> made_;
+};
+
+template <typename T>
+T At(const std::string& bytes, std::size_t offset)
+{
+    T v;
+    std::memcpy(&v, bytes.data() + offset, sizeof v);
+    return v;
+}
+
+TEST_F(ScenarioFile, DefaultRecordBytes)
+{
+    const std::string path = PathOf("defaults.PVX");
+    SaveScenarioFile(path, RecordFromScenario(Scenario()));
+    const std::string bytes = Contents(path);
+    ASSERT_EQ(bytes.size(), 80u);
+    const unsigned char half[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F};  // 0.5, little-endian
+    EXPECT_EQ(std::memcmp(bytes.data(), half, 8), 0);
+    EXPECT_EQ(At<std::uint64_t>(bytes, 8), 0x3FEE666666666666u);
+    const std::int32_t ints[] = {10, 80, 10, 90};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(At<std::int32_t>(bytes, 16 + 4 * i), ints[i]) << 16 + 4 * i;
+    EXPECT_EQ(At<std::uint64_t>(bytes, 32), 0x3F847AE147AE147Bu);
+    EXPECT_EQ(At<double>(bytes, 40), 0.02);
+    EXPECT_EQ(At<double>(bytes, 48), 0.03);
+    EXPECT_EQ(At<double>(bytes, 56), 0.04);
+    EXPECT_EQ(At<std::uint64_t>(bytes, 64), 0x3FA999999999999Au);
+    EXPECT_EQ(At<std::int32_t>(bytes, 72), 1);
+    EXPECT_EQ(At<std::int32_t>(bytes, 76), 10);
+    // Byte 76 onwards: 0A 00 00 00, the low byte first.
+    EXPECT_EQ(static_cast<unsigned char>(bytes[76]), 0x0Au);
+    EXPECT_EQ(bytes[79], 0);
+}
+
+TEST_F(ScenarioFile, SaveThenLoadGivesBackTheFieldsAndLeavesTheProtocol)
+{
+    Scenario s;
+    s.WriteReal(FieldId::Sens, 0.873);
+    s.WriteReal(FieldId::Spec, 1.0);
+    s.WriteInt(FieldId::StartSam, 7);
+    s.WriteInt(FieldId::StopSam, 9999);
+    s.WriteInt(FieldId::StepSam, 100);
+    s.WriteInt(FieldId::PopSize, 10000);
+    for (int i = 1; i <= 5; ++i) s.WriteReal(static_cast<FieldId>(static_cast<int>(FieldId::Prev1) + i - 1), 0.111 * i);
+    s.WriteInt(FieldId::StartCut, 5);
+    s.WriteInt(FieldId::StopCut, 3);  // inconsistent: saved unchanged, no check runs
+    const std::string path = PathOf("round.PVX");
+    SaveScenarioFile(path, RecordFromScenario(s));
+
+    Scenario loaded;
+    loaded.Distributions = 0;
+    ApplyRecord(LoadScenarioFile(path), loaded);
+    for (const FieldSpec& f : Fields()) EXPECT_EQ(loaded.Text(f.id), s.Text(f.id)) << f.name;
+    EXPECT_EQ(loaded.Distributions, 0);
+}
+
+TEST_F(ScenarioFile, OutOfRangeEntryIsSavedAsZero)
+{
+    Scenario s;
+    s.SetText(FieldId::StartSam, "20000");
+    s.SetText(FieldId::Prev2, "abc");
+    const std::string path = PathOf("zero.PVX");
+    SaveScenarioFile(path, RecordFromScenario(s));
+    const std::string bytes = Contents(path);
+    ASSERT_EQ(bytes.size(), 80u);
+    EXPECT_EQ(At<std::int32_t>(bytes, 16), 0);
+    EXPECT_EQ(At<std::uint64_t>(bytes, 40), 0u);
+}
+
+TEST_F(ScenarioFile, LoadingUsesTheWriteSemantics)
+{
+    ScenarioRecord r = RecordFromScenario(Scenario());
+    r.StartSam = 70000;
+    r.Sens = 0.12345;
+    r.StopCut = 20000;
+    r.PopSize = -1;  // sign-extended 16-bit value
+    const std::string path = PathOf("odd.PVX");
+    SaveScenarioFile(path, r);
+    EXPECT_EQ(At<std::int32_t>(Contents(path), 28), -1);
+
+    Scenario s;
+    ApplyRecord(LoadScenarioFile(path), s);
+    EXPECT_EQ(s.StartSam(), 4464);
+    EXPECT_EQ(Bits(s.Sens()), Bits(0.123));
+    EXPECT_EQ(s.Text(FieldId::StopCut), "20000");  // kept in the field
+    EXPECT_EQ(s.StopCut(), 0);                     // and read as 0
+    const auto failures = CheckScenario(s);
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures.front().message, kCheck1);
+}
+
+TEST_F(ScenarioFile, ShortEmptyLongAndMissingFiles)
+{
+    const std::string record = Contents([&] {
+        const std::string p = PathOf("full.PVX");
+        SaveScenarioFile(p, RecordFromScenario(Scenario()));
+        return p;
+    }());
+    ASSERT_EQ(record.size(), 80u);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } shortFiles[] = {{"empty.PVX", ""}, {"one.PVX", "x"}, {"short.PVX", record.substr(0, 79)}};
+    for (const auto& f : shortFiles) {
+        const std::string path = MakeFile(f.name, f.bytes);
+        Scenario s;
+        s.WriteReal(FieldId::Sens, 0.777);
+        try {
+            ApplyRecord(LoadScenarioFile(path), s);
+            ADD_FAILURE() << f.name << " loaded";
+        } catch (const InOutError& e) {
+            EXPECT_EQ(e.code(), 100) << f.name;
+            EXPECT_STREQ(e.what(), "Read beyond end of file") << f.name;
+        }
+        EXPECT_EQ(s.Text(FieldId::Sens), "0.777") << f.name;
+    }
+
+    // Longer: the first 80 bytes, the rest ignored.
+    ScenarioRecord other = RecordFromScenario(Scenario());
+    other.StopCut = 7;
+    const auto otherBytes = EncodeRecord(other);
+    const std::string longPath =
+        MakeFile("long.PVX", std::string(otherBytes.begin(), otherBytes.end()) + std::string(100, '\xFF'));
+    EXPECT_EQ(LoadScenarioFile(longPath).StopCut, 7);
+
+    try {
+        LoadScenarioFile(folder_ + "/missing.PVX");
+        ADD_FAILURE() << "a missing file loaded";
+    } catch (const InOutError& e) {
+        EXPECT_EQ(e.code(), 2);
+        EXPECT_STREQ(e.what(), "File not found");
+    }
+}
+
+TEST_F(ScenarioFile, SavingReplacesAnExistingFileAndKeepsItsPermissions)
+{
+    const std::string path = MakeFile("old.PVX", std::string(200, 'o'));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    SaveScenarioFile(path, RecordFromScenario(Scenario()));
+    const auto expected = EncodeRecord(RecordFromScenario(Scenario()));
+    EXPECT_EQ(Contents(path), std::string(expected.begin(), expected.end()));
+    struct stat info{};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(ScenarioFile, FailedSavesRaiseInOutErrorAndKeepTheOldFile)
+{
+    // A folder that does not exist.
+    try {
+        SaveScenarioFile(folder_ + "/no-such-folder/x.PVX", RecordFromScenario(Scenario()));
+        ADD_FAILURE() << "saved into a missing folder";
+    } catch (const InOutError& e) {
+        EXPECT_EQ(e.code(), 3);
+        EXPECT_STREQ(e.what(), "Invalid filename");
+    }
+    // A folder where no file can be created even by root: the old file stays.
+    const std::string before = Contents("/proc/version");
+    ASSERT_FALSE(before.empty());
+    EXPECT_THROW(SaveScenarioFile("/proc/version", RecordFromScenario(Scenario())), InOutError);
+    EXPECT_EQ(Contents("/proc/version"), before);
+}
+
+TEST_F(ScenarioFile, SaveIntoAFolderWithoutWritePermission)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores the folder's permission bits";
+    const std::string path = MakeFile("kept.PVX", "old content");
+    ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+    try {
+        SaveScenarioFile(path, RecordFromScenario(Scenario()));
+        ADD_FAILURE() << "saved into a read-only folder";
+    } catch (const InOutError& e) {
+        EXPECT_EQ(e.code(), 5);
+        EXPECT_STREQ(e.what(), "File access denied");
+    }
+    ::chmod(folder_.c_str(), 0755);
+    EXPECT_EQ(Contents(path), "old content");
+}
+
+TEST(InOutError, MessagesByCode)
+{
+    const struct {
+        int code;
+        const char* message;
+    } cases[] = {{2, "File not found"},      {3, "Invalid filename"}, {4, "Too many open files"},
+                 {5, "File access denied"},  {15, "Invalid drive"},   {100, "Read beyond end of file"},
+                 {101, "Disk full"},         {106, "Invalid numeric input"}, {13, "I/O error 13"},
+                 {102, "I/O error 102"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(InOutMessage(c.code), c.message);
+        const InOutError e(c.code);
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_STREQ(e.what(), c.message);
+    }
+}
+
+TEST(AtomicFile, UncommittedFileLeavesNothingBehindAndMissingFolderFailsAtCreate)
+{
+    std::string pattern = ::testing::TempDir() + "pravex-atomic-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string target = pattern + "/a.txt";
+    {
+        AtomicFile file(target);
+        file.Write("never committed");
+    }
+    EXPECT_NE(::access(target.c_str(), F_OK), 0);
+    EXPECT_EQ(::rmdir(pattern.c_str()), 0);  // empty: the temporary file is gone
+
+    try {
+        WriteFileAtomically(pattern + "/gone/a.txt", "x");
+        ADD_FAILURE() << "wrote into a missing folder";
+    } catch (const AtomicFileError& e) {
+        EXPECT_EQ(e.stage(), AtomicFileError::Stage::Create);
+        EXPECT_EQ(e.error(), ENOENT);
+    }
+}
+
+}  // namespace
+}  // namespace pravex
