@@ -1,0 +1,393 @@
+#include "fastreport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fastterms.h"
+
+namespace pravex {
+
+namespace {
+
+constexpr std::size_t kColumns = kPrevalenceCount + 1;  // HSPEC, then one HSENS per prevalence
+// How often the writing thread looks at the cancel flag and reports progress
+// while a section is being computed.
+constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+
+constexpr std::size_t kHeadLines = 5;
+
+// What the cells of one report share: the rows' sample sizes and, per
+// protocol, what a term needs.
+struct TableModel {
+    bool binomial = false;
+    std::vector<Count> sizes;
+    // Binomial: per column, IntPower(p, k) for k = 0 .. kMax and
+    // IntPower(1 - p, m) for m = 0 .. the largest sample size, each the
+    // prefix of one chain of stored products.
+    std::array<std::vector<Wide>, kColumns> powersP;
+    std::array<std::vector<Wide>, kColumns> powersQ;
+    // Hypergeometric: the herd and the columns' positive counts.
+    Count herd = 0;
+    HerdCounts counts;
+};
+
+std::vector<Wide> PowerSequence(double x, int last)
+{
+    std::vector<Wide> powers(static_cast<std::size_t>(std::max(last, 0)) + 1);
+    const Wide factor(x);
+    Wide r(1.0L);
+    powers[0] = r;
+    for (std::size_t m = 1; m < powers.size(); ++m) powers[m] = r = Stored(r * factor);
+    return powers;
+}
+
+TableModel MakeTableModel(const Scenario& scenario, Count stop)
+{
+    TableModel model;
+    model.binomial = IsWithReplacement(scenario);
+    model.sizes = SampleSizes(scenario);
+    if (!model.binomial) {
+        model.herd = static_cast<Count>(scenario.PopSize());
+        model.counts = HypergeometricCounts(scenario);  // the head shows them, rows or not
+    }
+    if (model.binomial && !model.sizes.empty()) {
+        const int largest = *std::max_element(model.sizes.begin(), model.sizes.end());
+        // Terms beyond the largest sample size are 0 and never formed.
+        const int kMax = std::clamp(static_cast<int>(stop) - 1, 0, std::max(largest, 0));
+        const auto ap = ApparentPrevalences(scenario);
+        for (std::size_t j = 0; j < kColumns; ++j) {
+            model.powersP[j] = PowerSequence(ap[j], kMax);
+            model.powersQ[j] = PowerSequence(static_cast<double>(1.0L - ap[j]), largest);
+        }
+    }
+    return model;
+}
+
+// The terms that can differ from 0, first..last; outside them a term is 0
+// (k > n for the binomial; x > D, n - x > N - D or x > n for the
+// hypergeometric), and adding 0 leaves a stored sum as it is: +0 + -0 is +0,
+// and any other sum is unchanged by a zero of either sign.
+struct TermRange {
+    int first = 0;
+    int last = -1;
+};
+
+TermRange NonZeroTerms(const TableModel& model, Count n, std::size_t column)
+{
+    if (model.binomial) return {0, n};
+    const int D = model.counts.positive[column];
+    return {std::max(0, n - (model.herd - D)), std::min(D, static_cast<int>(n))};
+}
+
+Wide Term(const TableModel& model, Count n, std::size_t column, int k)
+{
+    const Count kk = static_cast<Count>(k);
+    if (model.binomial)
+        return BinomialTermFromPowers(n, kk, model.powersP[column][static_cast<std::size_t>(k)],
+                                      model.powersQ[column][static_cast<std::size_t>(n - k)]);
+    return HypergeometricTermFast(model.herd, n, model.counts.positive[column], kk);
+}
+
+// One table cell: the stored running sum of its terms 0 .. summed - 1, as
+// the reference sums them, carried from section to section.
+struct CellState {
+    Wide sum{0.0L};
+    int summed = 0;
+};
+
+// Computes the sections' cells on a fixed set of worker threads. The writing
+// thread starts one section at a time; the workers take cells from a shared
+// counter, and whoever completes a row's last cell formats the row.
+class SectionEngine {
+public:
+    SectionEngine(const TableModel& model, unsigned threads, const std::atomic<bool>* cancel)
+        : model_(model),
+          rows_(model.sizes.size()),
+          cells_(rows_ * kColumns),
+          cancel_(cancel),
+          states_(cells_),
+          pending_(std::make_unique<std::atomic<int>[]>(rows_))
+    {
+        for (auto& buffer : texts_) buffer.resize(rows_);
+        const std::size_t count = std::clamp<std::size_t>(threads, 1, cells_);
+        workers_.reserve(count);
+        try {
+            for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+        } catch (...) {
+            Shutdown();
+            throw;
+        }
+    }
+
+    SectionEngine(const SectionEngine&) = delete;
+    SectionEngine& operator=(const SectionEngine&) = delete;
+    ~SectionEngine() { Shutdown(); }
+
+    // Starts computing the section of cut-point cut; the previous section
+    // must be complete.
+    void Start(int cut)
+    {
+        std::lock_guard lock(mutex_);
+        cut_ = cut;
+        buffer_ = static_cast<std::size_t>(generation_ % 2);
+        nextCell_.store(0, std::memory_order_relaxed);
+        rowsDone_.store(0, std::memory_order_relaxed);
+        for (std::size_t r = 0; r < rows_; ++r) pending_[r].store(static_cast<int>(kColumns), std::memory_order_relaxed);
+        idle_ = 0;
+        ++generation_;
+        wake_.notify_all();
+    }
+
+    // Waits for the started section, calling tick every progress interval.
+    // Returns the row texts, valid until the section after next starts.
+    template <class Tick>
+    const std::vector<std::string>& Wait(Tick tick)
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (error_) std::rethrow_exception(error_);
+            if (idle_ == workers_.size()) break;
+            if (!done_.wait_for(lock, kProgressInterval, [this] { return error_ || idle_ == workers_.size(); })) {
+                lock.unlock();
+                tick(rowsDone_.load(std::memory_order_relaxed));
+                lock.lock();
+            }
+        }
+        if (Cancelled() || rowsDone_.load(std::memory_order_relaxed) != static_cast<int>(rows_)) throw ReportCancelled();
+        return texts_[buffer_];
+    }
+
+    int RowsDone() const { return rowsDone_.load(std::memory_order_relaxed); }
+
+private:
+    bool Cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
+    bool Stopping() const { return abort_.load(std::memory_order_relaxed) || Cancelled(); }
+
+    void Shutdown()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            abort_.store(true);
+            wake_.notify_all();
+        }
+        for (auto& worker : workers_)
+            if (worker.joinable()) worker.join();
+    }
+
+    void WorkerLoop()
+    {
+        std::uint64_t seen = 0;
+        for (;;) {
+            int cut = 0;
+            std::size_t buffer = 0;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return abort_.load() || generation_ != seen; });
+                if (abort_.load()) return;
+                seen = generation_;
+                cut = cut_;
+                buffer = buffer_;
+            }
+            try {
+                RunCells(cut, texts_[buffer]);
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                if (!error_) error_ = std::current_exception();
+                abort_.store(true);
+            }
+            std::lock_guard lock(mutex_);
+            if (++idle_ == workers_.size()) done_.notify_one();
+        }
+    }
+
+    void RunCells(int cut, std::vector<std::string>& texts)
+    {
+        for (;;) {
+            if (Stopping()) return;
+            const std::size_t cell = nextCell_.fetch_add(1, std::memory_order_relaxed);
+            if (cell >= cells_) return;
+            const std::size_t row = cell / kColumns;
+            if (!Advance(row, cell % kColumns, cut)) return;
+            // The last of the row's cells formats it; acq_rel makes the
+            // other cells' sums visible here.
+            if (pending_[row].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                texts[row] = FormatTableRow(RowValues(row));
+                rowsDone_.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+    }
+
+    // Brings the cell's sum up to the terms 0 .. cut - 1: one term per
+    // section, and before the first section all terms below it.
+    bool Advance(std::size_t row, std::size_t column, int cut)
+    {
+        CellState& state = states_[row * kColumns + column];
+        const Count n = model_.sizes[row];
+        const TermRange range = NonZeroTerms(model_, n, column);
+        const int from = std::max(state.summed, range.first);
+        const int to = std::min(cut - 1, range.last);
+        for (int k = from; k <= to; ++k) {
+            if (Stopping()) return false;
+            state.sum = Stored(Term(model_, n, column, k) + state.sum);
+        }
+        state.summed = std::max(state.summed, cut);
+        return true;
+    }
+
+    TableRow RowValues(std::size_t row) const
+    {
+        const CellState* cells = &states_[row * kColumns];
+        TableRow values;
+        values.n = model_.sizes[row];
+        values.hspec = ClampedProbability(cells[0].sum);
+        for (std::size_t i = 0; i < kPrevalenceCount; ++i)
+            values.hsens[i] = 1.0L - ClampedProbability(cells[i + 1].sum);
+        return values;
+    }
+
+    const TableModel& model_;
+    const std::size_t rows_;
+    const std::size_t cells_;
+    const std::atomic<bool>* cancel_;
+    std::vector<CellState> states_;
+    std::unique_ptr<std::atomic<int>[]> pending_;  // cells left per row
+    std::array<std::vector<std::string>, 2> texts_;  // this section's rows and the previous one's
+
+    std::mutex mutex_;
+    std::condition_variable wake_;  // a section started, or shutdown
+    std::condition_variable done_;  // every worker is through the section
+    std::uint64_t generation_ = 0;
+    int cut_ = 0;
+    std::size_t buffer_ = 0;
+    std::size_t idle_ = 0;
+    std::exception_ptr error_;
+    std::atomic<bool> abort_{false};
+    std::atomic<std::size_t> nextCell_{0};
+    std::atomic<int> rowsDone_{0};
+
+    std::vector<std::thread> workers_;  // last: started once the rest is ready
+};
+
+void CheckCancel(const FastReportOptions& options)
+{
+    if (options.cancel != nullptr && options.cancel->load()) throw ReportCancelled();
+}
+
+void ReportProgressNow(const FastReportOptions& options, ReportProgress& progress)
+{
+    if (options.progress) options.progress(progress);
+    CheckCancel(options);
+}
+
+}  // namespace
+
+void BuildReportFast(const Scenario& scenario, ReportLines& lines, Count& CurrentCut, const FastReportOptions& options)
+{
+    lines.Clear();
+    WriteReportFast(scenario, lines, CurrentCut, options);
+}
+
+void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCut, const FastReportOptions& options)
+{
+    lines.Append(kTitleLine);
+    lines.Append(kSeparatorLine);
+    const Count start = static_cast<Count>(scenario.StartCut());
+    const Count stop = static_cast<Count>(scenario.StopCut());
+    if (start > stop) return;
+
+    const TableModel model = MakeTableModel(scenario, stop);
+    const std::array<std::string, kHeadLines> head =
+        model.binomial ? BinomialHead(scenario, ApparentPrevalences(scenario)) : HypergeometricHead(model.counts);
+    const std::size_t rows = model.sizes.size();
+    ReportProgress progress;
+    progress.sectionsTotal = stop - start + 1;
+    progress.rowsTotal = static_cast<int>(rows);
+
+    const unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    std::unique_ptr<SectionEngine> engine;
+    if (rows > 0) {
+        engine = std::make_unique<SectionEngine>(model, threads, options.cancel);
+        engine->Start(start);
+    }
+    for (int cut = start; cut <= stop; ++cut) {
+        const std::vector<std::string>* texts = nullptr;
+        if (engine) {
+            texts = &engine->Wait([&](int rowsDone) {
+                progress.rowsDone = rowsDone;
+                ReportProgressNow(options, progress);
+            });
+            // The next section is computed while this one is written.
+            if (cut < stop) engine->Start(cut + 1);
+        }
+        CurrentCut = static_cast<Count>(cut);
+        WriteSectionOpening(scenario, lines, static_cast<Count>(cut));
+        for (const std::string& line : head) lines.Append(line);
+        if (texts != nullptr)
+            for (const std::string& line : *texts) lines.Append(line);
+        lines.Append(kRuleLine);
+        lines.Append(kSeparatorLine);
+        ++progress.sectionsDone;
+        progress.rowsDone = engine && cut < stop ? engine->RowsDone() : 0;
+        ReportProgressNow(options, progress);
+    }
+}
+
+namespace {
+
+// Counts the lines and bytes appended to it.
+class SizeSink : public LineSink {
+public:
+    void Append(std::string_view line) override
+    {
+        ++size.lines;
+        size.bytes += line.size() + sizeof kLineEnd - 1;
+    }
+    ReportSize size;
+};
+
+}  // namespace
+
+ReportSize PredictReportSize(const Scenario& scenario)
+{
+    SizeSink sink;
+    sink.Append(kTitleLine);
+    sink.Append(kSeparatorLine);
+    const Count start = static_cast<Count>(scenario.StartCut());
+    const Count stop = static_cast<Count>(scenario.StopCut());
+    if (start > stop) return sink.size;
+
+    // The opening lines differ only in the cut-point's field width; the head
+    // and the rows are the same size in every section.
+    for (int cut = start; cut <= stop; ++cut) WriteSectionOpening(scenario, sink, static_cast<Count>(cut));
+    const std::uint64_t sections = static_cast<std::uint64_t>(stop - start + 1);
+
+    SizeSink section;
+    const bool binomial = IsWithReplacement(scenario);
+    for (const std::string& line :
+         binomial ? BinomialHead(scenario, ApparentPrevalences(scenario)) : HypergeometricHead(HypergeometricCounts(scenario)))
+        section.Append(line);
+    // A row is five characters of sample size and six probabilities of ten:
+    // sizes read from the scenario lie in 0 .. 10000 and every probability
+    // (clamped sums and their complements) in 0 .. 1, which print in those
+    // widths, so any row has the length of this one.
+    const std::vector<Count> sizes = SampleSizes(scenario);
+    TableRow widest;
+    widest.n = sizes.empty() ? 0 : sizes.back();
+    const std::uint64_t rowBytes = FormatTableRow(widest).size() + sizeof kLineEnd - 1;
+    section.size.lines += sizes.size();
+    section.size.bytes += sizes.size() * rowBytes;
+    section.Append(kRuleLine);
+    section.Append(kSeparatorLine);
+
+    sink.size.lines += sections * section.size.lines;
+    sink.size.bytes += sections * section.size.bytes;
+    return sink.size;
+}
+
+}  // namespace pravex

@@ -1,0 +1,441 @@
+// The fast engine against the reference: the same terms bit for bit, the
+// same report bytes for every scenario and thread count, and the size known
+// in advance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fastreport.h"
+#include "fastterms.h"
+
+namespace pravex {
+namespace {
+
+constexpr std::size_t kUnbounded = std::size_t{1} << 30;
+constexpr unsigned kThreadCounts[] = {1, 2, 7};
+
+std::string Bits(const Wide& w)
+{
+    unsigned char bytes[10];
+    const long double m = w.mantissa();
+    std::memcpy(bytes, &m, 10);
+    std::string text;
+    char hex[4];
+    for (int i = 9; i >= 0; --i) {
+        std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+        text += hex;
+    }
+    return text + " e" + std::to_string(w.exponent());
+}
+
+long double FromBits(std::uint64_t sig, std::uint16_t se)
+{
+    long double v = 0;
+    std::memcpy(&v, &sig, 8);
+    std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);
+    return v;
+}
+
+// ---------------------------------------------------------------- terms
+
+TEST(StoredExtended, RoundsLikeWideStoredIncludingTiesAndCarries)
+{
+    constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+    constexpr std::uint16_t kOne = 16383;  // biased exponent of [1, 2)
+    // Significands whose dropped 11 bits sit on either side of half, on
+    // half with an even and an odd kept part, and the carry out of the top.
+    const std::vector<std::uint64_t> edges = {
+        kTop,         kTop | 0x3FF,  kTop | 0x400, kTop | 0x401,  kTop | 0xC00,
+        kTop | 0xBFF, kTop | 0x7FF,  ~std::uint64_t{0}, ~std::uint64_t{0} - 0x3FF,
+        ~std::uint64_t{0} - 0x400,  ~std::uint64_t{0x7FF} | 0x400};
+    std::vector<long double> values;
+    for (std::uint64_t sig : edges)
+        for (std::uint16_t se : {kOne, std::uint16_t(kOne + 5000), std::uint16_t(kOne - 9000),
+                                  std::uint16_t(0x8000 | kOne)})
+            values.push_back(FromBits(sig, se));
+    values.push_back(0.0L);
+    std::mt19937_64 random(20261221);
+    std::uniform_int_distribution<int> exponent(kOne - 12000, kOne + 12000);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(FromBits(random() | kTop, static_cast<std::uint16_t>(exponent(random))));
+    for (long double v : values) {
+        const Wide expected = Stored(Wide(v) * Wide(1.0L));
+        const Wide actual = Stored(Wide(StoredExtended(v)) * Wide(1.0L));
+        ASSERT_EQ(Bits(actual), Bits(expected)) << "input " << Bits(Wide(v));
+    }
+}
+
+// log2 of C(D, x) C(N - D, n - x): above 1024 the numerator the term builds
+// first is beyond the largest double.
+double NumeratorLog2(int N, int n, int D, int x)
+{
+    const auto logChoose = [](int a, int b) { return std::lgamma(a + 1.0) - std::lgamma(b + 1.0) - std::lgamma(a - b + 1.0); };
+    if (x > D || n - x > N - D || n - x < 0) return 0;
+    return (logChoose(D, x) + logChoose(N - D, n - x)) / std::log(2.0);
+}
+
+TEST(HypergeometricTermFast, SameBitsAsTheReferenceTerm)
+{
+    struct Range {
+        int herdLow, herdHigh, sampleHigh, cases;
+    };
+    // Small herds, middle herds, and herds where the numerator leaves the
+    // double range (N - D = 9000 with n - x = 150 already does).
+    const Range ranges[] = {{1, 40, 40, 3000}, {100, 2000, 2000, 400}, {5000, 10000, 600, 300}, {9000, 10000, 10000, 40}};
+    std::mt19937 random(4);
+    int checked = 0, beyondDouble = 0;
+    for (const Range& range : ranges) {
+        for (int i = 0; i < range.cases; ++i) {
+            const int N = std::uniform_int_distribution<int>(range.herdLow, range.herdHigh)(random);
+            const int n = std::uniform_int_distribution<int>(0, std::min(N, range.sampleHigh))(random);
+            const int D = std::uniform_int_distribution<int>(0, N)(random);
+            // x near its mean, where the terms are largest, or anywhere.
+            const int mean = static_cast<int>(static_cast<long long>(n) * D / std::max(N, 1));
+            const int x = i % 2 ? std::uniform_int_distribution<int>(0, n)(random)
+                                : std::clamp(mean + std::uniform_int_distribution<int>(-3, 3)(random), 0, n);
+            const auto c = [](int v) { return static_cast<Count>(v); };
+            const Wide expected = HypergeometricTermWide(c(N), c(n), c(D), c(x));
+            const Wide actual = HypergeometricTermFast(c(N), c(n), c(D), c(x));
+            ASSERT_EQ(Bits(actual), Bits(expected)) << N << " " << n << " " << D << " " << x;
+            ++checked;
+            if (NumeratorLog2(N, n, D, x) > 1024) ++beyondDouble;
+        }
+    }
+    // Zero terms: more positives than test-positive animals, more negatives
+    // than negative animals, more positives than animals sampled.
+    for (auto [N, n, D, x] : {std::array<int, 4>{10, 5, 2, 3}, {10, 5, 9, 3}, {10, 5, 5, 6}, {0, 0, 0, 0}, {10, 5, 0, 0}})
+        EXPECT_EQ(Bits(HypergeometricTermFast(Count(N), Count(n), Count(D), Count(x))),
+                  Bits(HypergeometricTermWide(Count(N), Count(n), Count(D), Count(x))));
+    // Figures printed for the term: 0.359865 for (90, 10, 5, 1).
+    EXPECT_NEAR(HypergeometricTermFast(90, 10, 5, 1).ToDouble(), 0.359865, 5e-7);
+    EXPECT_GT(beyondDouble, 50) << "the herds beyond the double range were not reached";
+    EXPECT_GT(checked, 3000);
+}
+
+TEST(BinomialTermFromPowers, SameBitsAsTheReferenceTerm)
+{
+    std::mt19937 random(11);
+    std::vector<std::array<int, 2>> nk;
+    for (int i = 0; i < 600; ++i) {
+        const int n = std::uniform_int_distribution<int>(0, i < 500 ? 300 : 3000)(random);
+        nk.push_back({n, std::uniform_int_distribution<int>(0, n + 3)(random)});  // a few k > n
+    }
+    nk.push_back({1100, 550});   // power product 2^-1100: below the double range
+    nk.push_back({10000, 5000});  // 2^-10000: beyond Wide's plain window
+    nk.push_back({9000, 100});
+    const double ps[] = {0.0, 1.0, 0.5, 0.05, 0.001, 0.999, 0.135, 0.0475};
+    int checked = 0;
+    for (double p : ps) {
+        for (auto [n, k] : nk) {
+            const Count cn = static_cast<Count>(n), ck = static_cast<Count>(k);
+            const Wide expected = BinomialTerm(cn, ck, p);
+            const double q = static_cast<double>(1.0L - p);
+            const Wide actual = BinomialTermFromPowers(cn, ck, IntPower(p, ck), IntPower(q, static_cast<Count>(n - k)));
+            ASSERT_EQ(Bits(actual), Bits(expected)) << n << " " << k << " " << p;
+            ++checked;
+        }
+    }
+    // BinomialTerm(10, 0, 0.05) = 0.95^10 = 0.598737 to six places.
+    EXPECT_NEAR(BinomialTermFromPowers(10, 0, IntPower(0.05, 0), IntPower(0.95, 10)).ToDouble(), 0.598737, 5e-7);
+    EXPECT_EQ(checked, 8 * 603);
+}
+
+// ---------------------------------------------------------------- reports
+
+struct ScenarioCase {
+    const char* name;
+    int protocol;  // Distributions item index
+    double sens, spec;
+    int startSam, stopSam, stepSam, popSize;
+    std::array<double, 5> prev;
+    int startCut, stopCut;
+};
+
+constexpr int kWith = 0, kWithout = 1;
+constexpr std::array<double, 5> kDefaultPrev{0.01, 0.02, 0.03, 0.04, 0.05};
+
+Scenario MakeScenario(const ScenarioCase& c)
+{
+    Scenario s;
+    s.Distributions = c.protocol;
+    s.WriteReal(FieldId::Sens, c.sens);
+    s.WriteReal(FieldId::Spec, c.spec);
+    s.WriteInt(FieldId::StartSam, c.startSam);
+    s.WriteInt(FieldId::StopSam, c.stopSam);
+    s.WriteInt(FieldId::StepSam, c.stepSam);
+    s.WriteInt(FieldId::PopSize, c.popSize);
+    for (int i = 0; i < 5; ++i)
+        s.WriteReal(static_cast<FieldId>(static_cast<int>(FieldId::Prev1) + i), c.prev[static_cast<std::size_t>(i)]);
+    s.WriteInt(FieldId::StartCut, c.startCut);
+    s.WriteInt(FieldId::StopCut, c.stopCut);
+    return s;
+}
+
+const std::vector<ScenarioCase>& NamedCases()
+{
+    static const std::vector<ScenarioCase> cases = {
+        {"defaults", kWithout, 0.5, 0.95, 10, 80, 10, 90, kDefaultPrev, 1, 10},
+        {"defaults binomial", kWith, 0.5, 0.95, 10, 80, 10, 90, kDefaultPrev, 1, 10},
+        {"worked binomial table", kWith, 0.9, 0.95, 10, 35, 10, 90, {0.1, 0.2, 0.3, 0.4, 0.5}, 2, 2},
+        {"single row", kWithout, 0.5, 0.95, 40, 40, 10, 90, kDefaultPrev, 1, 10},
+        {"single row binomial", kWith, 0.5, 0.95, 40, 40, 10, 90, kDefaultPrev, 1, 10},
+        {"single section", kWithout, 0.7, 0.9, 10, 90, 7, 100, {0.1, 0.2, 0.3, 0.4, 0.5}, 5, 5},
+        {"single section binomial", kWith, 0.7, 0.9, 10, 90, 7, 100, {0.1, 0.2, 0.3, 0.4, 0.5}, 5, 5},
+        {"cuts above the sample sizes", kWithout, 0.8, 0.9, 5, 20, 5, 30, {0.1, 0.3, 0.5, 0.7, 0.9}, 1, 30},
+        {"cuts above the sample sizes binomial", kWith, 0.8, 0.9, 5, 20, 5, 30, {0.1, 0.3, 0.5, 0.7, 0.9}, 1, 30},
+        {"start cut above 1", kWithout, 0.6, 0.97, 20, 100, 20, 150, {0.05, 0.1, 0.15, 0.2, 0.25}, 7, 12},
+        {"start cut above 1 binomial", kWith, 0.6, 0.97, 20, 100, 20, 150, {0.05, 0.1, 0.15, 0.2, 0.25}, 7, 12},
+        {"start cut far above 1 binomial", kWith, 0.5, 0.8, 50, 200, 50, 300, kDefaultPrev, 40, 44},
+        {"specificity and sensitivity 1, prevalence 0 and 1", kWithout, 1.0, 1.0, 1, 100, 9, 100, {0.0, 0.25, 0.5, 0.75, 1.0}, 1, 12},
+        {"specificity and sensitivity 1, prevalence 0 and 1 binomial", kWith, 1.0, 1.0, 1, 100, 9, 100, {0.0, 0.25, 0.5, 0.75, 1.0}, 1, 12},
+        {"specificity 0", kWithout, 0.3, 0.0, 2, 20, 3, 20, {0.0, 0.1, 0.5, 0.9, 1.0}, 1, 8},
+        {"specificity 0 binomial", kWith, 0.3, 0.0, 2, 20, 3, 20, {0.0, 0.1, 0.5, 0.9, 1.0}, 1, 8},
+        {"halves to even", kWithout, 1.0, 1.0, 1, 10, 4, 10, {0.25, 0.75, 0.35, 0.5, 0.05}, 1, 4},
+        // Every power product is 2^-1100, far below the double range.
+        {"underflow regime binomial", kWith, 0.5, 0.5, 1090, 1100, 10, 1100, kDefaultPrev, 549, 552},
+        // C(N - D, n - x) beyond the largest double.
+        {"overflow regime", kWithout, 0.5, 0.95, 200, 400, 100, 9500, kDefaultPrev, 1, 3},
+        {"overflow regime largest herd", kWithout, 0.9, 0.9, 300, 300, 1, 10000, {0.1, 0.2, 0.3, 0.4, 0.5}, 28, 30},
+        {"start cut above stop cut", kWithout, 0.5, 0.95, 10, 80, 10, 90, kDefaultPrev, 5, 3},
+        {"start cut above stop cut binomial", kWith, 0.5, 0.95, 10, 80, 10, 90, kDefaultPrev, 5, 3},
+        {"start sample above stop sample", kWithout, 0.5, 0.95, 50, 20, 10, 90, kDefaultPrev, 1, 3},
+        {"largest sample size", kWith, 0.999, 0.999, 10000, 10000, 1, 10000, {0.001, 0.002, 0.5, 0.998, 0.999}, 1, 2},
+        {"no protocol selected", -1, 0.5, 0.95, 10, 80, 10, 90, kDefaultPrev, 1, 3},
+    };
+    return cases;
+}
+
+struct Built {
+    std::string text;
+    Count cut = -99;
+    bool failed = false;
+    std::string error;
+};
+
+Built Reference(const Scenario& s, std::size_t capacity = kUnbounded)
+{
+    BoundedReportLines lines(capacity);
+    Built built;
+    try {
+        BuildReport(s, lines, built.cut);
+    } catch (const ReportError& e) {
+        built.failed = true;
+        built.error = e.what();
+    }
+    built.text = lines.Text();
+    return built;
+}
+
+Built Fast(const Scenario& s, unsigned threads, std::size_t capacity = kUnbounded)
+{
+    BoundedReportLines lines(capacity);
+    Built built;
+    FastReportOptions options;
+    options.threads = threads;
+    try {
+        BuildReportFast(s, lines, built.cut, options);
+    } catch (const ReportError& e) {
+        built.failed = true;
+        built.error = e.what();
+    }
+    built.text = lines.Text();
+    return built;
+}
+
+void ExpectSameReport(const Scenario& s, const std::string& label)
+{
+    const Built expected = Reference(s);
+    ASSERT_FALSE(expected.failed);
+    for (unsigned threads : kThreadCounts) {
+        const Built actual = Fast(s, threads);
+        ASSERT_FALSE(actual.failed) << label;
+        ASSERT_EQ(actual.text.size(), expected.text.size()) << label << ", threads " << threads;
+        ASSERT_TRUE(actual.text == expected.text) << label << ", threads " << threads;
+        EXPECT_EQ(actual.cut, expected.cut) << label << ", threads " << threads;
+    }
+}
+
+TEST(FastReport, SameBytesAsTheReferenceForNamedScenarios)
+{
+    for (const ScenarioCase& c : NamedCases()) ExpectSameReport(MakeScenario(c), c.name);
+}
+
+TEST(FastReport, SameBytesForEntriesThatReadAsZero)
+{
+    // A step of 0 (as a damaged file can hold) gives sections without rows;
+    // an unreadable start cut-point reads 0, whose section sums no term.
+    Scenario step = MakeScenario(NamedCases()[0]);
+    step.SetText(FieldId::StepSam, "0");
+    ExpectSameReport(step, "step 0");
+    Scenario binomialStep = MakeScenario(NamedCases()[1]);
+    binomialStep.SetText(FieldId::StepSam, "         0");
+    ExpectSameReport(binomialStep, "step 0 binomial");
+    for (int protocol : {kWith, kWithout}) {
+        Scenario cut = MakeScenario(NamedCases()[0]);
+        cut.Distributions = protocol;
+        cut.SetText(FieldId::StartCut, "x");
+        cut.WriteInt(FieldId::StopCut, 3);
+        ExpectSameReport(cut, "start cut unreadable");
+    }
+}
+
+TEST(FastReport, SameBytesForSeededRandomScenarios)
+{
+    std::mt19937 random(1982);
+    const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    // Three-decimal reals, with the ends 0 and 1 now and then.
+    const auto proportion = [&] {
+        const int pick = uniform(0, 9);
+        return pick == 0 ? 0.0 : pick == 1 ? 1.0 : uniform(0, 1000) / 1000.0;
+    };
+    for (int i = 0; i < 300; ++i) {
+        ScenarioCase c{"random", uniform(0, 1), proportion(), proportion(), 0, 0, 0, 0, {}, 0, 0};
+        c.startSam = uniform(1, 40);
+        c.stopSam = c.startSam + uniform(0, 40);
+        c.stepSam = uniform(1, 15);
+        c.popSize = c.stopSam + uniform(0, 40);
+        for (double& p : c.prev) p = proportion();
+        c.startCut = uniform(1, 15);
+        c.stopCut = c.startCut + uniform(-1, 6);
+        const Scenario s = MakeScenario(c);
+        ExpectSameReport(s, "random scenario " + std::to_string(i));
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(FastReport, FullViewStopsAtTheSameLineAsTheReference)
+{
+    const Scenario s = MakeScenario(NamedCases()[0]);
+    const std::size_t whole = Reference(s).text.size();
+    for (std::size_t capacity : {std::size_t{10}, std::size_t{100}, whole / 3, whole - 1}) {
+        const Built expected = Reference(s, capacity);
+        ASSERT_TRUE(expected.failed);
+        for (unsigned threads : kThreadCounts) {
+            const Built actual = Fast(s, threads, capacity);
+            EXPECT_TRUE(actual.failed) << capacity;
+            EXPECT_EQ(actual.error, kUnableToInsertLine);
+            EXPECT_TRUE(actual.text == expected.text) << capacity;
+            EXPECT_EQ(actual.cut, expected.cut) << capacity;
+        }
+    }
+}
+
+TEST(FastReport, CurrentCutIsUntouchedWhenStartIsAboveStop)
+{
+    Scenario s = MakeScenario(NamedCases()[0]);
+    s.WriteInt(FieldId::StartCut, 9);
+    s.WriteInt(FieldId::StopCut, 2);
+    BoundedReportLines lines(kUnbounded);
+    Count cut = 1234;
+    BuildReportFast(s, lines, cut);
+    EXPECT_EQ(cut, 1234);
+    EXPECT_EQ(lines.Count(), 2u);
+}
+
+TEST(FastReport, CancelFromTheProgressCallbackStopsAfterThatSection)
+{
+    for (unsigned threads : kThreadCounts) {
+        const Scenario s = MakeScenario(NamedCases()[0]);  // ten sections of eight rows
+        std::atomic<bool> cancel{false};
+        std::vector<int> sectionsSeen;
+        FastReportOptions options;
+        options.threads = threads;
+        options.cancel = &cancel;
+        options.progress = [&](const ReportProgress& p) {
+            EXPECT_EQ(p.sectionsTotal, 10);
+            EXPECT_EQ(p.rowsTotal, 8);
+            EXPECT_LE(p.rowsDone, p.rowsTotal);
+            sectionsSeen.push_back(p.sectionsDone);
+            if (p.sectionsDone == 3) cancel = true;
+        };
+        BoundedReportLines lines(kUnbounded);
+        Count cut = 0;
+        EXPECT_THROW(BuildReportFast(s, lines, cut, options), ReportCancelled);
+        // Title and separator, then three sections of 5 + 5 + 8 + 2 lines.
+        EXPECT_EQ(lines.Count(), 2u + 3u * 20u);
+        ASSERT_FALSE(sectionsSeen.empty());
+        EXPECT_EQ(sectionsSeen.back(), 3);
+        EXPECT_TRUE(std::is_sorted(sectionsSeen.begin(), sectionsSeen.end()));
+    }
+}
+
+TEST(FastReport, SectionsReachTheSinkBeforeTheReportEnds)
+{
+    // At each progress report after a section, the sink already holds every
+    // line of the sections done: the report streams out.
+    const Scenario s = MakeScenario(NamedCases()[1]);
+    BoundedReportLines lines(kUnbounded);
+    int checks = 0;
+    FastReportOptions options;
+    options.threads = 2;
+    int lastSections = 0;
+    options.progress = [&](const ReportProgress& p) {
+        if (p.sectionsDone == lastSections) return;
+        lastSections = p.sectionsDone;
+        EXPECT_EQ(lines.Count(), 2u + static_cast<std::size_t>(p.sectionsDone) * 20u);
+        ++checks;
+    };
+    Count cut = 0;
+    BuildReportFast(s, lines, cut, options);
+    EXPECT_EQ(checks, 10);
+    EXPECT_EQ(cut, 10);
+}
+
+// ---------------------------------------------------------------- size
+
+TEST(PredictReportSize, EqualsTheSizeOfTheReferenceReport)
+{
+    std::vector<Scenario> scenarios;
+    for (const ScenarioCase& c : NamedCases())
+        if (std::string(c.name).find("regime") == std::string::npos) scenarios.push_back(MakeScenario(c));
+    // Cut-points across the field's widths: 3 digits, then 4 and 5.
+    scenarios.push_back(MakeScenario({"wide cuts", kWithout, 0.5, 0.95, 10, 30, 10, 90, kDefaultPrev, 995, 1003}));
+    scenarios.push_back(MakeScenario({"widest cut", kWithout, 0.5, 0.95, 10, 30, 10, 90, kDefaultPrev, 10000, 10000}));
+    Scenario step = MakeScenario(NamedCases()[0]);
+    step.SetText(FieldId::StepSam, "0");
+    scenarios.push_back(step);
+    std::mt19937 random(7);
+    const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int i = 0; i < 200; ++i) {
+        ScenarioCase c{"random", uniform(0, 1), uniform(0, 1000) / 1000.0, uniform(0, 1000) / 1000.0, 0, 0, 0, 0, {}, 0, 0};
+        c.startSam = uniform(1, 30);
+        c.stopSam = c.startSam + uniform(-2, 30);
+        c.stepSam = uniform(1, 10);
+        c.popSize = uniform(1, 10000);
+        for (double& p : c.prev) p = uniform(0, 1000) / 1000.0;
+        c.startCut = uniform(1, 3);
+        c.stopCut = c.startCut + uniform(-1, 3);
+        scenarios.push_back(MakeScenario(c));
+    }
+    for (const Scenario& s : scenarios) {
+        BoundedReportLines lines(kUnbounded);
+        Count cut = 0;
+        BuildReport(s, lines, cut);
+        const ReportSize size = PredictReportSize(s);
+        ASSERT_EQ(size.lines, lines.Count());
+        ASSERT_EQ(size.bytes, lines.Text().size());
+    }
+}
+
+TEST(PredictReportSize, CountsLongReportsWithoutComputingThem)
+{
+    // 10000 cut-points of 101 rows: 2 + 10000 * (12 + 101) lines, each
+    // followed by two bytes. By the lines' printed lengths: the empty line,
+    // the assumptions line (71 characters with a three-digit cut-point
+    // field, one more for 1000 .. 9999 and two more for 10000), 48, 72, 72,
+    // the head 69, 25, 64, 65, 69, rows of 65, the rule 69, the separator 72.
+    Scenario s = MakeScenario({"long", kWithout, 0.5, 0.95, 100, 10000, 99, 10000, kDefaultPrev, 1, 10000});
+    const ReportSize size = PredictReportSize(s);
+    EXPECT_EQ(size.lines, 2u + 10000u * 113u);
+    const std::uint64_t perSection = 2 + 73 + 50 + 74 + 74 + (69 + 25 + 64 + 65 + 69 + 5 * 2) + 101 * 67 + 71 + 74;
+    EXPECT_EQ(size.bytes, 18u + 74u + 10000u * perSection + (9000u + 2u) * 1u);
+}
+
+}  // namespace
+}  // namespace pravex
