@@ -113,11 +113,7 @@ TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, false);
     saveFileName_ = QString::fromLatin1(kInitialSaveName);
 
-    PrintDialog1 = new QPrintDialog(&printer_, this);
-    // Printing to a file stays: it is how Qt offers printing to PDF.
-    PrintDialog1->setOption(QAbstractPrintDialog::PrintPageRange, false);
-    PrintDialog1->setOption(QAbstractPrintDialog::PrintSelection, false);
-    PrintDialog1->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    PrintDialog1 = nullptr;  // made for each print, see printClick
 
     connect(Resume, &QPushButton::clicked, this, &TPXout::ResumeClick);
     connect(Save, &QPushButton::clicked, this, &TPXout::SaveClick);
@@ -163,6 +159,14 @@ void TPXout::SaveClick()
 
 void TPXout::printClick()
 {
+    // A new dialog each time: Qt's dialog reads the printer's settings when it
+    // is made, so the last choices (a printer, or a PDF file) are offered again.
+    delete PrintDialog1;
+    PrintDialog1 = new QPrintDialog(&printer_, this);
+    // Printing to a file stays: it is how Qt offers printing to PDF.
+    PrintDialog1->setOption(QAbstractPrintDialog::PrintPageRange, false);
+    PrintDialog1->setOption(QAbstractPrintDialog::PrintSelection, false);
+    PrintDialog1->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     if (PrintDialog1->exec() != QDialog::Accepted) return;
     try {
         pravex::PrintReport(printer_, Memo1->font(), *Memo1);

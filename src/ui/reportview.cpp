@@ -194,10 +194,6 @@ void ReportView::keyPressEvent(QKeyEvent* event)
         Copy();
     } else if (event->matches(QKeySequence::SelectAll)) {
         SelectAll();
-    } else if (event->matches(QKeySequence::MoveToStartOfDocument)) {
-        vertical->setValue(vertical->minimum());
-    } else if (event->matches(QKeySequence::MoveToEndOfDocument)) {
-        vertical->setValue(vertical->maximum());
     } else {
         switch (event->key()) {
         case Qt::Key_Up: vertical->triggerAction(QScrollBar::SliderSingleStepSub); break;

@@ -1,0 +1,590 @@
+// The output window: layout, the view's lines and capacity, Save, Print,
+// and the ways back to the input window.
+#include "guitest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "pxoutput.h"
+#include "report.h"
+#include "textprinter.h"
+
+using namespace pravex::guitest;
+
+namespace {
+
+// The report of the default scenario, the description's worked example.
+void BuildDefaultReport(pravex::ReportLines& lines)
+{
+    pravex::Scenario scenario;
+    pravex::Count cut = 0;
+    pravex::BuildReport(scenario, lines, cut);
+}
+
+// The text a saved report must hold: each line read back, then CR LF.
+QByteArray ExpectedFileBytes(const pravex::ReportLines& lines)
+{
+    QByteArray bytes;
+    for (std::size_t i = 0; i < lines.Count(); ++i) {
+        bytes += QByteArray::fromStdString(lines.Line(i));
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Answers the save dialog with a file name typed into it; records what the
+// dialog offered.
+struct SaveDialogSeen {
+    bool seen = false;
+    QString title;
+    QStringList filters;
+    QString defaultSuffix;
+    QString offeredName;  // the file name field when the dialog opened
+    bool confirmsOverwrite = false;
+};
+
+std::shared_ptr<SaveDialogSeen> AnswerSaveDialog(const QString& typedName, bool accept = true)
+{
+    auto seen = std::make_shared<SaveDialogSeen>();
+    AnswerNextModal([seen, typedName, accept](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return CloseModal(modal);
+        seen->seen = true;
+        seen->title = dialog->windowTitle();
+        seen->filters = dialog->nameFilters();
+        seen->defaultSuffix = dialog->defaultSuffix();
+        seen->confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (nameField) seen->offeredName = nameField->text();
+        if (!accept || !nameField) return dialog->reject();
+        nameField->setText(typedName);            // as the user types it
+        static_cast<QDialog*>(dialog)->accept();  // and presses Save
+    });
+    return seen;
+}
+
+// The save dialog's own question before it replaces an existing file,
+// answered Yes.
+std::shared_ptr<SeenBox> AnswerOverwritePrompt()
+{
+    auto prompt = std::make_shared<SeenBox>();
+    AnswerNextModal([prompt](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box || !box->button(QMessageBox::Yes)) return CloseModal(modal);
+        prompt->seen = true;
+        prompt->text = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    return prompt;
+}
+
+// The lines pdftotext reads back at the printed font's pitch; page breaks
+// (form feeds) removed, so the result holds one entry per printed line.
+QStringList PdfLines(const QString& pdf, double pitchPoints)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-fixed"), QString::number(pitchPoints, 'f', 6), pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) return {QStringLiteral("<pdftotext failed>")};
+    QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    if (text.endsWith(QLatin1Char('\f'))) text.chop(1);  // after the last page
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+    for (QString& line : lines) line.remove(QLatin1Char('\f'));
+    return lines;
+}
+
+// A printer writing a PDF file from the top-left corner of the paper.
+void PrintToPdf(QPrinter& printer, const QString& path)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+QString TrimmedRight(QString s)
+{
+    while (s.endsWith(QLatin1Char(' '))) s.chop(1);
+    return s;
+}
+
+}  // namespace
+
+class TestOutputWindow : public GuiTest {
+    Q_OBJECT
+private slots:
+    void hasTheLayoutOfTheWindow_data();
+    void hasTheLayoutOfTheWindow();
+    void isFixedDialogWithTabOrder();
+    void usesBoldFixedPitchFont();
+    void appendPastCapacityFailsAndKeepsLines();
+    void reportTooLongForViewKeepsItsBeginning();
+    void viewScrollsSelectsAndCopies();
+    void saveWritesExactBytes_data();
+    void saveWritesExactBytes();
+    void saveRemembersNameAndReplacesLongerFile();
+    void failedSaveKeepsOldFile_data();
+    void failedSaveKeepsOldFile();
+    void cancelledDialogsChangeNothing();
+    void printsOneLinePerReportLine();
+    void printBreaksLongLinesAndStartsPages();
+    void printErrorGoesToErrorBox();
+    void escapeAndCloseActAsResume_data();
+    void escapeAndCloseActAsResume();
+
+protected:
+    void InitTest() override
+    {
+        window_ = std::make_unique<TPXout>();
+        PXout = window_.get();
+    }
+    void CleanupTest() override { window_.reset(); }
+
+private:
+    std::unique_ptr<TPXout> window_;
+};
+
+void TestOutputWindow::hasTheLayoutOfTheWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    // Positions and sizes from the window's layout table, at 96 dpi.
+    QTest::newRow("Memo1") << "Memo1" << QRect(13, 8, 588, 289) << QString();
+    QTest::newRow("Resume") << "Resume" << QRect(64, 304, 89, 33) << "Resume";
+    QTest::newRow("print") << "print" << QRect(272, 304, 89, 33) << "Print";
+    QTest::newRow("Save") << "Save" << QRect(480, 304, 89, 33) << "Save";
+}
+
+void TestOutputWindow::hasTheLayoutOfTheWindow()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    TPXout& w = *window_;
+    QWidget* widget = name == "Memo1" ? static_cast<QWidget*>(w.Memo1)
+                      : name == "Resume" ? w.Resume
+                      : name == "print"  ? w.print
+                                         : w.Save;
+    QCOMPARE(widget->geometry(), geometry);
+    if (auto* button = qobject_cast<QPushButton*>(widget)) QCOMPARE(button->text(), text);
+}
+
+void TestOutputWindow::isFixedDialogWithTabOrder()
+{
+    TPXout& w = *window_;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Pravex Output"));
+    QCOMPARE(w.minimumSize(), QSize(616, 346));
+    QCOMPARE(w.maximumSize(), QSize(616, 346));
+    QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w.Resume->toolTip(), QStringLiteral("Return to assumptions input"));
+    QCOMPARE(w.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(w.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    // Tab order Save 0, Resume 1, Memo1 2, print 3, then round again.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Resume));  // the first focus
+    w.Save->setFocus();
+    const QList<QWidget*> order{w.Resume, w.Memo1, w.print, w.Save};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    w.hide();
+}
+
+void TestOutputWindow::usesBoldFixedPitchFont()
+{
+    const QFontInfo info(window_->Memo1->font());
+    QVERIFY(info.fixedPitch());
+    QVERIFY(info.bold());
+    QCOMPARE(window_->Memo1->font().pointSize(), 10);
+    QCOMPARE(info.pixelSize(), 13);  // 10 points at 96 dpi
+    // fonts-liberation provides the metric twin of "Courier New".
+    QCOMPARE(info.family(), QStringLiteral("Liberation Mono"));
+}
+
+void TestOutputWindow::appendPastCapacityFailsAndKeepsLines()
+{
+    // 12 + 8 bytes with their CR LF fill a 20-byte view exactly.
+    pravex::ReportView view(nullptr, 20);
+    view.Append("0123456789");
+    view.Append("abcdef");
+    for (const char* line : {"x", ""}) {
+        try {
+            view.Append(line);
+            QFAIL("an append past the capacity was taken");
+        } catch (const pravex::ReportError& error) {
+            QCOMPARE(QString::fromLatin1(error.what()), QStringLiteral("Unable to insert a line"));
+        }
+    }
+    QCOMPARE(view.Count(), std::size_t{2});
+    QCOMPARE(view.Text(), std::string("0123456789\r\nabcdef\r\n"));
+    view.Clear();
+    QCOMPARE(view.Count(), std::size_t{0});
+    view.Append("0123456789");  // room again after Clear
+    QCOMPARE(view.Line(0), std::string("0123456789"));
+}
+
+void TestOutputWindow::reportTooLongForViewKeepsItsBeginning()
+{
+    TPXout small(nullptr, 1000);
+    pravex::BoundedReportLines full(1 << 20);
+    BuildDefaultReport(full);
+    try {
+        BuildDefaultReport(small.Lines());
+        QFAIL("a 12652-byte report fitted a 1000-byte view");
+    } catch (const pravex::ReportError& error) {
+        QCOMPARE(QString::fromLatin1(error.what()), QStringLiteral("Unable to insert a line"));
+    }
+    // The lines before the one that did not fit are the report's first ones.
+    const pravex::ReportLines& kept = small.Lines();
+    QVERIFY(kept.Count() > 0);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < kept.Count(); ++i) {
+        QCOMPARE(kept.Line(i), full.Line(i));
+        bytes += kept.Line(i).size() + 2;
+    }
+    QVERIFY(bytes <= 1000);
+    QVERIFY(bytes + full.Line(kept.Count()).size() + 2 > 1000);
+}
+
+void TestOutputWindow::viewScrollsSelectsAndCopies()
+{
+    pravex::ReportView& view = *window_->Memo1;
+    view.Clear();
+    constexpr int kLines = 1000;
+    for (int i = 0; i < kLines; ++i) view.Append("line " + std::to_string(i) + std::string(100, '.'));
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    view.Refresh();
+    const int rows = view.VisibleLineCount();
+    QVERIFY(rows > 10);
+    QScrollBar* vertical = view.verticalScrollBar();
+    QCOMPARE(vertical->maximum(), kLines - rows);
+    QVERIFY(view.horizontalScrollBar()->maximum() > 0);  // 105+ characters do not fit 588 pixels
+
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    QCOMPARE(view.TopLine(), std::size_t(rows));
+    QTest::keyClick(&view, Qt::Key_Down);
+    QCOMPARE(view.TopLine(), std::size_t(rows + 1));
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(view.TopLine(), std::size_t(kLines - rows));
+    QTest::keyClick(&view, Qt::Key_End);
+    QCOMPARE(view.LeftColumn(), view.horizontalScrollBar()->maximum());
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(view.TopLine(), std::size_t{0});
+    QCOMPARE(view.LeftColumn(), 0);
+
+    view.SetSelection({1, 5}, {3, 2});
+    QCOMPARE(view.SelectedText(), QStringLiteral("1") + QString(100, '.') + "\nline 2" + QString(100, '.') + "\nli");
+    view.SetSelection({3, 2}, {1, 5});  // the same, selected upwards
+    QCOMPARE(view.SelectedText().size(), 101 + 1 + 106 + 1 + 2);
+
+    // A shorter report replaces the longer one whole.
+    view.Clear();
+    view.Append("only");
+    view.Refresh();
+    QCOMPARE(view.Count(), std::size_t{1});
+    QCOMPARE(vertical->maximum(), 0);
+    QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+    QVERIFY(view.SelectedText().isEmpty());
+    window_->hide();
+}
+
+void TestOutputWindow::saveWritesExactBytes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("with extension") << "report.txt" << "report.txt";
+    QTest::newRow("default extension added") << "report" << "report.txt";
+}
+
+void TestOutputWindow::saveWritesExactBytes()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    BuildDefaultReport(window_->Lines());
+    auto seen = AnswerSaveDialog(TempPath(typed));
+    window_->SaveClick();
+    QVERIFY(seen->seen);
+    QCOMPARE(seen->title, QStringLiteral("Save Pravex Output"));
+    QCOMPARE(seen->filters, QStringList{QStringLiteral("Text files (*.TXT)")});
+    QCOMPARE(seen->defaultSuffix, QStringLiteral("txt"));
+    QCOMPARE(seen->offeredName, QStringLiteral("pxout.txt"));
+    QVERIFY(seen->confirmsOverwrite);
+
+    const QByteArray bytes = ReadAll(TempPath(written));
+    QCOMPARE(bytes, ExpectedFileBytes(window_->Lines()));
+    // 202 lines of the default report; their lengths plus 2 bytes each.
+    QCOMPARE(window_->Lines().Count(), std::size_t{202});
+    qsizetype total = 0;
+    for (std::size_t i = 0; i < window_->Lines().Count(); ++i)
+        total += static_cast<qsizetype>(window_->Lines().Line(i).size()) + 2;
+    QCOMPARE(bytes.size(), total);
+    QVERIFY(bytes.startsWith("Pravex version 3\r\n"));
+    QVERIFY(bytes.endsWith("\r\n"));
+    // Nothing else beside it: the temporary file is gone.
+    QCOMPARE(QDir(TempDir().path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
+}
+
+void TestOutputWindow::saveRemembersNameAndReplacesLongerFile()
+{
+    const QString path = TempPath(QStringLiteral("old.txt"));
+    WriteAll(path, QByteArray(100000, 'Z'));
+    BuildDefaultReport(window_->Lines());
+
+    auto first = AnswerSaveDialog(path);
+    auto prompt = AnswerOverwritePrompt();
+    window_->SaveClick();
+    QVERIFY(first->seen);
+    QVERIFY(prompt->seen);
+    QVERIFY2(prompt->text.contains(QStringLiteral("old.txt")), qPrintable(prompt->text));
+    QCOMPARE(ReadAll(path), ExpectedFileBytes(window_->Lines()));
+    QCOMPARE(window_->SaveFileName(), path);
+
+    // The next save starts from the name chosen; cancelling it keeps the file.
+    auto second = AnswerSaveDialog(QString(), false);
+    window_->SaveClick();
+    QVERIFY(second->seen);
+    QCOMPARE(second->offeredName, QStringLiteral("old.txt"));
+    QCOMPARE(ReadAll(path), ExpectedFileBytes(window_->Lines()));
+}
+
+void TestOutputWindow::failedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("missing folder") << "missing";
+    QTest::newRow("read-only folder") << "read-only";
+    QTest::newRow("short write") << "short";
+}
+
+void TestOutputWindow::failedSaveKeepsOldFile()
+{
+    QFETCH(QString, how);
+    BuildDefaultReport(window_->Lines());
+    const QByteArray old(500, 'Z');  // shorter than the report's 12652 bytes
+    QString folder = TempDir().path();
+    QString path = TempPath(QStringLiteral("pxout.txt"));
+    QString message;
+    if (how == "missing") {
+        folder = TempPath(QStringLiteral("missing"));
+        path = folder + QStringLiteral("/pxout.txt");
+        message = QStringLiteral("Cannot create file %1").arg(path);
+    } else {
+        WriteAll(path, old);
+        if (how == "read-only") {
+            if (::geteuid() == 0) QSKIP("permissions do not stop the superuser");
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            message = QStringLiteral("Cannot create file %1").arg(path);
+        } else {
+            message = QStringLiteral("Cannot write file %1: File too large").arg(path);
+        }
+    }
+
+    AnswerSaveDialog(path);
+    if (how != "missing") AnswerOverwritePrompt();
+    auto error = ExpectMessageBox(message);
+
+    struct rlimit saved{};
+    if (how == "short") {
+        // Writes beyond 1000 bytes fail with EFBIG instead of a signal.
+        std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit limited = saved;
+        limited.rlim_cur = 1000;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    window_->SaveClick();
+    if (how == "short") QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    if (how == "read-only") QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QVERIFY(error->seen);
+    QVERIFY2(error->matched, qPrintable(error->text));
+    QCOMPARE(error->title, QStringLiteral("Pravex"));
+    QCOMPARE(error->icon, QMessageBox::Critical);
+    QCOMPARE(window_->Lines().Count(), std::size_t{202});  // the window keeps its report
+    if (how == "missing") {
+        QVERIFY(!QFileInfo::exists(path));
+    } else {
+        QCOMPARE(ReadAll(path), old);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("pxout.txt")});
+    }
+}
+
+void TestOutputWindow::cancelledDialogsChangeNothing()
+{
+    BuildDefaultReport(window_->Lines());
+    auto save = AnswerSaveDialog(QString(), false);
+    window_->SaveClick();
+    QVERIFY(save->seen);
+
+    const QString pdf = TempPath(QStringLiteral("cancelled.pdf"));
+    PrintToPdf(window_->Printer(), pdf);
+    bool printDialogSeen = false;
+    AnswerNextModal([&printDialogSeen](QWidget* modal) {
+        printDialogSeen = qobject_cast<QPrintDialog*>(modal) != nullptr;
+        CloseModal(modal);
+    });
+    window_->printClick();
+    QVERIFY(printDialogSeen);
+    QVERIFY(QDir(TempDir().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    QCOMPARE(window_->Lines().Count(), std::size_t{202});
+}
+
+void TestOutputWindow::printsOneLinePerReportLine()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext (poppler-utils) is needed");
+    BuildDefaultReport(window_->Lines());
+    const QString pdf = TempPath(QStringLiteral("report.pdf"));
+    PrintToPdf(window_->Printer(), pdf);
+    bool accepted = false;
+    AnswerNextModal([&accepted](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        if (!dialog) return CloseModal(modal);
+        accepted = true;
+        dialog->accept();
+    });
+    window_->printClick();
+    QVERIFY(accepted);
+    QVERIFY(QFileInfo(pdf).size() > 0);
+
+    QPrinter& printer = window_->Printer();
+    QFont font(window_->Memo1->font());
+    const double pitch = QFontMetricsF(font, &printer).horizontalAdvance(QLatin1Char('M')) * 72.0 / printer.resolution();
+    const QStringList printed = PdfLines(pdf, pitch);
+    QCOMPARE(printed.front(), QStringLiteral("      Pravex version 3"));
+    const pravex::ReportLines& lines = window_->Lines();
+    QCOMPARE(printed.size(), qsizetype(lines.Count()));
+    for (std::size_t i = 0; i < lines.Count(); ++i) {
+        const QString expected = TrimmedRight(QStringLiteral("      ") + QString::fromStdString(lines.Line(i)));
+        QCOMPARE(TrimmedRight(printed[qsizetype(i)]), expected.trimmed().isEmpty() ? QString() : expected);
+    }
+}
+
+void TestOutputWindow::printBreaksLongLinesAndStartsPages()
+{
+    // Two long lines: one of 200 characters, and one of 300, of which a line
+    // read back holds only the first 255.
+    const std::string long200 = std::string(199, 'a') + "Z";
+    const std::string long300 = std::string(254, 'b') + "Y" + std::string(45, 'c');
+    pravex::BoundedReportLines lines(1 << 20);
+    constexpr int kShort = 150;  // enough for two pages
+    lines.Append(long200);
+    for (int i = 0; i < kShort; ++i) lines.Append("row " + std::to_string(i));
+    lines.Append(long300);
+
+    QPrinter printer(QPrinter::HighResolution);
+    const QString pdf = TempPath(QStringLiteral("long.pdf"));
+    PrintToPdf(printer, pdf);
+    const QFont font = TPXout::ReportFont();
+    pravex::PrintReport(printer, font, lines);
+
+    const QFontMetricsF metrics(font, &printer);
+    const double advance = metrics.horizontalAdvance(QLatin1Char('M'));
+    const int perLine = int(printer.width() / advance);  // characters that fit a printed line
+    QVERIFY(perLine > 60 && perLine < 200);
+    const QStringList printed = PdfLines(pdf, advance * 72.0 / printer.resolution());
+
+    // Six spaces and the 200 characters, broken into full printed lines.
+    const QString first = QStringLiteral("      ") + QString::fromStdString(long200);
+    int row = 0;
+    for (qsizetype from = 0; from < first.size(); from += perLine, ++row)
+        QCOMPARE(printed[row], first.mid(from, perLine));
+    for (int i = 0; i < kShort; ++i, ++row) QCOMPARE(printed[row], QStringLiteral("      row %1").arg(i));
+    const QString last = QStringLiteral("      ") + QString::fromStdString(long300.substr(0, 255));
+    for (qsizetype from = 0; from < last.size(); from += perLine, ++row)
+        QCOMPARE(printed[row], last.mid(from, perLine));
+    QCOMPARE(printed.size(), qsizetype(row));
+
+    // The pages: as many printed lines as fit, then a new page; none empty.
+    const int perPage = int(printer.height() / metrics.lineSpacing());
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished(30000));
+    const QString pages = QString::fromUtf8(info.readAllStandardOutput()).section(QStringLiteral("Pages:"), 1).section(QLatin1Char('\n'), 0, 0).trimmed();
+    QCOMPARE(pages.toInt(), (row + perPage - 1) / perPage);
+}
+
+void TestOutputWindow::printErrorGoesToErrorBox()
+{
+    BuildDefaultReport(window_->Lines());
+    const QString pdf = TempPath(QStringLiteral("missing/report.pdf"));
+    PrintToPdf(window_->Printer(), pdf);
+    AnswerNextModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        if (!dialog) return CloseModal(modal);
+        dialog->accept();
+    });
+    auto error = ExpectMessageBox(QStringLiteral("Cannot start printing on %1").arg(pdf));
+    window_->printClick();
+    QVERIFY(error->seen);
+    QVERIFY2(error->matched, qPrintable(error->text));
+    QCOMPARE(error->icon, QMessageBox::Critical);
+    QVERIFY(!QFileInfo::exists(pdf));
+}
+
+void TestOutputWindow::escapeAndCloseActAsResume_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Resume") << "resume";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("title bar close") << "close";
+}
+
+void TestOutputWindow::escapeAndCloseActAsResume()
+{
+    QFETCH(QString, how);
+    BuildDefaultReport(window_->Lines());
+    QWidget* focused = nullptr;
+    bool wasModal = false;
+    AnswerNextModal([&, how](QWidget* modal) {
+        wasModal = modal == window_.get();
+        focused = QApplication::focusWidget();
+        if (how == "resume") QTest::mouseClick(window_->Resume, Qt::LeftButton);
+        else if (how == "escape") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else modal->close();
+    });
+    const int result = window_->exec();
+    QVERIFY(wasModal);
+    QCOMPARE(focused, static_cast<QWidget*>(window_->Resume));
+    QCOMPARE(result, int(QDialog::Accepted));  // the same ending whichever way
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(window_->Lines().Count(), std::size_t{202});
+}
+
+PRAVEX_GUI_TEST_MAIN(TestOutputWindow)
+#include "test_output.moc"
