@@ -3,6 +3,7 @@
 #include "guitest.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -313,6 +314,8 @@ void TestOutputWindow::viewScrollsSelectsAndCopies()
     QCOMPARE(view.SelectedText(), QStringLiteral("1") + QString(100, '.') + "\nline 2" + QString(100, '.') + "\nli");
     view.SetSelection({3, 2}, {1, 5});  // the same, selected upwards
     QCOMPARE(view.SelectedText().size(), 101 + 1 + 106 + 1 + 2);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), view.SelectedText());
 
     // A shorter report replaces the longer one whole.
     view.Clear();
@@ -562,6 +565,7 @@ void TestOutputWindow::escapeAndCloseActAsResume_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("Resume") << "resume";
     QTest::newRow("Escape") << "escape";
+    QTest::newRow("Escape in the view") << "escape in view";
     QTest::newRow("title bar close") << "close";
 }
 
@@ -576,6 +580,10 @@ void TestOutputWindow::escapeAndCloseActAsResume()
         focused = QApplication::focusWidget();
         if (how == "resume") QTest::mouseClick(window_->Resume, Qt::LeftButton);
         else if (how == "escape") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == "escape in view") {
+            window_->Memo1->setFocus();
+            QTest::keyClick(window_->Memo1, Qt::Key_Escape);
+        }
         else modal->close();
     });
     const int result = window_->exec();
