@@ -1,0 +1,5 @@
+// The short manual on the input window's "About" page.
+#pragma once
+
+// Plain lines; paragraphs are single lines that the view wraps.
+extern const char kHelpText[];

@@ -1,0 +1,167 @@
+#include "numericfield.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+// The box in which a field reports an entry error.
+constexpr char kEntryErrorTitle[] = "Pravex";
+constexpr char kPicturePoint = '.';
+constexpr char kPictureDigitOrPoint = '#';
+
+// A text caret as wide as a digit: the block caret of overwrite mode. The
+// line edit draws a caret wider than one pixel by inverting what lies under
+// it, so the character to be replaced stays readable.
+class BlockCaretStyle : public QProxyStyle {
+public:
+    void SetCaretWidth(int width) { width_ = width; }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TextCursorWidth) return width_;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    int width_ = 1;
+};
+
+}  // namespace
+
+PictureValidator::PictureValidator(const char* picture, QObject* parent) : QValidator(parent), picture_(picture) {}
+
+bool PictureValidator::PositionAccepts(const char* picture, int position, QChar c)
+{
+    if (position < 0 || static_cast<std::size_t>(position) >= std::strlen(picture)) return false;
+    if (c.unicode() > 0x7F) return false;
+    char pictureChar = picture[position];
+    if (pictureChar == kPicturePoint) pictureChar = kPictureDigitOrPoint;
+    return pravex::PictureAccepts(pictureChar, static_cast<char>(c.unicode()));
+}
+
+QValidator::State PictureValidator::validate(QString& input, int& /*pos*/) const
+{
+    if (static_cast<std::size_t>(input.size()) > std::strlen(picture_)) return Invalid;
+    for (int i = 0; i < input.size(); ++i)
+        if (!PositionAccepts(picture_, i, input.at(i))) return Invalid;
+    return Acceptable;
+}
+
+NumericField::NumericField(pravex::FieldId id, QWidget* parent)
+    : QLineEdit(parent), spec_(pravex::Field(id)), caretStyle_(std::make_unique<BlockCaretStyle>())
+{
+    setObjectName(QString::fromLatin1(spec_.name));
+    setMaxLength(static_cast<int>(std::strlen(spec_.picture)));
+    setValidator(new PictureValidator(spec_.picture, this));
+    setCursor(Qt::IBeamCursor);
+    setStyle(caretStyle_.get());
+    UpdateCaretWidth();
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (inError_ && Status() == pravex::EntryStatus::Valid) SetErrorColours(false);
+    });
+}
+
+NumericField::~NumericField()
+{
+    // The caret style goes with the field; the field must not outlive it.
+    setStyle(nullptr);
+}
+
+std::string NumericField::EntryText() const { return text().toStdString(); }
+
+void NumericField::SetEntryText(const std::string& text) { setText(QString::fromStdString(text)); }
+
+pravex::EntryStatus NumericField::Status() const { return pravex::ParseEntry(spec_, EntryText()).status; }
+
+double NumericField::ReadReal() const
+{
+    const pravex::EntryValue v = pravex::ParseEntry(spec_, EntryText());
+    return v.status == pravex::EntryStatus::Valid ? v.real : 0.0;
+}
+
+std::int32_t NumericField::ReadInt() const
+{
+    const pravex::EntryValue v = pravex::ParseEntry(spec_, EntryText());
+    return v.status == pravex::EntryStatus::Valid ? v.integer : 0;
+}
+
+void NumericField::WriteReal(double value) { SetEntryText(pravex::FormatEntryReal(value)); }
+
+void NumericField::WriteInt(std::int64_t value) { SetEntryText(pravex::FormatEntryInteger(spec_, value)); }
+
+void NumericField::keyPressEvent(QKeyEvent* event)
+{
+    const QString typed = event->text();
+    const bool plainCharacter = typed.size() == 1 && typed.at(0).isPrint() &&
+                                !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!plainCharacter) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const int position = hasSelectedText() ? selectionStart() : cursorPosition();
+    if (!PictureValidator::PositionAccepts(spec_.picture, position, typed.at(0))) return;
+    // Overwrite mode: the character typed takes the place of the one under
+    // the caret; at the end of the text it is appended while the picture has
+    // room.
+    if (!hasSelectedText() && position < text().size()) setSelection(position, 1);
+    insert(typed);
+}
+
+void NumericField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Another window or a popup taking the focus is not leaving the field.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+    if (Status() == pravex::EntryStatus::Valid) return;
+    SetErrorColours(true);
+    if (reportPending_) return;
+    reportPending_ = true;
+    // Reported once the focus has settled on its new widget: a modal box in
+    // the middle of a focus change would take the focus itself.
+    QTimer::singleShot(0, this, [this] {
+        reportPending_ = false;
+        ReportEntryError();
+    });
+}
+
+void NumericField::ReportEntryError()
+{
+    const pravex::EntryStatus status = Status();
+    if (status == pravex::EntryStatus::Valid) return;
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kEntryErrorTitle),
+                    QString::fromLatin1(pravex::EntryMessage(status)), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void NumericField::SetErrorColours(bool on)
+{
+    inError_ = on;
+    if (!on) {
+        setPalette(QPalette());
+        return;
+    }
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::red);
+    colours.setColor(QPalette::Text, Qt::black);
+    setPalette(colours);
+}
+
+void NumericField::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) UpdateCaretWidth();
+}
+
+void NumericField::UpdateCaretWidth()
+{
+    static_cast<BlockCaretStyle*>(caretStyle_.get())->SetCaretWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    update();
+}

@@ -1,0 +1,75 @@
+// The numeric entry field: a line edit that holds one scenario member as the
+// text it shows.
+//
+// Each position of the text takes only the characters its picture position
+// allows; typing replaces the character under the (block) caret. The entry is
+// judged when the user leaves the field: an entry of the wrong type or out of
+// range is reported in a box with an OK button, and the field shows its error
+// colours until its entry is valid again.
+#pragma once
+
+#include <QLineEdit>
+#include <QValidator>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "scenario.h"
+
+class QProxyStyle;
+
+// Accepts a text whose every character is allowed by its picture position and
+// which is no longer than the picture.
+class PictureValidator : public QValidator {
+    Q_OBJECT
+public:
+    PictureValidator(const char* picture, QObject* parent);
+    State validate(QString& input, int& pos) const override;
+
+    // The picture's point marks where the decimal point is shown; while a
+    // number is being entered the point may stand anywhere, so the point's
+    // own position takes what a '#' takes.
+    static bool PositionAccepts(const char* picture, int position, QChar c);
+
+private:
+    const char* picture_;
+};
+
+class NumericField : public QLineEdit {
+    Q_OBJECT
+public:
+    NumericField(pravex::FieldId id, QWidget* parent);
+    ~NumericField() override;
+
+    pravex::FieldId Id() const { return spec_.id; }
+    const pravex::FieldSpec& Spec() const { return spec_; }
+
+    // The member as the field holds it.
+    std::string EntryText() const;
+    void SetEntryText(const std::string& text);
+    pravex::EntryStatus Status() const;
+
+    // Read and write semantics of the scenario's members.
+    double ReadReal() const;
+    std::int32_t ReadInt() const;
+    void WriteReal(double value);
+    void WriteInt(std::int64_t value);
+
+    bool InError() const { return inError_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void SetErrorColours(bool on);
+    void ReportEntryError();
+    void UpdateCaretWidth();
+
+    const pravex::FieldSpec& spec_;
+    bool inError_ = false;
+    bool reportPending_ = false;
+    std::unique_ptr<QProxyStyle> caretStyle_;
+};

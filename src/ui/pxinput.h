@@ -1,0 +1,148 @@
+// The input window: the scenario's entry fields on a notebook of five pages,
+// the help text, and the buttons Exit, Save Info, Load Info and Crunch.
+#pragma once
+
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "numericfield.h"
+#include "probability.h"
+#include "scenario.h"
+
+class QButtonGroup;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+// A group of radio buttons without a caption, read and set by item index.
+class RadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    RadioGroup(const QStringList& items, QWidget* parent);
+    int ItemIndex() const;  // -1 when none is checked
+    void SetItemIndex(int index);
+    QRadioButton* Item(int index) const;
+
+private:
+    QButtonGroup* group_;
+};
+
+// The scenario open dialog: besides existing files only, it refuses a file
+// that cannot be written, as the run time opens scenario files for reading
+// and writing.
+class ScenarioOpenDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override;
+};
+
+class TPXIn : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPXIn(QWidget* parent = nullptr);
+
+    QTabWidget* TabbedNotebook1;
+    QLabel* Label1;
+    QFrame* Panel2;
+    QLabel* Sensitivity;
+    QLabel* Specificity;
+    QLabel* Label4;
+    QFrame* Panel1;
+    QLabel* StartSamL;
+    QLabel* StepSamL;
+    QLabel* StopSamL;
+    QLabel* Label2;
+    RadioGroup* Distributions;
+    QLabel* Label7;
+    QLabel* Label13;
+    QFrame* Panel3;
+    QLabel* Prevalence1;
+    QLabel* Prevalence2;
+    QLabel* Prevalence3;
+    QLabel* Prevalence4;
+    QLabel* Prevalence5;
+    QFrame* Panel4;
+    QLabel* StartCutL;
+    QLabel* StopCutL;
+    QLabel* Label3;
+    QPushButton* Crunch;
+    QPushButton* Exitbutton;
+    QPushButton* SaveInfo;
+    QPlainTextEdit* Memo1;
+    QFileDialog* SaveDialog1;
+    QPushButton* LoadInfo;
+    ScenarioOpenDialog* OpenDialog1;
+    NumericField* Sens;
+    NumericField* Spec;
+    NumericField* StartSam;
+    NumericField* StopSam;
+    NumericField* StepSam;
+    NumericField* PopSize;
+    NumericField* Prev1;
+    NumericField* Prev2;
+    NumericField* Prev3;
+    NumericField* Prev4;
+    NumericField* Prev5;
+    NumericField* StartCut;
+    NumericField* StopCut;
+    QLabel* Label5;
+    // The cut-point of the report section being written; the report's own.
+    pravex::Count CurrentCut = 0;
+
+    NumericField* FieldFor(pravex::FieldId id) const;
+    // The scenario as the fields and the protocol group show it now.
+    pravex::Scenario CurrentScenario() const;
+    // Shows the notebook page with this caption; false when there is none.
+    bool SelectPage(const QString& caption);
+
+    bool ValidateInputs();
+
+    // Runs a file dialog and returns the chosen file, or nothing when the
+    // user cancelled. Tests replace it to choose without a person.
+    std::function<std::optional<QString>(QFileDialog&)> ChooseFile;
+    static std::optional<QString> RunFileDialog(QFileDialog& dialog);
+
+    static constexpr int kClientWidth = 472;
+    static constexpr int kClientHeight = 357;
+
+public slots:
+    void CrunchClick();
+    void ExitbuttonClick();
+    void SaveInfoClick();
+    void LoadInfoClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void BuildLayout();
+    // Writes the thirteen members' texts into the fields; the protocol stays.
+    void WriteFields(const pravex::Scenario& scenario);
+
+    std::array<NumericField*, pravex::kFieldCount> fields_{};
+    bool centred_ = false;
+};
+
+extern TPXIn* PXIn;
+
+// The input window's fixed texts.
+inline constexpr char kInputCaption[] = "Pravex Input";
+inline constexpr char kCheckErrorTitle[] = "Error";
+inline constexpr char kRetryButton[] = "&Retry";
+inline constexpr char kSaveDialogTitle[] = "Save Current Scenario";
+inline constexpr char kOpenDialogTitle[] = "Load a Stored Scenario";
+inline constexpr char kOpenDialogTitleAfterLoad[] = "Load A Stored Scenario";
+inline constexpr char kSaveDialogFilter[] = "Pravex scenario (*.PVX)";
+inline constexpr char kOpenDialogFilter[] = "Pravec data (*.PVX)";
+inline constexpr char kScenarioSuffix[] = "PVX";
+inline constexpr char kReadOnlyRefused[] = "%1\nThis file is read-only. Choose a file that can be written.";

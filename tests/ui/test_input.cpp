@@ -1,0 +1,720 @@
+// The input window: defaults and layout, the consistency checks, Crunch, the
+// scenario dialogs, and the numeric entry field.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "guitest.h"
+#include "helptext.h"
+#include "numericfield.h"
+#include "pxinput.h"
+#include "pxoutput.h"
+#include "report.h"
+#include "scenariofile.h"
+
+using pravex::FieldId;
+using pravex::guitest::AnswerNextModal;
+using pravex::guitest::ExpectMessageBox;
+using pravex::guitest::WaitFor;
+
+Q_DECLARE_METATYPE(FieldId)
+
+namespace {
+
+// What a consistency check's box showed, with the buttons' raw captions.
+struct CheckBoxSeen {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+};
+
+void ExpectCheckBox(QList<CheckBoxSeen>& seen)
+{
+    AnswerNextModal([&seen](QWidget* modal) {
+        CheckBoxSeen record;
+        record.title = modal->windowTitle();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            seen << record;
+            pravex::guitest::CloseModal(modal);
+            return;
+        }
+        record.text = box->text();
+        record.icon = box->icon();
+        for (QAbstractButton* b : box->buttons()) record.buttons << b->text();
+        seen << record;
+        box->buttons().front()->click();
+    });
+}
+
+std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray Encoded(const pravex::ScenarioRecord& record)
+{
+    const auto bytes = pravex::EncodeRecord(record);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// The reference: the report of the scenario, written by BuildReport into
+// lines of its own.
+std::string ReferenceReport(const pravex::Scenario& scenario)
+{
+    pravex::BoundedReportLines lines(std::size_t{1} << 26);
+    pravex::Count cut = 0;
+    pravex::BuildReport(scenario, lines, cut);
+    return lines.Text();
+}
+
+std::string ViewText()
+{
+    const pravex::ReportLines& lines = PXout->Lines();
+    std::string text;
+    for (std::size_t i = 0; i < lines.Count(); ++i) text += lines.Line(i) + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+class TestInput : public pravex::guitest::GuiTest {
+    Q_OBJECT
+
+protected:
+    void InitTest() override { CreateWindows(); }
+    void CleanupTest() override { DestroyWindows(); }
+
+    void CreateWindows(std::size_t capacityBytes = pravex::ReportView::kDefaultCapacityBytes)
+    {
+        PXout = new TPXout(nullptr, capacityBytes);
+        PXIn = new TPXIn;
+        PXIn->show();
+        QVERIFY(QTest::qWaitForWindowExposed(PXIn));
+        PXIn->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(PXIn));
+    }
+    void DestroyWindows()
+    {
+        delete PXIn;
+        PXIn = nullptr;
+        delete PXout;
+        PXout = nullptr;
+    }
+
+    // Enters the text as the user's entry, without the field's own checks.
+    static void Enter(FieldId id, const char* text) { PXIn->FieldFor(id)->setText(QString::fromLatin1(text)); }
+
+    // Answers the next file dialog with this file, without a person.
+    static void Choose(const QString& path, QString* titleSeen = nullptr)
+    {
+        PXIn->ChooseFile = [path, titleSeen](QFileDialog& dialog) -> std::optional<QString> {
+            if (titleSeen) *titleSeen = dialog.windowTitle();
+            return path;
+        };
+    }
+
+    QString currentPage() const { return PXIn->TabbedNotebook1->tabText(PXIn->TabbedNotebook1->currentIndex()); }
+
+private slots:
+    // Part 1.1's defaults: the doubles nearest the decimals (bit patterns as
+    // the description prints them), protocol without replacement, and every
+    // check passes.
+    void defaults()
+    {
+        const pravex::Scenario s = PXIn->CurrentScenario();
+        QCOMPARE(Bits(s.Sens()), Bits(0.5));
+        QCOMPARE(Bits(s.Spec()), std::uint64_t{0x3FEE666666666666});
+        QCOMPARE(Bits(s.Prev(1)), std::uint64_t{0x3F847AE147AE147B});
+        QCOMPARE(Bits(s.Prev(2)), Bits(0.02));
+        QCOMPARE(Bits(s.Prev(3)), Bits(0.03));
+        QCOMPARE(Bits(s.Prev(4)), Bits(0.04));
+        QCOMPARE(Bits(s.Prev(5)), std::uint64_t{0x3FA999999999999A});
+        QCOMPARE(s.StartSam(), 10);
+        QCOMPARE(s.StopSam(), 80);
+        QCOMPARE(s.StepSam(), 10);
+        QCOMPARE(s.PopSize(), 90);
+        QCOMPARE(s.StartCut(), 1);
+        QCOMPARE(s.StopCut(), 10);
+        QCOMPARE(PXIn->Distributions->ItemIndex(), 1);
+        QCOMPARE(PXIn->Distributions->Item(1)->text(), QStringLiteral("Sampling without replacement (hypergeometric pd)"));
+        QCOMPARE(PXIn->Distributions->Item(0)->text(), QStringLiteral("Sampling with replacement (binomial pd)"));
+        QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.500"));
+        QCOMPARE(PXIn->StopCut->text(), QStringLiteral("10"));
+        QVERIFY(pravex::CheckScenario(s).empty());
+        QVERIFY(PXIn->ValidateInputs());
+    }
+
+    // Part 3.2's window settings and layout at 96 dpi.
+    void layout()
+    {
+        QCOMPARE(PXIn->windowTitle(), QStringLiteral("Pravex Input"));
+        QCOMPARE(PXIn->size(), QSize(472, 357));
+        QCOMPARE(PXIn->minimumSize(), PXIn->maximumSize());
+        QCOMPARE(PXIn->TabbedNotebook1->geometry(), QRect(16, 8, 441, 289));
+        const QStringList pages{"Tests", "Sampling", "Prevalence", "Cut-points", "About"};
+        QCOMPARE(PXIn->TabbedNotebook1->count(), pages.size());
+        for (int i = 0; i < pages.size(); ++i) QCOMPARE(PXIn->TabbedNotebook1->tabText(i), pages.at(i));
+        QCOMPARE(currentPage(), QStringLiteral("Tests"));
+        QCOMPARE(PXIn->focusWidget(), PXIn->Crunch);
+
+        struct Heading {
+            QLabel* label;
+            const char* text;
+            QRect box;
+        };
+        const Heading headings[] = {
+            {PXIn->Label1, " Enter test sensitivity and specificity ", {104, 24, 240, 16}},
+            {PXIn->Label4, " Enter sample sizes to test ", {128, 16, 178, 16}},
+            {PXIn->Label3, " Select sampling protocol ", {128, 160, 168, 16}},
+            {PXIn->Label7, " Enter prevalences to be tested ", {128, 24, 206, 16}},
+            {PXIn->Label13, " Enter the range of cut-points to be tested ", {96, 24, 270, 16}},
+        };
+        for (const Heading& h : headings) {
+            QCOMPARE(h.label->text(), QString::fromLatin1(h.text));
+            QCOMPARE(h.label->geometry(), h.box);
+            QCOMPARE(h.label->palette().color(QPalette::Window), QColor(Qt::yellow));
+        }
+
+        struct Placed {
+            QWidget* widget;
+            QRect box;
+        };
+        const Placed placed[] = {
+            {PXIn->Panel2, {104, 64, 241, 145}},   {PXIn->Sens, {144, 24, 49, 24}},
+            {PXIn->Spec, {144, 96, 49, 24}},       {PXIn->Panel1, {16, 40, 401, 113}},
+            {PXIn->StartSam, {64, 16, 57, 24}},    {PXIn->StopSam, {184, 16, 57, 24}},
+            {PXIn->StepSam, {312, 16, 57, 24}},    {PXIn->PopSize, {184, 56, 57, 24}},
+            {PXIn->Distributions, {16, 176, 401, 65}}, {PXIn->Panel3, {64, 48, 321, 193}},
+            {PXIn->Prev1, {208, 24, 49, 24}},      {PXIn->Prev5, {208, 152, 49, 24}},
+            {PXIn->Panel4, {96, 72, 249, 129}},    {PXIn->StartCut, {144, 32, 57, 24}},
+            {PXIn->StopCut, {144, 80, 57, 24}},    {PXIn->Memo1, {24, 24, 385, 201}},
+            {PXIn->Exitbutton, {16, 312, 89, 33}}, {PXIn->SaveInfo, {128, 312, 105, 33}},
+            {PXIn->LoadInfo, {248, 312, 105, 33}}, {PXIn->Crunch, {368, 312, 89, 33}},
+        };
+        for (const Placed& p : placed) QCOMPARE(p.widget->geometry(), p.box);
+        QCOMPARE(PXIn->Label5->text(), QStringLiteral("(required for sampling without replacement)"));
+        QCOMPARE(PXIn->Label5->pos(), QPoint(56, 88));
+        QCOMPARE(PXIn->Prevalence3->text(), QStringLiteral("Prevalence 3"));
+        QCOMPARE(PXIn->Prevalence3->pos(), QPoint(80, 89));
+
+        struct Button {
+            QPushButton* button;
+            const char* text;
+            const char* hint;
+            bool bold;
+        };
+        const Button buttons[] = {
+            {PXIn->Exitbutton, "Exit", "Quit Pravex", false},
+            {PXIn->SaveInfo, "Save Info", "Save input information", true},
+            {PXIn->LoadInfo, "Load Info", "Load input information", true},
+            {PXIn->Crunch, "Crunch", "Calculate and show results", false},
+        };
+        for (const Button& b : buttons) {
+            QCOMPARE(b.button->text(), QString::fromLatin1(b.text));
+            QCOMPARE(b.button->toolTip(), QString::fromLatin1(b.hint));
+            QCOMPARE(b.button->font().bold(), b.bold);
+            QCOMPARE(b.button->font().pixelSize(), 13);
+        }
+
+        QVERIFY(PXIn->Memo1->isReadOnly());
+        QCOMPARE(PXIn->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(PXIn->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(PXIn->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(PXIn->Memo1->font().pixelSize(), 11);
+    }
+
+    // The help text's outline: opening lines, the contents list with its
+    // spellings, and the five sections in order.
+    void helpText()
+    {
+        const QStringList lines = PXIn->Memo1->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.mid(0, 9), (QStringList{"PRAVEX VERSION 3", "", "Contents:", "1. Acknowlegments",
+                                              "2. Is the herd or flock infected?", "3. Definitions",
+                                              "4. About the program", "5. References", ""}));
+        const QStringList headings{"1. Acknowledgments", "2. Is the herd or flock infected?", "3. Definitions",
+                                   "4. About the program", "5. References"};
+        qsizetype previous = 8;
+        for (const QString& heading : headings) {
+            const qsizetype at = lines.indexOf(heading, previous + 1);
+            QVERIFY2(at > previous, qPrintable(heading));
+            // Two blank lines before a section, one after its heading.
+            QCOMPARE(lines.at(at - 1), QString());
+            QCOMPARE(lines.at(at - 2), QString());
+            QCOMPARE(lines.at(at + 1), QString());
+            previous = at;
+        }
+        const QStringList terms{"Aggregate:", "Aggregate testing:", "Herd testing:", "Individual level test:",
+                                "Sensitivity:", "Specificity:", "Aggregate (herd level) sensitivity:",
+                                "Aggregate (herd level) specificity:", "Cut-point:",
+                                "Low cut-point and high cut-point:", "Inconclusive aggregate test result:"};
+        const qsizetype contentsEnd = 9;
+        qsizetype term = lines.indexOf(QStringLiteral("3. Definitions"), contentsEnd);
+        const qsizetype definitionsEnd = lines.indexOf(QStringLiteral("4. About the program"), contentsEnd);
+        for (const QString& t : terms) {
+            qsizetype at = term + 1;
+            while (at < lines.size() && !lines.at(at).startsWith(t)) ++at;
+            QVERIFY2(at < definitionsEnd, qPrintable(t));
+            term = at;
+        }
+    }
+
+    // Tab order on the form and within the pages.
+    void tabOrder()
+    {
+        const QList<QWidget*> chain{PXIn->Sens, PXIn->Spec, PXIn->StartSam, PXIn->StopSam, PXIn->StepSam,
+                                    PXIn->PopSize, PXIn->Distributions->Item(0), PXIn->Distributions->Item(1),
+                                    PXIn->Prev1, PXIn->Prev2, PXIn->Prev3, PXIn->Prev4,
+                                    PXIn->Prev5, PXIn->StartCut, PXIn->StopCut, PXIn->Memo1, PXIn->Crunch,
+                                    PXIn->Exitbutton, PXIn->SaveInfo, PXIn->LoadInfo};
+        QWidget* w = PXIn->TabbedNotebook1;
+        QList<QWidget*> seen;
+        // The chain holds every widget of the window, the dialogs' too.
+        for (int guard = 0; guard < 10000 && seen.size() < chain.size(); ++guard) {
+            w = w->nextInFocusChain();
+            if (chain.contains(w)) seen << w;
+        }
+        QCOMPARE(seen, chain);
+    }
+
+    void checks_data()
+    {
+        QTest::addColumn<QStringList>("entries");  // field name, text, ...
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("focus");
+
+        const QString cut = QStringLiteral("Cut-points");
+        const QString sampling = QStringLiteral("Sampling");
+        // Messages: Part 3.2's table, checks 1 and 3 reworded and the step
+        // check added by the engine issue.
+        const QString check1 = QStringLiteral("Start cut point is bigger than stop cut point!");
+        const QString check2 = QStringLiteral("Stop cut point is bigger than sample size!");
+        const QString check3 = QStringLiteral("Start sample size is bigger than stop sample size!");
+        const QString check4 = QStringLiteral("Sample size will be larger than population size!");
+        const QString check5 = QStringLiteral("Step sample size must be at least 1!");
+
+        QTest::newRow("start cut above stop cut") << QStringList{"StartCut", "5", "StopCut", "3"} << 1
+                                                  << QStringList{check1} << cut << "StopCut";
+        QTest::newRow("equal values pass")
+            << QStringList{"StartCut", "5", "StopCut", "5", "StartSam", "50", "StopSam", "50"} << 1 << QStringList{}
+            << "Tests" << "Crunch";
+        QTest::newRow("stop cut above stop sample") << QStringList{"StopCut", "90"} << 1 << QStringList{check2} << cut
+                                                    << "StopCut";
+        QTest::newRow("stop sample above herd, without replacement")
+            << QStringList{"StopSam", "100"} << 1 << QStringList{check4} << sampling << "PopSize";
+        QTest::newRow("stop sample above herd, with replacement")
+            << QStringList{"StopSam", "100"} << 0 << QStringList{} << "Tests" << "Crunch";
+        QTest::newRow("the stop sample itself, not the last size reached")
+            << QStringList{"StartSam", "10", "StepSam", "20", "StopSam", "95"} << 1 << QStringList{check4}
+            << sampling << "PopSize";
+        QTest::newRow("checks 1 and 3 together")
+            << QStringList{"StartCut", "5", "StopCut", "3", "StartSam", "50", "StopSam", "40"} << 1
+            << QStringList{check1, check3} << sampling << "StopSam";
+        QTest::newRow("step out of range reads 0") << QStringList{"StepSam", "0"} << 1 << QStringList{check5}
+                                                   << sampling << "StepSam";
+        QTest::newRow("stop cut out of range reads 0")
+            << QStringList{"StopCut", "20000"} << 1 << QStringList{check1} << cut << "StopCut";
+    }
+
+    // Each firing check: a box with caption "Error", the stop icon and the
+    // single button "&Retry"; then its page, then its field's focus; the
+    // last one that fired wins.
+    void checks()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(int, protocol);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, page);
+        QFETCH(QString, focus);
+
+        for (qsizetype i = 0; i + 1 < entries.size(); i += 2) {
+            auto* field = PXIn->findChild<NumericField*>(entries.at(i));
+            QVERIFY(field);
+            field->setText(entries.at(i + 1));
+        }
+        PXIn->Distributions->SetItemIndex(protocol);
+        QList<CheckBoxSeen> seen;
+        for (qsizetype i = 0; i < messages.size(); ++i) ExpectCheckBox(seen);
+
+        QCOMPARE(PXIn->ValidateInputs(), messages.isEmpty());
+
+        QCOMPARE(seen.size(), messages.size());
+        for (qsizetype i = 0; i < seen.size(); ++i) {
+            QCOMPARE(seen.at(i).text, messages.at(i));
+            QCOMPARE(seen.at(i).title, QStringLiteral("Error"));
+            QCOMPARE(seen.at(i).icon, QMessageBox::Critical);
+            QCOMPARE(seen.at(i).buttons, QStringList{QStringLiteral("&Retry")});
+        }
+        QCOMPARE(currentPage(), page);
+        QVERIFY(PXIn->focusWidget());
+        QCOMPARE(PXIn->focusWidget()->objectName(), focus);
+    }
+
+    // Crunch on the defaults: the ten-section report of BuildReport, byte for
+    // byte, in the view; the output window shown modally with the hourglass
+    // already gone.
+    void crunchDefaults()
+    {
+        bool shown = false;
+        bool cursorWhileShown = true;
+        AnswerNextModal([&](QWidget* modal) {
+            shown = modal == PXout;
+            cursorWhileShown = QApplication::overrideCursor() != nullptr;
+            PXout->ResumeClick();
+        });
+        PXIn->Crunch->click();
+        QVERIFY(shown);
+        QVERIFY(!cursorWhileShown);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(ViewText(), ReferenceReport(pravex::Scenario()));
+        int sections = 0;
+        for (std::size_t i = 0; i < PXout->Lines().Count(); ++i)
+            if (PXout->Lines().Line(i).rfind("Assumptions: Cut-point = ", 0) == 0) ++sections;
+        QCOMPARE(sections, 10);
+        QCOMPARE(PXout->Lines().Line(0), std::string("Pravex version 3"));
+        QCOMPARE(PXIn->CurrentCut, pravex::Count{10});
+    }
+
+    // The second Crunch replaces the first report whole.
+    void crunchTwiceReplaces()
+    {
+        AnswerNextModal([](QWidget*) { PXout->ResumeClick(); });
+        PXIn->CrunchClick();
+        const std::string first = ViewText();
+        // The watchdog tells one showing of a window from the next by a tick
+        // without any modal widget.
+        QTest::qWait(30);
+
+        Enter(FieldId::StopCut, "3");
+        PXIn->Distributions->SetItemIndex(0);
+        AnswerNextModal([](QWidget*) { PXout->ResumeClick(); });
+        PXIn->CrunchClick();
+        const std::string second = ViewText();
+        QCOMPARE(second, ReferenceReport(PXIn->CurrentScenario()));
+        QVERIFY(second != first);
+        QVERIFY(second.find("Sampling with replacement") != std::string::npos);
+        QVERIFY(second.find("Sampling without replacement") == std::string::npos);
+    }
+
+    // A failing check builds nothing and shows no output window (the
+    // watchdog would report it).
+    void crunchStopsAtACheck()
+    {
+        AnswerNextModal([](QWidget*) { PXout->ResumeClick(); });
+        PXIn->CrunchClick();
+        const std::string before = ViewText();
+        Enter(FieldId::StartCut, "7");
+        Enter(FieldId::StopCut, "6");
+        auto box = pravex::guitest::ExpectMessageBoxPressing(QStringLiteral("Start cut point is bigger than stop cut point!"),
+                                            QStringLiteral("Retry"));
+        PXIn->CrunchClick();
+        QVERIFY(box->matched);
+        QCOMPARE(ViewText(), before);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // A view too small for the report: the error box with the view's
+    // message, no output window, the cursor restored, the earlier lines kept.
+    void crunchErrorGoesToTheErrorBox()
+    {
+        DestroyWindows();
+        constexpr std::size_t kSmallView = 200;
+        CreateWindows(kSmallView);
+        auto box = ExpectMessageBox(QStringLiteral("Unable to insert a line"));
+        PXIn->CrunchClick();
+        QVERIFY(box->matched);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(PXout->Lines().Count() > 0);
+        QCOMPARE(PXout->Lines().Line(0), std::string("Pravex version 3"));
+        QVERIFY(!PXout->isVisible());
+    }
+
+    // Save writes the 80-byte record of Part 3.1 (the defaults' bytes as the
+    // description prints them); Load gives back every field and keeps the
+    // protocol.
+    void saveThenLoad()
+    {
+        const QString path = TempPath(QStringLiteral("defaults.PVX"));
+        QString title;
+        Choose(path, &title);
+        PXIn->SaveInfoClick();
+        QCOMPARE(title, QStringLiteral("Save Current Scenario"));
+        const QByteArray bytes = ReadAll(path);
+        QCOMPARE(bytes.size(), 80);
+        QCOMPARE(bytes.left(8), QByteArray::fromHex("000000000000E03F"));
+        auto int32At = [&bytes](int offset) {
+            std::int32_t v;
+            std::memcpy(&v, bytes.constData() + offset, 4);
+            return v;
+        };
+        QCOMPARE(int32At(16), 10);
+        QCOMPARE(int32At(20), 80);
+        QCOMPARE(int32At(24), 10);
+        QCOMPARE(int32At(28), 90);
+        QCOMPARE(int32At(72), 1);
+        QCOMPARE(int32At(76), 10);
+
+        // Another scenario, saved and loaded back into changed fields.
+        const char* entries[][2] = {{"Sens", "0.9"}, {"Spec", "0.875"}, {"StartSam", "5"},   {"StopSam", "300"},
+                                    {"StepSam", "7"}, {"PopSize", "400"}, {"Prev1", "0.1"},  {"Prev2", "0.25"},
+                                    {"Prev3", "0.333"}, {"Prev4", "1"},   {"Prev5", "0"},    {"StartCut", "2"},
+                                    {"StopCut", "12"}};
+        for (const auto& e : entries) PXIn->findChild<NumericField*>(QString::fromLatin1(e[0]))->setText(e[1]);
+        PXIn->Distributions->SetItemIndex(0);
+        const pravex::Scenario saved = PXIn->CurrentScenario();
+        const QString other = TempPath(QStringLiteral("other.PVX"));
+        Choose(other);
+        PXIn->SaveInfoClick();
+        QCOMPARE(ReadAll(other), Encoded(pravex::RecordFromScenario(saved)));
+
+        for (const pravex::FieldSpec& spec : pravex::Fields()) PXIn->FieldFor(spec.id)->setText(QStringLiteral("1"));
+        PXIn->Distributions->SetItemIndex(1);
+        Choose(other);
+        PXIn->LoadInfoClick();
+        const pravex::Scenario loaded = PXIn->CurrentScenario();
+        for (const pravex::FieldSpec& spec : pravex::Fields()) {
+            if (spec.kind == pravex::FieldKind::Real)
+                QCOMPARE(Bits(loaded.ReadReal(spec.id)), Bits(saved.ReadReal(spec.id)));
+            else
+                QCOMPARE(loaded.ReadInt(spec.id), saved.ReadInt(spec.id));
+        }
+        QCOMPARE(PXIn->Distributions->ItemIndex(), 1);
+    }
+
+    // The dialogs as designed, their titles after showing, and the file name
+    // kept for the next showing.
+    void dialogs()
+    {
+        QFileDialog* save = PXIn->SaveDialog1;
+        QCOMPARE(save->windowTitle(), QStringLiteral("Save Current Scenario"));
+        QCOMPARE(save->nameFilters(), QStringList{QStringLiteral("Pravex scenario (*.PVX)")});
+        QCOMPARE(save->defaultSuffix(), QStringLiteral("PVX"));
+        QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
+        QVERIFY(!save->testOption(QFileDialog::DontConfirmOverwrite));
+        QFileDialog* open = PXIn->OpenDialog1;
+        QCOMPARE(open->nameFilters(), QStringList{QStringLiteral("Pravec data (*.PVX)")});
+        QCOMPARE(open->defaultSuffix(), QStringLiteral("PVX"));
+        QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(open->fileMode(), QFileDialog::ExistingFile);
+
+        const QString path = TempPath(QStringLiteral("s.PVX"));
+        Choose(path);
+        PXIn->SaveInfoClick();
+
+        // A cancelled load changes neither the title nor a field.
+        PXIn->ChooseFile = [](QFileDialog&) -> std::optional<QString> { return std::nullopt; };
+        Enter(FieldId::Sens, "0.7");
+        PXIn->LoadInfoClick();
+        QCOMPARE(open->windowTitle(), QStringLiteral("Load a Stored Scenario"));
+        QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.7"));
+
+        QString first;
+        Choose(path, &first);
+        PXIn->LoadInfoClick();
+        QCOMPARE(first, QStringLiteral("Load a Stored Scenario"));
+        QCOMPARE(open->windowTitle(), QStringLiteral("Load A Stored Scenario"));
+        QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.500"));
+        QCOMPARE(open->selectedFiles().value(0), path);
+        QCOMPARE(save->selectedFiles().value(0), path);
+    }
+
+    // The real save dialog, answered as a user would: a name typed without
+    // an extension gets "PVX".
+    void saveDialogAddsTheExtension()
+    {
+        const QString typed = TempPath(QStringLiteral("typed"));
+        const QString folder = TempDir().path();
+        AnswerNextModal([folder](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return pravex::guitest::CloseModal(modal);
+            dialog->setDirectory(folder);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) return pravex::guitest::CloseModal(modal);
+            name->setText(QStringLiteral("typed"));
+            QMetaObject::invokeMethod(dialog, "accept");  // what its Save button does
+        });
+        PXIn->SaveInfoClick();
+        QCOMPARE(ReadAll(typed + QStringLiteral(".PVX")).size(), 80);
+    }
+
+    void loadFailures_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // empty name: no file at all
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << QByteArray() << false << QStringLiteral("File not found");
+        QTest::newRow("empty file") << QByteArray() << true << QStringLiteral("Read beyond end of file");
+        QTest::newRow("79 bytes") << QByteArray(79, '\0') << true << QStringLiteral("Read beyond end of file");
+    }
+
+    // A failed load shows the run time's message and changes no field.
+    void loadFailures()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, exists);
+        QFETCH(QString, message);
+        const QString path = TempPath(QStringLiteral("bad.PVX"));
+        if (exists) WriteBytes(path, content);
+        Enter(FieldId::Sens, "0.25");
+        Enter(FieldId::StopCut, "9");
+        const pravex::Scenario before = PXIn->CurrentScenario();
+        Choose(path);
+        auto box = ExpectMessageBox(message);
+        PXIn->LoadInfoClick();
+        QVERIFY2(box->matched, qPrintable(box->text));
+        for (const pravex::FieldSpec& spec : pravex::Fields())
+            QCOMPARE(PXIn->FieldFor(spec.id)->EntryText(), before.Text(spec.id));
+    }
+
+    // Part 3.1's edge cases of the write semantics: 70000 loads as its low 16
+    // bits 4464, 0.12345 as 0.123, StopCut 20000 stays in the field and reads
+    // 0; a longer file loads its first 80 bytes.
+    void loadWriteSemantics()
+    {
+        pravex::ScenarioRecord record = pravex::RecordFromScenario(pravex::Scenario());
+        record.StartSam = 70000;
+        record.Sens = 0.12345;
+        record.StopCut = 20000;
+        const QString path = TempPath(QStringLiteral("odd.PVX"));
+        WriteBytes(path, Encoded(record) + QByteArray(20, 'x'));
+        Choose(path);
+        PXIn->LoadInfoClick();
+        QCOMPARE(PXIn->StartSam->text(), QStringLiteral("4464"));
+        QCOMPARE(PXIn->StartSam->ReadInt(), 4464);
+        QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.123"));
+        QCOMPARE(Bits(PXIn->Sens->ReadReal()), Bits(0.123));
+        QCOMPARE(PXIn->StopCut->text(), QStringLiteral("20000"));
+        QCOMPARE(PXIn->StopCut->ReadInt(), 0);
+        QCOMPARE(PXIn->Spec->text(), QStringLiteral("0.950"));
+    }
+
+    void pictures_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        // "##.###": digit, blank, minus, point; six positions.
+        QTest::newRow("real takes its characters") << "Sens" << "-0.5 x+e" << "-0.5 ";
+        QTest::newRow("real has six positions") << "Prev2" << "0.12345" << "0.1234";
+        // "iiiiiiiiii": digit, blank, minus; ten positions.
+        QTest::newRow("integer refuses the point") << "StartSam" << "12.5-a" << "125-";
+        QTest::newRow("integer has ten positions") << "PopSize" << "12345678901" << "1234567890";
+        // "9999999999": digit and blank only.
+        QTest::newRow("long integer refuses minus and point") << "StartCut" << "-12 3.e" << "12 3";
+    }
+
+    // Typing into an empty field: each position takes only what its picture
+    // allows, and no more characters than the picture has.
+    void pictures()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        auto* f = PXIn->findChild<NumericField*>(field);
+        QVERIFY(f);
+        f->setText(QString());
+        QTest::keyClicks(f, typed);
+        QCOMPARE(f->text(), shown);
+    }
+
+    // Typing replaces the character under the caret.
+    void overwriteMode()
+    {
+        NumericField* f = PXIn->Sens;
+        f->setFocus();
+        f->setCursorPosition(0);
+        QTest::keyClicks(f, QStringLiteral("0.2"));
+        QCOMPARE(f->text(), QStringLiteral("0.200"));
+        f->setCursorPosition(static_cast<int>(f->text().size()));
+        QTest::keyClicks(f, QStringLiteral("59"));
+        QCOMPARE(f->text(), QStringLiteral("0.2005"));
+    }
+
+    void entryErrors_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");  // empty: the entry is valid
+        const QString range = QStringLiteral("Value is not within required range");
+        const QString type = QStringLiteral("Value is not valid for this field type");
+        QTest::newRow("real above 1") << "Sens" << "1.5" << range;
+        QTest::newRow("real below 0") << "Spec" << "-0.1" << range;
+        QTest::newRow("real with two signs") << "Prev1" << "1-2" << type;
+        QTest::newRow("real with two points") << "Prev2" << "0.1.2" << type;
+        QTest::newRow("real blank is 0") << "Prev3" << "" << "";
+        QTest::newRow("real at 1") << "Prev4" << "1" << "";
+        QTest::newRow("integer 0") << "StartSam" << "0" << range;
+        QTest::newRow("integer at 10000") << "StopSam" << "10000" << "";
+        QTest::newRow("integer 10001") << "PopSize" << "10001" << range;
+        QTest::newRow("step 101") << "StepSam" << "101" << range;
+        QTest::newRow("integer blank") << "StepSam" << "   " << range;
+        QTest::newRow("integer inner minus") << "StartSam" << "1-0" << type;
+        QTest::newRow("integer beyond 16 bits") << "StopSam" << "70000" << range;
+        QTest::newRow("long integer 99999") << "StartCut" << "99999" << range;
+        QTest::newRow("long integer blanks between") << "StopCut" << "1 0" << type;
+    }
+
+    // Leaving a field with a bad entry: a box with an OK button and the
+    // field's message, and the error colours until the entry is valid again.
+    void entryErrors()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        auto* f = PXIn->findChild<NumericField*>(field);
+        QVERIFY(f);
+        PXIn->SelectPage(f->parentWidget()->parentWidget()->objectName());
+        f->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), f);
+        f->setText(text);
+        std::shared_ptr<pravex::guitest::SeenBox> box;
+        if (!message.isEmpty()) box = ExpectMessageBox(message);
+        PXIn->Crunch->setFocus();
+        if (box) {
+            QVERIFY(WaitFor([&] { return box->seen; }));
+            QVERIFY2(box->matched, qPrintable(box->text));
+            QCOMPARE(box->buttons, QStringList{QStringLiteral("OK")});
+            QVERIFY(f->InError());
+            QCOMPARE(f->palette().color(QPalette::Base), QColor(Qt::red));
+            QCOMPARE(f->palette().color(QPalette::Text), QColor(Qt::black));
+            // Reads as 0 meanwhile.
+            QCOMPARE(f->Spec().kind == pravex::FieldKind::Real ? f->ReadReal() : double(f->ReadInt()), 0.0);
+            f->setText(QStringLiteral("1"));
+            QVERIFY(!f->InError());
+            QVERIFY(f->palette().color(QPalette::Base) != QColor(Qt::red));
+        } else {
+            QTest::qWait(20);  // a box would show now, and the watchdog would fail the test
+            QVERIFY(!f->InError());
+        }
+    }
+};
+
+PRAVEX_GUI_TEST_MAIN(TestInput)
+#include "test_input.moc"

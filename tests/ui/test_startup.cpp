@@ -1,0 +1,157 @@
+// Start-up and the About window: the three windows created hidden, the About
+// window alone and modal first, then the input window; Exit ends the run
+// with exit code 0.
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "guitest.h"
+#include "numericfield.h"
+#include "pxinput.h"
+#include "pxoutput.h"
+#include "pxtitle.h"
+#include "startup.h"
+
+using pravex::guitest::AnswerNextModal;
+using pravex::guitest::WaitFor;
+
+namespace {
+
+// What the screen held while the About window was up.
+struct AboutSeen {
+    bool seen = false;
+    bool wasAbout = false;
+    QStringList visibleWindows;
+    QPoint centreOffset;
+};
+
+void AnswerAbout(AboutSeen& seen, const std::function<void()>& close)
+{
+    AnswerNextModal([&seen, close](QWidget* modal) {
+        seen.seen = true;
+        seen.wasAbout = modal == PXAbout;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) seen.visibleWindows << w->objectName();
+        seen.centreOffset = modal->frameGeometry().center() - modal->screen()->availableGeometry().center();
+        close();
+    });
+}
+
+}  // namespace
+
+class TestStartup : public pravex::guitest::GuiTest {
+    Q_OBJECT
+
+protected:
+    void CleanupTest() override
+    {
+        if (PXIn) DestroyWindows();
+    }
+
+private slots:
+    // Created in order, all hidden; the input window's creation wrote the
+    // defaults.
+    void createsHiddenWindows()
+    {
+        CreateWindows();
+        QVERIFY(PXIn && PXAbout && PXout);
+        QVERIFY(!PXIn->isVisible());
+        QVERIFY(!PXAbout->isVisible());
+        QVERIFY(!PXout->isVisible());
+        QCOMPARE(PXIn->StopSam->text(), QStringLiteral("80"));
+        QCOMPARE(PXIn->Distributions->ItemIndex(), 1);
+    }
+
+    void closesAbout_data()
+    {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("Enter presses OK") << true;
+        QTest::newRow("the title bar's close") << false;
+    }
+
+    // The About window alone and centred, the input window hidden until it
+    // closes, whichever way it is closed.
+    void closesAbout()
+    {
+        QFETCH(bool, byEnter);
+        CreateWindows();
+        AboutSeen seen;
+        bool inputHiddenMeanwhile = false;
+        AnswerAbout(seen, [&] {
+            inputHiddenMeanwhile = !PXIn->isVisible() && !PXout->isVisible();
+            if (byEnter)
+                QTest::keyClick(PXAbout->BitBtn1, Qt::Key_Return);
+            else
+                PXAbout->close();
+        });
+        ShowStartWindows();
+        QVERIFY(seen.seen);
+        QVERIFY(seen.wasAbout);
+        QVERIFY(inputHiddenMeanwhile);
+        QCOMPARE(seen.visibleWindows, QStringList{QStringLiteral("PXAbout")});
+        QVERIFY2(seen.centreOffset.manhattanLength() <= 2, "About window not centred");
+        QVERIFY(!PXAbout->isVisible());
+        QVERIFY(PXIn->isVisible());
+        QVERIFY(!PXout->isVisible());
+    }
+
+    // Part 4.2's About layout.
+    void aboutLayout()
+    {
+        CreateWindows();
+        QCOMPARE(PXAbout->windowTitle(), QString());
+        QCOMPARE(PXAbout->size(), QSize(424, 309));
+        QCOMPARE(PXAbout->minimumSize(), PXAbout->maximumSize());
+        QCOMPARE(PXAbout->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(PXAbout->Panel1->geometry(), QRect(16, 16, 393, 217));
+        QCOMPARE(PXAbout->Panel1->palette().color(QPalette::Window), QColor(0x80, 0, 0));
+        QCOMPARE(PXAbout->Panel1->palette().color(QPalette::WindowText), QColor(0, 0xFF, 0));
+        QCOMPARE(PXAbout->Label1->text(), QStringLiteral("Pravex"));
+        QCOMPARE(PXAbout->Label1->geometry(), QRect(152, 24, 91, 24));
+        QVERIFY(PXAbout->Label1->font().bold() && PXAbout->Label1->font().italic());
+        QCOMPARE(PXAbout->Label1->font().pixelSize(), 19);
+        QCOMPARE(PXAbout->Label1->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0));
+        QCOMPARE(PXAbout->Label2->text(),
+                 QStringLiteral("A program for calculating herd level (aggregate) sensitivity and specificity"));
+        QVERIFY(PXAbout->Label2->wordWrap());
+        QVERIFY(PXAbout->Label4->wordWrap());
+        QVERIFY(PXAbout->Label3->text().contains(QStringLiteral("Pravex developers")));
+        QVERIFY(PXAbout->Label4->text().contains(QStringLiteral("GNU GPL version 3 or later")));
+        // Every label's text fits inside the panel's bevels.
+        const QRect inside = PXAbout->Panel1->rect().adjusted(11, 11, -11, -11);
+        for (QLabel* label : {PXAbout->Label1, PXAbout->Label2, PXAbout->Label3, PXAbout->Label4}) {
+            QVERIFY2(inside.contains(label->geometry()), qPrintable(label->objectName()));
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->objectName()));
+        }
+        QCOMPARE(PXAbout->BitBtn1->text(), QStringLiteral("OK"));
+        QCOMPARE(PXAbout->BitBtn1->geometry(), QRect(168, 256, 89, 33));
+        QVERIFY(PXAbout->BitBtn1->isDefault());
+    }
+
+    // The whole run: the title, the About window, the input window, and Exit
+    // ending the loop with exit code 0; the windows go with it.
+    void runEndsWithExit()
+    {
+        AboutSeen seen;
+        AnswerAbout(seen, [] { PXAbout->BitBtn1->click(); });
+        QTimer exitWhenShown;
+        exitWhenShown.setInterval(10);
+        QObject::connect(&exitWhenShown, &QTimer::timeout, [&] {
+            if (PXIn && PXIn->isVisible()) {
+                exitWhenShown.stop();
+                PXIn->Exitbutton->click();
+            }
+        });
+        exitWhenShown.start();
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        QCOMPARE(RunPravex(*app), 0);
+        QVERIFY(seen.wasAbout);
+        QCOMPARE(QApplication::applicationName(), QStringLiteral("Pravex"));
+        QVERIFY(!PXIn && !PXAbout && !PXout);
+    }
+};
+
+PRAVEX_GUI_TEST_MAIN(TestStartup)
+#include "test_startup.moc"
