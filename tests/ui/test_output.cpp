@@ -30,7 +30,7 @@ using namespace pravex::guitest;
 
 namespace {
 
-// The report of the default scenario, the description's worked example.
+// The report of the default scenario: ten sections of eight rows, 202 lines.
 void BuildDefaultReport(pravex::ReportLines& lines)
 {
     pravex::Scenario scenario;
@@ -148,6 +148,7 @@ private slots:
     void hasTheLayoutOfTheWindow();
     void isFixedDialogWithTabOrder();
     void usesBoldFixedPitchFont();
+    void holdsAMillionOfTheWidestLines();
     void appendPastCapacityFailsAndKeepsLines();
     void reportTooLongForViewKeepsItsBeginning();
     void viewScrollsSelectsAndCopies();
@@ -180,7 +181,7 @@ void TestOutputWindow::hasTheLayoutOfTheWindow_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
-    // Positions and sizes from the window's layout table, at 96 dpi.
+    // The window's layout at 96 dpi.
     QTest::newRow("Memo1") << "Memo1" << QRect(13, 8, 588, 289) << QString();
     QTest::newRow("Resume") << "Resume" << QRect(64, 304, 89, 33) << "Resume";
     QTest::newRow("print") << "print" << QRect(272, 304, 89, 33) << "Print";
@@ -235,6 +236,21 @@ void TestOutputWindow::usesBoldFixedPitchFont()
     QCOMPARE(info.pixelSize(), 13);  // 10 points at 96 dpi
     // fonts-liberation provides the metric twin of "Courier New".
     QCOMPARE(info.family(), QStringLiteral("Liberation Mono"));
+}
+
+void TestOutputWindow::holdsAMillionOfTheWidestLines()
+{
+    // The report's fixed lines are at most 72 characters, its table rows
+    // shorter: a million such lines must fit the window's view.
+    const std::string widest(72, '-');
+    pravex::ReportLines& lines = window_->Lines();
+    lines.Clear();
+    constexpr std::size_t kMillion = 1000000;
+    for (std::size_t i = 0; i < kMillion; ++i) lines.Append(widest);
+    QCOMPARE(lines.Count(), kMillion);
+    QCOMPARE(window_->Memo1->Text().size(), kMillion * 74);
+    QCOMPARE(lines.Line(kMillion - 1), widest);
+    lines.Clear();
 }
 
 void TestOutputWindow::appendPastCapacityFailsAndKeepsLines()
