@@ -140,20 +140,20 @@ TEST(ApparentPrevalence, SensitivityPointNineSpecificityPointNineFiveAgreesWithD
 
 TEST(ApparentPrevalence, IsOneRoundingOfTheExtendedSum)
 {
-    // A single rounding of the extended sum, not two: compare with the plain
-    // x87 steps for a table of prevalences and tests.
-    const struct {
-        const char* sens;
-        const char* spec;
-        double x;
-    } cases[] = {{"0.5", "0.95", 0.01}, {"0.5", "0.95", 0.03}, {"0.9", "0.95", 0.3},
-                 {"0.123", "0.987", 0.777}, {"1", "1", 0.35}, {"0.001", "0.999", 0.999}};
-    for (const auto& c : cases) {
-        const Scenario s = WithTest(c.sens, c.spec);
+    // Both products and the differences stay extended and only the sum is
+    // rounded to a double: against the plain x87 steps over every
+    // three-decimal prevalence and a few tests. Rounding a product to a double
+    // on the way changes the last bit for a few cases in a thousand.
+    const char* tests[][2] = {{"0.5", "0.95"}, {"0.9", "0.95"}, {"0.123", "0.987"}, {"0.777", "0.5"}, {"1", "1"}};
+    for (const auto& test : tests) {
+        const Scenario s = WithTest(test[0], test[1]);
         const long double se = s.Sens();
         const long double sp = s.Spec();
-        volatile double expected = static_cast<double>((1.0L - sp) * (1.0L - c.x) + se * c.x);
-        EXPECT_EQ(Bits(ApparentPrevalence(s, c.x)), Bits(expected)) << c.sens << " " << c.spec << " " << c.x;
+        for (int k = 0; k <= 1000; ++k) {
+            const double x = k / 1000.0;
+            volatile double expected = static_cast<double>((1.0L - sp) * (1.0L - x) + se * x);
+            ASSERT_EQ(Bits(ApparentPrevalence(s, x)), Bits(expected)) << test[0] << " " << test[1] << " " << x;
+        }
     }
 }
 
@@ -306,22 +306,28 @@ TEST(BitExactness, BinomialTermAndPowerEqualPlainX87)
 
 TEST(BitExactness, HypergeometricEqualsPlainX87InAHerdOfNinety)
 {
+    // Every term of a herd of 90: the step order (product before quotient)
+    // changes the stored bits only for about one term in four thousand, so
+    // nothing less than the whole table shows it.
     int compared = 0;
-    for (Count n = 10; n <= 90; n = static_cast<Count>(n + 10)) {
-        for (Count D : {Count{0}, Count{1}, Count{4}, Count{5}, Count{9}, Count{30}, Count{45}, Count{76}, Count{90}}) {
+    for (Count n = 1; n <= 90; ++n) {
+        for (Count D = 0; D <= 90; ++D) {
             for (Count x = 0; x <= n; ++x) {
                 PlainX87 term;
                 const double t = term.HypergeometricTerm(90, n, D, x);
-                PlainX87 cumulative;
-                const double c = cumulative.HypergeometricCumulative(90, n, D, x);
-                if (!term.normal || !cumulative.normal) continue;
+                if (!term.normal) continue;
                 ++compared;
                 ASSERT_EQ(Bits(HypergeometricTerm(90, n, D, x)), Bits(t)) << n << " " << D << " " << x;
-                ASSERT_EQ(Bits(HypergeometricCumulative(90, n, D, x)), Bits(c)) << n << " " << D << " " << x;
+            }
+            for (Count count : {Count{0}, Count{1}, Count{2}, Count{5}, Count{9}, static_cast<Count>(n / 2), n}) {
+                PlainX87 cumulative;
+                const double c = cumulative.HypergeometricCumulative(90, n, D, count);
+                if (!cumulative.normal) continue;
+                ASSERT_EQ(Bits(HypergeometricCumulative(90, n, D, count)), Bits(c)) << n << " " << D << " " << count;
             }
         }
     }
-    EXPECT_GT(compared, 3000);
+    EXPECT_GT(compared, 300000);
 }
 
 // ---------------------------------------------------------------------------

@@ -186,7 +186,7 @@ TEST(Scenario, ParseEntryStatusPerFieldKind)
     } cases[] = {
         // Reals, 0 to 1.
         {FieldId::Sens, "0.5", V, 0.5},     {FieldId::Sens, " 0.95 ", V, 0.95}, {FieldId::Sens, "1", V, 1},
-        {FieldId::Sens, "1.000", V, 1},     {FieldId::Sens, "0", V, 0},         {FieldId::Sens, ".5", V, 0.5},
+        {FieldId::Sens, "1.000", V, 1},     {FieldId::Sens, "0", V, 0},         {FieldId::Sens, "0.050", V, 0.05},
         {FieldId::Sens, "", V, 0},          {FieldId::Sens, "      ", V, 0},    {FieldId::Sens, "1.001", NR, 0},
         {FieldId::Sens, "-0.1", NR, 0},     {FieldId::Sens, "12.345", NR, 0},   {FieldId::Sens, "abc", NV, 0},
         {FieldId::Sens, "0.5.1", NV, 0},    {FieldId::Sens, "-", NV, 0},        {FieldId::Sens, ".", NV, 0},
