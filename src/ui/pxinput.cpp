@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -135,7 +136,10 @@ QLabel* MakeHeading(const char* objectName, const char* text, QWidget* parent, c
 {
     auto* label = new QLabel(Latin1(text), parent);
     label->setObjectName(Latin1(objectName));
-    Place(label, box);
+    // Our platform font is wider than the one the box was designed for: a
+    // heading keeps its box's centre and grows to show its whole caption.
+    const int width = std::max(box.width, label->sizeHint().width());
+    label->setGeometry(box.left + box.width / 2 - width / 2, box.top, width, box.height);
     label->setAutoFillBackground(true);
     QPalette colours = label->palette();
     colours.setColor(QPalette::Window, Qt::yellow);

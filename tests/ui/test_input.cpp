@@ -13,6 +13,7 @@
 #include <QTabWidget>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -197,7 +198,14 @@ private slots:
         };
         for (const Heading& h : headings) {
             QCOMPARE(h.label->text(), QString::fromLatin1(h.text));
-            QCOMPARE(h.label->geometry(), h.box);
+            // The designed box, widened about its centre where the caption
+            // needs it, and the whole caption shown.
+            const QRect g = h.label->geometry();
+            QVERIFY2(g.contains(h.box), qPrintable(h.label->objectName()));
+            QVERIFY(std::abs(g.center().x() - h.box.center().x()) <= 1);
+            QCOMPARE(g.height(), h.box.height());
+            QVERIFY(h.label->sizeHint().width() <= g.width());
+            QVERIFY(g.right() < h.label->parentWidget()->width());
             QCOMPARE(h.label->palette().color(QPalette::Window), QColor(Qt::yellow));
         }
 
