@@ -85,13 +85,33 @@ TermRange NonZeroTerms(const TableModel& model, Count n, std::size_t column)
     return {std::max(0, n - (model.herd - D)), std::min(D, static_cast<int>(n))};
 }
 
-Wide Term(const TableModel& model, Count n, std::size_t column, int k)
+// Term k of every column of the row for sample size n into terms[]; the
+// columns whose term is 0 at k (outside NonZeroTerms) are left out.
+void RowTerms(const TableModel& model, Count n, int k, const std::array<bool, kColumns>& wanted,
+              std::array<Wide, kColumns>& terms)
 {
+    static_assert(kColumns <= static_cast<std::size_t>(kMaxTermLanes));
+    std::array<int, kColumns> lane{};
+    int lanes = 0;
+    for (std::size_t j = 0; j < kColumns; ++j)
+        if (wanted[j]) lane[static_cast<std::size_t>(lanes++)] = static_cast<int>(j);
+    std::array<Wide, kColumns> out;
     const Count kk = static_cast<Count>(k);
-    if (model.binomial)
-        return BinomialTermFromPowers(n, kk, model.powersP[column][static_cast<std::size_t>(k)],
-                                      model.powersQ[column][static_cast<std::size_t>(n - k)]);
-    return HypergeometricTermFast(model.herd, n, model.counts.positive[column], kk);
+    if (model.binomial) {
+        std::array<Wide, kColumns> pk, qnk;
+        for (int i = 0; i < lanes; ++i) {
+            const std::size_t j = static_cast<std::size_t>(lane[static_cast<std::size_t>(i)]);
+            pk[static_cast<std::size_t>(i)] = model.powersP[j][static_cast<std::size_t>(k)];
+            qnk[static_cast<std::size_t>(i)] = model.powersQ[j][static_cast<std::size_t>(n - k)];
+        }
+        BinomialTermsFromPowers(n, kk, pk.data(), qnk.data(), lanes, out.data());
+    } else {
+        std::array<Count, kColumns> D{};
+        for (int i = 0; i < lanes; ++i)
+            D[static_cast<std::size_t>(i)] = model.counts.positive[static_cast<std::size_t>(lane[static_cast<std::size_t>(i)])];
+        HypergeometricTermsFast(model.herd, n, D.data(), kk, lanes, out.data());
+    }
+    for (int i = 0; i < lanes; ++i) terms[static_cast<std::size_t>(lane[static_cast<std::size_t>(i)])] = out[static_cast<std::size_t>(i)];
 }
 
 // One table cell: the stored running sum of its terms 0 .. summed - 1, as
@@ -101,21 +121,20 @@ struct CellState {
     int summed = 0;
 };
 
-// Computes the sections' cells on a fixed set of worker threads. The writing
-// thread starts one section at a time; the workers take cells from a shared
-// counter, and whoever completes a row's last cell formats the row.
+// Computes the sections' rows on a fixed set of worker threads. The writing
+// thread starts one section at a time; the workers take rows from a shared
+// counter, bring the row's six cells up to the section's cut-point side by
+// side, and format the row.
 class SectionEngine {
 public:
     SectionEngine(const TableModel& model, unsigned threads, const std::atomic<bool>* cancel)
         : model_(model),
           rows_(model.sizes.size()),
-          cells_(rows_ * kColumns),
           cancel_(cancel),
-          states_(cells_),
-          pending_(std::make_unique<std::atomic<int>[]>(rows_))
+          states_(rows_ * kColumns)
     {
         for (auto& buffer : texts_) buffer.resize(rows_);
-        const std::size_t count = std::clamp<std::size_t>(threads, 1, cells_);
+        const std::size_t count = std::clamp<std::size_t>(threads, 1, rows_);
         workers_.reserve(count);
         try {
             for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { WorkerLoop(); });
@@ -136,9 +155,8 @@ public:
         std::lock_guard lock(mutex_);
         cut_ = cut;
         buffer_ = static_cast<std::size_t>(generation_ % 2);
-        nextCell_.store(0, std::memory_order_relaxed);
+        nextRow_.store(0, std::memory_order_relaxed);
         rowsDone_.store(0, std::memory_order_relaxed);
-        for (std::size_t r = 0; r < rows_; ++r) pending_[r].store(static_cast<int>(kColumns), std::memory_order_relaxed);
         idle_ = 0;
         ++generation_;
         wake_.notify_all();
@@ -195,7 +213,7 @@ private:
                 buffer = buffer_;
             }
             try {
-                RunCells(cut, texts_[buffer]);
+                RunRows(cut, texts_[buffer]);
             } catch (...) {
                 std::lock_guard lock(mutex_);
                 if (!error_) error_ = std::current_exception();
@@ -206,37 +224,42 @@ private:
         }
     }
 
-    void RunCells(int cut, std::vector<std::string>& texts)
+    void RunRows(int cut, std::vector<std::string>& texts)
     {
         for (;;) {
             if (Stopping()) return;
-            const std::size_t cell = nextCell_.fetch_add(1, std::memory_order_relaxed);
-            if (cell >= cells_) return;
-            const std::size_t row = cell / kColumns;
-            if (!Advance(row, cell % kColumns, cut)) return;
-            // The last of the row's cells formats it; acq_rel makes the
-            // other cells' sums visible here.
-            if (pending_[row].fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                texts[row] = FormatTableRow(RowValues(row));
-                rowsDone_.fetch_add(1, std::memory_order_relaxed);
-            }
+            const std::size_t row = nextRow_.fetch_add(1, std::memory_order_relaxed);
+            if (row >= rows_) return;
+            if (!Advance(row, cut)) return;
+            texts[row] = FormatTableRow(RowValues(row));
+            rowsDone_.fetch_add(1, std::memory_order_relaxed);
         }
     }
 
-    // Brings the cell's sum up to the terms 0 .. cut - 1: one term per
+    // Brings the row's sums up to the terms 0 .. cut - 1: one term per
     // section, and before the first section all terms below it.
-    bool Advance(std::size_t row, std::size_t column, int cut)
+    bool Advance(std::size_t row, int cut)
     {
-        CellState& state = states_[row * kColumns + column];
+        CellState* cells = &states_[row * kColumns];
         const Count n = model_.sizes[row];
-        const TermRange range = NonZeroTerms(model_, n, column);
-        const int from = std::max(state.summed, range.first);
-        const int to = std::min(cut - 1, range.last);
+        std::array<TermRange, kColumns> ranges;
+        int from = cut, to = -1;
+        for (std::size_t j = 0; j < kColumns; ++j) {
+            ranges[j] = NonZeroTerms(model_, n, j);
+            from = std::min(from, std::max(cells[j].summed, ranges[j].first));
+            to = std::max(to, std::min(cut - 1, ranges[j].last));
+        }
+        std::array<Wide, kColumns> terms;
         for (int k = from; k <= to; ++k) {
             if (Stopping()) return false;
-            state.sum = Stored(Term(model_, n, column, k) + state.sum);
+            std::array<bool, kColumns> wanted{};
+            for (std::size_t j = 0; j < kColumns; ++j)
+                wanted[j] = k >= cells[j].summed && k >= ranges[j].first && k <= ranges[j].last;
+            RowTerms(model_, n, k, wanted, terms);
+            for (std::size_t j = 0; j < kColumns; ++j)
+                if (wanted[j]) cells[j].sum = Stored(terms[j] + cells[j].sum);
         }
-        state.summed = std::max(state.summed, cut);
+        for (std::size_t j = 0; j < kColumns; ++j) cells[j].summed = std::max(cells[j].summed, cut);
         return true;
     }
 
@@ -253,10 +276,8 @@ private:
 
     const TableModel& model_;
     const std::size_t rows_;
-    const std::size_t cells_;
     const std::atomic<bool>* cancel_;
-    std::vector<CellState> states_;
-    std::unique_ptr<std::atomic<int>[]> pending_;  // cells left per row
+    std::vector<CellState> states_;  // row by row, kColumns each
     std::array<std::vector<std::string>, 2> texts_;  // this section's rows and the previous one's
 
     std::mutex mutex_;
@@ -268,7 +289,7 @@ private:
     std::size_t idle_ = 0;
     std::exception_ptr error_;
     std::atomic<bool> abort_{false};
-    std::atomic<std::size_t> nextCell_{0};
+    std::atomic<std::size_t> nextRow_{0};
     std::atomic<int> rowsDone_{0};
 
     std::vector<std::thread> workers_;  // last: started once the rest is ready

@@ -20,8 +20,9 @@ namespace pravex {
 inline constexpr Count kPlainHerdLimit = 10000;
 
 // v rounded to a 53-bit significand, nearest even: Wide's Stored on a plain
-// zero or normal x87 value. Branch-free in the rounding direction, which is
-// as good as random; only a carry out of the top bit takes the slow branch.
+// zero or normal x87 value, by bit manipulation. Branch-free in the rounding
+// direction, which is as good as random; only a carry out of the top bit
+// takes the slow branch.
 inline long double StoredExtended(long double v)
 {
     std::uint64_t sig = 0;
@@ -43,6 +44,48 @@ inline long double StoredExtended(long double v)
     return out;
 }
 
+// The same rounding without leaving the x87 registers. Going through memory
+// as StoredExtended does stalls every step on a store that a load of another
+// size must wait for, which serialises the loops; instead, the x87 rounds an
+// addition of +0 to 53 bits, nearest even, when its precision control says
+// double: the significand is rounded exactly as a store rounds it, and the
+// exponent keeps the extended range (the x87's well-known double-rounding
+// behaviour, here wanted). The arithmetic steps themselves run under the
+// thread's own control word, as the reference's steps do.
+struct StoreControl {
+    std::uint16_t arithmetic;  // the thread's control word
+    std::uint16_t store;       // the same with 53-bit precision, round to nearest
+};
+StoreControl CurrentStoreControl();
+
+inline constexpr double kZeroAddend = 0.0;
+
+inline long double StoredByPrecision(long double v, const StoreControl& control)
+{
+    asm("fldcw %1\n\tfaddl %2\n\tfldcw %3"
+        : "+t"(v)
+        : "m"(control.store), "m"(kZeroAddend), "m"(control.arithmetic));
+    return v;
+}
+
+// Stored((f * r) / g): the hypergeometric step, product first.
+inline long double MulDivStored(long double r, long double f, long double g, const StoreControl& control)
+{
+    asm("fmul %1\n\tfdiv %2\n\tfldcw %3\n\tfaddl %4\n\tfldcw %5"
+        : "+t"(r)
+        : "f"(f), "f"(g), "m"(control.store), "m"(kZeroAddend), "m"(control.arithmetic));
+    return r;
+}
+
+// Stored((r / g) * f): the binomial coefficient step, division first.
+inline long double DivMulStored(long double r, long double g, long double f, const StoreControl& control)
+{
+    asm("fdiv %1\n\tfmul %2\n\tfldcw %3\n\tfaddl %4\n\tfldcw %5"
+        : "+t"(r)
+        : "f"(g), "f"(f), "m"(control.store), "m"(kZeroAddend), "m"(control.arithmetic));
+    return r;
+}
+
 // HypergeometricTermWide(N, n, D, x), bit for bit. For a herd of at most
 // kPlainHerdLimit every intermediate lies in the x87 normal range: the two
 // numerator coefficients, built up first, satisfy
@@ -60,5 +103,16 @@ Wide HypergeometricTermFast(Count N, Count n, Count D, Count x);
 // window), leaving more than 2^12000 of headroom below; tinier products, and
 // k > n, go through the Wide chain.
 Wide BinomialTermFromPowers(Count n, Count k, Wide pk, Wide qnk);
+
+// Several terms at once, one per lane, the same bits as one call per lane.
+// The lanes' chains are independent, so running them side by side lets the
+// processor overlap their divisions instead of waiting on each in turn.
+inline constexpr int kMaxTermLanes = 6;
+
+// HypergeometricTermFast(N, n, D[j], x) into out[j] for j < lanes.
+void HypergeometricTermsFast(Count N, Count n, const Count* D, Count x, int lanes, Wide* out);
+
+// BinomialTermFromPowers(n, k, pk[j], qnk[j]) into out[j] for j < lanes.
+void BinomialTermsFromPowers(Count n, Count k, const Wide* pk, const Wide* qnk, int lanes, Wide* out);
 
 }  // namespace pravex

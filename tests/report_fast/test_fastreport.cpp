@@ -44,7 +44,7 @@ long double FromBits(std::uint64_t sig, std::uint16_t se)
 
 // ---------------------------------------------------------------- terms
 
-TEST(StoredExtended, RoundsLikeWideStoredIncludingTiesAndCarries)
+TEST(StoredRounding, BitsAndPrecisionControlRoundLikeWideStoredIncludingTiesAndCarries)
 {
     constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
     constexpr std::uint16_t kOne = 16383;  // biased exponent of [1, 2)
@@ -64,11 +64,18 @@ TEST(StoredExtended, RoundsLikeWideStoredIncludingTiesAndCarries)
     std::uniform_int_distribution<int> exponent(kOne - 12000, kOne + 12000);
     for (int i = 0; i < 20000; ++i)
         values.push_back(FromBits(random() | kTop, static_cast<std::uint16_t>(exponent(random))));
+    const StoreControl control = CurrentStoreControl();
     for (long double v : values) {
         const Wide expected = Stored(Wide(v) * Wide(1.0L));
-        const Wide actual = Stored(Wide(StoredExtended(v)) * Wide(1.0L));
-        ASSERT_EQ(Bits(actual), Bits(expected)) << "input " << Bits(Wide(v));
+        ASSERT_EQ(Bits(Wide(StoredExtended(v)) * Wide(1.0L)), Bits(expected)) << "input " << Bits(Wide(v));
+        ASSERT_EQ(Bits(Wide(StoredByPrecision(v, control)) * Wide(1.0L)), Bits(expected)) << "input " << Bits(Wide(v));
+        // The steps: each operation rounded to 64 bits, then stored.
+        const long double f = 1 + static_cast<long double>(random() % 10000), g = 1 + static_cast<long double>(random() % 10000);
+        ASSERT_EQ(Bits(Wide(MulDivStored(v, f, g, control)) * Wide(1.0L)), Bits(Stored(Wide(f) * Wide(v) / Wide(g))));
+        ASSERT_EQ(Bits(Wide(DivMulStored(v, g, f, control)) * Wide(1.0L)), Bits(Stored(Wide(v) / Wide(g) * Wide(f))));
     }
+    // The thread's control word is as it was.
+    EXPECT_EQ(CurrentStoreControl().arithmetic, control.arithmetic);
 }
 
 // log2 of C(D, x) C(N - D, n - x): above 1024 the numerator the term builds
@@ -103,6 +110,18 @@ TEST(HypergeometricTermFast, SameBitsAsTheReferenceTerm)
             const Wide expected = HypergeometricTermWide(c(N), c(n), c(D), c(x));
             const Wide actual = HypergeometricTermFast(c(N), c(n), c(D), c(x));
             ASSERT_EQ(Bits(actual), Bits(expected)) << N << " " << n << " " << D << " " << x;
+            // The same term in a lane beside others of the same row.
+            std::array<Count, kMaxTermLanes> lanesD{};
+            for (Count& d : lanesD) d = c(std::clamp(D + std::uniform_int_distribution<int>(-40, 40)(random), 0, N));
+            const std::size_t at = static_cast<std::size_t>(i) % lanesD.size();
+            lanesD[at] = c(D);
+            std::array<Wide, kMaxTermLanes> lanesOut;
+            HypergeometricTermsFast(c(N), c(n), lanesD.data(), c(x), kMaxTermLanes, lanesOut.data());
+            ASSERT_EQ(Bits(lanesOut[at]), Bits(expected)) << "lane " << at;
+            if (i % 16 == 0) {
+                for (std::size_t j = 0; j < lanesD.size(); ++j)
+                    ASSERT_EQ(Bits(lanesOut[j]), Bits(HypergeometricTermWide(c(N), c(n), lanesD[j], c(x)))) << "lane " << j;
+            }
             ++checked;
             if (NumeratorLog2(N, n, D, x) > 1024) ++beyondDouble;
         }
@@ -129,16 +148,24 @@ TEST(BinomialTermFromPowers, SameBitsAsTheReferenceTerm)
     nk.push_back({1100, 550});   // power product 2^-1100: below the double range
     nk.push_back({10000, 5000});  // 2^-10000: beyond Wide's plain window
     nk.push_back({9000, 100});
-    const double ps[] = {0.0, 1.0, 0.5, 0.05, 0.001, 0.999, 0.135, 0.0475};
+    const std::array<double, 8> ps = {0.0, 1.0, 0.5, 0.05, 0.001, 0.999, 0.135, 0.0475};
     int checked = 0;
-    for (double p : ps) {
-        for (auto [n, k] : nk) {
-            const Count cn = static_cast<Count>(n), ck = static_cast<Count>(k);
-            const Wide expected = BinomialTerm(cn, ck, p);
-            const double q = static_cast<double>(1.0L - p);
-            const Wide actual = BinomialTermFromPowers(cn, ck, IntPower(p, ck), IntPower(q, static_cast<Count>(n - k)));
-            ASSERT_EQ(Bits(actual), Bits(expected)) << n << " " << k << " " << p;
+    for (auto [n, k] : nk) {
+        const Count cn = static_cast<Count>(n), ck = static_cast<Count>(k);
+        std::array<Wide, 8> pk, qnk, expected;
+        for (std::size_t j = 0; j < ps.size(); ++j) {
+            pk[j] = IntPower(ps[j], ck);
+            qnk[j] = IntPower(static_cast<double>(1.0L - ps[j]), static_cast<Count>(n - k));
+            expected[j] = BinomialTerm(cn, ck, ps[j]);
+            ASSERT_EQ(Bits(BinomialTermFromPowers(cn, ck, pk[j], qnk[j])), Bits(expected[j])) << n << " " << k << " " << ps[j];
             ++checked;
+        }
+        // Side by side: the first six values, then the last six.
+        for (std::size_t first : {std::size_t{0}, ps.size() - kMaxTermLanes}) {
+            std::array<Wide, kMaxTermLanes> out;
+            BinomialTermsFromPowers(cn, ck, &pk[first], &qnk[first], kMaxTermLanes, out.data());
+            for (std::size_t j = 0; j < out.size(); ++j)
+                ASSERT_EQ(Bits(out[j]), Bits(expected[first + j])) << n << " " << k << " " << ps[first + j];
         }
     }
     // BinomialTerm(10, 0, 0.05) = 0.95^10 = 0.598737 to six places.
