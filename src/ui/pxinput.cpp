@@ -6,21 +6,29 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QFutureWatcher>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "apperror.h"
+#include "fastreport.h"
 #include "helptext.h"
 #include "pxoutput.h"
 #include "report.h"
@@ -94,6 +102,12 @@ constexpr Box kExitbutton{16, 312, 89, 33};
 constexpr Box kSaveInfo{128, 312, 105, 33};
 constexpr Box kLoadInfo{248, 312, 105, 33};
 constexpr Box kCrunch{368, 312, 89, 33};
+
+// The progress box: shown once a report has taken this long, updated this
+// often, its bar in this many steps.
+constexpr int kProgressDelayMs = 500;
+constexpr int kProgressUpdateMs = 100;
+constexpr int kProgressSteps = 1000;
 
 // Headings begin and end with a blank.
 constexpr char kHeadingTests[] = " Enter test sensitivity and specificity ";
@@ -427,21 +441,130 @@ bool TPXIn::ValidateInputs()
 
 void TPXIn::CrunchClick()
 {
+    // The handler waits in an event loop of its own; a second click meanwhile
+    // must not start a second report into the same view.
+    if (crunching_) return;
     if (!ValidateInputs()) return;
+    crunching_ = true;
     QString error;
+    bool completed = false;
     {
         WaitCursor hourglass;
-        try {
-            pravex::BuildReport(CurrentScenario(), PXout->Lines(), CurrentCut);
-        } catch (const std::exception& e) {
-            error = QString::fromLocal8Bit(e.what());
-        }
+        completed = ComputeReport(error);
     }
+    crunching_ = false;
     if (!error.isNull()) {
         ShowApplicationError(this, error);
         return;
     }
-    PXout->exec();
+    if (completed) PXout->exec();
+}
+
+QString TPXIn::ReportTooLargeMessage(const pravex::ReportSize& size, std::size_t capacityBytes)
+{
+    // Every line of a report is about as long as the next, so the share of
+    // the bytes that fit is the share of the lines that fit.
+    const auto fitting = static_cast<std::uint64_t>(static_cast<long double>(capacityBytes) *
+                                                    static_cast<long double>(size.lines) /
+                                                    static_cast<long double>(size.bytes));
+    return Latin1(pravex::kUnableToInsertLine) + QLatin1Char('\n') +
+           Latin1(kReportTooLarge).arg(size.lines).arg(fitting);
+}
+
+bool TPXIn::ComputeReport(QString& error)
+{
+    const pravex::Scenario scenario = CurrentScenario();
+    const pravex::ReportSize size = pravex::PredictReportSize(scenario);
+    const std::size_t capacity = PXout->Memo1->Capacity();
+    if (size.bytes > capacity) {
+        error = ReportTooLargeMessage(size, capacity);
+        return false;
+    }
+
+    // Shared with the worker, which may still be running when a step of
+    // this function fails: it owns its share.
+    struct Shared {
+        std::atomic<bool> cancel{false};
+        std::atomic<int> sectionsDone{0}, sectionsTotal{0}, rowsDone{0}, rowsTotal{0};
+        std::exception_ptr failure;
+        pravex::Count lastCut = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    pravex::ReportLines& lines = PXout->Lines();  // hidden: it may be filled from another thread
+    pravex::FastReportOptions options;
+    options.threads = ReportThreads;
+    options.cancel = &shared->cancel;
+    options.progress = [shared](const pravex::ReportProgress& p) {
+        shared->sectionsDone.store(p.sectionsDone, std::memory_order_relaxed);
+        shared->sectionsTotal.store(p.sectionsTotal, std::memory_order_relaxed);
+        shared->rowsDone.store(p.rowsDone, std::memory_order_relaxed);
+        shared->rowsTotal.store(p.rowsTotal, std::memory_order_relaxed);
+    };
+
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([shared, scenario, &lines, options] {
+        try {
+            pravex::BuildReportFast(scenario, lines, shared->lastCut, options);
+        } catch (...) {
+            shared->failure = std::current_exception();
+        }
+    }));
+
+    // First a short wait in which the window is painted but takes no input;
+    // a report still running after it gets a progress box with Cancel.
+    QTimer::singleShot(kProgressDelayMs, &loop, &QEventLoop::quit);
+    if (!watcher.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    std::unique_ptr<QProgressDialog> progress;
+    QTimer progressTimer;
+    if (!watcher.isFinished()) {
+        progress = std::make_unique<QProgressDialog>(this);
+        progress->setWindowTitle(Latin1(kProgressTitle));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setRange(0, kProgressSteps);
+        progress->setAutoReset(false);
+        progress->setAutoClose(false);
+        progress->setMinimumDuration(0);
+        auto update = [&progress, shared] {
+            const int sections = shared->sectionsTotal.load(std::memory_order_relaxed);
+            const int rows = shared->rowsTotal.load(std::memory_order_relaxed);
+            const int sectionsDone = shared->sectionsDone.load(std::memory_order_relaxed);
+            const int rowsDone = shared->rowsDone.load(std::memory_order_relaxed);
+            progress->setLabelText(Latin1(kProgressLabel)
+                                       .arg(std::min(sectionsDone + 1, std::max(sections, 1)))
+                                       .arg(sections)
+                                       .arg(rowsDone)
+                                       .arg(rows));
+            const long double whole = static_cast<long double>(sections) * rows;
+            const long double done = static_cast<long double>(sectionsDone) * rows + rowsDone;
+            if (whole > 0) progress->setValue(static_cast<int>(done / whole * kProgressSteps));
+        };
+        update();
+        connect(&progressTimer, &QTimer::timeout, this, update);
+        progressTimer.start(kProgressUpdateMs);
+        connect(progress.get(), &QProgressDialog::canceled, this, [shared] { shared->cancel.store(true); });
+        progress->show();
+    }
+    // The worker uses the view and the scenario copy until it ends: wait for
+    // it on every path, also when the loop was told to end early.
+    while (!watcher.isFinished()) loop.exec();
+    watcher.waitForFinished();
+    progressTimer.stop();
+    progress.reset();
+    CurrentCut = shared->lastCut;
+
+    if (!shared->failure) return true;
+    try {
+        std::rethrow_exception(shared->failure);
+    } catch (const pravex::ReportCancelled&) {
+        return false;  // the user's choice: nothing to report
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        error = Latin1(kUnknownError);
+    }
+    return false;
 }
 
 void TPXIn::ExitbuttonClick() { QCoreApplication::exit(0); }

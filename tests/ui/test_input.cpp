@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -448,20 +449,94 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
-    // A view too small for the report: the error box with the view's
-    // message, no output window, the cursor restored, the earlier lines kept.
-    void crunchErrorGoesToTheErrorBox()
+    // A report that cannot fit the view fails at once, before anything is
+    // computed: the view keeps what it held, and the message says how many
+    // lines the report needs and about how many fit (both counted here from
+    // the reference report's own lines and bytes).
+    void reportTooLargeFailsAtOnce()
     {
         DestroyWindows();
-        constexpr std::size_t kSmallView = 200;
+        constexpr std::size_t kSmallView = 2000;
         CreateWindows(kSmallView);
-        auto box = ExpectMessageBox(QStringLiteral("Unable to insert a line"));
+        const std::size_t countBefore = PXout->Lines().Count();
+        const std::string firstBefore = countBefore ? PXout->Lines().Line(0) : std::string();
+
+        const std::string reference = ReferenceReport(pravex::Scenario());
+        std::uint64_t referenceLines = 0;
+        for (char c : reference) referenceLines += c == '\n';
+        const std::uint64_t fitting = kSmallView * referenceLines / reference.size();
+        QVERIFY(fitting > 0 && fitting < referenceLines);
+
+        auto box = ExpectMessageBox(QStringLiteral("(no exact text)"));
         PXIn->CrunchClick();
-        QVERIFY(box->matched);
+        QVERIFY(box->seen);
+        const QStringList parts = box->text.split(QLatin1Char('\n'));
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts.at(0), QStringLiteral("Unable to insert a line"));
+        QVERIFY2(parts.at(1).contains(QStringLiteral("needs %1 lines").arg(referenceLines)), qPrintable(parts.at(1)));
+        QVERIFY2(parts.at(1).contains(QStringLiteral("about %1.").arg(fitting)), qPrintable(parts.at(1)));
+        QVERIFY(parts.at(1).contains(QStringLiteral("fewer cut-points or fewer sample sizes")));
+        QCOMPARE(box->icon, QMessageBox::Critical);
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(PXout->Lines().Count() > 0);
-        QCOMPARE(PXout->Lines().Line(0), std::string("Pravex version 3"));
+        QCOMPARE(PXout->Lines().Count(), countBefore);
+        if (countBefore) QCOMPARE(PXout->Lines().Line(0), firstBefore);
         QVERIFY(!PXout->isVisible());
+    }
+
+    // A report that fits exactly is computed and shown.
+    void reportThatJustFits()
+    {
+        const std::string reference = ReferenceReport(pravex::Scenario());
+        DestroyWindows();
+        CreateWindows(reference.size());
+        AnswerNextModal([](QWidget*) { PXout->ResumeClick(); });
+        PXIn->CrunchClick();
+        QCOMPARE(ViewText(), reference);
+    }
+
+    // A long report (binomial, sample sizes 1 to 10000 by 1, cut-points 1 to
+    // 150: 1.5 million lines, several seconds on one thread) shows a
+    // progress box with Cancel; Cancel ends it: no output window, no error
+    // box, the cursor restored, and the window usable again.
+    void cancelLongReport()
+    {
+        Enter(FieldId::StartSam, "1");
+        Enter(FieldId::StopSam, "10000");
+        Enter(FieldId::StepSam, "1");
+        Enter(FieldId::StartCut, "1");
+        Enter(FieldId::StopCut, "150");
+        PXIn->Distributions->SetItemIndex(0);
+        PXIn->ReportThreads = 1;
+        QString label;
+        bool cursorWhileShown = false;
+        QString cancelText;
+        AnswerNextModal([&](QWidget* modal) {
+            auto* progress = qobject_cast<QProgressDialog*>(modal);
+            if (!progress) return pravex::guitest::CloseModal(modal);
+            label = progress->labelText();
+            cursorWhileShown = QApplication::overrideCursor() != nullptr;
+            auto* button = progress->findChild<QPushButton*>();
+            if (!button) return pravex::guitest::CloseModal(modal);
+            cancelText = button->text();
+            button->click();  // as the user does: it signals canceled()
+        });
+        PXIn->CrunchClick();
+        QVERIFY2(label.startsWith(QStringLiteral("Computing the report: section ")), qPrintable(label));
+        QVERIFY2(label.contains(QStringLiteral(" of 150, row ")), qPrintable(label));
+        QVERIFY2(label.endsWith(QStringLiteral(" of 10000")), qPrintable(label));
+        QCOMPARE(cancelText, QStringLiteral("Cancel"));
+        QVERIFY(cursorWhileShown);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!PXout->isVisible());
+
+        // The window goes on as before: a small report afterwards is whole.
+        QTest::qWait(30);
+        PXIn->ReportThreads = 0;
+        Enter(FieldId::StopSam, "20");
+        Enter(FieldId::StopCut, "2");
+        AnswerNextModal([](QWidget*) { PXout->ResumeClick(); });
+        PXIn->CrunchClick();
+        QCOMPARE(ViewText(), ReferenceReport(PXIn->CurrentScenario()));
     }
 
     // Save writes the 80-byte record of Part 3.1 (the defaults' bytes as the
