@@ -31,7 +31,6 @@
 #include "fastreport.h"
 #include "helptext.h"
 #include "pxoutput.h"
-#include "report.h"
 #include "scenariofile.h"
 
 TPXIn* PXIn = nullptr;
@@ -327,6 +326,7 @@ void TPXIn::BuildLayout()
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Place(Memo1, kMemo1);
     Memo1->setReadOnly(true);
+    Memo1->setTabChangesFocus(true);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -526,7 +526,7 @@ bool TPXIn::ComputeReport(QString& error)
         progress->setAutoReset(false);
         progress->setAutoClose(false);
         progress->setMinimumDuration(0);
-        auto update = [&progress, shared] {
+        auto refreshProgress = [&progress, shared] {
             const int sections = shared->sectionsTotal.load(std::memory_order_relaxed);
             const int rows = shared->rowsTotal.load(std::memory_order_relaxed);
             const int sectionsDone = shared->sectionsDone.load(std::memory_order_relaxed);
@@ -540,9 +540,10 @@ bool TPXIn::ComputeReport(QString& error)
             const long double done = static_cast<long double>(sectionsDone) * rows + rowsDone;
             if (whole > 0) progress->setValue(static_cast<int>(done / whole * kProgressSteps));
         };
-        update();
-        connect(&progressTimer, &QTimer::timeout, this, update);
+        refreshProgress();
+        connect(&progressTimer, &QTimer::timeout, this, refreshProgress);
         progressTimer.start(kProgressUpdateMs);
+        // Signalled by its Cancel button, Escape and its close button alike.
         connect(progress.get(), &QProgressDialog::canceled, this, [shared] { shared->cancel.store(true); });
         progress->show();
     }

@@ -498,8 +498,16 @@ private slots:
     // 150: 1.5 million lines, several seconds on one thread) shows a
     // progress box with Cancel; Cancel ends it: no output window, no error
     // box, the cursor restored, and the window usable again.
+    void cancelLongReport_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Escape") << true;
+    }
+
     void cancelLongReport()
     {
+        QFETCH(bool, byEscape);
         Enter(FieldId::StartSam, "1");
         Enter(FieldId::StopSam, "10000");
         Enter(FieldId::StepSam, "1");
@@ -518,7 +526,10 @@ private slots:
             auto* button = progress->findChild<QPushButton*>();
             if (!button) return pravex::guitest::CloseModal(modal);
             cancelText = button->text();
-            button->click();  // as the user does: it signals canceled()
+            if (byEscape)
+                QTest::keyClick(progress, Qt::Key_Escape);
+            else
+                button->click();  // as the user does: it signals canceled()
         });
         PXIn->CrunchClick();
         QVERIFY2(label.startsWith(QStringLiteral("Computing the report: section ")), qPrintable(label));
