@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "fastformat.h"
 #include "fastterms.h"
 
 namespace pravex {
@@ -17,8 +18,12 @@ namespace {
 
 constexpr std::size_t kColumns = kPrevalenceCount + 1;  // HSPEC, then one HSENS per prevalence
 // How often the writing thread looks at the cancel flag and reports progress
-// while a section is being computed.
+// while a batch of sections is being computed.
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+// A batch holds about this many row texts (some 70 bytes each), and no more
+// sections than kMaxBatchSections, so that progress still moves.
+constexpr std::size_t kBatchRowTexts = 4096;
+constexpr std::size_t kMaxBatchSections = 32;
 
 constexpr std::size_t kHeadLines = 5;
 
@@ -121,19 +126,22 @@ struct CellState {
     int summed = 0;
 };
 
-// Computes the sections' rows on a fixed set of worker threads. The writing
-// thread starts one section at a time; the workers take rows from a shared
-// counter, bring the row's six cells up to the section's cut-point side by
-// side, and format the row.
+// Computes the sections' rows on a fixed set of worker threads, a batch of
+// consecutive sections at a time. The writing thread starts a batch; the
+// workers take rows from a shared counter, bring the row's six cells through
+// the batch's cut-points side by side and format the row of each section.
+// A cell's sums depend on nothing but its own earlier terms, so a row can run
+// ahead of the others within the batch; batches keep the threads' meetings
+// few when sections are short, and the row texts bounded by the rows.
 class SectionEngine {
 public:
-    SectionEngine(const TableModel& model, unsigned threads, const std::atomic<bool>* cancel)
-        : model_(model),
-          rows_(model.sizes.size()),
-          cancel_(cancel),
-          states_(rows_ * kColumns)
+    SectionEngine(const TableModel& model, unsigned threads, std::size_t batchSections, const std::atomic<bool>* cancel)
+        : model_(model), rows_(model.sizes.size()), cancel_(cancel), states_(rows_ * kColumns)
     {
-        for (auto& buffer : texts_) buffer.resize(rows_);
+        for (auto& buffer : texts_) {
+            buffer.resize(batchSections);
+            for (auto& section : buffer) section.resize(rows_);
+        }
         const std::size_t count = std::clamp<std::size_t>(threads, 1, rows_);
         workers_.reserve(count);
         try {
@@ -148,12 +156,13 @@ public:
     SectionEngine& operator=(const SectionEngine&) = delete;
     ~SectionEngine() { Shutdown(); }
 
-    // Starts computing the section of cut-point cut; the previous section
-    // must be complete.
-    void Start(int cut)
+    // Starts computing the sections of cut-points first .. first + count - 1
+    // (count at most the batch size); the previous batch must be complete.
+    void Start(int first, int count)
     {
         std::lock_guard lock(mutex_);
-        cut_ = cut;
+        first_ = first;
+        count_ = count;
         buffer_ = static_cast<std::size_t>(generation_ % 2);
         nextRow_.store(0, std::memory_order_relaxed);
         rowsDone_.store(0, std::memory_order_relaxed);
@@ -162,10 +171,11 @@ public:
         wake_.notify_all();
     }
 
-    // Waits for the started section, calling tick every progress interval.
-    // Returns the row texts, valid until the section after next starts.
+    // Waits for the started batch, calling tick(rows done) every progress
+    // interval. Returns the batch's row texts, section by section, valid
+    // until the batch after next starts.
     template <class Tick>
-    const std::vector<std::string>& Wait(Tick tick)
+    const std::vector<std::vector<std::string>>& Wait(Tick tick)
     {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -173,11 +183,11 @@ public:
             if (idle_ == workers_.size()) break;
             if (!done_.wait_for(lock, kProgressInterval, [this] { return error_ || idle_ == workers_.size(); })) {
                 lock.unlock();
-                tick(rowsDone_.load(std::memory_order_relaxed));
+                tick(RowsDone());
                 lock.lock();
             }
         }
-        if (Cancelled() || rowsDone_.load(std::memory_order_relaxed) != static_cast<int>(rows_)) throw ReportCancelled();
+        if (Cancelled() || RowsDone() != static_cast<int>(rows_)) throw ReportCancelled();
         return texts_[buffer_];
     }
 
@@ -202,18 +212,19 @@ private:
     {
         std::uint64_t seen = 0;
         for (;;) {
-            int cut = 0;
+            int first = 0, count = 0;
             std::size_t buffer = 0;
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [&] { return abort_.load() || generation_ != seen; });
                 if (abort_.load()) return;
                 seen = generation_;
-                cut = cut_;
+                first = first_;
+                count = count_;
                 buffer = buffer_;
             }
             try {
-                RunRows(cut, texts_[buffer]);
+                RunRows(first, count, texts_[buffer]);
             } catch (...) {
                 std::lock_guard lock(mutex_);
                 if (!error_) error_ = std::current_exception();
@@ -224,14 +235,16 @@ private:
         }
     }
 
-    void RunRows(int cut, std::vector<std::string>& texts)
+    void RunRows(int first, int count, std::vector<std::vector<std::string>>& texts)
     {
         for (;;) {
             if (Stopping()) return;
             const std::size_t row = nextRow_.fetch_add(1, std::memory_order_relaxed);
             if (row >= rows_) return;
-            if (!Advance(row, cut)) return;
-            texts[row] = FormatTableRow(RowValues(row));
+            for (int s = 0; s < count; ++s) {
+                if (!Advance(row, first + s)) return;
+                texts[static_cast<std::size_t>(s)][row] = FormatTableRowFast(RowValues(row));
+            }
             rowsDone_.fetch_add(1, std::memory_order_relaxed);
         }
     }
@@ -278,13 +291,15 @@ private:
     const std::size_t rows_;
     const std::atomic<bool>* cancel_;
     std::vector<CellState> states_;  // row by row, kColumns each
-    std::array<std::vector<std::string>, 2> texts_;  // this section's rows and the previous one's
+    // This batch's row texts and the previous one's, section by section.
+    std::array<std::vector<std::vector<std::string>>, 2> texts_;
 
     std::mutex mutex_;
-    std::condition_variable wake_;  // a section started, or shutdown
-    std::condition_variable done_;  // every worker is through the section
+    std::condition_variable wake_;  // a batch started, or shutdown
+    std::condition_variable done_;  // every worker is through the batch
     std::uint64_t generation_ = 0;
-    int cut_ = 0;
+    int first_ = 0;
+    int count_ = 0;
     std::size_t buffer_ = 0;
     std::size_t idle_ = 0;
     std::exception_ptr error_;
@@ -294,6 +309,13 @@ private:
 
     std::vector<std::thread> workers_;  // last: started once the rest is ready
 };
+
+// Sections per batch: as many as keep the row texts of a batch near
+// kBatchRowTexts, at most kMaxBatchSections, at least one.
+std::size_t BatchSections(std::size_t rows)
+{
+    return std::clamp<std::size_t>(kBatchRowTexts / std::max<std::size_t>(rows, 1), 1, kMaxBatchSections);
+}
 
 void CheckCancel(const FastReportOptions& options)
 {
@@ -331,31 +353,36 @@ void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCu
     progress.rowsTotal = static_cast<int>(rows);
 
     const unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    const int batch = static_cast<int>(BatchSections(rows));
     std::unique_ptr<SectionEngine> engine;
     if (rows > 0) {
-        engine = std::make_unique<SectionEngine>(model, threads, options.cancel);
-        engine->Start(start);
+        engine = std::make_unique<SectionEngine>(model, threads, static_cast<std::size_t>(batch), options.cancel);
+        engine->Start(start, std::min(batch, stop - start + 1));
     }
-    for (int cut = start; cut <= stop; ++cut) {
-        const std::vector<std::string>* texts = nullptr;
+    for (int first = start; first <= stop; first += batch) {
+        const int count = std::min(batch, stop - first + 1);
+        const std::vector<std::vector<std::string>>* texts = nullptr;
         if (engine) {
             texts = &engine->Wait([&](int rowsDone) {
                 progress.rowsDone = rowsDone;
                 ReportProgressNow(options, progress);
             });
-            // The next section is computed while this one is written.
-            if (cut < stop) engine->Start(cut + 1);
+            // The next batch is computed while this one is written.
+            if (first + count <= stop) engine->Start(first + count, std::min(batch, stop - (first + count) + 1));
         }
-        CurrentCut = static_cast<Count>(cut);
-        WriteSectionOpening(scenario, lines, static_cast<Count>(cut));
-        for (const std::string& line : head) lines.Append(line);
-        if (texts != nullptr)
-            for (const std::string& line : *texts) lines.Append(line);
-        lines.Append(kRuleLine);
-        lines.Append(kSeparatorLine);
-        ++progress.sectionsDone;
-        progress.rowsDone = engine && cut < stop ? engine->RowsDone() : 0;
-        ReportProgressNow(options, progress);
+        for (int s = 0; s < count; ++s) {
+            const Count cut = static_cast<Count>(first + s);
+            CurrentCut = cut;
+            WriteSectionOpening(scenario, lines, cut);
+            for (const std::string& line : head) lines.Append(line);
+            if (texts != nullptr)
+                for (const std::string& line : (*texts)[static_cast<std::size_t>(s)]) lines.Append(line);
+            lines.Append(kRuleLine);
+            lines.Append(kSeparatorLine);
+            ++progress.sectionsDone;
+            progress.rowsDone = 0;
+            ReportProgressNow(options, progress);
+        }
     }
 }
 

@@ -1,8 +1,10 @@
 // The fast report engine: the same bytes as BuildReport, for large scenarios.
 //
 // Each cell's cumulative probability is carried from one cut-point section to
-// the next, the power sequences are formed once and shared, and the cells of a
-// section are computed on several threads. Sections stream out in order.
+// the next, the power sequences are formed once and shared, and the rows are
+// computed on several threads, a batch of consecutive sections at a time.
+// Sections stream out in order as their batch completes; memory stays bounded
+// by the number of rows.
 #pragma once
 
 #include <atomic>
@@ -17,16 +19,18 @@ namespace pravex {
 struct ReportProgress {
     int sectionsDone = 0;   // sections written completely
     int sectionsTotal = 0;
-    int rowsDone = 0;       // rows of the section being computed
+    int rowsDone = 0;       // rows computed of the sections not yet written
     int rowsTotal = 0;      // rows per section
 };
 
 struct FastReportOptions {
     unsigned threads = 0;  // 0: every core
-    // Called from the writing thread between rows or sections; keep it cheap.
+    // Called from the writing thread after each section and every 50 ms
+    // while sections are computed; keep it cheap.
     std::function<void(const ReportProgress&)> progress;
-    // Set from any thread to stop the report at the next row; the engine then
-    // throws ReportCancelled.
+    // Set from any thread to stop the report: the workers stop at their next
+    // term, and the engine joins them and throws ReportCancelled. Looked at
+    // after every progress report.
     const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -52,7 +52,10 @@ inline long double StoredExtended(long double v)
 // exponent keeps the extended range (the x87's well-known double-rounding
 // behaviour, here wanted). The arithmetic steps themselves run under the
 // thread's own control word, as the reference's steps do.
-struct StoreControl {
+// The words sit in a cache line of their own: loaded by every step, they
+// made the loops ten times slower when stack spills of the loop shared
+// their line.
+struct alignas(64) StoreControl {
     std::uint16_t arithmetic;  // the thread's control word
     std::uint16_t store;       // the same with 53-bit precision, round to nearest
 };

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "fastformat.h"
 #include "fastreport.h"
+#include "numberfields.h"
 #include "fastterms.h"
 
 namespace pravex {
@@ -171,6 +173,44 @@ TEST(BinomialTermFromPowers, SameBitsAsTheReferenceTerm)
     // BinomialTerm(10, 0, 0.05) = 0.95^10 = 0.598737 to six places.
     EXPECT_NEAR(BinomialTermFromPowers(10, 0, IntPower(0.05, 0), IntPower(0.95, 10)).ToDouble(), 0.598737, 5e-7);
     EXPECT_EQ(checked, 8 * 603);
+}
+
+// ---------------------------------------------------------------- rows
+
+TEST(FormatProbabilityField, SameTextAsFormatFixed)
+{
+    std::vector<long double> values = {0.0L, -0.0L, 1.0L, 0.5L, 0.0625L, 0.3125L, 0.9995L, 0.00004L, -0.00004L,
+                                       1.0000001L, 2.0L, -1.0L, 1e-300L, 0.999999999999L};
+    // Every rounding boundary (m + 0.5) / 1000 as the nearest double and the
+    // nearest extended value, and a few units in the last place around them.
+    for (int m = 0; m < 1000; ++m) {
+        const long double extended = (m + 0.5L) / 1000.0L;
+        const double nearest = static_cast<double>((m + 0.5L) / 1000.0L);
+        for (long double base : {extended, static_cast<long double>(nearest)}) {
+            long double below = base, above = base;
+            for (int step = 0; step < 4; ++step) {
+                values.push_back(below);
+                values.push_back(above);
+                below = std::nextafter(below, 0.0L);
+                above = std::nextafter(above, 1.0L);
+            }
+        }
+        values.push_back(static_cast<double>(std::nextafter(nearest, 0.0)));
+        values.push_back(static_cast<double>(std::nextafter(nearest, 1.0)));
+    }
+    std::mt19937_64 random(99);
+    for (int i = 0; i < 20000; ++i) {
+        const long double v = static_cast<long double>(random() >> 1) / 9223372036854775808.0L;
+        values.push_back(v);
+        values.push_back(static_cast<double>(v));
+        values.push_back(1.0L - static_cast<double>(v));  // how the HSENS values are formed
+    }
+    for (long double v : values) ASSERT_EQ(FormatProbabilityField(v), FormatFixed(v, 10, 3)) << static_cast<double>(v);
+    TableRow row;
+    row.n = 10000;
+    row.hspec = 0.0625;
+    row.hsens = {0.0L, 1.0L, 0.4999999L, 1.0L - 0.95, 0.0005L};
+    EXPECT_EQ(FormatTableRowFast(row), FormatTableRow(row));
 }
 
 // ---------------------------------------------------------------- reports
