@@ -481,8 +481,8 @@ bool TPXIn::ComputeReport(QString& error)
         return false;
     }
 
-    // Shared with the worker, which may still be running when a step of
-    // this function fails: it owns its share.
+    // The worker's state: the cancel flag it polls, the progress it reports,
+    // the error it ended with.
     struct Shared {
         std::atomic<bool> cancel{false};
         std::atomic<int> sectionsDone{0}, sectionsTotal{0}, rowsDone{0}, rowsTotal{0};

@@ -403,6 +403,7 @@ private slots:
         QVERIFY(!cursorWhileShown);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(ViewText(), ReferenceReport(pravex::Scenario()));
+        QCOMPARE(PXout->Memo1->Text(), ReferenceReport(pravex::Scenario()));
         int sections = 0;
         for (std::size_t i = 0; i < PXout->Lines().Count(); ++i)
             if (PXout->Lines().Line(i).rfind("Assumptions: Cut-point = ", 0) == 0) ++sections;
