@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "fastreport.h"
 
 namespace {
@@ -119,6 +121,8 @@ std::string FastName(const Workload& w, unsigned threads)
 // Keeps each run's mean wall time (milliseconds) by name for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)

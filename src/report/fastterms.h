@@ -75,7 +75,7 @@ inline long double StoredByPrecision(long double v, const StoreControl& control)
 inline long double MulDivStored(long double r, long double f, long double g, const StoreControl& control)
 {
     asm("fmul %1\n\tfdiv %2\n\tfldcw %3\n\tfaddl %4\n\tfldcw %5"
-        : "+t"(r)
+        : "+&t"(r)
         : "f"(f), "f"(g), "m"(control.store), "m"(kZeroAddend), "m"(control.arithmetic));
     return r;
 }
@@ -84,7 +84,7 @@ inline long double MulDivStored(long double r, long double f, long double g, con
 inline long double DivMulStored(long double r, long double g, long double f, const StoreControl& control)
 {
     asm("fdiv %1\n\tfmul %2\n\tfldcw %3\n\tfaddl %4\n\tfldcw %5"
-        : "+t"(r)
+        : "+&t"(r)
         : "f"(g), "f"(f), "m"(control.store), "m"(kZeroAddend), "m"(control.arithmetic));
     return r;
 }
