@@ -378,9 +378,12 @@ TEST(FastReport, SameBytesForSeededRandomScenarios)
 
 TEST(FastReport, FullViewStopsAtTheSameLineAsTheReference)
 {
-    const Scenario s = MakeScenario(NamedCases()[0]);
+    // Seventy sections of eight rows: several batches, so the view fills up
+    // while the next batch is being computed.
+    Scenario s = MakeScenario(NamedCases()[0]);
+    s.WriteInt(FieldId::StopCut, 70);
     const std::size_t whole = Reference(s).text.size();
-    for (std::size_t capacity : {std::size_t{10}, std::size_t{100}, whole / 3, whole - 1}) {
+    for (std::size_t capacity : {std::size_t{10}, std::size_t{100}, whole / 3, whole / 2 + 7, whole - 1}) {
         const Built expected = Reference(s, capacity);
         ASSERT_TRUE(expected.failed);
         for (unsigned threads : kThreadCounts) {
@@ -429,6 +432,21 @@ TEST(FastReport, CancelFromTheProgressCallbackStopsAfterThatSection)
         ASSERT_FALSE(sectionsSeen.empty());
         EXPECT_EQ(sectionsSeen.back(), 3);
         EXPECT_TRUE(std::is_sorted(sectionsSeen.begin(), sectionsSeen.end()));
+    }
+}
+
+TEST(FastReport, CancelSetBeforehandStopsBeforeTheFirstSection)
+{
+    for (unsigned threads : kThreadCounts) {
+        std::atomic<bool> cancel{true};
+        FastReportOptions options;
+        options.threads = threads;
+        options.cancel = &cancel;
+        BoundedReportLines lines(kUnbounded);
+        Count cut = 77;
+        EXPECT_THROW(BuildReportFast(MakeScenario(NamedCases()[0]), lines, cut, options), ReportCancelled);
+        EXPECT_EQ(lines.Count(), 2u);
+        EXPECT_EQ(cut, 77);
     }
 }
 
