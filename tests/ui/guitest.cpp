@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
+
+#include <algorithm>
 
 namespace pravex::guitest {
 
@@ -62,9 +65,17 @@ ModalWatchdog& ModalWatchdog::Instance()
     return watchdog;
 }
 
+bool ModalWatchdog::ShowCounter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        ++showings[watched];
+    return false;
+}
+
 void ModalWatchdog::Start()
 {
     if (timer_.isActive()) return;
+    qApp->installEventFilter(&shows_);
     timer_.setInterval(kWatchdogIntervalMs);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
     timer_.start();
@@ -92,16 +103,20 @@ QString ModalWatchdog::Describe(QWidget* modal)
 
 void ModalWatchdog::Tick()
 {
+    // Forget the answered widgets that have closed since, or were shown anew.
+    std::erase_if(handled_, [this](const Handled& h) {
+        return !h.widget || !h.widget->isVisible() || shows_.showings.value(h.widget.data()) != h.showing;
+    });
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) {
-        lastHandled_.clear();
-        return;
-    }
-    if (modal == lastHandled_) {
+    if (!modal || !modal->isVisible()) return;
+    const int showing = shows_.showings.value(modal);
+    const auto known = std::find_if(handled_.begin(), handled_.end(),
+                                    [&](const Handled& h) { return h.widget == modal && h.showing == showing; });
+    if (known != handled_.end()) {
         // Its answer may still be finishing (an animation, a queued close).
-        if (++ticksSinceHandled_ <= kHandledGraceTicks) return;
+        if (++known->ticksActive <= kHandledGraceTicks) return;
         unexpected_ << QStringLiteral("%1 (still open after its answer)").arg(Describe(modal));
-        lastHandled_.clear();
+        handled_.erase(known);
         CloseModal(modal);
         return;
     }
@@ -112,8 +127,7 @@ void ModalWatchdog::Tick()
     }
     ModalHandler handler = std::move(answers_.front());
     answers_.pop_front();
-    lastHandled_ = modal;
-    ticksSinceHandled_ = 0;
+    handled_.push_back({modal, showing, 0});
     // From a timer of its own: an answer that opens a nested modal box (an
     // overwrite prompt inside a file dialog's accept) must not block this one.
     QPointer<QWidget> target(modal);

@@ -42,9 +42,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QHash>
+
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace pravex::guitest {
 
@@ -81,11 +84,26 @@ private:
     ModalWatchdog() = default;
     void Tick();
 
+    // A modal widget given an answer, for one showing of it. It may become
+    // the active modal again after a nested box of its answer closes; that
+    // is the same showing and needs no new answer. Shown anew, it does.
+    struct Handled {
+        QPointer<QWidget> widget;
+        int showing = 0;
+        int ticksActive = 0;
+    };
+    // Counts the showings of every window.
+    class ShowCounter : public QObject {
+    public:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+        QHash<const QObject*, int> showings;
+    };
+
     QTimer timer_;
+    ShowCounter shows_;
     std::deque<ModalHandler> answers_;
     QStringList unexpected_;
-    QPointer<QWidget> lastHandled_;
-    int ticksSinceHandled_ = 0;
+    std::vector<Handled> handled_;
 };
 
 // Runs the handler on the next modal widget that becomes active.
