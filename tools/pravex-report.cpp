@@ -142,16 +142,19 @@ std::string CsvNumber(long double value)
     return text;
 }
 
-void WriteCsv(const Scenario& scenario, ByteSink& out)
+void WriteCsv(const Scenario& scenario, ByteSink& out, const FastReportOptions& options)
 {
     std::string header = "cut_point,sample_size,HSPEC";
     for (int i = 1; i <= kPrevalenceCount; ++i) header += ",HSENS_" + FormatEntryReal(scenario.Prev(i));
     out.Write(header + kLineEnd);
-    ForEachTableRow(scenario, [&](Count cut, const TableRow& row) {
-        std::string line = std::to_string(cut) + "," + std::to_string(row.n) + "," + CsvNumber(row.hspec);
-        for (long double v : row.hsens) line += "," + CsvNumber(v);
-        out.Write(line + kLineEnd);
-    });
+    ForEachTableRowFast(
+        scenario,
+        [&](Count cut, const TableRow& row) {
+            std::string line = std::to_string(cut) + "," + std::to_string(row.n) + "," + CsvNumber(row.hspec);
+            for (long double v : row.hsens) line += "," + CsvNumber(v);
+            out.Write(line + kLineEnd);
+        },
+        options);
 }
 
 // One updating line on a terminal once the report has taken a second.
@@ -278,14 +281,14 @@ int Run(int argc, char** argv)
         StdoutSink console;
         if (!output.empty()) file.emplace(output);
         ByteSink& out = file ? static_cast<ByteSink&>(*file) : console;
+        ProgressLine progress;
+        FastReportOptions options;
+        options.threads = threads;
+        options.progress = [&progress](const ReportProgress& p) { progress.Update(p); };
         if (format == "csv") {
-            WriteCsv(scenario, out);
+            WriteCsv(scenario, out, options);
         } else {
             ReportTextSink lines(out);
-            ProgressLine progress;
-            FastReportOptions options;
-            options.threads = threads;
-            options.progress = [&progress](const ReportProgress& p) { progress.Update(p); };
             Count currentCut = 0;
             WriteReportFast(scenario, lines, currentCut, options);
         }

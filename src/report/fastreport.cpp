@@ -135,12 +135,22 @@ struct CellState {
 // few when sections are short, and the row texts bounded by the rows.
 class SectionEngine {
 public:
-    SectionEngine(const TableModel& model, unsigned threads, std::size_t batchSections, const std::atomic<bool>* cancel)
-        : model_(model), rows_(model.sizes.size()), cancel_(cancel), states_(rows_ * kColumns)
+    // What a batch keeps of each row: its text, or its values for callers
+    // that format them in their own way.
+    enum class Keep { Texts, Values };
+
+    SectionEngine(const TableModel& model, unsigned threads, std::size_t batchSections, Keep keep,
+                  const std::atomic<bool>* cancel)
+        : model_(model), rows_(model.sizes.size()), keep_(keep), cancel_(cancel), states_(rows_ * kColumns)
     {
-        for (auto& buffer : texts_) {
-            buffer.resize(batchSections);
-            for (auto& section : buffer) section.resize(rows_);
+        for (std::size_t b = 0; b < 2; ++b) {
+            if (keep_ == Keep::Texts) {
+                texts_[b].resize(batchSections);
+                for (auto& section : texts_[b]) section.resize(rows_);
+            } else {
+                values_[b].resize(batchSections);
+                for (auto& section : values_[b]) section.resize(rows_);
+            }
         }
         const std::size_t count = std::clamp<std::size_t>(threads, 1, rows_);
         workers_.reserve(count);
@@ -172,10 +182,10 @@ public:
     }
 
     // Waits for the started batch, calling tick(rows done) every progress
-    // interval. Returns the batch's row texts, section by section, valid
-    // until the batch after next starts.
+    // interval. Returns the batch's buffer: Texts(buffer) or Values(buffer)
+    // hold its rows, section by section, until the batch after next starts.
     template <class Tick>
-    const std::vector<std::vector<std::string>>& Wait(Tick tick)
+    std::size_t Wait(Tick tick)
     {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -188,8 +198,11 @@ public:
             }
         }
         if (Cancelled() || RowsDone() != static_cast<int>(rows_)) throw ReportCancelled();
-        return texts_[buffer_];
+        return buffer_;
     }
+
+    const std::vector<std::vector<std::string>>& Texts(std::size_t buffer) const { return texts_[buffer]; }
+    const std::vector<std::vector<TableRow>>& Values(std::size_t buffer) const { return values_[buffer]; }
 
     int RowsDone() const { return rowsDone_.load(std::memory_order_relaxed); }
 
@@ -224,7 +237,7 @@ private:
                 buffer = buffer_;
             }
             try {
-                RunRows(first, count, texts_[buffer]);
+                RunRows(first, count, buffer);
             } catch (...) {
                 std::lock_guard lock(mutex_);
                 if (!error_) error_ = std::current_exception();
@@ -235,7 +248,7 @@ private:
         }
     }
 
-    void RunRows(int first, int count, std::vector<std::vector<std::string>>& texts)
+    void RunRows(int first, int count, std::size_t buffer)
     {
         for (;;) {
             if (Stopping()) return;
@@ -243,7 +256,11 @@ private:
             if (row >= rows_) return;
             for (int s = 0; s < count; ++s) {
                 if (!Advance(row, first + s)) return;
-                texts[static_cast<std::size_t>(s)][row] = FormatTableRowFast(RowValues(row));
+                const std::size_t section = static_cast<std::size_t>(s);
+                if (keep_ == Keep::Texts)
+                    texts_[buffer][section][row] = FormatTableRowFast(RowValues(row));
+                else
+                    values_[buffer][section][row] = RowValues(row);
             }
             rowsDone_.fetch_add(1, std::memory_order_relaxed);
         }
@@ -289,10 +306,12 @@ private:
 
     const TableModel& model_;
     const std::size_t rows_;
+    const Keep keep_;
     const std::atomic<bool>* cancel_;
     std::vector<CellState> states_;  // row by row, kColumns each
     // This batch's row texts and the previous one's, section by section.
     std::array<std::vector<std::vector<std::string>>, 2> texts_;
+    std::array<std::vector<std::vector<TableRow>>, 2> values_;
 
     std::mutex mutex_;
     std::condition_variable wake_;  // a batch started, or shutdown
@@ -336,17 +355,18 @@ void BuildReportFast(const Scenario& scenario, ReportLines& lines, Count& Curren
     WriteReportFast(scenario, lines, CurrentCut, options);
 }
 
-void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCut, const FastReportOptions& options)
+namespace {
+
+// Runs the sections' computation batch by batch, in order, and hands every
+// section to the caller as soon as its batch is complete, as section(cut,
+// engine, buffer, index in the batch); the engine is null when there are no
+// rows.
+template <class Section>
+void RunSections(const Scenario& scenario, const TableModel& model, SectionEngine::Keep keep,
+                 const FastReportOptions& options, Section section)
 {
-    lines.Append(kTitleLine);
-    lines.Append(kSeparatorLine);
     const Count start = static_cast<Count>(scenario.StartCut());
     const Count stop = static_cast<Count>(scenario.StopCut());
-    if (start > stop) return;
-
-    const TableModel model = MakeTableModel(scenario, stop);
-    const std::array<std::string, kHeadLines> head =
-        model.binomial ? BinomialHead(scenario, ApparentPrevalences(scenario)) : HypergeometricHead(model.counts);
     const std::size_t rows = model.sizes.size();
     ReportProgress progress;
     progress.sectionsTotal = stop - start + 1;
@@ -356,14 +376,14 @@ void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCu
     const int batch = static_cast<int>(BatchSections(rows));
     std::unique_ptr<SectionEngine> engine;
     if (rows > 0) {
-        engine = std::make_unique<SectionEngine>(model, threads, static_cast<std::size_t>(batch), options.cancel);
+        engine = std::make_unique<SectionEngine>(model, threads, static_cast<std::size_t>(batch), keep, options.cancel);
         engine->Start(start, std::min(batch, stop - start + 1));
     }
     for (int first = start; first <= stop; first += batch) {
         const int count = std::min(batch, stop - first + 1);
-        const std::vector<std::vector<std::string>>* texts = nullptr;
+        std::size_t buffer = 0;
         if (engine) {
-            texts = &engine->Wait([&](int rowsDone) {
+            buffer = engine->Wait([&](int rowsDone) {
                 progress.rowsDone = rowsDone;
                 ReportProgressNow(options, progress);
             });
@@ -371,19 +391,47 @@ void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCu
             if (first + count <= stop) engine->Start(first + count, std::min(batch, stop - (first + count) + 1));
         }
         for (int s = 0; s < count; ++s) {
-            const Count cut = static_cast<Count>(first + s);
-            CurrentCut = cut;
-            WriteSectionOpening(scenario, lines, cut);
-            for (const std::string& line : head) lines.Append(line);
-            if (texts != nullptr)
-                for (const std::string& line : (*texts)[static_cast<std::size_t>(s)]) lines.Append(line);
-            lines.Append(kRuleLine);
-            lines.Append(kSeparatorLine);
+            section(static_cast<Count>(first + s), engine.get(), buffer, static_cast<std::size_t>(s));
             ++progress.sectionsDone;
             progress.rowsDone = 0;
             ReportProgressNow(options, progress);
         }
     }
+}
+
+}  // namespace
+
+void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCut, const FastReportOptions& options)
+{
+    lines.Append(kTitleLine);
+    lines.Append(kSeparatorLine);
+    if (static_cast<Count>(scenario.StartCut()) > static_cast<Count>(scenario.StopCut())) return;
+
+    const TableModel model = MakeTableModel(scenario, static_cast<Count>(scenario.StopCut()));
+    const std::array<std::string, kHeadLines> head =
+        model.binomial ? BinomialHead(scenario, ApparentPrevalences(scenario)) : HypergeometricHead(model.counts);
+    RunSections(scenario, model, SectionEngine::Keep::Texts, options,
+                [&](Count cut, const SectionEngine* engine, std::size_t buffer, std::size_t s) {
+                    CurrentCut = cut;
+                    WriteSectionOpening(scenario, lines, cut);
+                    for (const std::string& line : head) lines.Append(line);
+                    if (engine != nullptr)
+                        for (const std::string& line : engine->Texts(buffer)[s]) lines.Append(line);
+                    lines.Append(kRuleLine);
+                    lines.Append(kSeparatorLine);
+                });
+}
+
+void ForEachTableRowFast(const Scenario& scenario, const std::function<void(Count cut, const TableRow& row)>& visit,
+                         const FastReportOptions& options)
+{
+    if (static_cast<Count>(scenario.StartCut()) > static_cast<Count>(scenario.StopCut())) return;
+    const TableModel model = MakeTableModel(scenario, static_cast<Count>(scenario.StopCut()));
+    RunSections(scenario, model, SectionEngine::Keep::Values, options,
+                [&](Count cut, const SectionEngine* engine, std::size_t buffer, std::size_t s) {
+                    if (engine != nullptr)
+                        for (const TableRow& row : engine->Values(buffer)[s]) visit(cut, row);
+                });
 }
 
 namespace {

@@ -45,6 +45,11 @@ void BuildReportFast(const Scenario& scenario, ReportLines& lines, Count& Curren
 void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCut,
                      const FastReportOptions& options = {});
 
+// The rows of every section in report order, with the values the report
+// prints (as ForEachTableRow gives them).
+void ForEachTableRowFast(const Scenario& scenario, const std::function<void(Count cut, const TableRow& row)>& visit,
+                         const FastReportOptions& options = {});
+
 // The report's size, known from the scenario before anything is computed:
 // lines, and bytes with CR LF after every line.
 struct ReportSize {

@@ -522,5 +522,44 @@ TEST(PredictReportSize, CountsLongReportsWithoutComputingThem)
     EXPECT_EQ(size.bytes, 18u + 74u + 10000u * perSection + (9000u + 2u) * 1u);
 }
 
+// ---------------------------------------------------------------- row values
+
+std::string RowBits(Count cut, const TableRow& row)
+{
+    std::string bits = std::to_string(cut) + ":" + std::to_string(row.n);
+    std::uint64_t spec = 0;
+    std::memcpy(&spec, &row.hspec, sizeof spec);
+    bits += ":" + std::to_string(spec);
+    for (long double v : row.hsens) {
+        unsigned char raw[10];
+        std::memcpy(raw, &v, sizeof raw);
+        for (unsigned char b : raw) bits += ":" + std::to_string(b);
+    }
+    return bits;
+}
+
+// The machine-readable rows carry the same values, bit for bit, as the
+// reference tables compute, in report order; a scenario with many more
+// sections than one batch holds shows that each batch's rows are read before
+// the next batch overwrites them.
+TEST(FastRows, SameValuesAsTheReferenceInReportOrder)
+{
+    std::vector<ScenarioCase> cases = NamedCases();
+    cases.push_back({"many short sections", kWithout, 0.7, 0.9, 60, 60, 1, 80, {0.1, 0.2, 0.3, 0.4, 0.5}, 1, 60});
+    cases.push_back({"many short sections binomial", kWith, 0.7, 0.9, 60, 61, 1, 80, {0.1, 0.2, 0.3, 0.4, 0.5}, 1, 61});
+    for (const ScenarioCase& c : cases) {
+        const Scenario s = MakeScenario(c);
+        std::vector<std::string> expected;
+        ForEachTableRow(s, [&](Count cut, const TableRow& row) { expected.push_back(RowBits(cut, row)); });
+        for (unsigned threads : {1u, 3u}) {
+            std::vector<std::string> got;
+            FastReportOptions options;
+            options.threads = threads;
+            ForEachTableRowFast(s, [&](Count cut, const TableRow& row) { got.push_back(RowBits(cut, row)); }, options);
+            EXPECT_EQ(got, expected) << c.name << ", " << threads << " threads";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pravex
