@@ -177,6 +177,9 @@ QPushButton* MakeButton(const char* objectName, const char* text, const char* hi
     auto* button = new QPushButton(Latin1(text), parent);
     button->setObjectName(Latin1(objectName));
     button->setToolTip(Latin1(hint));
+    // Enter presses the focused button, as Space does: users of this window
+    // tab to Crunch and press Enter.
+    button->setAutoDefault(true);
     Place(button, box);
     return button;
 }

@@ -144,9 +144,35 @@ protected:
     QString currentPage() const { return PXIn->TabbedNotebook1->tabText(PXIn->TabbedNotebook1->currentIndex()); }
 
 private slots:
-    // Part 1.1's defaults: the doubles nearest the decimals (bit patterns as
-    // the description prints them), protocol without replacement, and every
-    // check passes.
+    // Enter on a focused button presses it, on every button of the row.
+    void enterPressesTheFocusedButton()
+    {
+        for (QPushButton* button : {PXIn->SaveInfo, PXIn->LoadInfo}) {
+            int chosen = 0;
+            PXIn->ChooseFile = [&chosen](QFileDialog&) -> std::optional<QString> {
+                ++chosen;
+                return std::nullopt;
+            };
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Return);
+            QCOMPARE(chosen, 1);
+            QTest::keyClick(button, Qt::Key_Enter);
+            QCOMPARE(chosen, 2);
+        }
+        // Crunch, first focus of the window, shows the report.
+        bool shown = false;
+        pravex::guitest::AnswerNextModal([&shown](QWidget* modal) {
+            shown = modal == PXout;
+            pravex::guitest::CloseModal(modal);
+        });
+        PXIn->Crunch->setFocus();
+        QTest::keyClick(PXIn->Crunch, Qt::Key_Return);
+        QVERIFY(pravex::guitest::WaitFor([&shown] { return shown; }));
+    }
+
+    // The defaults: the doubles nearest the decimals (0.95 is 3FEE666666666666,
+    // 0.01 3F847AE147AE147B, 0.05 3FA999999999999A), protocol without
+    // replacement, and every check passes.
     void defaults()
     {
         const pravex::Scenario s = PXIn->CurrentScenario();
@@ -172,7 +198,7 @@ private slots:
         QVERIFY(PXIn->ValidateInputs());
     }
 
-    // Part 3.2's window settings and layout at 96 dpi.
+    // The window's settings and layout at 96 dpi.
     void layout()
     {
         QCOMPARE(PXIn->windowTitle(), QStringLiteral("Pravex Input"));
@@ -321,8 +347,7 @@ private slots:
 
         const QString cut = QStringLiteral("Cut-points");
         const QString sampling = QStringLiteral("Sampling");
-        // Messages: Part 3.2's table, checks 1 and 3 reworded and the step
-        // check added by the engine issue.
+        // The five checks' messages, in check order.
         const QString check1 = QStringLiteral("Start cut point is bigger than stop cut point!");
         const QString check2 = QStringLiteral("Stop cut point is bigger than sample size!");
         const QString check3 = QStringLiteral("Start sample size is bigger than stop sample size!");
@@ -551,9 +576,8 @@ private slots:
         QCOMPARE(ViewText(), ReferenceReport(PXIn->CurrentScenario()));
     }
 
-    // Save writes the 80-byte record of Part 3.1 (the defaults' bytes as the
-    // description prints them); Load gives back every field and keeps the
-    // protocol.
+    // Save writes the 80-byte record (the defaults: 0.5 is 00 00 00 00 00 00
+    // E0 3F); Load gives back every field and keeps the protocol.
     void saveThenLoad()
     {
         const QString path = TempPath(QStringLiteral("defaults.PVX"));
@@ -688,7 +712,7 @@ private slots:
             QCOMPARE(PXIn->FieldFor(spec.id)->EntryText(), before.Text(spec.id));
     }
 
-    // Part 3.1's edge cases of the write semantics: 70000 loads as its low 16
+    // The write semantics on loading: 70000 loads as its low 16
     // bits 4464, 0.12345 as 0.123, StopCut 20000 stays in the field and reads
     // 0; a longer file loads its first 80 bytes.
     void loadWriteSemantics()

@@ -97,7 +97,7 @@ private slots:
         QVERIFY(!PXout->isVisible());
     }
 
-    // Part 4.2's About layout.
+    // The About window's layout at 96 dpi.
     void aboutLayout()
     {
         CreateWindows();
