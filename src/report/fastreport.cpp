@@ -37,6 +37,7 @@ struct TableModel {
     // prefix of one chain of stored products.
     std::array<std::vector<Wide>, kColumns> powersP;
     std::array<std::vector<Wide>, kColumns> powersQ;
+    std::array<double, kColumns> p{}, q{};  // each column's p and 1 - p as the terms use them
     // Hypergeometric: the herd and the columns' positive counts.
     Count herd = 0;
     HerdCounts counts;
@@ -67,6 +68,8 @@ TableModel MakeTableModel(const Scenario& scenario, Count stop)
         const int kMax = std::clamp(static_cast<int>(stop) - 1, 0, std::max(largest, 0));
         const auto ap = ApparentPrevalences(scenario);
         for (std::size_t j = 0; j < kColumns; ++j) {
+            model.p[j] = ap[j];
+            model.q[j] = static_cast<double>(1.0L - ap[j]);
             model.powersP[j] = PowerSequence(ap[j], kMax);
             model.powersQ[j] = PowerSequence(static_cast<double>(1.0L - ap[j]), largest);
         }
@@ -119,11 +122,44 @@ void RowTerms(const TableModel& model, Count n, int k, const std::array<bool, kC
     for (int i = 0; i < lanes; ++i) terms[static_cast<std::size_t>(lane[static_cast<std::size_t>(i)])] = out[static_cast<std::size_t>(i)];
 }
 
+// Whether the exact terms no longer grow from term k on: the ratio of term
+// k + 1 to term k is (n - k) p / ((k + 1) q) for the binomial and
+// (D - x)(n - x) / ((x + 1)(N - D - n + x + 1)) for the hypergeometric, and
+// it only falls as k grows, so once it is at most 1 it stays so.
+bool PastTheMode(const TableModel& model, Count n, std::size_t column, int k)
+{
+    if (model.binomial) {
+        // A relative margin far above the products' rounding.
+        const long double up = static_cast<long double>(n - k) * model.p[column];
+        const long double down = static_cast<long double>(k + 1) * model.q[column];
+        return up <= down * (1.0L - 1e-9L);
+    }
+    const std::int64_t D = model.counts.positive[column];
+    const std::int64_t up = (D - k) * (n - k);
+    const std::int64_t down = static_cast<std::int64_t>(k + 1) * (model.herd - D - n + k + 1);
+    return up <= down;
+}
+
+// Whether a term past the mode is too small ever to change the sum again.
+// A computed term is the exact one within a relative 3e-12 (at most about
+// 20000 roundings of 2^-53 each), and the exact terms only fall from here, so
+// every later computed term stays below 2^-66 of the sum: the extended
+// addition then rounds back to the sum itself, and so does the store. Sums
+// and terms outside the plain x87 window are left to the ordinary way.
+bool NeverChangesTheSum(Wide term, Wide sum)
+{
+    if (term.exponent() != 0 || sum.exponent() != 0 || !(sum.mantissa() > 0)) return false;
+    return term.mantissa() * 0x1p67L < sum.mantissa();
+}
+
 // One table cell: the stored running sum of its terms 0 .. summed - 1, as
-// the reference sums them, carried from section to section.
+// the reference sums them, carried from section to section. A settled cell
+// has met a term past the mode that can never change its sum; it takes no
+// more terms.
 struct CellState {
     Wide sum{0.0L};
     int summed = 0;
+    bool settled = false;
 };
 
 // Computes the sections' rows on a fixed set of worker threads, a batch of
@@ -283,11 +319,18 @@ private:
         for (int k = from; k <= to; ++k) {
             if (Stopping()) return false;
             std::array<bool, kColumns> wanted{};
-            for (std::size_t j = 0; j < kColumns; ++j)
-                wanted[j] = k >= cells[j].summed && k >= ranges[j].first && k <= ranges[j].last;
+            bool any = false;
+            for (std::size_t j = 0; j < kColumns; ++j) {
+                wanted[j] = !cells[j].settled && k >= cells[j].summed && k >= ranges[j].first && k <= ranges[j].last;
+                any = any || wanted[j];
+            }
+            if (!any) continue;
             RowTerms(model_, n, k, wanted, terms);
-            for (std::size_t j = 0; j < kColumns; ++j)
-                if (wanted[j]) cells[j].sum = Stored(terms[j] + cells[j].sum);
+            for (std::size_t j = 0; j < kColumns; ++j) {
+                if (!wanted[j]) continue;
+                if (NeverChangesTheSum(terms[j], cells[j].sum) && PastTheMode(model_, n, j, k)) cells[j].settled = true;
+                cells[j].sum = Stored(terms[j] + cells[j].sum);
+            }
         }
         for (std::size_t j = 0; j < kColumns; ++j) cells[j].summed = std::max(cells[j].summed, cut);
         return true;

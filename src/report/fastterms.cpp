@@ -74,6 +74,45 @@ void DivMulOne(long double& v, long double g, long double f, int steps, const St
     v = a;
 }
 
+// The same steps for chains that stay in the double's normal range.
+void DivMulPairAsDouble(long double& va, long double& vb, long double g, long double f, int steps)
+{
+    long double a = va, b = vb;
+    for (int step = 0; step < steps; ++step, g -= 1, f -= 1) {
+        a = DivMulStoredAsDouble(a, g, f);
+        b = DivMulStoredAsDouble(b, g, f);
+    }
+    va = a;
+    vb = b;
+}
+
+void DivMulQuadAsDouble(long double* v, long double g, long double f, int steps)
+{
+    long double a = v[0], b = v[1], c = v[2], e = v[3];
+    for (int step = 0; step < steps; ++step, g -= 1, f -= 1) {
+        a = DivMulStoredAsDouble(a, g, f);
+        b = DivMulStoredAsDouble(b, g, f);
+        c = DivMulStoredAsDouble(c, g, f);
+        e = DivMulStoredAsDouble(e, g, f);
+    }
+    v[0] = a;
+    v[1] = b;
+    v[2] = c;
+    v[3] = e;
+}
+
+void DivMulOneAsDouble(long double& v, long double g, long double f, int steps)
+{
+    long double a = v;
+    for (int step = 0; step < steps; ++step, g -= 1, f -= 1) a = DivMulStoredAsDouble(a, g, f);
+    v = a;
+}
+
+// A coefficient chain starting here stays in the double's normal range: for
+// k <= n each step multiplies by (n - i) / (k - i) >= 1, up to the term,
+// which is at most about 1.
+constexpr long double kDoubleChainFloor = 0x1p-1000L;
+
 }  // namespace
 
 StoreControl CurrentStoreControl()
@@ -162,15 +201,18 @@ Wide BinomialTermFromPowers(Count n, Count k, Wide pk, Wide qnk)
 
 void BinomialTermsFromPowers(Count n, Count k, const Wide* pk, const Wide* qnk, int lanes, Wide* out)
 {
-    std::array<long double, kMaxTermLanes> v{};
-    std::array<int, kMaxTermLanes> lane{};
-    std::size_t plain = 0;
+    std::array<long double, kMaxTermLanes> v{}, d{};
+    std::array<int, kMaxTermLanes> lane{}, dlane{};
+    std::size_t plain = 0, inDouble = 0;
     for (int j = 0; j < lanes; ++j) {
         Wide r = Stored(pk[j] * qnk[j]);
         if (k <= n && r.IsZero()) {
             // A zero product stays +0 through steps whose factors are all
             // positive.
             out[j] = r;
+        } else if (k <= n && r.exponent() == 0 && r.mantissa() >= kDoubleChainFloor) {
+            d[inDouble] = r.mantissa();
+            dlane[inDouble++] = j;
         } else if (k <= n && r.exponent() == 0) {
             v[plain] = r.mantissa();
             lane[plain++] = j;
@@ -181,6 +223,16 @@ void BinomialTermsFromPowers(Count n, Count k, const Wide* pk, const Wide* qnk, 
             out[j] = r;
         }
     }
+    // Every lane divides by the same k - i and multiplies by the same n - i.
+    std::size_t quads = inDouble - inDouble % 4;
+    for (std::size_t q = 0; q < quads; q += 4) DivMulQuadAsDouble(&d[q], k, n, k);
+    for (std::size_t q = quads; q < inDouble; q += 2) {
+        if (q + 1 == inDouble)
+            DivMulOneAsDouble(d[q], k, n, k);
+        else
+            DivMulPairAsDouble(d[q], d[q + 1], k, n, k);
+    }
+    for (std::size_t i = 0; i < inDouble; ++i) out[dlane[i]] = Stored(Wide(d[i]));
     if (plain == 0) return;
     const StoreControl control = CurrentStoreControl();
     // Every lane divides by the same k - i and multiplies by the same n - i.

@@ -89,6 +89,18 @@ inline long double DivMulStored(long double r, long double g, long double f, con
     return r;
 }
 
+// Stored((r / g) * f) for a step whose result lies in the double's normal
+// range: storing it as a double rounds the significand to 53 bits, nearest
+// even, exactly as Stored does, and a load of the same width right after the
+// store is forwarded from it. No control word is touched, so the speed does
+// not hang on where the loop's other data happen to lie.
+inline long double DivMulStoredAsDouble(long double r, long double g, long double f)
+{
+    double slot;
+    asm("fdiv %2\n\tfmul %3\n\tfstpl %1\n\tfldl %1" : "+&t"(r), "=m"(slot) : "f"(g), "f"(f));
+    return r;
+}
+
 // HypergeometricTermWide(N, n, D, x), bit for bit. For a herd of at most
 // kPlainHerdLimit every intermediate lies in the x87 normal range: the two
 // numerator coefficients, built up first, satisfy

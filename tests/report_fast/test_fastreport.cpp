@@ -547,6 +547,10 @@ TEST(FastRows, SameValuesAsTheReferenceInReportOrder)
     std::vector<ScenarioCase> cases = NamedCases();
     cases.push_back({"many short sections", kWithout, 0.7, 0.9, 60, 60, 1, 80, {0.1, 0.2, 0.3, 0.4, 0.5}, 1, 60});
     cases.push_back({"many short sections binomial", kWith, 0.7, 0.9, 60, 61, 1, 80, {0.1, 0.2, 0.3, 0.4, 0.5}, 1, 61});
+    // Cut-points far past every column's mode: the later terms no longer
+    // change the sums, which the engine stops forming.
+    cases.push_back({"cut-points far past the mode", kWithout, 0.6, 0.9, 10, 120, 10, 400, {0.01, 0.05, 0.1, 0.2, 0.3}, 1, 100});
+    cases.push_back({"cut-points far past the mode binomial", kWith, 0.6, 0.9, 10, 120, 10, 400, {0.01, 0.05, 0.1, 0.2, 0.3}, 1, 100});
     for (const ScenarioCase& c : cases) {
         const Scenario s = MakeScenario(c);
         std::vector<std::string> expected;
