@@ -26,11 +26,6 @@ constexpr std::array<FieldSpec, kFieldCount> kFields{{
     {FieldId::StopCut, "StopCut", FieldKind::LongInt, kPictureLongInt, 1, 10000, 10},
 }};
 
-// The order in which a new input window writes its defaults.
-constexpr std::array<FieldId, kFieldCount> kDefaultOrder{
-    FieldId::Sens, FieldId::Spec, FieldId::StartSam, FieldId::StepSam, FieldId::StopSam,
-    FieldId::PopSize, FieldId::Prev1, FieldId::Prev2, FieldId::Prev3, FieldId::Prev4,
-    FieldId::Prev5, FieldId::StartCut, FieldId::StopCut};
 
 std::string_view Trimmed(std::string_view text)
 {
@@ -60,6 +55,15 @@ bool IsNumberText(std::string_view t, bool allowPoint)
 }  // namespace
 
 const std::array<FieldSpec, kFieldCount>& Fields() { return kFields; }
+
+const std::array<FieldId, kFieldCount>& DefaultWriteOrder()
+{
+    static constexpr std::array<FieldId, kFieldCount> order{
+        FieldId::Sens, FieldId::Spec, FieldId::StartSam, FieldId::StepSam, FieldId::StopSam,
+        FieldId::PopSize, FieldId::Prev1, FieldId::Prev2, FieldId::Prev3, FieldId::Prev4,
+        FieldId::Prev5, FieldId::StartCut, FieldId::StopCut};
+    return order;
+}
 
 const FieldSpec& Field(FieldId id) { return kFields[static_cast<std::size_t>(id)]; }
 
@@ -131,7 +135,7 @@ Scenario::Scenario() { WriteDefaults(); }
 
 void Scenario::WriteDefaults()
 {
-    for (FieldId id : kDefaultOrder) {
+    for (FieldId id : DefaultWriteOrder()) {
         const FieldSpec& spec = Field(id);
         if (spec.kind == FieldKind::Real)
             WriteReal(id, spec.defaultValue);

@@ -42,6 +42,9 @@ struct FieldSpec {
 
 const std::array<FieldSpec, kFieldCount>& Fields();
 const FieldSpec& Field(FieldId id);
+// The order in which a new input window writes the defaults into its fields
+// (not the file's order: the step comes before the stop sample size).
+const std::array<FieldId, kFieldCount>& DefaultWriteOrder();
 
 inline constexpr const char kPictureReal[] = "##.###";
 inline constexpr const char kPictureInteger[] = "iiiiiiiiii";

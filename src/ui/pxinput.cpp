@@ -118,11 +118,6 @@ constexpr char kHeadingCutPoints[] = " Enter the range of cut-points to be teste
 constexpr char kWithReplacementItem[] = "Sampling with replacement (binomial pd)";
 constexpr char kWithoutReplacementItem[] = "Sampling without replacement (hypergeometric pd)";
 
-// The order in which a new window writes its defaults.
-constexpr std::array<FieldId, pravex::kFieldCount> kDefaultOrder{
-    FieldId::Sens, FieldId::Spec, FieldId::StartSam, FieldId::StepSam, FieldId::StopSam,
-    FieldId::PopSize, FieldId::Prev1, FieldId::Prev2, FieldId::Prev3, FieldId::Prev4,
-    FieldId::Prev5, FieldId::StartCut, FieldId::StopCut};
 
 void Place(QWidget* widget, const Box& box) { widget->setGeometry(box.left, box.top, box.width, box.height); }
 
@@ -377,7 +372,7 @@ void TPXIn::BuildLayout()
 
 void TPXIn::FormCreate()
 {
-    for (FieldId id : kDefaultOrder) {
+    for (FieldId id : pravex::DefaultWriteOrder()) {
         const pravex::FieldSpec& spec = pravex::Field(id);
         if (spec.kind == pravex::FieldKind::Real)
             FieldFor(id)->WriteReal(spec.defaultValue);
