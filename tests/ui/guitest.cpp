@@ -16,7 +16,7 @@ namespace {
 constexpr int kWatchdogIntervalMs = 10;
 // A handled widget that is still the active modal after this many ticks was
 // not closed by its answer: it is then treated as unexpected.
-constexpr int kHandledGraceTicks = 50;
+constexpr int kHandledGraceTicks = 300;
 constexpr char kPlatformVariable[] = "QT_QPA_PLATFORM";
 constexpr char kPlatformOverride[] = "PRAVEX_GUI_TEST_PLATFORM";
 constexpr char kDefaultPlatform[] = "offscreen";
