@@ -87,6 +87,7 @@ EntryValue ParseEntry(const FieldSpec& spec, std::string_view text)
         if (!IsNumberText(t, spec.kind == FieldKind::Real)) return result;
         if (spec.kind == FieldKind::Real) {
             value = std::strtod(t.c_str(), nullptr);  // nearest double to the decimal text
+            if (value == 0) value = 0.0;              // "-0" is the number 0
         } else {
             errno = 0;
             const long long v = std::strtoll(t.c_str(), nullptr, 10);

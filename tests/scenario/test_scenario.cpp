@@ -191,6 +191,9 @@ TEST(Scenario, ParseEntryStatusPerFieldKind)
         {FieldId::Sens, "-0.1", NR, 0},     {FieldId::Sens, "12.345", NR, 0},   {FieldId::Sens, "abc", NV, 0},
         {FieldId::Sens, "0.5.1", NV, 0},    {FieldId::Sens, "-", NV, 0},        {FieldId::Sens, ".", NV, 0},
         {FieldId::Sens, "1-", NV, 0},       {FieldId::Sens, "0 5", NV, 0},      {FieldId::Sens, "1e-3", NV, 0},
+        // A typed minus zero is the number 0, not a negative zero that would
+        // print as -0.000 (compared by bits, so the sign counts).
+        {FieldId::Sens, "-0", V, 0},        {FieldId::Spec, "-0.000", V, 0},
         // 16-bit integers.
         {FieldId::StartSam, "10", V, 10},   {FieldId::StartSam, "  10", V, 10}, {FieldId::StartSam, "10000", V, 10000},
         {FieldId::StepSam, "100", V, 100},  {FieldId::StepSam, "101", NR, 0},   {FieldId::StartSam, "10001", NR, 0},
