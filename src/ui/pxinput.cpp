@@ -1,5 +1,7 @@
 #include "pxinput.h"
 
+#include "layout.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
@@ -39,10 +41,6 @@ using pravex::FieldId;
 
 namespace {
 
-// Layout at 96 dpi: left, top, width, height; Qt scales it on denser screens.
-struct Box {
-    int left, top, width, height;
-};
 struct Spot {
     int left, top;
 };
@@ -118,8 +116,6 @@ constexpr char kHeadingCutPoints[] = " Enter the range of cut-points to be teste
 constexpr char kWithReplacementItem[] = "Sampling with replacement (binomial pd)";
 constexpr char kWithoutReplacementItem[] = "Sampling without replacement (hypergeometric pd)";
 
-
-void Place(QWidget* widget, const Box& box) { widget->setGeometry(box.left, box.top, box.width, box.height); }
 
 QFont UiFont(int pixels, bool bold = false)
 {

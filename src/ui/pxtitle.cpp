@@ -1,5 +1,7 @@
 #include "pxtitle.h"
 
+#include "layout.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -13,10 +15,6 @@ TPXAbout* PXAbout = nullptr;
 
 namespace {
 
-// Layout at 96 dpi: left, top, width, height.
-struct Box {
-    int left, top, width, height;
-};
 constexpr Box kPanel1{16, 16, 393, 217};
 constexpr Box kLabel1{152, 24, 91, 24};
 constexpr Box kLabel2{65, 63, 243, 32};
@@ -32,8 +30,6 @@ const QColor kLime(0x00, 0xFF, 0x00);
 const QColor kYellow(0xFF, 0xFF, 0x00);
 const QColor kBevelLight(0xFF, 0xFF, 0xFF);
 const QColor kBevelShadow(0x80, 0x80, 0x80);
-
-void Place(QWidget* widget, const Box& box) { widget->setGeometry(box.left, box.top, box.width, box.height); }
 
 // A wrapped label keeps its box's place and width; our platform font is wider
 // than the one the box was designed for, so it grows downwards when its text
