@@ -20,7 +20,6 @@ inline constexpr char kSeparatorLine[] =
 inline constexpr char kRuleLine[] =
     "_____________________________________________________________________";  // 69
 inline constexpr char kHeadSampleLine[] = "Sample   HSPEC     HSENS:";
-inline constexpr int kPrevalenceCount = 5;
 
 // Clears the lines, then writes the whole report. CurrentCut holds the
 // cut-point of the section being written, and the last one afterwards.

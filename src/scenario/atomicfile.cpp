@@ -13,6 +13,14 @@
 
 namespace pravex {
 
+namespace {
+
+constexpr char kCannotCreate[] = "Cannot create file ";
+constexpr char kCannotWrite[] = "Cannot write file ";
+constexpr char kCannotReplace[] = "Cannot replace file ";
+
+}  // namespace
+
 AtomicFileError::AtomicFileError(Stage stage, int error, const std::string& path)
     : std::runtime_error(path + ": " + std::strerror(error)), stage_(stage), error_(error)
 {
@@ -105,6 +113,16 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
     AtomicFile file(path);
     file.Write(bytes);
     file.Commit();
+}
+
+std::string AtomicFileMessage(const AtomicFileError& error, const std::string& name)
+{
+    switch (error.stage()) {
+    case AtomicFileError::Stage::Create: return kCannotCreate + name;
+    case AtomicFileError::Stage::Write: return kCannotWrite + name + ": " + std::strerror(error.error());
+    case AtomicFileError::Stage::Commit: break;
+    }
+    return kCannotReplace + name + ": " + std::strerror(error.error());
 }
 
 }  // namespace pravex

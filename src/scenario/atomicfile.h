@@ -43,4 +43,10 @@ private:
 // The whole content in one go.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// How both front ends word a failure to save a file under the name the user
+// gave: "Cannot create file NAME", "Cannot write file NAME: reason" or
+// "Cannot replace file NAME: reason", the reason being the system's text for
+// the error (in the C library's locale).
+std::string AtomicFileMessage(const AtomicFileError& error, const std::string& name);
+
 }  // namespace pravex

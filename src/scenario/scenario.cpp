@@ -175,15 +175,15 @@ std::vector<CheckFailure> CheckScenario(const Scenario& s)
 {
     std::vector<CheckFailure> failures;
     if (s.StartCut() > s.StopCut())
-        failures.push_back({"Start cut point is bigger than stop cut point!", kPageCutPoints, FieldId::StopCut});
+        failures.push_back({"Start cut point is bigger than stop cut point!", InputPage::CutPoints, FieldId::StopCut});
     if (s.StopCut() > s.StopSam())
-        failures.push_back({"Stop cut point is bigger than sample size!", kPageCutPoints, FieldId::StopCut});
+        failures.push_back({"Stop cut point is bigger than sample size!", InputPage::CutPoints, FieldId::StopCut});
     if (s.StartSam() > s.StopSam())
-        failures.push_back({"Start sample size is bigger than stop sample size!", kPageSampling, FieldId::StopSam});
+        failures.push_back({"Start sample size is bigger than stop sample size!", InputPage::Sampling, FieldId::StopSam});
     if (s.StopSam() > s.PopSize() && s.Distributions == static_cast<int>(SamplingProtocol::WithoutReplacement))
-        failures.push_back({"Sample size will be larger than population size!", kPageSampling, FieldId::PopSize});
+        failures.push_back({"Sample size will be larger than population size!", InputPage::Sampling, FieldId::PopSize});
     if (s.StepSam() < 1)
-        failures.push_back({"Step sample size must be at least 1!", kPageSampling, FieldId::StepSam});
+        failures.push_back({"Step sample size must be at least 1!", InputPage::Sampling, FieldId::StepSam});
     return failures;
 }
 

@@ -24,6 +24,13 @@ enum class FieldId : int {
 };
 constexpr int kFieldCount = 13;
 
+// The within-herd prevalences: one HSENS column each.
+inline constexpr int kPrevalenceCount = 5;
+
+// The field of the k-th prevalence, k from 1 to kPrevalenceCount.
+constexpr FieldId PrevalenceField(int k) { return static_cast<FieldId>(static_cast<int>(FieldId::Prev1) + k - 1); }
+static_assert(PrevalenceField(kPrevalenceCount) == FieldId::Prev5);
+
 enum class FieldKind {
     Real,     // 64-bit double
     Integer,  // 16-bit signed integer
@@ -99,7 +106,7 @@ public:
     std::int32_t StopSam() const { return ReadInt(FieldId::StopSam); }
     std::int32_t StepSam() const { return ReadInt(FieldId::StepSam); }
     std::int32_t PopSize() const { return ReadInt(FieldId::PopSize); }
-    double Prev(int i) const { return ReadReal(static_cast<FieldId>(static_cast<int>(FieldId::Prev1) + i - 1)); }
+    double Prev(int k) const { return ReadReal(PrevalenceField(k)); }  // k from 1
     std::int32_t StartCut() const { return ReadInt(FieldId::StartCut); }
     std::int32_t StopCut() const { return ReadInt(FieldId::StopCut); }
 
@@ -115,16 +122,14 @@ private:
 // once as a double.
 double ApparentPrevalence(const Scenario& scenario, double x);
 
-// The input window's pages by caption.
-inline constexpr const char kPageTests[] = "Tests";
-inline constexpr const char kPageSampling[] = "Sampling";
-inline constexpr const char kPagePrevalence[] = "Prevalence";
-inline constexpr const char kPageCutPoints[] = "Cut-points";
-inline constexpr const char kPageAbout[] = "About";
+// The input window's pages, in the notebook's order; their captions are the
+// window's texts.
+enum class InputPage : int { Tests, Sampling, Prevalence, CutPoints, About };
+inline constexpr int kInputPageCount = 5;
 
 struct CheckFailure {
     std::string message;
-    std::string page;  // caption of the notebook page to show
+    InputPage page;    // the notebook page to show
     FieldId focus;     // field to focus
 };
 

@@ -15,6 +15,9 @@ namespace pravex {
 
 namespace {
 
+constexpr std::size_t kPrevOffset = 32;  // the first prevalence; the cut-points follow the last
+static_assert(kPrevOffset + 8 * kPrevalenceCount == 72);
+
 template <typename T>
 void Put(unsigned char* at, T value)
 {
@@ -62,7 +65,7 @@ std::array<unsigned char, kScenarioRecordSize> EncodeRecord(const ScenarioRecord
     Put(&b[20], r.StopSam);
     Put(&b[24], r.StepSam);
     Put(&b[28], r.PopSize);
-    for (std::size_t i = 0; i < 5; ++i) Put(&b[32 + 8 * i], r.Prev[i]);
+    for (std::size_t i = 0; i < r.Prev.size(); ++i) Put(&b[kPrevOffset + 8 * i], r.Prev[i]);
     Put(&b[72], r.StartCut);
     Put(&b[76], r.StopCut);
     return b;
@@ -77,7 +80,7 @@ ScenarioRecord DecodeRecord(const unsigned char* b)
     r.StopSam = Get<std::int32_t>(b + 20);
     r.StepSam = Get<std::int32_t>(b + 24);
     r.PopSize = Get<std::int32_t>(b + 28);
-    for (std::size_t i = 0; i < 5; ++i) r.Prev[i] = Get<double>(b + 32 + 8 * i);
+    for (std::size_t i = 0; i < r.Prev.size(); ++i) r.Prev[i] = Get<double>(b + kPrevOffset + 8 * i);
     r.StartCut = Get<std::int32_t>(b + 72);
     r.StopCut = Get<std::int32_t>(b + 76);
     return r;
@@ -92,7 +95,7 @@ ScenarioRecord RecordFromScenario(const Scenario& s)
     r.StopSam = s.StopSam();
     r.StepSam = s.StepSam();
     r.PopSize = s.PopSize();
-    for (int i = 1; i <= 5; ++i) r.Prev[static_cast<std::size_t>(i - 1)] = s.Prev(i);
+    for (int k = 1; k <= kPrevalenceCount; ++k) r.Prev[static_cast<std::size_t>(k - 1)] = s.Prev(k);
     r.StartCut = s.StartCut();
     r.StopCut = s.StopCut();
     return r;
@@ -106,8 +109,7 @@ void ApplyRecord(const ScenarioRecord& r, Scenario& s)
     s.WriteInt(FieldId::StopSam, r.StopSam);
     s.WriteInt(FieldId::StepSam, r.StepSam);
     s.WriteInt(FieldId::PopSize, r.PopSize);
-    for (int i = 0; i < 5; ++i)
-        s.WriteReal(static_cast<FieldId>(static_cast<int>(FieldId::Prev1) + i), r.Prev[static_cast<std::size_t>(i)]);
+    for (int k = 1; k <= kPrevalenceCount; ++k) s.WriteReal(PrevalenceField(k), r.Prev[static_cast<std::size_t>(k - 1)]);
     s.WriteInt(FieldId::StartCut, r.StartCut);
     s.WriteInt(FieldId::StopCut, r.StopCut);
 }

@@ -20,7 +20,7 @@ inline constexpr std::size_t kScenarioRecordSize = 80;
 struct ScenarioRecord {
     double Sens = 0, Spec = 0;
     std::int32_t StartSam = 0, StopSam = 0, StepSam = 0, PopSize = 0;
-    std::array<double, 5> Prev{};
+    std::array<double, kPrevalenceCount> Prev{};
     std::int32_t StartCut = 0, StopCut = 0;
 };
 

@@ -50,6 +50,11 @@ constexpr int kSmallFontPixels = 11; // "MS Sans Serif", height -11
 
 constexpr Box kNotebook{16, 8, 441, 289};
 
+// The notebook's page captions, in the order of pravex::InputPage.
+constexpr std::array<const char*, pravex::kInputPageCount> kPageCaptions{"Tests", "Sampling", "Prevalence",
+                                                                         "Cut-points", "About"};
+const char* PageCaption(pravex::InputPage page) { return kPageCaptions[static_cast<std::size_t>(page)]; }
+
 // Page "Tests".
 constexpr Box kLabel1{104, 24, 240, 16};
 constexpr Box kPanel2{104, 64, 241, 145};
@@ -249,11 +254,11 @@ void TPXIn::BuildLayout()
         TabbedNotebook1->addTab(page, Latin1(caption));
         return page;
     };
-    QWidget* tests = addPage(pravex::kPageTests);
-    QWidget* sampling = addPage(pravex::kPageSampling);
-    QWidget* prevalence = addPage(pravex::kPagePrevalence);
-    QWidget* cutPoints = addPage(pravex::kPageCutPoints);
-    QWidget* about = addPage(pravex::kPageAbout);
+    QWidget* tests = addPage(PageCaption(pravex::InputPage::Tests));
+    QWidget* sampling = addPage(PageCaption(pravex::InputPage::Sampling));
+    QWidget* prevalence = addPage(PageCaption(pravex::InputPage::Prevalence));
+    QWidget* cutPoints = addPage(PageCaption(pravex::InputPage::CutPoints));
+    QWidget* about = addPage(PageCaption(pravex::InputPage::About));
 
     auto field = [this](FieldId id, QWidget* parent, const Box& box) {
         auto* f = new NumericField(id, parent);
@@ -301,7 +306,7 @@ void TPXIn::BuildLayout()
     Prevalence5 = prevalenceLabels[4];
     std::array<NumericField*, 5> prevs{};
     for (std::size_t i = 0; i < prevs.size(); ++i)
-        prevs[i] = field(static_cast<FieldId>(static_cast<int>(FieldId::Prev1) + static_cast<int>(i)), Panel3,
+        prevs[i] = field(pravex::PrevalenceField(static_cast<int>(i) + 1), Panel3,
                          {kPrevLeft, kPrevTops[i], kRealFieldWidth, kFieldHeight});
     Prev1 = prevs[0];
     Prev2 = prevs[1];
@@ -426,7 +431,7 @@ bool TPXIn::ValidateInputs()
         box.setEscapeButton(retry);
         box.exec();
         // The page first: a field on a hidden page cannot take the focus.
-        SelectPage(QString::fromStdString(failure.page));
+        SelectPage(Latin1(PageCaption(failure.page)));
         FieldFor(failure.focus)->setFocus(Qt::OtherFocusReason);
         result = false;
     }

@@ -278,35 +278,35 @@ TEST(CheckScenario, EachCheckWithItsPageAndFocus)
     } cases[] = {
         {"defaults", Scenario(), {}},
         {"start cut 5 stop cut 3", With({{FieldId::StartCut, "5"}, {FieldId::StopCut, "3"}}),
-         {{kCheck1, "Cut-points", FieldId::StopCut}}},
+         {{kCheck1, InputPage::CutPoints, FieldId::StopCut}}},
         {"equal values pass",
          With({{FieldId::StartCut, "5"}, {FieldId::StopCut, "5"}, {FieldId::StartSam, "50"}, {FieldId::StopSam, "50"}}),
          {}},
         {"stop cut 90 stop sample 80", With({{FieldId::StopCut, "90"}}),
-         {{kCheck2, "Cut-points", FieldId::StopCut}}},
+         {{kCheck2, InputPage::CutPoints, FieldId::StopCut}}},
         {"start sample 90 stop sample 80", With({{FieldId::StartSam, "90"}}),
-         {{kCheck3, "Sampling", FieldId::StopSam}}},
+         {{kCheck3, InputPage::Sampling, FieldId::StopSam}}},
         {"stop sample 100 herd 90 without replacement", With({{FieldId::StopSam, "100"}}),
-         {{kCheck4, "Sampling", FieldId::PopSize}}},
+         {{kCheck4, InputPage::Sampling, FieldId::PopSize}}},
         {"stop sample 100 herd 90 with replacement", With({{FieldId::StopSam, "100"}}, 0), {}},
         {"protocol index other than 1", With({{FieldId::StopSam, "100"}}, 2), {}},
         {"stop sample itself, not the last size reached",
          With({{FieldId::StartSam, "10"}, {FieldId::StepSam, "20"}, {FieldId::StopSam, "95"}, {FieldId::PopSize, "90"}}),
-         {{kCheck4, "Sampling", FieldId::PopSize}}},
-        {"step 0", With({{FieldId::StepSam, "0"}}), {{kCheck5, "Sampling", FieldId::StepSam}}},
-        {"step not a number", With({{FieldId::StepSam, "x"}}), {{kCheck5, "Sampling", FieldId::StepSam}}},
+         {{kCheck4, InputPage::Sampling, FieldId::PopSize}}},
+        {"step 0", With({{FieldId::StepSam, "0"}}), {{kCheck5, InputPage::Sampling, FieldId::StepSam}}},
+        {"step not a number", With({{FieldId::StepSam, "x"}}), {{kCheck5, InputPage::Sampling, FieldId::StepSam}}},
         {"checks 1 and 3 together",
          With({{FieldId::StartCut, "5"}, {FieldId::StopCut, "3"}, {FieldId::StartSam, "50"}, {FieldId::StopSam, "40"}}),
-         {{kCheck1, "Cut-points", FieldId::StopCut}, {kCheck3, "Sampling", FieldId::StopSam}}},
+         {{kCheck1, InputPage::CutPoints, FieldId::StopCut}, {kCheck3, InputPage::Sampling, FieldId::StopSam}}},
         {"all five",
          With({{FieldId::StartCut, "60"}, {FieldId::StopCut, "50"}, {FieldId::StartSam, "45"}, {FieldId::StopSam, "40"},
                {FieldId::PopSize, "30"}, {FieldId::StepSam, "0"}}),
-         {{kCheck1, "Cut-points", FieldId::StopCut},
-          {kCheck2, "Cut-points", FieldId::StopCut},
-          {kCheck3, "Sampling", FieldId::StopSam},
-          {kCheck4, "Sampling", FieldId::PopSize},
-          {kCheck5, "Sampling", FieldId::StepSam}}},
-        {"stop cut 20000 reads 0", With({{FieldId::StopCut, "20000"}}), {{kCheck1, "Cut-points", FieldId::StopCut}}},
+         {{kCheck1, InputPage::CutPoints, FieldId::StopCut},
+          {kCheck2, InputPage::CutPoints, FieldId::StopCut},
+          {kCheck3, InputPage::Sampling, FieldId::StopSam},
+          {kCheck4, InputPage::Sampling, FieldId::PopSize},
+          {kCheck5, InputPage::Sampling, FieldId::StepSam}}},
+        {"stop cut 20000 reads 0", With({{FieldId::StopCut, "20000"}}), {{kCheck1, InputPage::CutPoints, FieldId::StopCut}}},
     };
     for (const auto& c : cases) {
         const auto got = CheckScenario(c.s);
@@ -317,8 +317,6 @@ TEST(CheckScenario, EachCheckWithItsPageAndFocus)
             EXPECT_EQ(got[i].focus, c.expected[i].focus) << c.what;
         }
     }
-    EXPECT_STREQ(kPageCutPoints, "Cut-points");
-    EXPECT_STREQ(kPageSampling, "Sampling");
 }
 
 // ---------------------------------------------------------------------------
@@ -397,7 +395,7 @@ TEST_F(ScenarioFile, SaveThenLoadGivesBackTheFieldsAndLeavesTheProtocol)
     s.WriteInt(FieldId::StopSam, 9999);
     s.WriteInt(FieldId::StepSam, 100);
     s.WriteInt(FieldId::PopSize, 10000);
-    for (int i = 1; i <= 5; ++i) s.WriteReal(static_cast<FieldId>(static_cast<int>(FieldId::Prev1) + i - 1), 0.111 * i);
+    for (int k = 1; k <= kPrevalenceCount; ++k) s.WriteReal(PrevalenceField(k), 0.111 * k);
     s.WriteInt(FieldId::StartCut, 5);
     s.WriteInt(FieldId::StopCut, 3);  // inconsistent: saved unchanged, no check runs
     const std::string path = PathOf("round.PVX");
@@ -569,7 +567,24 @@ TEST(AtomicFile, UncommittedFileLeavesNothingBehindAndMissingFolderFailsAtCreate
     } catch (const AtomicFileError& e) {
         EXPECT_EQ(e.stage(), AtomicFileError::Stage::Create);
         EXPECT_EQ(e.error(), ENOENT);
+        EXPECT_EQ(AtomicFileMessage(e, "out.txt"), "Cannot create file out.txt");
     }
+}
+
+TEST(AtomicFile, MessageNamesTheStageTheFileAndTheReason)
+{
+    // The reasons are the C library's texts for the error numbers.
+    const struct {
+        AtomicFileError::Stage stage;
+        int error;
+        const char* message;
+    } cases[] = {
+        {AtomicFileError::Stage::Create, EACCES, "Cannot create file /x/pxout.txt"},
+        {AtomicFileError::Stage::Write, ENOSPC, "Cannot write file /x/pxout.txt: No space left on device"},
+        {AtomicFileError::Stage::Commit, EACCES, "Cannot replace file /x/pxout.txt: Permission denied"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AtomicFileMessage(AtomicFileError(c.stage, c.error, "/elsewhere"), "/x/pxout.txt"), c.message);
 }
 
 }  // namespace
