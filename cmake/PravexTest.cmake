@@ -1,13 +1,20 @@
-# pravex_add_test(NAME SOURCES... LIBS libs... [LABELS labels...])
-# One test program per module, run by CTest from the build folder.
+# pravex_add_test(NAME SOURCES files... LIBS libs... [LABELS labels...] [GUI])
+# One test program per module, run by CTest from the build folder. Every test
+# program may include the test-support header (tests/support/testsupport.h).
+# GUI marks a windows' test: label ui, on Qt's offscreen platform.
 function(pravex_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  target_compile_definitions(${name} PRIVATE PRAVEX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} pravex_testsupport)
   pravex_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
-  if(ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  set(labels ${ARG_LABELS})
+  if(ARG_GUI)
+    list(APPEND labels ui)
+    list(REMOVE_DUPLICATES labels)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  endif()
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()
 endfunction()

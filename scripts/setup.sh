@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pravex needs to build, run and test.
 # As root it installs what is missing; as another user it prints the line to run.
+# With --bench it adds Google Benchmark, which only the benchmark needs
+# (cmake -DPRAVEX_BENCH=ON).
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev libcli11-dev libboost-math-dev
-  libgtest-dev libbenchmark-dev
+  qt6-base-dev libgl-dev libcli11-dev
+  libgtest-dev libboost-dev libboost-math-dev
   fonts-liberation poppler-utils
   xvfb xauth imagemagick xdotool
 )
+[ "${1:-}" = "--bench" ] && packages+=(libbenchmark-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,13 @@
 // pravex-report as a script sees it: standard output, standard error, exit status.
+//
+// Whole reports are compared with the golden files, whose figures the report's
+// tests check against Boost.Math and exact decimals.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,13 +16,14 @@
 #include <vector>
 
 #include "numberfields.h"
-#include "report.h"
 #include "scenario.h"
 #include "scenariofile.h"
+#include "testsupport.h"
 
 namespace {
 
 using namespace pravex;
+using namespace pravex::testsupport;
 namespace fs = std::filesystem;
 
 struct Result {
@@ -26,14 +31,6 @@ struct Result {
     std::string out;
     std::string err;
 };
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class CliTest : public ::testing::Test {
 protected:
@@ -47,31 +44,29 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Arguments are passed through the shell in single quotes.
-    Result Run(const std::vector<std::string>& args) const
+    // Arguments are passed through the shell in single quotes; shellSetup runs
+    // in that shell first (a resource limit, say).
+    Result Run(const std::vector<std::string>& args, const std::string& shellSetup = "") const
     {
-        std::string command = "'" PRAVEX_REPORT_BINARY "'";
+        std::string command = shellSetup + "'" PRAVEX_REPORT_BINARY "'";
         for (const std::string& a : args) command += " '" + a + "'";
         command += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "' </dev/null";
         const int raw = std::system(command.c_str());
         Result r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = ReadAll(dir_ / "stdout");
-        r.err = ReadAll(dir_ / "stderr");
+        r.out = ReadFile(dir_ / "stdout");
+        r.err = ReadFile(dir_ / "stderr");
         return r;
     }
 
     fs::path dir_;
 };
 
-// The report as the library writes it, with the report file's line ends.
-std::string ReportText(const Scenario& s)
-{
-    BoundedReportLines lines(1u << 26);
-    Count cut = 0;
-    BuildReport(s, lines, cut);
-    return lines.Text();
-}
+// The options of WorkedBinomial("1", "3"), the scenario of the golden file
+// kGoldenWorkedBinomial.
+const std::vector<std::string> kWorkedBinomialOptions{"--protocol", "with", "--sens", "0.9", "--spec", "0.95",
+                                                      "--prev", "0.1,0.2,0.3,0.4,0.5", "--samples", "10:35:10",
+                                                      "--cuts", "1:3"};
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -87,47 +82,22 @@ TEST_F(CliTest, DefaultsGiveTheInputWindowsReport)
     const Result r = Run({});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, ReportText(Scenario{}));
-    // The opening of the default report, as the report driver documents it.
-    const std::vector<std::string> opening{
-        "Pravex version 3",
-        "------------------------------------------------------------------------",
-        "",
-        "Assumptions: Cut-point =   1, Sensitivity = 0.500, Specificity = 0.950.",
-        "Sampling without replacement. Herd size =    90.",
-        "Columns are HSPEC/HSENS followed by no. of infected animals in the herd.",
-        "Numbers in brackets are the predicted no. of test positives in the herd.",
-    };
-    const auto lines = Lines(r.out);
-    ASSERT_GE(lines.size(), opening.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7), opening);
-    // Ten sections of 12 fixed lines and eight rows, after the title and separator.
-    EXPECT_EQ(lines.size(), 2u + 10u * (12u + 8u));
-    EXPECT_EQ(r.out.substr(r.out.size() - 2), "\r\n");
+    EXPECT_TRUE(r.out == GoldenText(kGoldenDefault)) << "the report differs from " << kGoldenDefault;
 }
 
 TEST_F(CliTest, WorkedBinomialExample)
 {
-    const Result r = Run({"--protocol", "with", "--sens", "0.9", "--spec", "0.95", "--prev", "0.1,0.2,0.3,0.4,0.5",
-                          "--samples", "10:35:10", "--cuts", "2:2"});
+    const Result r = Run(kWorkedBinomialOptions);
     ASSERT_EQ(r.status, 0) << r.err;
-    // The worked table of the binomial model, line for line.
-    const std::vector<std::string> table{
-        "_____________________________________________________________________",
-        "Sample   HSPEC     HSENS:",
-        "size:        0      0.100     0.200     0.300     0.400     0.500",
-        "         (0.050)   (0.135)   (0.220)   (0.305)   (0.390)   (0.475)",
-        "_____________________________________________________________________",
-        "   10     0.914     0.399     0.682     0.858     0.947     0.984",
-        "   20     0.736     0.773     0.954     0.993     0.999     1.000",
-        "   30     0.554     0.927     0.995     1.000     1.000     1.000",
-        "_____________________________________________________________________",
-    };
-    const auto lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 2u + 5u + table.size() + 1u);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.end() - 1), table);
-    EXPECT_EQ(lines[3], "Assumptions: Cut-point =   2, Sensitivity = 0.900, Specificity = 0.950.");
-    EXPECT_EQ(lines[4], "Sampling with replacement");
+    EXPECT_TRUE(r.out == GoldenText(kGoldenWorkedBinomial)) << "the report differs from " << kGoldenWorkedBinomial;
+
+    // The options make the golden file's scenario, member for member.
+    const std::string saved = (dir_ / "saved.PVX").string(), expected = (dir_ / "expected.PVX").string();
+    std::vector<std::string> saving = kWorkedBinomialOptions;
+    saving.insert(saving.end(), {"--save-scenario", saved});
+    ASSERT_EQ(Run(saving).status, 0);
+    SaveScenarioFile(expected, RecordFromScenario(WorkedBinomial("1", "3")));
+    EXPECT_EQ(ReadFile(saved), ReadFile(expected));
 }
 
 TEST_F(CliTest, ScenarioFileLoadsWithTheWriteSemantics)
@@ -153,38 +123,18 @@ TEST_F(CliTest, ScenarioFileLoadsWithTheWriteSemantics)
     EXPECT_EQ(Lines(changed.out)[3], "Assumptions: Cut-point =   1, Sensitivity = 0.800, Specificity = 0.950.");
 }
 
-TEST_F(CliTest, EveryCheckMessageInCheckOrder)
-{
-    struct Case {
-        std::vector<std::string> args;
-        std::string err;
-    };
-    const std::vector<Case> cases{
-        {{"--cuts", "5:3"}, "Start cut point is bigger than stop cut point!\n"},
-        {{"--cuts", "1:90"}, "Stop cut point is bigger than sample size!\n"},
-        {{"--samples", "50:40:10", "--cuts", "1:10"}, "Start sample size is bigger than stop sample size!\n"},
-        {{"--samples", "10:95:20"}, "Sample size will be larger than population size!\n"},
-        {{"--cuts", "5:3", "--samples", "50:40:10"},
-         "Start cut point is bigger than stop cut point!\nStart sample size is bigger than stop sample size!\n"},
-    };
-    for (const Case& c : cases) {
-        const Result r = Run(c.args);
-        EXPECT_EQ(r.status, 1) << c.err;
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, "");
-    }
-    // The population check belongs to sampling without replacement only.
-    EXPECT_EQ(Run({"--samples", "10:95:20", "--protocol", "with"}).status, 0);
-}
-
-TEST_F(CliTest, StepBelowOneFromAFileIsAFailedCheck)
+// The checks themselves are the scenario's; here their messages arrive on
+// standard error, in order, with no report. The step can only be 0 from a
+// damaged file: the option refuses it.
+TEST_F(CliTest, CheckMessagesArriveOnStandardErrorAndStopTheReport)
 {
     ScenarioRecord record = RecordFromScenario(Scenario{});
-    record.StepSam = 0;  // a damaged file: the step field reads 0
+    record.StepSam = 0;
     SaveScenarioFile((dir_ / "step.PVX").string(), record);
-    const Result r = Run({(dir_ / "step.PVX").string()});
+    const Result r = Run({(dir_ / "step.PVX").string(), "--cuts", "5:3"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Step sample size must be at least 1!\n");
+    EXPECT_EQ(r.err, "Start cut point is bigger than stop cut point!\nStep sample size must be at least 1!\n");
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(CliTest, RefusedOptionValuesNameTheOptionAndTheFieldsMessage)
@@ -260,7 +210,7 @@ TEST_F(CliTest, OutputFileHoldsTheSameBytesAndFailedSavesKeepTheOldFile)
     Result r = Run({"-o", out});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(ReadAll(out), ReportText(Scenario{}));
+    EXPECT_EQ(ReadFile(out), GoldenText(kGoldenDefault));
 
     // A folder that does not exist cannot hold the file; nothing is written.
     const std::string nowhere = (dir_ / "no-such-folder" / "pxout.txt").string();
@@ -272,7 +222,7 @@ TEST_F(CliTest, OutputFileHoldsTheSameBytesAndFailedSavesKeepTheOldFile)
     // A failed check writes no report and leaves the old file alone.
     r = Run({"-o", out, "--cuts", "5:3"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(ReadAll(out), ReportText(Scenario{}));
+    EXPECT_EQ(ReadFile(out), GoldenText(kGoldenDefault));
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // pxout, stdout, stderr
 }
@@ -296,9 +246,7 @@ TEST_F(CliTest, SaveScenarioWritesTheRecord)
 
 TEST_F(CliTest, CsvRowsCarryTheReportsValues)
 {
-    const std::vector<std::string> scenario{"--protocol", "with", "--sens", "0.9", "--spec", "0.95", "--prev",
-                                            "0.1,0.2,0.3,0.4,0.5", "--samples", "10:35:10", "--cuts", "1:3"};
-    std::vector<std::string> args = scenario;
+    std::vector<std::string> args = kWorkedBinomialOptions;
     args.insert(args.end(), {"--format", "csv"});
     const Result r = Run(args);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -307,9 +255,8 @@ TEST_F(CliTest, CsvRowsCarryTheReportsValues)
     EXPECT_EQ(rows[0], "cut_point,sample_size,HSPEC,HSENS_0.100,HSENS_0.200,HSENS_0.300,HSENS_0.400,HSENS_0.500");
 
     // Each CSV value, printed as the report prints it, gives the report's row.
-    const auto report = Lines(Run(scenario).out);
     std::vector<std::string> reportRows;
-    for (const std::string& line : report)
+    for (const std::string& line : Lines(GoldenText(kGoldenWorkedBinomial)))
         if (line.size() == 65 && line[0] == ' ') reportRows.push_back(line);
     ASSERT_EQ(reportRows.size(), 9u);
     for (std::size_t i = 0; i < reportRows.size(); ++i) {

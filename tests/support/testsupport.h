@@ -1,0 +1,124 @@
+// What the test programs share: bit patterns of doubles and long doubles,
+// reading a file whole, the golden reports in tests/data by name, and one
+// scenario builder. Header-only and Qt-free, so the core's GoogleTest programs
+// and the windows' Qt Test programs can both include it.
+//
+// The scenario builder needs the scenario library; it is declared only where
+// that library's header is on the include path (a test that links it).
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#ifndef PRAVEX_TEST_DATA
+#error "PRAVEX_TEST_DATA names the folder of the golden files; link pravex_testsupport"
+#endif
+
+namespace pravex::testsupport {
+
+// ---------------------------------------------------------------- bit patterns
+
+// The binary64 pattern: equal patterns are the same double, so -0.0 differs
+// from 0.0 and a NaN equals itself.
+inline std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+static_assert(sizeof(long double) >= 10, "the tests compare x87 80-bit extended values");
+
+// The x87 80-bit pattern as hex, sign and exponent first, then the 64-bit
+// significand ("3fff 8000000000000000" is 1.0L); the padding bytes of the
+// long double are not part of it.
+inline std::string Bits(long double value)
+{
+    std::uint64_t significand = 0;
+    std::uint16_t signExponent = 0;
+    std::memcpy(&significand, &value, sizeof significand);
+    std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&value) + 8, sizeof signExponent);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04x %016llx", static_cast<unsigned>(signExponent),
+                  static_cast<unsigned long long>(significand));
+    return text;
+}
+
+// The long double of an 80-bit pattern (padding bytes zero).
+inline long double LongDoubleFromBits(std::uint64_t significand, std::uint16_t signExponent)
+{
+    long double value = 0;
+    std::memset(&value, 0, sizeof value);
+    std::memcpy(&value, &significand, sizeof significand);
+    std::memcpy(reinterpret_cast<unsigned char*>(&value) + 8, &signExponent, sizeof signExponent);
+    return value;
+}
+
+// ---------------------------------------------------------------- files
+
+// The file's bytes, unchanged. A file that cannot be opened is an error of the
+// test, not an empty text that might compare equal to something.
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The golden reports: whole reports as the report file holds them (CR LF after
+// every line), checked figure by figure in the report's tests.
+inline constexpr char kGoldenDefault[] = "default.txt";                 // the default scenario
+inline constexpr char kGoldenWorkedBinomial[] = "worked_binomial.txt";  // WorkedBinomial(), cuts 1 to 3
+
+inline std::string GoldenPath(std::string_view name) { return std::string(PRAVEX_TEST_DATA) + "/" + std::string(name); }
+inline std::string GoldenText(std::string_view name) { return ReadFile(GoldenPath(name)); }
+
+}  // namespace pravex::testsupport
+
+#if __has_include("scenario.h")
+#include "scenario.h"
+
+namespace pravex::testsupport {
+
+// ---------------------------------------------------------------- scenarios
+
+struct FieldText {
+    FieldId id;
+    const char* text;  // as typed into the entry field
+};
+
+// The input window's defaults with some fields typed in and a protocol chosen.
+inline Scenario MakeScenario(std::initializer_list<FieldText> typed = {},
+                             SamplingProtocol protocol = SamplingProtocol::WithoutReplacement)
+{
+    Scenario s;
+    for (const FieldText& f : typed) s.SetText(f.id, f.text);
+    s.Distributions = static_cast<int>(protocol);
+    return s;
+}
+
+// The worked example of the binomial model: Se 0.9, Sp 0.95, prevalences 0.1
+// to 0.5, sample sizes 10 to 35 by 10, with replacement; cut-point 2 alone
+// unless other cut-points are given.
+inline Scenario WorkedBinomial(const char* startCut = "2", const char* stopCut = "2")
+{
+    return MakeScenario({{FieldId::Sens, "0.9"},
+                         {FieldId::Spec, "0.95"},
+                         {FieldId::Prev1, "0.1"},
+                         {FieldId::Prev2, "0.2"},
+                         {FieldId::Prev3, "0.3"},
+                         {FieldId::Prev4, "0.4"},
+                         {FieldId::Prev5, "0.5"},
+                         {FieldId::StartSam, "10"},
+                         {FieldId::StopSam, "35"},
+                         {FieldId::StepSam, "10"},
+                         {FieldId::StartCut, startCut},
+                         {FieldId::StopCut, stopCut}},
+                        SamplingProtocol::WithReplacement);
+}
+
+}  // namespace pravex::testsupport
+#endif
