@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "fastreport.h"
+#include "report.h"
 
 namespace {
 

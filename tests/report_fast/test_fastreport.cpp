@@ -15,6 +15,7 @@
 #include "fastreport.h"
 #include "numberfields.h"
 #include "fastterms.h"
+#include "report.h"
 
 namespace pravex {
 namespace {

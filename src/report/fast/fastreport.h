@@ -1,4 +1,6 @@
-// The fast report engine: the same bytes as BuildReport, for large scenarios.
+// The fast report engine: the same bytes as BuildReport, many times faster.
+// The desktop program and pravex-report write every report with it; the
+// reference (report.h) stays as the oracle of the tests and the benchmark.
 //
 // Each cell's cumulative probability is carried from one cut-point section to
 // the next, the power sequences are formed once and shared, and the rows are
@@ -12,7 +14,7 @@
 #include <exception>
 #include <functional>
 
-#include "report.h"
+#include "section.h"
 
 namespace pravex {
 
@@ -49,13 +51,5 @@ void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCu
 // prints (as ForEachTableRow gives them).
 void ForEachTableRowFast(const Scenario& scenario, const std::function<void(Count cut, const TableRow& row)>& visit,
                          const FastReportOptions& options = {});
-
-// The report's size, known from the scenario before anything is computed:
-// lines, and bytes with CR LF after every line.
-struct ReportSize {
-    std::uint64_t lines = 0;
-    std::uint64_t bytes = 0;
-};
-ReportSize PredictReportSize(const Scenario& scenario);
 
 }  // namespace pravex

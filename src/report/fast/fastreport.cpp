@@ -25,8 +25,6 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 constexpr std::size_t kBatchRowTexts = 4096;
 constexpr std::size_t kMaxBatchSections = 32;
 
-constexpr std::size_t kHeadLines = 5;
-
 // What the cells of one report share: the rows' sample sizes and, per
 // protocol, what a term needs.
 struct TableModel {
@@ -408,11 +406,12 @@ template <class Section>
 void RunSections(const Scenario& scenario, const TableModel& model, SectionEngine::Keep keep,
                  const FastReportOptions& options, Section section)
 {
-    const Count start = static_cast<Count>(scenario.StartCut());
-    const Count stop = static_cast<Count>(scenario.StopCut());
+    const CutRange cuts = CutPoints(scenario);
+    const int start = cuts.start;
+    const int stop = cuts.stop;
     const std::size_t rows = model.sizes.size();
     ReportProgress progress;
-    progress.sectionsTotal = stop - start + 1;
+    progress.sectionsTotal = cuts.Sections();
     progress.rowsTotal = static_cast<int>(rows);
 
     const unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
@@ -448,11 +447,11 @@ void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCu
 {
     lines.Append(kTitleLine);
     lines.Append(kSeparatorLine);
-    if (static_cast<Count>(scenario.StartCut()) > static_cast<Count>(scenario.StopCut())) return;
+    const CutRange cuts = CutPoints(scenario);
+    if (cuts.Empty()) return;
 
-    const TableModel model = MakeTableModel(scenario, static_cast<Count>(scenario.StopCut()));
-    const std::array<std::string, kHeadLines> head =
-        model.binomial ? BinomialHead(scenario, ApparentPrevalences(scenario)) : HypergeometricHead(model.counts);
+    const TableModel model = MakeTableModel(scenario, cuts.stop);
+    const TableHead head = ProtocolHead(scenario);
     RunSections(scenario, model, SectionEngine::Keep::Texts, options,
                 [&](Count cut, const SectionEngine* engine, std::size_t buffer, std::size_t s) {
                     CurrentCut = cut;
@@ -468,65 +467,14 @@ void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCu
 void ForEachTableRowFast(const Scenario& scenario, const std::function<void(Count cut, const TableRow& row)>& visit,
                          const FastReportOptions& options)
 {
-    if (static_cast<Count>(scenario.StartCut()) > static_cast<Count>(scenario.StopCut())) return;
-    const TableModel model = MakeTableModel(scenario, static_cast<Count>(scenario.StopCut()));
+    const CutRange cuts = CutPoints(scenario);
+    if (cuts.Empty()) return;
+    const TableModel model = MakeTableModel(scenario, cuts.stop);
     RunSections(scenario, model, SectionEngine::Keep::Values, options,
                 [&](Count cut, const SectionEngine* engine, std::size_t buffer, std::size_t s) {
                     if (engine != nullptr)
                         for (const TableRow& row : engine->Values(buffer)[s]) visit(cut, row);
                 });
-}
-
-namespace {
-
-// Counts the lines and bytes appended to it.
-class SizeSink : public LineSink {
-public:
-    void Append(std::string_view line) override
-    {
-        ++size.lines;
-        size.bytes += line.size() + sizeof kLineEnd - 1;
-    }
-    ReportSize size;
-};
-
-}  // namespace
-
-ReportSize PredictReportSize(const Scenario& scenario)
-{
-    SizeSink sink;
-    sink.Append(kTitleLine);
-    sink.Append(kSeparatorLine);
-    const Count start = static_cast<Count>(scenario.StartCut());
-    const Count stop = static_cast<Count>(scenario.StopCut());
-    if (start > stop) return sink.size;
-
-    // The opening lines differ only in the cut-point's field width; the head
-    // and the rows are the same size in every section.
-    for (int cut = start; cut <= stop; ++cut) WriteSectionOpening(scenario, sink, static_cast<Count>(cut));
-    const std::uint64_t sections = static_cast<std::uint64_t>(stop - start + 1);
-
-    SizeSink section;
-    const bool binomial = IsWithReplacement(scenario);
-    for (const std::string& line :
-         binomial ? BinomialHead(scenario, ApparentPrevalences(scenario)) : HypergeometricHead(HypergeometricCounts(scenario)))
-        section.Append(line);
-    // A row is five characters of sample size and six probabilities of ten:
-    // sizes read from the scenario lie in 0 .. 10000 and every probability
-    // (clamped sums and their complements) in 0 .. 1, which print in those
-    // widths, so any row has the length of this one.
-    const std::vector<Count> sizes = SampleSizes(scenario);
-    TableRow widest;
-    widest.n = sizes.empty() ? 0 : sizes.back();
-    const std::uint64_t rowBytes = FormatTableRow(widest).size() + sizeof kLineEnd - 1;
-    section.size.lines += sizes.size();
-    section.size.bytes += sizes.size() * rowBytes;
-    section.Append(kRuleLine);
-    section.Append(kSeparatorLine);
-
-    sink.size.lines += sections * section.size.lines;
-    sink.size.bytes += sections * section.size.bytes;
-    return sink.size;
 }
 
 }  // namespace pravex

@@ -1,0 +1,82 @@
+// What both report engines share: the report's fixed lines, a section's
+// opening lines and table heads, the rows' sample sizes, the herd counts, the
+// row's text and the range of cut-points. The reference (report.h) and the
+// fast engine (fast/fastreport.h) write their sections from these.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "probability.h"
+#include "reportlines.h"
+#include "scenario.h"
+
+namespace pravex {
+
+inline constexpr char kTitleLine[] = "Pravex version 3";
+inline constexpr char kSeparatorLine[] =
+    "------------------------------------------------------------------------";  // 72
+inline constexpr char kRuleLine[] =
+    "_____________________________________________________________________";  // 69
+inline constexpr char kHeadSampleLine[] = "Sample   HSPEC     HSENS:";
+inline constexpr std::size_t kHeadLines = 5;  // rule, the two heading lines, the bracketed line, rule
+
+bool IsWithReplacement(const Scenario& scenario);  // item index exactly 0
+
+// The cut-points of the sections: StartCut to StopCut read as 16-bit counts,
+// none when the start is above the stop.
+struct CutRange {
+    Count start = 0;
+    Count stop = 0;
+    bool Empty() const { return start > stop; }
+    int Sections() const { return Empty() ? 0 : stop - start + 1; }
+};
+CutRange CutPoints(const Scenario& scenario);
+
+// The section's opening lines, up to the table.
+void WriteSectionOpening(const Scenario& scenario, LineSink& lines, Count cut);
+
+// The rows' sample sizes: StartSam (low 16 bits), then n + StepSam (low 16
+// bits) while n <= StopSam; none when StepSam is below 1, which would never
+// end the loop.
+std::vector<Count> SampleSizes(const Scenario& scenario);
+
+// One row's probabilities: HSPEC as returned, each HSENS the extended
+// difference 1 - P, never stored as a double.
+struct TableRow {
+    Count n = 0;
+    double hspec = 0;
+    std::array<long double, kPrevalenceCount> hsens{};
+};
+std::string FormatTableRow(const TableRow& row);
+
+using TableHead = std::array<std::string, kHeadLines>;
+
+// AP0 = ApparentPrevalence(0), then AP1..AP5 for the five prevalences.
+std::array<double, kPrevalenceCount + 1> ApparentPrevalences(const Scenario& scenario);
+TableHead BinomialHead(const Scenario& scenario, const std::array<double, kPrevalenceCount + 1>& ap);
+
+// probability * herd size, the product in extended precision, rounded to the
+// nearest whole number with halves to even, kept in 16 bits.
+Count WholeCount(double probability, std::int32_t herdSize);
+struct HerdCounts {
+    std::array<Count, kPrevalenceCount> infected{};      // prevalence i * herd
+    std::array<Count, kPrevalenceCount + 1> positive{};  // apparent prevalence i * herd, 0 = uninfected
+};
+HerdCounts HypergeometricCounts(const Scenario& scenario);
+TableHead HypergeometricHead(const HerdCounts& counts);
+
+// The head of the scenario's protocol.
+TableHead ProtocolHead(const Scenario& scenario);
+
+// The report's size, known from the scenario before anything is computed:
+// lines, and bytes with CR LF after every line.
+struct ReportSize {
+    std::uint64_t lines = 0;
+    std::uint64_t bytes = 0;
+};
+ReportSize PredictReportSize(const Scenario& scenario);
+
+}  // namespace pravex
