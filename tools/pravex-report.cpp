@@ -127,12 +127,47 @@ std::vector<std::string> SplitOn(const std::string& text, char separator)
     return parts;
 }
 
-void ApplyList(Scenario& scenario, const std::string& option, const std::string& text, char separator,
-               const std::vector<FieldId>& ids, const char* shape)
+// The options that set scenario members, in the order --help lists them and
+// they are applied. A list's values go to its fields in order.
+struct MemberOption {
+    const char* name;      // without the dashes
+    const char* typeName;  // the value's shape in --help
+    const char* help;
+    char separator;        // between a list's values
+    const char* expected;  // a list's shape in a refusal
+    std::vector<FieldId> fields;
+};
+
+std::vector<FieldId> PrevalenceFields()
 {
-    const auto parts = SplitOn(text, separator);
-    if (parts.size() != ids.size()) throw UsageError{"--" + option + " " + text + ": expected " + shape};
-    for (std::size_t i = 0; i < ids.size(); ++i) ApplyOption(scenario, ids[i], option, parts[i]);
+    std::vector<FieldId> fields;
+    for (int k = 1; k <= kPrevalenceCount; ++k) fields.push_back(PrevalenceField(k));
+    return fields;
+}
+
+const std::vector<MemberOption>& MemberOptions()
+{
+    static const std::vector<MemberOption> options{
+        {"sens", "X", "Sensitivity of the individual test, 0 to 1", 0, "", {FieldId::Sens}},
+        {"spec", "X", "Specificity of the individual test, 0 to 1", 0, "", {FieldId::Spec}},
+        {"samples", "START:STOP:STEP", "Sample sizes, 1 to 10000, step 1 to 100", ':', "START:STOP:STEP",
+         {FieldId::StartSam, FieldId::StopSam, FieldId::StepSam}},
+        {"herd", "N", "Herd (population) size, 1 to 10000", 0, "", {FieldId::PopSize}},
+        {"prev", "P1,P2,P3,P4,P5", "The five prevalences, each 0 to 1", ',', "five prevalences P1,P2,P3,P4,P5",
+         PrevalenceFields()},
+        {"cuts", "START:STOP", "Cut-points, 1 to 10000", ':', "START:STOP", {FieldId::StartCut, FieldId::StopCut}},
+    };
+    return options;
+}
+
+// One option's text into its field, or a list's values into its fields.
+void ApplyMemberOption(Scenario& scenario, const MemberOption& option, const std::string& text)
+{
+    if (option.fields.size() == 1) return ApplyOption(scenario, option.fields.front(), option.name, text);
+    const auto parts = SplitOn(text, option.separator);
+    if (parts.size() != option.fields.size())
+        throw UsageError{"--" + std::string(option.name) + " " + text + ": expected " + option.expected};
+    for (std::size_t i = 0; i < parts.size(); ++i) ApplyOption(scenario, option.fields[i], option.name, parts[i]);
 }
 
 std::string CsvNumber(long double value)
@@ -190,32 +225,42 @@ private:
     Clock::time_point last_{};
 };
 
-int Run(int argc, char** argv)
-{
-    CLI::App app{"Pravex: herd-level (aggregate) sensitivity and specificity.\n"
-                 "Writes the report of a scenario: the input window's defaults, or SCENARIO.PVX,\n"
-                 "changed by the options below (reals are kept to three decimals, as the\n"
-                 "input window's fields keep them).",
-                 kProgram};
-    app.set_version_flag("--version", std::string(kProgram) + " " + PRAVEX_VERSION);
-    
-    std::string scenarioFile, protocol = "without", sens, spec, samples, herd, prev, cuts, output, saveScenario;
-    std::string format = "report";
+// What the command line asks for.
+struct Options {
+    std::string scenarioFile, protocol = "without", output, saveScenario, format = "report";
     unsigned threads = 0;
-    app.add_option("SCENARIO.PVX", scenarioFile, "Scenario file to start from (80-byte record)")->type_name("");
-    app.add_option("--protocol", protocol, "Sampling with or without replacement (default: without)")
+    std::vector<std::optional<std::string>> members;  // by MemberOptions(), when given
+};
+
+// A failure that ends the run: the exit status and the message shown after the
+// program's name.
+struct RunError {
+    int status;
+    std::string message;
+};
+
+RunError UsageFailure(const std::string& message)
+{
+    return {kExitUsage, message + " (see " + kProgram + " --help)"};
+}
+
+void DeclareOptions(CLI::App& app, Options& o, std::vector<std::string>& memberTexts)
+{
+    app.set_version_flag("--version", std::string(kProgram) + " " + PRAVEX_VERSION);
+    app.add_option("SCENARIO.PVX", o.scenarioFile, "Scenario file to start from (80-byte record)")->type_name("");
+    app.add_option("--protocol", o.protocol, "Sampling with or without replacement (default: without)")
         ->type_name("with|without")->check(CLI::IsMember({"with", "without"}).description(""));
-    app.add_option("--sens", sens, "Sensitivity of the individual test, 0 to 1")->type_name("X");
-    app.add_option("--spec", spec, "Specificity of the individual test, 0 to 1")->type_name("X");
-    app.add_option("--samples", samples, "Sample sizes, 1 to 10000, step 1 to 100")->type_name("START:STOP:STEP");
-    app.add_option("--herd", herd, "Herd (population) size, 1 to 10000")->type_name("N");
-    app.add_option("--prev", prev, "The five prevalences, each 0 to 1")->type_name("P1,P2,P3,P4,P5");
-    app.add_option("--cuts", cuts, "Cut-points, 1 to 10000")->type_name("START:STOP");
-    app.add_option("-o,--output", output, "Write the report to FILE instead of standard output")->type_name("FILE");
-    app.add_option("--save-scenario", saveScenario, "Also save the scenario as an 80-byte .PVX file")->type_name("FILE");
-    app.add_option("--format", format, "report: the report text (default); csv: one row per cut-point and sample size")
+    const auto& members = MemberOptions();
+    memberTexts.resize(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        app.add_option(std::string("--") + members[i].name, memberTexts[i], members[i].help)
+            ->type_name(members[i].typeName);
+    app.add_option("-o,--output", o.output, "Write the report to FILE instead of standard output")->type_name("FILE");
+    app.add_option("--save-scenario", o.saveScenario, "Also save the scenario as an 80-byte .PVX file")
+        ->type_name("FILE");
+    app.add_option("--format", o.format, "report: the report text (default); csv: one row per cut-point and sample size")
         ->type_name("report|csv")->check(CLI::IsMember({"report", "csv"}).description(""));
-    app.add_option("--threads", threads, "Threads for the computation (default: every core)")
+    app.add_option("--threads", o.threads, "Threads for the computation (default: every core)")
         ->type_name("N")->check(CLI::Range(1u, 1024u).description(""));
     app.footer("Examples:\n"
                "  pravex-report\n"
@@ -224,82 +269,106 @@ int Run(int argc, char** argv)
                "  pravex-report herd.PVX --herd 500 -o report.txt\n"
                "  pravex-report --format csv --samples 10:200:10 > table.csv\n"
                "Exit status: 0 report written, 1 a consistency check or a file error, 2 a usage error.");
+}
 
+// The command line read into options. --help and --version end the run with
+// status 0 (their text printed), a malformed command line with a RunError.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options)
+{
+    CLI::App app{"Pravex: herd-level (aggregate) sensitivity and specificity.\n"
+                 "Writes the report of a scenario: the input window's defaults, or SCENARIO.PVX,\n"
+                 "changed by the options below (reals are kept to three decimals, as the\n"
+                 "input window's fields keep them).",
+                 kProgram};
+    std::vector<std::string> memberTexts;
+    DeclareOptions(app, options, memberTexts);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << kProgram << ": " << e.what() << " (see " << kProgram << " --help)\n";
-        return kExitUsage;
+        throw UsageFailure(e.what());
     }
+    for (std::size_t i = 0; i < memberTexts.size(); ++i)
+        options.members.push_back(app.count(std::string("--") + MemberOptions()[i].name) ? std::optional(memberTexts[i])
+                                                                                          : std::nullopt);
+    return std::nullopt;
+}
 
+// The defaults or the scenario file, then the protocol and the options, each
+// through its entry field's rules.
+Scenario BuildScenario(const Options& options)
+{
     Scenario scenario;
-    try {
-        if (!scenarioFile.empty()) {
-            try {
-                ApplyRecord(LoadScenarioFile(scenarioFile), scenario);
-            } catch (const InOutError& e) {
-                std::cerr << kProgram << ": " << scenarioFile << ": " << e.what() << "\n";
-                return kExitChecks;
-            }
-        }
-        scenario.Distributions = static_cast<int>(protocol == "with" ? SamplingProtocol::WithReplacement
-                                                                     : SamplingProtocol::WithoutReplacement);
-        if (app.count("--sens")) ApplyOption(scenario, FieldId::Sens, "sens", sens);
-        if (app.count("--spec")) ApplyOption(scenario, FieldId::Spec, "spec", spec);
-        if (app.count("--samples"))
-            ApplyList(scenario, "samples", samples, ':', {FieldId::StartSam, FieldId::StopSam, FieldId::StepSam},
-                      "START:STOP:STEP");
-        if (app.count("--herd")) ApplyOption(scenario, FieldId::PopSize, "herd", herd);
-        if (app.count("--prev"))
-            ApplyList(scenario, "prev", prev, ',',
-                      {FieldId::Prev1, FieldId::Prev2, FieldId::Prev3, FieldId::Prev4, FieldId::Prev5},
-                      "five prevalences P1,P2,P3,P4,P5");
-        if (app.count("--cuts"))
-            ApplyList(scenario, "cuts", cuts, ':', {FieldId::StartCut, FieldId::StopCut}, "START:STOP");
-    } catch (const UsageError& e) {
-        std::cerr << kProgram << ": " << e.message << " (see " << kProgram << " --help)\n";
-        return kExitUsage;
-    }
-
-    if (!saveScenario.empty()) {
+    if (!options.scenarioFile.empty()) {
         try {
-            SaveScenarioFile(saveScenario, RecordFromScenario(scenario));
+            ApplyRecord(LoadScenarioFile(options.scenarioFile), scenario);
         } catch (const InOutError& e) {
-            std::cerr << kProgram << ": " << saveScenario << ": " << e.what() << "\n";
-            return kExitChecks;
+            throw RunError{kExitChecks, options.scenarioFile + ": " + e.what()};
         }
     }
+    scenario.Distributions = static_cast<int>(options.protocol == "with" ? SamplingProtocol::WithReplacement
+                                                                         : SamplingProtocol::WithoutReplacement);
+    try {
+        for (std::size_t i = 0; i < options.members.size(); ++i)
+            if (options.members[i]) ApplyMemberOption(scenario, MemberOptions()[i], *options.members[i]);
+    } catch (const UsageError& e) {
+        throw UsageFailure(e.message);
+    }
+    return scenario;
+}
 
-    const auto failures = CheckScenario(scenario);
-    for (const CheckFailure& f : failures) std::cerr << f.message << "\n";
-    if (!failures.empty()) return kExitChecks;
+void SaveScenario(const Scenario& scenario, const std::string& path)
+{
+    try {
+        SaveScenarioFile(path, RecordFromScenario(scenario));
+    } catch (const InOutError& e) {
+        throw RunError{kExitChecks, path + ": " + e.what()};
+    }
+}
 
+// The report or the CSV table, to standard output or to the file replaced
+// when it is complete.
+void WriteOutput(const Scenario& scenario, const Options& o)
+{
     try {
         std::optional<FileSink> file;
         StdoutSink console;
-        if (!output.empty()) file.emplace(output);
+        if (!o.output.empty()) file.emplace(o.output);
         ByteSink& out = file ? static_cast<ByteSink&>(*file) : console;
         ProgressLine progress;
-        FastReportOptions options;
-        options.threads = threads;
-        options.progress = [&progress](const ReportProgress& p) { progress.Update(p); };
-        if (format == "csv") {
-            WriteCsv(scenario, out, options);
+        FastReportOptions engine;
+        engine.threads = o.threads;
+        engine.progress = [&progress](const ReportProgress& p) { progress.Update(p); };
+        if (o.format == "csv") {
+            WriteCsv(scenario, out, engine);
         } else {
             ReportTextSink lines(out);
             Count currentCut = 0;
-            WriteReportFast(scenario, lines, currentCut, options);
+            WriteReportFast(scenario, lines, currentCut, engine);
         }
         out.Finish();
     } catch (const AtomicFileError& e) {
-        std::cerr << kProgram << ": " << (e.stage() == AtomicFileError::Stage::Create ? "Cannot create file " : "")
-                  << e.what() << "\n";
-        return kExitChecks;
+        throw RunError{kExitChecks, AtomicFileMessage(e, o.output)};
     } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << "\n";
-        return kExitChecks;
+        throw RunError{kExitChecks, e.what()};
+    }
+}
+
+int Run(int argc, char** argv)
+{
+    try {
+        Options options;
+        if (const auto done = ParseOptions(argc, argv, options)) return *done;
+        const Scenario scenario = BuildScenario(options);
+        if (!options.saveScenario.empty()) SaveScenario(scenario, options.saveScenario);
+        const auto failures = CheckScenario(scenario);
+        for (const CheckFailure& f : failures) std::cerr << f.message << "\n";
+        if (!failures.empty()) return kExitChecks;
+        WriteOutput(scenario, options);
+    } catch (const RunError& e) {
+        std::cerr << kProgram << ": " << e.message << "\n";
+        return e.status;
     }
     return 0;
 }

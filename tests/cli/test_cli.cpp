@@ -216,8 +216,15 @@ TEST_F(CliTest, OutputFileHoldsTheSameBytesAndFailedSavesKeepTheOldFile)
     const std::string nowhere = (dir_ / "no-such-folder" / "pxout.txt").string();
     r = Run({"-o", nowhere});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Cannot create file " + nowhere), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "pravex-report: Cannot create file " + nowhere + "\n");
     EXPECT_FALSE(fs::exists(nowhere));
+
+    // A write cut short (by a file-size limit of a few kilobytes, below the
+    // report's 12652 bytes) fails with the system's reason and keeps the old file.
+    r = Run({"-o", out, "--sens", "0.6"}, "trap '' XFSZ; ulimit -f 8; ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pravex-report: Cannot write file " + out + ": File too large\n");
+    EXPECT_EQ(ReadFile(out), GoldenText(kGoldenDefault));
 
     // A failed check writes no report and leaves the old file alone.
     r = Run({"-o", out, "--cuts", "5:3"});
