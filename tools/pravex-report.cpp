@@ -3,24 +3,26 @@
 // Starts from the input window's defaults (or a scenario file, loaded as Load
 // Info loads it), applies the options through the entry fields' rules, runs
 // the input window's consistency checks and writes the report exactly as the
-// report file holds it.
+// report file holds it, computed by the fast engine. Run does it in three
+// steps: ParseOptions, BuildScenario, WriteOutput.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "atomicfile.h"
 #include "fastreport.h"
-#include "numberfields.h"
-#include "report.h"
+#include "reportlines.h"
 #include "scenario.h"
 #include "scenariofile.h"
 
@@ -36,9 +38,17 @@ constexpr char kProgram[] = "pravex-report";
 constexpr int kExitChecks = 1;  // consistency checks and file errors
 constexpr int kExitUsage = 2;
 
-struct UsageError {
+// A failure that ends the run: the exit status and the message shown after the
+// program's name.
+struct RunError {
+    int status;
     std::string message;
 };
+
+RunError UsageFailure(const std::string& message)
+{
+    return {kExitUsage, message + " (see " + kProgram + " --help)"};
+}
 
 // Where the report's bytes go: standard output as it is computed, or a file
 // replaced safely when the report is complete.
@@ -110,7 +120,7 @@ void ApplyOption(Scenario& scenario, FieldId id, const std::string& option, cons
     EntryValue value = ParseEntry(spec, text);
     if (text.find_first_not_of(' ') == std::string::npos) value.status = EntryStatus::NotValid;
     if (value.status != EntryStatus::Valid)
-        throw UsageError{"--" + option + " " + text + ": " + EntryMessage(value.status)};
+        throw UsageFailure("--" + option + " " + text + ": " + EntryMessage(value.status));
     if (spec.kind == FieldKind::Real)
         scenario.WriteReal(id, value.real);
     else
@@ -145,6 +155,8 @@ std::vector<FieldId> PrevalenceFields()
     return fields;
 }
 
+static_assert(kPrevalenceCount == 5, "the --prev texts name five prevalences");
+
 const std::vector<MemberOption>& MemberOptions()
 {
     static const std::vector<MemberOption> options{
@@ -166,7 +178,7 @@ void ApplyMemberOption(Scenario& scenario, const MemberOption& option, const std
     if (option.fields.size() == 1) return ApplyOption(scenario, option.fields.front(), option.name, text);
     const auto parts = SplitOn(text, option.separator);
     if (parts.size() != option.fields.size())
-        throw UsageError{"--" + std::string(option.name) + " " + text + ": expected " + option.expected};
+        throw UsageFailure("--" + std::string(option.name) + " " + text + ": expected " + option.expected);
     for (std::size_t i = 0; i < parts.size(); ++i) ApplyOption(scenario, option.fields[i], option.name, parts[i]);
 }
 
@@ -231,18 +243,6 @@ struct Options {
     unsigned threads = 0;
     std::vector<std::optional<std::string>> members;  // by MemberOptions(), when given
 };
-
-// A failure that ends the run: the exit status and the message shown after the
-// program's name.
-struct RunError {
-    int status;
-    std::string message;
-};
-
-RunError UsageFailure(const std::string& message)
-{
-    return {kExitUsage, message + " (see " + kProgram + " --help)"};
-}
 
 void DeclareOptions(CLI::App& app, Options& o, std::vector<std::string>& memberTexts)
 {
@@ -309,12 +309,8 @@ Scenario BuildScenario(const Options& options)
     }
     scenario.Distributions = static_cast<int>(options.protocol == "with" ? SamplingProtocol::WithReplacement
                                                                          : SamplingProtocol::WithoutReplacement);
-    try {
-        for (std::size_t i = 0; i < options.members.size(); ++i)
-            if (options.members[i]) ApplyMemberOption(scenario, MemberOptions()[i], *options.members[i]);
-    } catch (const UsageError& e) {
-        throw UsageFailure(e.message);
-    }
+    for (std::size_t i = 0; i < options.members.size(); ++i)
+        if (options.members[i]) ApplyMemberOption(scenario, MemberOptions()[i], *options.members[i]);
     return scenario;
 }
 
