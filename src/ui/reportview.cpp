@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -11,12 +11,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace pravex {
 
 namespace {
-
-constexpr int kTextMargin = 2;  // pixels between the viewport's edge and the text
 
 int ClampToInt(std::size_t n)
 {
@@ -45,6 +44,7 @@ void ReportView::Clear()
     lines_.Clear();
     widest_ = 0;
     anchor_ = caret_ = Position{};
+    rewind_ = true;  // a new report is shown from its first line
     stale_ = true;
 }
 
@@ -57,9 +57,18 @@ void ReportView::Append(std::string_view line)
 
 void ReportView::Refresh()
 {
+    Sync();
+    viewport()->update();
+}
+
+void ReportView::Sync()
+{
     stale_ = false;
     UpdateScrollBars();
-    viewport()->update();
+    if (rewind_.exchange(false)) {
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+    }
 }
 
 int ReportView::LineHeight() const
@@ -67,10 +76,17 @@ int ReportView::LineHeight() const
     return std::max(1, fontMetrics().lineSpacing());
 }
 
-int ReportView::CharWidth() const
+qreal ReportView::Pitch() const
 {
     // The font is fixed-pitch: every character advances as far as this one.
-    return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('M')));
+    // Kept fractional: a pitch rounded to whole pixels drifts a column away
+    // from the glyphs within a line.
+    return std::max<qreal>(1, QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')));
+}
+
+qreal ReportView::ColumnX(std::size_t shownColumn) const
+{
+    return kTextMargin + static_cast<qreal>(shownColumn) * Pitch();
 }
 
 int ReportView::VisibleLineCount() const
@@ -91,7 +107,7 @@ int ReportView::LeftColumn() const
 void ReportView::UpdateScrollBars()
 {
     const int rows = VisibleLineCount();
-    const int columns = std::max(1, (viewport()->width() - 2 * kTextMargin) / CharWidth());
+    const int columns = std::max(1, static_cast<int>((viewport()->width() - 2 * kTextMargin) / Pitch()));
     QScrollBar* vertical = verticalScrollBar();
     vertical->setRange(0, std::max(0, ClampToInt(Count()) - rows));
     vertical->setPageStep(rows);
@@ -102,63 +118,56 @@ void ReportView::UpdateScrollBars()
     horizontal->setSingleStep(1);
 }
 
+// One row of the view: the selection's background, then every character once,
+// at its own column, in the colour of its state. Hit testing uses the same
+// columns, so what is highlighted is what is copied.
+void ReportView::PaintRow(QPainter& painter, std::size_t i, int row, Position from, Position to) const
+{
+    const std::string_view line = LineView(i);
+    const qreal pitch = Pitch();
+    const std::size_t left = static_cast<std::size_t>(LeftColumn());
+    const std::size_t columns = static_cast<std::size_t>(viewport()->width() / pitch) + 2;
+    const int y = kTextMargin + row * LineHeight();
+    std::size_t start = 0;
+    std::size_t end = 0;  // selected columns [start, end) of this line
+    if (HasSelection() && i >= from.line && i <= to.line) {
+        // A selected line end shows as one selected column after the text.
+        start = i == from.line ? from.column : 0;
+        end = i == to.line ? to.column : line.size() + 1;
+    }
+    if (end > left && end > start) {
+        const std::size_t shownStart = std::max(start, left) - left;
+        const std::size_t shownEnd = std::min(end - left, columns);
+        painter.fillRect(QRectF(ColumnX(shownStart), y, ColumnX(shownEnd) - ColumnX(shownStart), LineHeight()),
+                         palette().color(QPalette::Highlight));
+    }
+    const qreal baseline = y + fontMetrics().ascent();
+    const QColor text = palette().color(QPalette::Text);
+    const QColor highlighted = palette().color(QPalette::HighlightedText);
+    for (std::size_t c = left; c < line.size() && c < left + columns; ++c) {
+        if (line[c] == ' ') continue;
+        painter.setPen(c >= start && c < end ? highlighted : text);
+        painter.drawText(QPointF(ColumnX(c - left), baseline), QString(QLatin1Char(line[c])));
+    }
+}
+
 void ReportView::paintEvent(QPaintEvent* event)
 {
-    if (stale_) {
-        // Lines arrived without a Refresh: bring the bars in line first.
-        stale_ = false;
-        UpdateScrollBars();
-    }
+    // Lines arrived without a Refresh: bring the bars in line first.
+    if (stale_) Sync();
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
     painter.setFont(font());
-
     const int lineHeight = LineHeight();
-    const int charWidth = CharWidth();
-    const int ascent = fontMetrics().ascent();
-    const std::size_t left = static_cast<std::size_t>(LeftColumn());
-    const std::size_t columns = static_cast<std::size_t>(viewport()->width() / charWidth + 2);
     const std::size_t top = TopLine();
     const int firstRow = std::max(0, (event->rect().top() - kTextMargin) / lineHeight);
     const int lastRow = (event->rect().bottom() - kTextMargin) / lineHeight;
     const Position from = std::min(anchor_, caret_);
     const Position to = std::max(anchor_, caret_);
-
     for (int row = firstRow; row <= lastRow; ++row) {
         const std::size_t i = top + static_cast<std::size_t>(row);
         if (i >= Count()) break;
-        const std::string_view line = LineView(i);
-        const int y = kTextMargin + row * lineHeight;
-
-        if (HasSelection() && i >= from.line && i <= to.line) {
-            // A selected line end shows as one selected column after the text.
-            const std::size_t start = i == from.line ? from.column : 0;
-            const std::size_t end = i == to.line ? to.column : line.size() + 1;
-            if (end > left && end > start) {
-                const std::size_t shownStart = std::max(start, left) - left;
-                const std::size_t shownEnd = std::min(end - left, columns);
-                painter.fillRect(kTextMargin + static_cast<int>(shownStart) * charWidth, y,
-                                 static_cast<int>(shownEnd - shownStart) * charWidth, lineHeight,
-                                 palette().color(QPalette::Highlight));
-            }
-        }
-        if (line.size() <= left) continue;
-        const std::string_view shown = line.substr(left, columns);
-        painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(QPoint(kTextMargin, y + ascent),
-                         QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size())));
-        if (HasSelection() && i >= from.line && i <= to.line) {
-            // Selected characters again, in the highlighted text colour.
-            const std::size_t start = i == from.line ? from.column : 0;
-            const std::size_t end = std::min(i == to.line ? to.column : line.size(), line.size());
-            if (end > left && end > start) {
-                const std::size_t shownStart = std::max(start, left);
-                const std::string_view selected = line.substr(shownStart, std::min(end, left + columns) - shownStart);
-                painter.setPen(palette().color(QPalette::HighlightedText));
-                painter.drawText(QPoint(kTextMargin + static_cast<int>(shownStart - left) * charWidth, y + ascent),
-                                 QString::fromLatin1(selected.data(), static_cast<qsizetype>(selected.size())));
-            }
-        }
+        PaintRow(painter, i, row, from, to);
     }
 }
 
@@ -210,6 +219,9 @@ void ReportView::keyPressEvent(QKeyEvent* event)
             if (control) vertical->setValue(vertical->maximum());
             else horizontal->setValue(horizontal->maximum());
             break;
+        // Enter is not passed on to the window: it would press a button.
+        case Qt::Key_Return:
+        case Qt::Key_Enter: break;
         default: QAbstractScrollArea::keyPressEvent(event); return;
         }
     }
@@ -221,9 +233,10 @@ ReportView::Position ReportView::PositionAt(const QPoint& point) const
     if (Count() == 0) return {};
     const int row = std::max(0, (point.y() - kTextMargin) / LineHeight());
     const std::size_t line = std::min(TopLine() + static_cast<std::size_t>(row), Count() - 1);
-    const int charWidth = CharWidth();
-    const int column = std::max(0, (point.x() - kTextMargin + charWidth / 2) / charWidth + LeftColumn());
-    return {line, std::min(static_cast<std::size_t>(column), LineView(line).size())};
+    // The nearest boundary between two characters.
+    const qreal shown = std::floor((point.x() - kTextMargin) / Pitch() + 0.5);
+    const std::size_t column = static_cast<std::size_t>(std::max<qreal>(0, shown)) + static_cast<std::size_t>(LeftColumn());
+    return {line, std::min(column, LineView(line).size())};
 }
 
 void ReportView::mousePressEvent(QMouseEvent* event)

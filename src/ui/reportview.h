@@ -9,6 +9,8 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+
+class QPainter;
 #include <QString>
 
 #include <atomic>
@@ -26,6 +28,8 @@ public:
     // 128 MiB: a million lines of the widest report (72 characters plus
     // CR LF) take 74 MB, so a million lines fit with room to spare.
     static constexpr std::size_t kDefaultCapacityBytes = std::size_t{128} << 20;
+    // Pixels between the viewport's edge and the text.
+    static constexpr int kTextMargin = 2;
 
     explicit ReportView(QWidget* parent = nullptr, std::size_t capacityBytes = kDefaultCapacityBytes);
 
@@ -75,14 +79,18 @@ protected:
 
 private:
     void UpdateScrollBars();
+    void Sync();  // Refresh without the repaint
     int LineHeight() const;
-    int CharWidth() const;
+    qreal Pitch() const;                           // one character's advance
+    qreal ColumnX(std::size_t shownColumn) const;  // left edge of a shown column
+    void PaintRow(QPainter& painter, std::size_t i, int row, Position from, Position to) const;
     Position PositionAt(const QPoint& viewportPoint) const;
     bool HasSelection() const { return anchor_ != caret_; }
 
     BoundedReportLines lines_;
     std::size_t widest_ = 0;  // characters of the longest line
     std::atomic<bool> stale_{true};
+    std::atomic<bool> rewind_{true};  // cleared since the last Refresh
     Position anchor_;
     Position caret_;
     bool selecting_ = false;

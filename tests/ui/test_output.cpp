@@ -152,6 +152,10 @@ private slots:
     void appendPastCapacityFailsAndKeepsLines();
     void reportTooLongForViewKeepsItsBeginning();
     void viewScrollsSelectsAndCopies();
+    void dragCopiesTheCharactersUnderIt_data();
+    void dragCopiesTheCharactersUnderIt();
+    void enterInTheViewDoesNotPrint();
+    void newReportOpensAtItsFirstLine();
     void saveWritesExactBytes_data();
     void saveWritesExactBytes();
     void saveRemembersNameAndReplacesLongerFile();
@@ -341,6 +345,130 @@ void TestOutputWindow::viewScrollsSelectsAndCopies()
     QCOMPARE(vertical->maximum(), 0);
     QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
     QVERIFY(view.SelectedText().isEmpty());
+    window_->hide();
+}
+
+void TestOutputWindow::dragCopiesTheCharactersUnderIt_data()
+{
+    QTest::addColumn<int>("pixels");
+    // The view's own 13 pixels and other sizes, as other screen scales give
+    // them; each has a fractional advance, so a pitch rounded to whole
+    // pixels drifts from the glyphs.
+    for (int pixels : {11, 13, 17, 26}) QTest::newRow(qPrintable(QStringLiteral("%1 px").arg(pixels))) << pixels;
+}
+
+void TestOutputWindow::dragCopiesTheCharactersUnderIt()
+{
+    QFETCH(int, pixels);
+    pravex::ReportView& view = *window_->Memo1;
+    QFont font = TPXout::ReportFont();
+    font.setPixelSize(pixels);
+    view.setFont(font);
+    BuildDefaultReport(view);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    view.Refresh();
+
+    // The first table row of the first section; the figure farthest to the
+    // right that is in sight, where a drifting pitch is off by a column.
+    constexpr std::size_t kRow = 12;
+    const QString line = QString::fromStdString(view.Line(kRow));
+    QVERIFY2(line.startsWith(QStringLiteral("   10     0.547     0.453")), qPrintable(line));
+    const QFontMetricsF metrics(font);
+    const qreal margin = pravex::ReportView::kTextMargin;
+    // Where Qt's own text layout puts the boundary before a column.
+    auto edge = [&](qsizetype column) { return margin + metrics.horizontalAdvance(line.left(column)); };
+    qsizetype first = -1;
+    for (qsizetype at = line.indexOf(QStringLiteral("0.")); at >= 0; at = line.indexOf(QStringLiteral("0."), at + 1))
+        if (edge(at + 5) < view.viewport()->width()) first = at;
+    QVERIFY(first >= 24);  // the third figure at the least
+    const QString figure = line.mid(first, 5);
+    const qreal from = edge(first);
+    const qreal to = edge(first + 5);
+    const qreal pitch = metrics.horizontalAdvance(QLatin1Char('M'));
+    // The view's rows are whole pixels high; the row is shown third.
+    view.verticalScrollBar()->setValue(int(kRow) - 2);
+    const int rowHeight = QFontMetrics(font).lineSpacing();
+    const int top = int(margin) + 2 * rowHeight + 1;
+    const int y = int(margin) + 2 * rowHeight + rowHeight / 2;
+
+    QWidget* port = view.viewport();
+    QTest::mousePress(port, Qt::LeftButton, {}, QPoint(int(from + pitch / 4), y));
+    QTest::mouseMove(port, QPoint(int((from + to) / 2), y));
+    QTest::mouseMove(port, QPoint(int(to - pitch / 4), y));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(int(to - pitch / 4), y));
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), figure);
+
+    // Drawn: the highlight spans those characters, and inside it no glyph is
+    // drawn in the text colour under or beside the highlighted ones.
+    const QImage image = port->grab().toImage();
+    const QColor highlight = view.palette().color(QPalette::Highlight);
+    int left = -1, right = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (image.pixelColor(x, top) != highlight) continue;  // above the digits' ink
+        if (left < 0) left = x;
+        right = x;
+    }
+    QVERIFY2(left >= 0, "no highlight drawn");
+    QVERIFY2(std::abs(left - from) <= 1, qPrintable(QStringLiteral("highlight from %1, glyphs from %2").arg(left).arg(from)));
+    QVERIFY2(std::abs(right + 1 - to) <= 1, qPrintable(QStringLiteral("highlight to %1, glyphs to %2").arg(right + 1).arg(to)));
+    int dark = 0, light = 0;
+    for (int py = top; py < top + rowHeight - 1; ++py) {
+        for (int x = left; x <= right; ++x) {
+            const int lightness = image.pixelColor(x, py).lightness();
+            if (lightness < highlight.lightness() / 2) ++dark;
+            if (lightness > 230) ++light;
+        }
+    }
+    QCOMPARE(dark, 0);
+    QVERIFY(light > 0);  // the selected glyphs themselves
+    window_->hide();
+}
+
+void TestOutputWindow::enterInTheViewDoesNotPrint()
+{
+    BuildDefaultReport(window_->Lines());
+    PrintToPdf(window_->Printer(), TempPath(QStringLiteral("report.pdf")));
+    bool stillShown = false;
+    AnswerNextModal([&](QWidget*) {
+        // The buttons had the focus before the view, as a user tabs through.
+        window_->print->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(window_->Memo1->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window_->Memo1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        QTest::qWait(50);
+        stillShown = window_->isVisible() && QApplication::activeModalWidget() == window_.get();
+        window_->ResumeClick();
+    });
+    window_->exec();
+    QVERIFY(stillShown);
+    QVERIFY(QDir(TempDir().path()).isEmpty());  // nothing printed
+}
+
+void TestOutputWindow::newReportOpensAtItsFirstLine()
+{
+    pravex::ReportView& view = *window_->Memo1;
+    auto fill = [&view](int lines) {
+        view.Clear();
+        for (int i = 0; i < lines; ++i) view.Append("line " + std::to_string(i) + std::string(150, '.'));
+    };
+    fill(1000);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_End);
+    QVERIFY(view.TopLine() > 0);
+    QVERIFY(view.LeftColumn() > 0);
+    window_->hide();
+
+    fill(900);  // as the next Crunch writes it, into the hidden window
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QCOMPARE(view.TopLine(), std::size_t{0});
+    QCOMPARE(view.LeftColumn(), 0);
     window_->hide();
 }
 
