@@ -2,6 +2,24 @@
 
 namespace pravex {
 
+namespace {
+
+// The table of the scenario's protocol, every cell summed afresh.
+void WriteReferenceTable(const Scenario& scenario, LineSink& lines, Count cut)
+{
+    if (IsWithReplacement(scenario))
+        WriteBinomialTable(scenario, lines, cut);
+    else
+        WriteHypergeometricTable(scenario, lines, cut);
+}
+
+struct ReferenceWriter : PlainSectionWriter {
+    const Scenario& scenario;
+    void Table(LineSink& lines, Count cut) const { WriteReferenceTable(scenario, lines, cut); }
+};
+
+}  // namespace
+
 void BuildReport(const Scenario& scenario, ReportLines& lines, Count& CurrentCut)
 {
     lines.Clear();
@@ -10,41 +28,26 @@ void BuildReport(const Scenario& scenario, ReportLines& lines, Count& CurrentCut
 
 void ForEachTableRow(const Scenario& scenario, const std::function<void(Count cut, const TableRow& row)>& visit)
 {
-    const CutRange cuts = CutPoints(scenario);
-    if (cuts.Empty()) return;
     const auto sizes = SampleSizes(scenario);
     const bool binomial = IsWithReplacement(scenario);
     const auto ap = ApparentPrevalences(scenario);
     const HerdCounts counts = HypergeometricCounts(scenario);
     const Count herd = static_cast<Count>(scenario.PopSize());
-    for (Count k = cuts.start;; ++k) {
-        const Count count = static_cast<Count>(k - 1);
-        for (Count n : sizes) visit(k, binomial ? BinomialRow(n, count, ap) : HypergeometricRow(herd, n, counts, count));
-        if (k == cuts.stop) break;
-    }
+    ForEachCutPoint(CutPoints(scenario), [&](Count cut) {
+        const Count count = static_cast<Count>(cut - 1);
+        for (Count n : sizes) visit(cut, binomial ? BinomialRow(n, count, ap) : HypergeometricRow(herd, n, counts, count));
+    });
 }
 
 void WriteReport(const Scenario& scenario, LineSink& lines, Count& CurrentCut)
 {
-    lines.Append(kTitleLine);
-    lines.Append(kSeparatorLine);
-    const CutRange cuts = CutPoints(scenario);
-    if (cuts.Empty()) return;
-    for (Count k = cuts.start;; ++k) {
-        CurrentCut = k;
-        WriteCutPointSection(scenario, lines, k);
-        lines.Append(kSeparatorLine);
-        if (k == cuts.stop) break;  // compared before the increase: 32767 ends normally
-    }
+    ReferenceWriter writer{{}, scenario};
+    WriteSections(scenario, lines, CurrentCut, writer);
 }
 
 void WriteCutPointSection(const Scenario& scenario, LineSink& lines, Count cut)
 {
-    WriteSectionOpening(scenario, lines, cut);
-    if (IsWithReplacement(scenario))
-        WriteBinomialTable(scenario, lines, cut);
-    else
-        WriteHypergeometricTable(scenario, lines, cut);
+    WriteSection(scenario, lines, cut, [&] { WriteReferenceTable(scenario, lines, cut); });
 }
 
 TableRow BinomialRow(Count n, Count count, const std::array<double, kPrevalenceCount + 1>& ap)
@@ -59,12 +62,10 @@ TableRow BinomialRow(Count n, Count count, const std::array<double, kPrevalenceC
 void WriteBinomialTable(const Scenario& scenario, LineSink& lines, Count CurrentCut)
 {
     const auto ap = ApparentPrevalences(scenario);
-    for (const std::string& line : BinomialHead(scenario, ap)) lines.Append(line);
     const Count count = static_cast<Count>(CurrentCut - 1);
-    for (Count n : SampleSizes(scenario)) {
-        lines.Append(FormatTableRow(BinomialRow(n, count, ap)));
-    }
-    lines.Append(kRuleLine);
+    WriteTable(lines, BinomialHead(scenario, ap), [&] {
+        for (Count n : SampleSizes(scenario)) lines.Append(FormatTableRow(BinomialRow(n, count, ap)));
+    });
 }
 
 TableRow HypergeometricRow(Count herd, Count n, const HerdCounts& counts, Count count)
@@ -80,13 +81,11 @@ TableRow HypergeometricRow(Count herd, Count n, const HerdCounts& counts, Count 
 void WriteHypergeometricTable(const Scenario& scenario, LineSink& lines, Count CurrentCut)
 {
     const HerdCounts counts = HypergeometricCounts(scenario);
-    for (const std::string& line : HypergeometricHead(counts)) lines.Append(line);
     const Count herd = static_cast<Count>(scenario.PopSize());
     const Count count = static_cast<Count>(CurrentCut - 1);
-    for (Count n : SampleSizes(scenario)) {
-        lines.Append(FormatTableRow(HypergeometricRow(herd, n, counts, count)));
-    }
-    lines.Append(kRuleLine);
+    WriteTable(lines, HypergeometricHead(counts), [&] {
+        for (Count n : SampleSizes(scenario)) lines.Append(FormatTableRow(HypergeometricRow(herd, n, counts, count)));
+    });
 }
 
 }  // namespace pravex

@@ -123,12 +123,35 @@ namespace {
 // Counts the lines and bytes appended to it.
 class SizeSink : public LineSink {
 public:
-    void Append(std::string_view line) override
+    void Append(std::string_view line) override { Add(1, line.size()); }
+    void Add(std::uint64_t lines, std::uint64_t lineLength)
     {
-        ++size.lines;
-        size.bytes += line.size() + sizeof kLineEnd - 1;
+        size.lines += lines;
+        size.bytes += lines * (lineLength + sizeof kLineEnd - 1);
     }
     ReportSize size;
+};
+
+// Every row of the layout, counted without computing it: five characters of
+// sample size and six probabilities of ten. Sizes read from the scenario lie
+// in 0 .. 10000 and every probability (clamped sums and their complements) in
+// 0 .. 1, which print in those widths, so any row has the length of this one.
+class RowCounter : public PlainSectionWriter {
+public:
+    RowCounter(const Scenario& scenario, SizeSink& sink)
+        : sink_(sink), head_(ProtocolHead(scenario)), rows_(SampleSizes(scenario).size())
+    {
+        TableRow widest;
+        widest.n = static_cast<Count>(Field(FieldId::StopSam).high);
+        rowLength_ = FormatTableRow(widest).size();
+    }
+    void Table(LineSink& lines, Count) { WriteTable(lines, head_, [&] { sink_.Add(rows_, rowLength_); }); }
+
+private:
+    SizeSink& sink_;
+    TableHead head_;
+    std::uint64_t rows_;
+    std::uint64_t rowLength_ = 0;
 };
 
 }  // namespace
@@ -136,33 +159,9 @@ public:
 ReportSize PredictReportSize(const Scenario& scenario)
 {
     SizeSink sink;
-    sink.Append(kTitleLine);
-    sink.Append(kSeparatorLine);
-    const CutRange cuts = CutPoints(scenario);
-    if (cuts.Empty()) return sink.size;
-
-    // The opening lines differ only in the cut-point's field width; the head
-    // and the rows are the same size in every section.
-    for (int cut = cuts.start; cut <= cuts.stop; ++cut) WriteSectionOpening(scenario, sink, static_cast<Count>(cut));
-    const std::uint64_t sections = static_cast<std::uint64_t>(cuts.Sections());
-
-    SizeSink section;
-    for (const std::string& line : ProtocolHead(scenario)) section.Append(line);
-    // A row is five characters of sample size and six probabilities of ten:
-    // sizes read from the scenario lie in 0 .. 10000 and every probability
-    // (clamped sums and their complements) in 0 .. 1, which print in those
-    // widths, so any row has the length of this one.
-    const std::vector<Count> sizes = SampleSizes(scenario);
-    TableRow widest;
-    widest.n = sizes.empty() ? 0 : sizes.back();
-    const std::uint64_t rowBytes = FormatTableRow(widest).size() + sizeof kLineEnd - 1;
-    section.size.lines += sizes.size();
-    section.size.bytes += sizes.size() * rowBytes;
-    section.Append(kRuleLine);
-    section.Append(kSeparatorLine);
-
-    sink.size.lines += sections * section.size.lines;
-    sink.size.bytes += sections * section.size.bytes;
+    RowCounter rows(scenario, sink);
+    Count cut = 0;
+    WriteSections(scenario, sink, cut, rows);
     return sink.size;
 }
 

@@ -35,6 +35,17 @@ struct CutRange {
 };
 CutRange CutPoints(const Scenario& scenario);
 
+// visit(cut) for every cut-point of the range, in order.
+template <class Visit>
+void ForEachCutPoint(const CutRange& cuts, Visit&& visit)
+{
+    if (cuts.Empty()) return;
+    for (Count cut = cuts.start;; ++cut) {
+        visit(cut);
+        if (cut == cuts.stop) break;  // compared before the increase: 32767 ends normally
+    }
+}
+
 // The section's opening lines, up to the table.
 void WriteSectionOpening(const Scenario& scenario, LineSink& lines, Count cut);
 
@@ -70,6 +81,60 @@ TableHead HypergeometricHead(const HerdCounts& counts);
 
 // The head of the scenario's protocol.
 TableHead ProtocolHead(const Scenario& scenario);
+
+// ---------------------------------------------------------------------------
+// The report's line layout, the one place it is written down. The reference,
+// the fast engine and the size forecast all write through it:
+//
+//   the title and a separator, then for each cut-point a section and a
+//   separator; a section is its opening lines and its table; a table is the
+//   protocol's head, one row per sample size and a closing rule.
+
+// The table: head, the rows that rows() appends, the closing rule.
+template <class Rows>
+void WriteTable(LineSink& lines, const TableHead& head, Rows&& rows)
+{
+    for (const std::string& line : head) lines.Append(line);
+    rows();
+    lines.Append(kRuleLine);
+}
+
+// The section without its closing separator: the opening lines, then the
+// table that table() appends.
+template <class Table>
+void WriteSection(const Scenario& scenario, LineSink& lines, Count cut, Table&& table)
+{
+    WriteSectionOpening(scenario, lines, cut);
+    table();
+}
+
+// The whole report. The writer supplies each section's table:
+//   writer.BeginSection(cut)       before the section's first line; it may
+//                                  throw, CurrentCut then still holds the
+//                                  section before;
+//   writer.Table(lines, cut)       the table, through WriteTable;
+//   writer.EndSection(cut)         after the section's separator.
+// CurrentCut holds the cut-point of the section being written, and the last
+// one afterwards.
+template <class Writer>
+void WriteSections(const Scenario& scenario, LineSink& lines, Count& CurrentCut, Writer& writer)
+{
+    lines.Append(kTitleLine);
+    lines.Append(kSeparatorLine);
+    ForEachCutPoint(CutPoints(scenario), [&](Count cut) {
+        writer.BeginSection(cut);
+        CurrentCut = cut;
+        WriteSection(scenario, lines, cut, [&] { writer.Table(lines, cut); });
+        lines.Append(kSeparatorLine);
+        writer.EndSection(cut);
+    });
+}
+
+// A writer with nothing to do before or after a section.
+struct PlainSectionWriter {
+    void BeginSection(Count) {}
+    void EndSection(Count) {}
+};
 
 // The report's size, known from the scenario before anything is computed:
 // lines, and bytes with CR LF after every line.

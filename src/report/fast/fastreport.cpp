@@ -382,11 +382,109 @@ void CheckCancel(const FastReportOptions& options)
     if (options.cancel != nullptr && options.cancel->load()) throw ReportCancelled();
 }
 
-void ReportProgressNow(const FastReportOptions& options, ReportProgress& progress)
-{
-    if (options.progress) options.progress(progress);
-    CheckCancel(options);
-}
+// Hands out the sections' rows in report order while the engine computes them
+// a batch ahead: the rows of a batch are waited for when its first section is
+// asked for, and the next batch is started then, to be computed while this
+// one is written. Reports progress, and looks at the cancel flag, while it
+// waits and after every section.
+class SectionFeed {
+public:
+    SectionFeed(const Scenario& scenario, const TableModel& model, SectionEngine::Keep keep,
+                const FastReportOptions& options)
+        : options_(options), cuts_(CutPoints(scenario)), batch_(static_cast<int>(BatchSections(model.sizes.size())))
+    {
+        progress_.sectionsTotal = cuts_.Sections();
+        progress_.rowsTotal = static_cast<int>(model.sizes.size());
+        if (model.sizes.empty() || cuts_.Empty()) return;
+        const unsigned threads =
+            options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+        engine_ = std::make_unique<SectionEngine>(model, threads, static_cast<std::size_t>(batch_), keep, options.cancel);
+        StartBatch(cuts_.start);
+    }
+
+    // The section's rows; sections are asked for in report order, once each.
+    const std::vector<std::string>& Texts(Count cut)
+    {
+        if (!engine_) return kNoTexts;
+        const std::size_t buffer = Buffer(cut);
+        return engine_->Texts(buffer)[Index(cut)];
+    }
+    const std::vector<TableRow>& Values(Count cut)
+    {
+        if (!engine_) return kNoValues;
+        const std::size_t buffer = Buffer(cut);
+        return engine_->Values(buffer)[Index(cut)];
+    }
+
+    void SectionDone()
+    {
+        ++progress_.sectionsDone;
+        progress_.rowsDone = 0;
+        Report();
+    }
+
+private:
+    void Report()
+    {
+        if (options_.progress) options_.progress(progress_);
+        CheckCancel(options_);
+    }
+
+    void StartBatch(int first)
+    {
+        started_ = first;
+        engine_->Start(first, std::min(batch_, cuts_.stop - first + 1));
+    }
+
+    // The buffer of the batch that holds cut, waiting for it when cut is the
+    // first section of the batch started last.
+    std::size_t Buffer(Count cut)
+    {
+        if (cut == started_) {
+            buffer_ = engine_->Wait([&](int rowsDone) {
+                progress_.rowsDone = rowsDone;
+                Report();
+            });
+            first_ = started_;
+            const int next = first_ + std::min(batch_, cuts_.stop - first_ + 1);
+            if (next <= cuts_.stop) StartBatch(next);
+        }
+        return buffer_;
+    }
+    std::size_t Index(Count cut) const { return static_cast<std::size_t>(cut - first_); }
+
+    inline static const std::vector<std::string> kNoTexts;
+    inline static const std::vector<TableRow> kNoValues;
+
+    const FastReportOptions& options_;
+    const CutRange cuts_;
+    const int batch_;
+    ReportProgress progress_;
+    std::unique_ptr<SectionEngine> engine_;  // none when there are no rows
+    int started_ = -1;  // first section of the batch started last
+    int first_ = 0;     // first section of the batch being handed out
+    std::size_t buffer_ = 0;
+};
+
+// The fast engine's tables: the head formed once, the rows' texts from the
+// feed.
+class FastTableWriter {
+public:
+    FastTableWriter(const Scenario& scenario, SectionFeed& feed) : feed_(feed), head_(ProtocolHead(scenario)) {}
+    void BeginSection(Count cut) { rows_ = &feed_.Texts(cut); }
+    void Table(LineSink& lines, Count) const
+    {
+        WriteTable(lines, head_, [&] {
+            for (const std::string& line : *rows_) lines.Append(line);
+        });
+    }
+    void EndSection(Count) { feed_.SectionDone(); }
+
+private:
+    SectionFeed& feed_;
+    const TableHead head_;
+    const std::vector<std::string>* rows_ = nullptr;
+};
 
 }  // namespace
 
@@ -396,72 +494,13 @@ void BuildReportFast(const Scenario& scenario, ReportLines& lines, Count& Curren
     WriteReportFast(scenario, lines, CurrentCut, options);
 }
 
-namespace {
-
-// Runs the sections' computation batch by batch, in order, and hands every
-// section to the caller as soon as its batch is complete, as section(cut,
-// engine, buffer, index in the batch); the engine is null when there are no
-// rows.
-template <class Section>
-void RunSections(const Scenario& scenario, const TableModel& model, SectionEngine::Keep keep,
-                 const FastReportOptions& options, Section section)
-{
-    const CutRange cuts = CutPoints(scenario);
-    const int start = cuts.start;
-    const int stop = cuts.stop;
-    const std::size_t rows = model.sizes.size();
-    ReportProgress progress;
-    progress.sectionsTotal = cuts.Sections();
-    progress.rowsTotal = static_cast<int>(rows);
-
-    const unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-    const int batch = static_cast<int>(BatchSections(rows));
-    std::unique_ptr<SectionEngine> engine;
-    if (rows > 0) {
-        engine = std::make_unique<SectionEngine>(model, threads, static_cast<std::size_t>(batch), keep, options.cancel);
-        engine->Start(start, std::min(batch, stop - start + 1));
-    }
-    for (int first = start; first <= stop; first += batch) {
-        const int count = std::min(batch, stop - first + 1);
-        std::size_t buffer = 0;
-        if (engine) {
-            buffer = engine->Wait([&](int rowsDone) {
-                progress.rowsDone = rowsDone;
-                ReportProgressNow(options, progress);
-            });
-            // The next batch is computed while this one is written.
-            if (first + count <= stop) engine->Start(first + count, std::min(batch, stop - (first + count) + 1));
-        }
-        for (int s = 0; s < count; ++s) {
-            section(static_cast<Count>(first + s), engine.get(), buffer, static_cast<std::size_t>(s));
-            ++progress.sectionsDone;
-            progress.rowsDone = 0;
-            ReportProgressNow(options, progress);
-        }
-    }
-}
-
-}  // namespace
-
 void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCut, const FastReportOptions& options)
 {
-    lines.Append(kTitleLine);
-    lines.Append(kSeparatorLine);
     const CutRange cuts = CutPoints(scenario);
-    if (cuts.Empty()) return;
-
-    const TableModel model = MakeTableModel(scenario, cuts.stop);
-    const TableHead head = ProtocolHead(scenario);
-    RunSections(scenario, model, SectionEngine::Keep::Texts, options,
-                [&](Count cut, const SectionEngine* engine, std::size_t buffer, std::size_t s) {
-                    CurrentCut = cut;
-                    WriteSectionOpening(scenario, lines, cut);
-                    for (const std::string& line : head) lines.Append(line);
-                    if (engine != nullptr)
-                        for (const std::string& line : engine->Texts(buffer)[s]) lines.Append(line);
-                    lines.Append(kRuleLine);
-                    lines.Append(kSeparatorLine);
-                });
+    const TableModel model = cuts.Empty() ? TableModel{} : MakeTableModel(scenario, cuts.stop);
+    SectionFeed feed(scenario, model, SectionEngine::Keep::Texts, options);
+    FastTableWriter writer(scenario, feed);
+    WriteSections(scenario, lines, CurrentCut, writer);
 }
 
 void ForEachTableRowFast(const Scenario& scenario, const std::function<void(Count cut, const TableRow& row)>& visit,
@@ -470,11 +509,11 @@ void ForEachTableRowFast(const Scenario& scenario, const std::function<void(Coun
     const CutRange cuts = CutPoints(scenario);
     if (cuts.Empty()) return;
     const TableModel model = MakeTableModel(scenario, cuts.stop);
-    RunSections(scenario, model, SectionEngine::Keep::Values, options,
-                [&](Count cut, const SectionEngine* engine, std::size_t buffer, std::size_t s) {
-                    if (engine != nullptr)
-                        for (const TableRow& row : engine->Values(buffer)[s]) visit(cut, row);
-                });
+    SectionFeed feed(scenario, model, SectionEngine::Keep::Values, options);
+    ForEachCutPoint(cuts, [&](Count cut) {
+        for (const TableRow& row : feed.Values(cut)) visit(cut, row);
+        feed.SectionDone();
+    });
 }
 
 }  // namespace pravex
