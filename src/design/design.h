@@ -1,0 +1,164 @@
+// The design finder: the smallest sample size and cut-point that reach a
+// target herd sensitivity and herd specificity.
+//
+// For every sample size n from 1 to the largest M, c(n) is the smallest
+// cut-point whose herd specificity HSp(n, c) reaches the target specificity
+// (c = n + 1 always does, with HSp exactly 1); n meets the targets when the
+// herd sensitivity HSe(n, c(n)) reaches the target sensitivity. A probability
+// reaches a target when it is at least the target; where the two lie within
+// kTieWidth of each other the comparison is made again in 50-digit decimal
+// arithmetic on the inputs as decimals (the shortest decimal text that reads
+// back as the double, so 0.95 is 95/100 there).
+//
+// The three models:
+//  - Binomial: each sampled animal tests positive with the apparent prevalence
+//    AP = p Se + (1 - p)(1 - Sp); HSe(n, c) = P(Bin(n, AP) >= c),
+//    HSp(n, c) = P(Bin(n, 1 - Sp) < c).
+//  - Hypergeometric: the report's own model. The herd of N holds
+//    D = round(AP N) test-positive animals (D0 = round((1 - Sp) N) when free)
+//    and the sample is drawn without replacement.
+//  - Exact: the herd holds d = max(1, round(p N)) infected animals; the sample
+//    holds Y ~ Hyp(N, d, n) of them and each sampled animal is tested
+//    independently, so the reactors are X = Bin(Y, Se) + Bin(n - Y, 1 - Sp);
+//    HSe(n, c) = P(X >= c). A free herd's reactors are Bin(n, 1 - Sp), so HSp
+//    is the binomial one.
+// Whole counts are the double times N in extended precision, rounded to the
+// nearest integer with halves to even, as the report forms them.
+//
+// Every probability is within 1e-12 absolute of the true value (the tails
+// module states the bounds; in practice some 1e-15).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pravex::design {
+
+enum class Model { Binomial, Hypergeometric, Exact };
+
+// Limits of the inputs.
+inline constexpr std::int32_t kMaxHerd = 1'000'000;
+inline constexpr std::int32_t kMaxSampleFinite = 1'000'000;    // and never above the herd
+inline constexpr std::int32_t kMaxSampleBinomial = 100'000;
+inline constexpr std::int32_t kDefaultMaxSample = 10'000;      // finite models: the herd if smaller
+inline constexpr double kDefaultTarget = 0.95;
+inline constexpr double kTieWidth = 1e-12;
+
+struct DesignInputs {
+    Model model = Model::Exact;
+    double sens = 0.9;         // Se of the individual test
+    double spec = 0.99;        // Sp of the individual test
+    std::int32_t herd = 0;     // N; unused by the binomial model
+    double prevalence = 0.01;  // p, design prevalence within an infected herd
+    double targetSens = kDefaultTarget;
+    double targetSpec = kDefaultTarget;
+    std::int32_t maxSample = 0;  // M; 0 means the default for the model
+};
+
+// Which input is wrong and why: the caller names the field in its own words
+// (an option name, a field label).
+enum class InputField { Sens, Spec, Herd, Prevalence, TargetSens, TargetSpec, MaxSample };
+enum class InputProblem { NotANumber, OutOfRange, AboveHerd, HerdNeeded };
+struct InputError {
+    InputField field;
+    InputProblem problem;
+};
+// "not a number", "out of range (0 to 1)", "above the herd size", ...
+std::string ProblemText(const InputError& error);
+
+// The first wrong input, if any. A herd given to the binomial model is not an
+// error (the model does not use it).
+std::optional<InputError> CheckInputs(const DesignInputs& in);
+
+// M after defaults: min(herd, 10,000) for the finite models, 10,000 for the
+// binomial one, unless maxSample is set.
+std::int32_t EffectiveMaxSample(const DesignInputs& in);
+
+// The herd's counts the model uses: d infected (exact), D and D0 test
+// positives (hypergeometric); AP and 1 - Sp as the report forms them.
+struct HerdFigures {
+    double apparentPrevalence = 0;  // AP
+    double falsePositive = 0;       // 1 - Sp as ApparentPrevalence(0) forms it
+    std::int32_t infected = 0;      // d = max(1, round(p N)), exact model
+    std::int32_t positives = 0;     // D = round(AP N), hypergeometric model
+    std::int32_t freePositives = 0; // D0 = round((1 - Sp) N), hypergeometric model
+};
+HerdFigures FiguresOf(const DesignInputs& in);
+
+// One sample size of the table.
+struct DesignRow {
+    std::int32_t sampleSize = 0;
+    std::int32_t cutPoint = 0;  // c(n)
+    double hsens = 0;           // HSe(n, c(n))
+    double hspec = 0;           // HSp(n, c(n))
+    bool meets = false;
+};
+
+struct DesignAnswer {
+    std::int32_t maxSample = 0;  // M searched
+    HerdFigures figures;
+    bool found = false;
+    // When found: the smallest n that meets, with its c(n), HSe and HSp.
+    DesignRow design;
+    // The size m from which every n up to M meets; empty when M fails, or
+    // while only the first answer is known.
+    std::optional<std::int32_t> allLargerMeetFrom;
+    bool complete = false;  // allLargerMeetFrom has been decided
+    // When nothing meets: the largest HSe(n, c(n)) over n = 1 .. M (the
+    // smallest such n), i.e. the best reached at the target specificity.
+    DesignRow best;
+};
+
+struct DesignProgress {
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+};
+
+// How a caller steers a long search: threads (0: every core), a cancel flag
+// read between evaluations (a GUI worker sets it when newer input arrives),
+// progress, and the first answer (the smallest design, before the size from
+// which all larger meet) as soon as it is known.
+struct DesignControl {
+    unsigned threads = 0;
+    const std::atomic<bool>* cancel = nullptr;
+    std::function<void(const DesignProgress&)> progress;
+    std::function<void(const DesignAnswer&)> firstAnswer;
+};
+
+// The answer; std::nullopt only when cancelled. The inputs must pass
+// CheckInputs.
+std::optional<DesignAnswer> FindDesign(const DesignInputs& in, const DesignControl& control = {});
+
+// Every sample size 1 .. M in order; std::nullopt only when cancelled.
+std::optional<std::vector<DesignRow>> DesignTable(const DesignInputs& in, const DesignControl& control = {});
+
+// HSe(n, c) and HSp(n, c) of one design (any n and c, for charts and tests).
+struct HerdProbabilities {
+    double hsens = 0;
+    double hspec = 0;
+};
+HerdProbabilities EvaluateDesign(const DesignInputs& in, std::int32_t n, std::int32_t cut);
+
+// Texts shared by pravex-design and the Design window.
+const char* ModelName(Model model);  // "binomial", "hypergeometric", "exact"
+// The paragraph for a plan: inputs, targets, "Sample n animals and declare the
+// herd positive at c or more reactors", HSe and HSp reached, and the size from
+// which every larger sample also meets (or that nothing up to M meets). Ends
+// with a line feed.
+std::string DesignParagraph(const DesignInputs& in, const DesignAnswer& answer);
+// The header and one row (five empty fields when nothing meets), each line
+// ending in a line feed; probabilities to 17 significant digits.
+std::string DesignCsv(const DesignAnswer& answer);
+// The table: CSV header and rows, or an aligned text table.
+std::string DesignTableCsvHeader();
+std::string DesignTableCsvRow(const DesignRow& row);
+std::string DesignTableTextHeader();
+std::string DesignTableTextRow(const DesignRow& row);
+// A probability to 17 significant digits, as the CSV prints it.
+std::string CsvProbability(double value);
+
+}  // namespace pravex::design

@@ -1,0 +1,133 @@
+// The words of the design: the same for pravex-design and the Design window.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "design.h"
+
+namespace pravex::design {
+
+namespace {
+
+constexpr char kCsvHeader[] = "sample_size,cut_point,herd_sensitivity,herd_specificity,all_larger_meet_from";
+constexpr char kTableCsvHeader[] = "sample_size,cut_point,herd_sensitivity,herd_specificity,meets_targets";
+constexpr int kShownDecimals = 4;  // probabilities in the paragraph, cut towards zero
+
+// A proportion as the user typed it: the shortest decimal that reads back.
+std::string Decimal(double x)
+{
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, x).ptr;
+    return std::string(text, end);
+}
+
+// Cut, not rounded, so that a value below a target never shows as the target.
+std::string Shown(double probability)
+{
+    const double scale = std::pow(10.0, kShownDecimals);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", kShownDecimals, std::floor(probability * scale) / scale);
+    return text;
+}
+
+std::string Count(std::int32_t n) { return std::to_string(n); }
+
+std::string Setting(const DesignInputs& in, const HerdFigures& f)
+{
+    const std::string test =
+        "test sensitivity " + Decimal(in.sens) + " and specificity " + Decimal(in.spec);
+    switch (in.model) {
+    case Model::Binomial:
+        return "Binomial model (sampling with replacement, or a herd large enough to ignore its size): design "
+               "prevalence " + Decimal(in.prevalence) + ", " + test + ", so each sampled animal tests positive "
+               "with probability " + Decimal(f.apparentPrevalence) + ".";
+    case Model::Hypergeometric:
+        return "Hypergeometric model: a herd of " + Count(in.herd) + " animals holding " + Count(f.positives) +
+               " test-positive animals when infected at design prevalence " + Decimal(in.prevalence) + " and " +
+               Count(f.freePositives) + " when free, sampled without replacement; " + test + ".";
+    case Model::Exact:
+        break;
+    }
+    return "Exact model: a herd of " + Count(in.herd) + " animals with " + Count(f.infected) +
+           " infected (design prevalence " + Decimal(in.prevalence) + "), sampled without replacement, each "
+           "sampled animal tested with " + test + ".";
+}
+
+std::string Larger(const DesignAnswer& a)
+{
+    const std::string upTo = " up to " + Count(a.maxSample);
+    if (!a.complete) return "";
+    if (!a.allLargerMeetFrom)
+        return " Larger samples do not all meet both targets: a sample of " + Count(a.maxSample) + " does not.";
+    if (*a.allLargerMeetFrom == a.design.sampleSize) return " Every larger sample" + upTo + " also meets both targets.";
+    return " Not every larger sample meets both targets: every sample size from " + Count(*a.allLargerMeetFrom) +
+           upTo + " does.";
+}
+
+}  // namespace
+
+const char* ModelName(Model model)
+{
+    switch (model) {
+    case Model::Binomial:
+        return "binomial";
+    case Model::Hypergeometric:
+        return "hypergeometric";
+    case Model::Exact:
+        break;
+    }
+    return "exact";
+}
+
+std::string DesignParagraph(const DesignInputs& in, const DesignAnswer& a)
+{
+    std::string text = Setting(in, a.figures) + " Targets: herd sensitivity at least " + Decimal(in.targetSens) +
+                       " and herd specificity at least " + Decimal(in.targetSpec) + ".";
+    if (!a.found) {
+        return text + " No sample of up to " + Count(a.maxSample) +
+               " animals meets both targets; the best herd sensitivity at the target specificity is " +
+               Shown(a.best.hsens) + ", with " + Count(a.best.sampleSize) + " animals at " +
+               Count(a.best.cutPoint) + " or more reactors.\n";
+    }
+    const DesignRow& d = a.design;
+    return text + " Sample " + Count(d.sampleSize) + " animals and declare the herd positive at " +
+           Count(d.cutPoint) + " or more reactors: herd sensitivity " + Shown(d.hsens) + ", herd specificity " +
+           Shown(d.hspec) + "." + Larger(a) + "\n";
+}
+
+std::string CsvProbability(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string DesignCsv(const DesignAnswer& a)
+{
+    std::string text = std::string(kCsvHeader) + "\n";
+    if (!a.found) return text + ",,,,\n";
+    const DesignRow& d = a.design;
+    return text + Count(d.sampleSize) + "," + Count(d.cutPoint) + "," + CsvProbability(d.hsens) + "," +
+           CsvProbability(d.hspec) + "," + (a.allLargerMeetFrom ? Count(*a.allLargerMeetFrom) : "") + "\n";
+}
+
+std::string DesignTableCsvHeader() { return std::string(kTableCsvHeader) + "\n"; }
+
+std::string DesignTableCsvRow(const DesignRow& r)
+{
+    return Count(r.sampleSize) + "," + Count(r.cutPoint) + "," + CsvProbability(r.hsens) + "," +
+           CsvProbability(r.hspec) + "," + (r.meets ? "1" : "0") + "\n";
+}
+
+std::string DesignTableTextHeader() { return " sample  cut-point  herd sensitivity  herd specificity  meets\n"; }
+
+std::string DesignTableTextRow(const DesignRow& r)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%7d  %9d  %16.12f  %16.12f  %s\n", r.sampleSize, r.cutPoint, r.hsens, r.hspec,
+                  r.meets ? "yes" : "no");
+    return text;
+}
+
+}  // namespace pravex::design

@@ -1,0 +1,43 @@
+// One design's herd probabilities under the chosen model, and whether they
+// reach the targets, the comparison made again in 50 digits near a tie.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "design.h"
+
+namespace pravex::design {
+
+struct Reach {
+    long double value = 0;  // the long double probability
+    bool reaches = false;   // value >= target, decided in 50 digits near a tie
+};
+
+class DesignEvaluator {
+public:
+    explicit DesignEvaluator(const DesignInputs& in);
+    ~DesignEvaluator();
+    DesignEvaluator(const DesignEvaluator&) = delete;
+    DesignEvaluator& operator=(const DesignEvaluator&) = delete;
+
+    const HerdFigures& figures() const { return figures_; }
+
+    // HSp(n, c) = P(reactors of a free herd < c); HSe(n, c) = P(reactors of
+    // an infected herd >= c). Safe to call from several threads at once.
+    long double Hsp(std::int32_t n, std::int32_t c) const;
+    long double Hse(std::int32_t n, std::int32_t c) const;
+    Reach Spec(std::int32_t n, std::int32_t c) const;
+    Reach Sens(std::int32_t n, std::int32_t c) const;
+
+private:
+    struct Precise;  // the inputs as 50-digit decimals
+    bool Reaches(long double value, double target, bool sens, std::int32_t n, std::int32_t c) const;
+
+    DesignInputs in_;
+    HerdFigures figures_;
+    long double se_, q_, ap_;  // Se, 1 - Sp and AP as the doubles the report forms
+    std::unique_ptr<Precise> precise_;
+};
+
+}  // namespace pravex::design

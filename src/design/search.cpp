@@ -1,0 +1,250 @@
+// The search over sample sizes.
+//
+// c(n) never decreases with n and grows by at most one from n to n + 1 (a
+// sample of n + 1 holds the sample of n and one animal more), so the sizes
+// 1 .. M fall into runs of equal c(n), one run for each cut-point from c(1) to
+// c(M). Within a run the cut-point is fixed and HSe grows with n in all three
+// models, so the run's first size that meets is found by bisection and every
+// later size of the run meets too. The smallest design lies in the first run
+// whose last size meets; the size from which all larger meet is found from
+// the last run backwards, with each run's first size evaluated on the worker
+// threads. The run ends come from HSp alone: the last n of a run is the
+// largest with HSp(n, c) reaching the target, found by doubling steps and
+// bisection. `--table` evaluates every n instead.
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "design.h"
+#include "evaluator.h"
+
+namespace pravex::design {
+
+namespace {
+
+struct Run {
+    std::int32_t cut, start, end;
+};
+
+bool Cancelled(const DesignControl& control) { return control.cancel && control.cancel->load(); }
+
+unsigned ThreadCount(const DesignControl& control)
+{
+    if (control.threads > 0) return control.threads;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// fn(i) for i = 0 .. count - 1 on up to `threads` threads, in blocks taken in
+// order; stops early when cancelled. progress(done) is called under a lock.
+template <class Fn, class Progress>
+void ParallelFor(std::int64_t count, unsigned threads, const DesignControl& control, Fn fn, Progress progress)
+{
+    constexpr std::int64_t kBlock = 16;
+    if (count <= 0) return;
+    std::atomic<std::int64_t> next{0}, done{0};
+    std::mutex lock;
+    auto work = [&] {
+        for (;;) {
+            if (Cancelled(control)) return;
+            const std::int64_t first = next.fetch_add(kBlock);
+            if (first >= count) return;
+            const std::int64_t last = std::min(count, first + kBlock);
+            for (std::int64_t i = first; i < last; ++i) fn(i);
+            const std::int64_t now = done += last - first;
+            const std::lock_guard<std::mutex> guard(lock);
+            progress(now);
+        }
+    };
+    const unsigned extra = static_cast<unsigned>(std::min<std::int64_t>(threads, (count + kBlock - 1) / kBlock)) - 1;
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < extra; ++t) pool.emplace_back(work);
+    work();
+    for (auto& thread : pool) thread.join();
+}
+
+// The runs of equal c(n), made one at a time.
+class Runs {
+public:
+    Runs(const DesignEvaluator& evaluator, std::int32_t maxSample) : ev_(evaluator), max_(maxSample) {}
+
+    // Appends the next run; false when every size up to M is covered.
+    bool Next()
+    {
+        const std::int32_t start = runs_.empty() ? 1 : runs_.back().end + 1;
+        if (start > max_) return false;
+        std::int32_t cut = runs_.empty() ? 1 : runs_.back().cut + 1;
+        while (!ev_.Spec(start, cut).reaches) ++cut;  // c = n + 1 always reaches
+        runs_.push_back({cut, start, LastReaching(start, cut)});
+        return true;
+    }
+    const std::vector<Run>& all() const { return runs_; }
+
+private:
+    // The largest n in [start, M] with HSp(n, cut) reaching the target; it
+    // reaches at start.
+    std::int32_t LastReaching(std::int32_t start, std::int32_t cut) const
+    {
+        std::int32_t good = start, bad = max_ + 1, step = 1;
+        while (good + step <= max_) {
+            if (!ev_.Spec(good + step, cut).reaches) {
+                bad = good + step;
+                break;
+            }
+            good += step;
+            step *= 2;
+        }
+        while (bad - good > 1) {
+            const std::int32_t mid = good + (bad - good) / 2;
+            (ev_.Spec(mid, cut).reaches ? good : bad) = mid;
+        }
+        return good;
+    }
+
+    const DesignEvaluator& ev_;
+    std::int32_t max_;
+    std::vector<Run> runs_;
+};
+
+// The first n in [from, run.end] that meets; run.end meets.
+std::int32_t FirstMeeting(const DesignEvaluator& ev, const Run& run, std::int32_t from)
+{
+    std::int32_t bad = from - 1, good = run.end;
+    while (good - bad > 1) {
+        const std::int32_t mid = bad + (good - bad) / 2;
+        (ev.Sens(mid, run.cut).reaches ? good : bad) = mid;
+    }
+    return good;
+}
+
+DesignRow RowOf(const DesignEvaluator& ev, std::int32_t n, std::int32_t cut, bool meets)
+{
+    return {n, cut, static_cast<double>(ev.Hse(n, cut)), static_cast<double>(ev.Hsp(n, cut)), meets};
+}
+
+}  // namespace
+
+namespace {
+
+void Report(const DesignControl& control, std::int64_t done, std::int64_t total)
+{
+    if (control.progress) control.progress({done, total});
+}
+
+// Phase one: the runs in order until the first whose last size meets; the
+// smallest design is the first meeting size of that run. Records the best HSe
+// at the target specificity on the way. Returns the run's index, or -1 when
+// nothing up to M meets; false in `ok` when cancelled.
+std::ptrdiff_t FindSmallest(const DesignEvaluator& ev, Runs& runs, const DesignControl& control,
+                            DesignAnswer& answer, bool& ok)
+{
+    const std::int64_t total = 2LL * answer.maxSample;
+    long double best = -1;
+    ok = true;
+    for (std::size_t i = 0; runs.Next(); ++i) {
+        if (Cancelled(control)) return ok = false, -1;
+        const Run run = runs.all()[i];
+        const Reach last = ev.Sens(run.end, run.cut);
+        if (last.value > best) {
+            best = last.value;
+            answer.best = RowOf(ev, run.end, run.cut, last.reaches);
+        }
+        if (last.reaches) {
+            const std::int32_t n = FirstMeeting(ev, run, run.start);
+            answer.found = true;
+            answer.design = RowOf(ev, n, run.cut, true);
+            return static_cast<std::ptrdiff_t>(i);
+        }
+        Report(control, run.end, total);
+    }
+    return -1;
+}
+
+// Phase two: every size from m to M meets. The remaining runs are made, the
+// first size of each later run is evaluated on the worker threads, and the
+// runs are read from the last backwards until one does not meet at its start.
+bool FindAllLargerFrom(const DesignEvaluator& ev, Runs& runs, std::size_t designRun, const DesignControl& control,
+                       DesignAnswer& answer)
+{
+    const std::int64_t total = 2LL * answer.maxSample;
+    while (runs.Next()) {
+        if (Cancelled(control)) return false;
+        Report(control, runs.all().back().end / 2, total);
+    }
+    const std::vector<Run>& all = runs.all();
+    const std::size_t later = all.size() - designRun - 1;
+    std::vector<char> startMeets(later, 0);
+    const Reach lastMeets = ev.Sens(all.back().end, all.back().cut);
+    ParallelFor(
+        static_cast<std::int64_t>(later), ThreadCount(control), control,
+        [&](std::int64_t i) {
+            const Run& run = all[designRun + 1 + static_cast<std::size_t>(i)];
+            startMeets[static_cast<std::size_t>(i)] = ev.Sens(run.start, run.cut).reaches ? 1 : 0;
+        },
+        [&](std::int64_t done) {
+            Report(control, answer.maxSample + done * answer.maxSample / std::max<std::int64_t>(1, later), total);
+        });
+    if (Cancelled(control)) return false;
+    answer.complete = true;
+    if (!lastMeets.reaches) return true;
+    for (std::size_t i = all.size() - 1; i > designRun; --i) {
+        if (startMeets[i - designRun - 1]) {
+            answer.allLargerMeetFrom = all[i].start;
+            continue;
+        }
+        const bool endMeets = i == all.size() - 1 || ev.Sens(all[i].end, all[i].cut).reaches;
+        if (endMeets) answer.allLargerMeetFrom = FirstMeeting(ev, all[i], all[i].start + 1);
+        return true;
+    }
+    answer.allLargerMeetFrom = answer.design.sampleSize;
+    return true;
+}
+
+}  // namespace
+
+std::optional<DesignAnswer> FindDesign(const DesignInputs& in, const DesignControl& control)
+{
+    const DesignEvaluator ev(in);
+    DesignAnswer answer;
+    answer.maxSample = EffectiveMaxSample(in);
+    answer.figures = ev.figures();
+    Runs runs(ev, answer.maxSample);
+    bool ok = true;
+    const std::ptrdiff_t designRun = FindSmallest(ev, runs, control, answer, ok);
+    if (!ok) return std::nullopt;
+    if (designRun < 0) {
+        answer.complete = true;
+        return answer;
+    }
+    if (control.firstAnswer) control.firstAnswer(answer);
+    if (!FindAllLargerFrom(ev, runs, static_cast<std::size_t>(designRun), control, answer)) return std::nullopt;
+    return answer;
+}
+
+std::optional<std::vector<DesignRow>> DesignTable(const DesignInputs& in, const DesignControl& control)
+{
+    const DesignEvaluator ev(in);
+    const std::int32_t maxSample = EffectiveMaxSample(in);
+    Runs runs(ev, maxSample);
+    std::vector<DesignRow> rows(static_cast<std::size_t>(maxSample));
+    while (runs.Next()) {
+        if (Cancelled(control)) return std::nullopt;
+        const Run& run = runs.all().back();
+        for (std::int32_t n = run.start; n <= run.end; ++n) rows[static_cast<std::size_t>(n - 1)].cutPoint = run.cut;
+    }
+    ParallelFor(
+        maxSample, ThreadCount(control), control,
+        [&](std::int64_t i) {
+            DesignRow& row = rows[static_cast<std::size_t>(i)];
+            row.sampleSize = static_cast<std::int32_t>(i + 1);
+            const Reach sens = ev.Sens(row.sampleSize, row.cutPoint);
+            row.hsens = static_cast<double>(sens.value);
+            row.hspec = static_cast<double>(ev.Hsp(row.sampleSize, row.cutPoint));
+            row.meets = sens.reaches;
+        },
+        [&](std::int64_t done) { Report(control, done, maxSample); });
+    if (Cancelled(control)) return std::nullopt;
+    return rows;
+}
+
+}  // namespace pravex::design

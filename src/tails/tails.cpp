@@ -1,0 +1,9 @@
+// The long double rows, compiled once for every user.
+#include "tails.h"
+
+namespace pravex {
+
+template class PmfRow<long double>;
+template class ExactMixture<long double>;
+
+}  // namespace pravex

@@ -1,0 +1,222 @@
+// Accurate binomial and hypergeometric probabilities and tails.
+//
+// A row holds the probabilities P(X = k) of one distribution over the window
+// of k where they matter. Both distributions are log-concave: the ratio
+// r(k) = P(X = k + 1) / P(X = k) never increases with k. The row starts at the
+// mode with the value 1 (well conditioned: no power, no coefficient), walks
+// outwards by the ratio recurrence, and stops on each side as soon as the
+// geometric bound on everything beyond, t r / (1 - r) with r < 1 the next
+// ratio outwards, is below kCutoff times the sum so far. The terms are then
+// divided by their sum. No value is ever below kCutoff relative to the mode,
+// so nothing underflows or overflows however small P(X = k) itself is
+// (0.99^100000 lies far outside the window and counts as left out).
+//
+// Precision, with u the unit roundoff of Real (2^-64 for the x87 long double):
+//  - each ratio step rounds at most 4 times (two products of exact integers,
+//    one division, the product with the running term, plus the shared p/(1-p)
+//    that carries 2), so a term |k - mode| steps out is within
+//    6 |k - mode| u relative of the exact ratio product;
+//  - the sum and each cumulative sum add at most w u relative (w the window's
+//    width), the normalising division one more u;
+//  - the mass left out is at most 2 kCutoff (both sides).
+// So every term, Lower and Upper is within (7 w + 1) u relative of the exact
+// window value plus 2 kCutoff absolute: for the widest rows used here
+// (w < 10^4) below 5e-15 in long double, below 1e-45 in 50 digits.
+// Upper tails are summed from the top down and lower tails from the bottom
+// up, so a small tail is accurate relative to itself, not only to 1.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace pravex {
+
+// The mass a row may leave out on each side, relative to its sum: 2^-7 of
+// Real's epsilon (8.5e-22 for long double).
+template <class Real>
+Real TailCutoff()
+{
+    return std::numeric_limits<Real>::epsilon() / 128;
+}
+
+template <class Real>
+class PmfRow {
+public:
+    // Bin(n, p): P(X = k) = C(n, k) p^k (1 - p)^(n - k), 0 <= p <= 1.
+    // r(k) = (n - k) p / ((k + 1)(1 - p)).
+    void Binomial(std::int32_t n, const Real& p);
+
+    // Hyp(N, D, n): n drawn without replacement from N holding D marked,
+    // P(X = k) = C(D, k) C(N - D, n - k) / C(N, n).
+    // r(k) = (D - k)(n - k) / ((k + 1)(N - D - n + k + 1)); the integer
+    // products are exact in long double (below 2^64).
+    void Hypergeometric(std::int32_t N, std::int32_t D, std::int32_t n);
+
+    std::int32_t lo() const { return lo_; }  // window
+    std::int32_t hi() const { return hi_; }
+    Real Term(std::int32_t k) const { return k < lo_ || k > hi_ ? Real(0) : terms_[Index(k)]; }
+    // P(X <= k): exactly 0 below the support, exactly 1 from its top.
+    Real Lower(std::int32_t k) const;
+    // P(X >= k): exactly 1 from the support's bottom down, 0 above its top.
+    Real Upper(std::int32_t k) const;
+
+private:
+    template <class Up, class Down>
+    void Build(std::int32_t mode, Up up, Down down);
+    std::size_t Index(std::int32_t k) const { return static_cast<std::size_t>(k - lo_); }
+
+    std::int32_t supportLo_ = 0, supportHi_ = 0;
+    std::int32_t lo_ = 0, hi_ = 0;
+    std::vector<Real> terms_, lower_, upper_, scratch_;
+};
+
+// HSe of the exact model: P(X >= c) for X = Bin(Y, Se) + Bin(n - Y, q),
+// Y ~ Hyp(N, d, n):
+//   sum over y of P(Y = y) sum over j of P(Bin(y, Se) = j) P(Bin(n - y, q) >= c - j),
+// each factor from its own row (so the bounds above apply to each; the
+// mixture adds at most (w_y + w_j) u relative and 6 kCutoff absolute).
+template <class Real>
+class ExactMixture {
+public:
+    Real Upper(std::int32_t N, std::int32_t d, std::int32_t n, const Real& se, const Real& q, std::int32_t c);
+
+private:
+    PmfRow<Real> infected_, reactorsInfected_, reactorsFree_;
+};
+
+// ---------------------------------------------------------------------------
+
+template <class Real>
+template <class Up, class Down>
+void PmfRow<Real>::Build(std::int32_t mode, Up up, Down down)
+{
+    const Real cutoff = TailCutoff<Real>();
+    // Downwards from the mode into scratch_ (mode - 1, mode - 2, ...). The
+    // ratio towards the next term is formed once and serves both the step
+    // and the test whether the rest can be left out.
+    scratch_.clear();
+    Real sum = 1, t = 1;
+    std::int32_t k = mode;
+    Real r = k > supportLo_ ? down(k) : Real(0);  // P(k - 1) / P(k)
+    while (k > supportLo_) {
+        t *= r;
+        scratch_.push_back(t);
+        sum += t;
+        if (--k == supportLo_) break;
+        r = down(k);
+        if (r < 1 && t * r <= cutoff * sum * (1 - r)) break;
+    }
+    lo_ = k;
+    terms_.assign(scratch_.rbegin(), scratch_.rend());
+    terms_.push_back(Real(1));
+    t = 1;
+    k = mode;
+    r = k < supportHi_ ? up(k) : Real(0);  // P(k + 1) / P(k)
+    while (k < supportHi_) {
+        t *= r;
+        terms_.push_back(t);
+        sum += t;
+        if (++k == supportHi_) break;
+        r = up(k);
+        if (r < 1 && t * r <= cutoff * sum * (1 - r)) break;
+    }
+    hi_ = k;
+    const std::size_t w = terms_.size();
+    lower_.resize(w);
+    upper_.resize(w);
+    for (auto& v : terms_) v /= sum;
+    Real acc = 0;
+    for (std::size_t i = 0; i < w; ++i) lower_[i] = acc += terms_[i];
+    acc = 0;
+    for (std::size_t i = w; i-- > 0;) upper_[i] = acc += terms_[i];
+}
+
+template <class Real>
+void PmfRow<Real>::Binomial(std::int32_t n, const Real& p)
+{
+    supportLo_ = p >= 1 ? n : 0;
+    supportHi_ = p <= 0 ? 0 : n;
+    if (supportLo_ == supportHi_) {
+        lo_ = hi_ = supportLo_;
+        terms_.assign(1, Real(1));
+        lower_ = upper_ = terms_;
+        return;
+    }
+    const Real odds = p / (1 - p);
+    const Real inverse = (1 - p) / p;
+    const Real top = Real(n + 1) * p;
+    std::int32_t mode = static_cast<std::int32_t>(top);  // floor((n + 1) p)
+    mode = std::clamp(mode, std::int32_t{0}, n);
+    Build(
+        mode, [&](std::int32_t k) { return Real(n - k) * odds / Real(k + 1); },
+        [&](std::int32_t k) { return Real(k) * inverse / Real(n - k + 1); });
+}
+
+template <class Real>
+void PmfRow<Real>::Hypergeometric(std::int32_t N, std::int32_t D, std::int32_t n)
+{
+    supportLo_ = std::max(0, n - (N - D));
+    supportHi_ = std::min(n, D);
+    if (supportLo_ == supportHi_) {
+        lo_ = hi_ = supportLo_;
+        terms_.assign(1, Real(1));
+        lower_ = upper_ = terms_;
+        return;
+    }
+    // floor((n + 1)(D + 1) / (N + 2)) in 64-bit integers.
+    const auto m64 = (static_cast<std::int64_t>(n) + 1) * (D + 1) / (static_cast<std::int64_t>(N) + 2);
+    const std::int32_t mode = std::clamp(static_cast<std::int32_t>(m64), supportLo_, supportHi_);
+    const std::int64_t rest = static_cast<std::int64_t>(N) - D - n;  // N - D - n
+    Build(
+        mode,
+        [&](std::int32_t k) {
+            return Real(static_cast<std::int64_t>(D - k) * (n - k)) / Real((k + 1) * (rest + k + 1));
+        },
+        [&](std::int32_t k) {
+            return Real(static_cast<std::int64_t>(k) * (rest + k)) /
+                   Real(static_cast<std::int64_t>(D - k + 1) * (n - k + 1));
+        });
+}
+
+template <class Real>
+Real PmfRow<Real>::Lower(std::int32_t k) const
+{
+    if (k < supportLo_) return Real(0);
+    if (k >= supportHi_) return Real(1);
+    if (k < lo_) return Real(0);
+    if (k >= hi_) return lower_.back();
+    return lower_[Index(k)];
+}
+
+template <class Real>
+Real PmfRow<Real>::Upper(std::int32_t k) const
+{
+    if (k <= supportLo_) return Real(1);
+    if (k > supportHi_) return Real(0);
+    if (k > hi_) return Real(0);
+    if (k <= lo_) return upper_.front();
+    return upper_[Index(k)];
+}
+
+template <class Real>
+Real ExactMixture<Real>::Upper(std::int32_t N, std::int32_t d, std::int32_t n, const Real& se, const Real& q,
+                               std::int32_t c)
+{
+    if (c <= 0) return Real(1);
+    if (c > n) return Real(0);
+    infected_.Hypergeometric(N, d, n);
+    Real total = 0;
+    for (std::int32_t y = infected_.lo(); y <= infected_.hi(); ++y) {
+        reactorsInfected_.Binomial(y, se);
+        reactorsFree_.Binomial(n - y, q);
+        Real inner = 0;
+        for (std::int32_t j = reactorsInfected_.lo(); j <= reactorsInfected_.hi(); ++j)
+            inner += reactorsInfected_.Term(j) * reactorsFree_.Upper(c - j);
+        total += infected_.Term(y) * inner;
+    }
+    return std::min(total, Real(1));
+}
+
+}  // namespace pravex

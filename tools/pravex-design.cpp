@@ -1,0 +1,247 @@
+// pravex-design: the smallest herd test that reaches target herd sensitivity
+// and specificity, for plans and scripts.
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "atomicfile.h"
+#include "design.h"
+
+#ifndef PRAVEX_VERSION
+#define PRAVEX_VERSION "3"
+#endif
+
+namespace {
+
+using namespace pravex;
+using namespace pravex::design;
+
+constexpr char kProgram[] = "pravex-design";
+constexpr int kExitFound = 0;
+constexpr int kExitFile = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNone = 3;
+constexpr unsigned kMaxThreads = 1024;
+constexpr std::size_t kWrapWidth = 78;
+
+struct UsageError {
+    std::string message;
+};
+
+// The option's texts as given; empty when not given.
+struct OptionTexts {
+    std::string model, sens, spec, herd, prevalence, targetSens, targetSpec, maxSample;
+    std::string format = "text", output;
+    unsigned threads = 0;
+    bool table = false;
+};
+
+[[noreturn]] void Refuse(const std::string& option, const std::string& text, const std::string& why)
+{
+    throw UsageError{"--" + option + " " + text + ": " + why};
+}
+
+// The whole text as a number, or a usage error naming the option.
+template <class T>
+T Parse(const std::string& option, const std::string& text)
+{
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec == std::errc::result_out_of_range) Refuse(option, text, "out of range");
+    if (ec != std::errc() || ptr != end || text.empty()) Refuse(option, text, "not a number");
+    return value;
+}
+
+const char* OptionOf(InputField field)
+{
+    switch (field) {
+    case InputField::Sens: return "sens";
+    case InputField::Spec: return "spec";
+    case InputField::Herd: return "herd";
+    case InputField::Prevalence: return "prevalence";
+    case InputField::TargetSens: return "target-sens";
+    case InputField::TargetSpec: return "target-spec";
+    case InputField::MaxSample: break;
+    }
+    return "max-sample";
+}
+
+const std::string& TextOf(const OptionTexts& t, InputField field)
+{
+    switch (field) {
+    case InputField::Sens: return t.sens;
+    case InputField::Spec: return t.spec;
+    case InputField::Herd: return t.herd;
+    case InputField::Prevalence: return t.prevalence;
+    case InputField::TargetSens: return t.targetSens;
+    case InputField::TargetSpec: return t.targetSpec;
+    case InputField::MaxSample: break;
+    }
+    return t.maxSample;
+}
+
+Model ModelOf(const OptionTexts& t)
+{
+    if (t.model.empty()) return t.herd.empty() ? Model::Binomial : Model::Exact;
+    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
+        if (t.model == ModelName(m)) return m;
+    Refuse("model", t.model, "not one of binomial, hypergeometric, exact");
+}
+
+// The inputs from the options; a herd given to the binomial model is noted
+// on standard error and left out.
+DesignInputs InputsOf(const OptionTexts& t)
+{
+    DesignInputs in;
+    in.model = ModelOf(t);
+    if (!t.sens.empty()) in.sens = Parse<double>("sens", t.sens);
+    if (!t.spec.empty()) in.spec = Parse<double>("spec", t.spec);
+    if (!t.prevalence.empty()) in.prevalence = Parse<double>("prevalence", t.prevalence);
+    if (!t.targetSens.empty()) in.targetSens = Parse<double>("target-sens", t.targetSens);
+    if (!t.targetSpec.empty()) in.targetSpec = Parse<double>("target-spec", t.targetSpec);
+    if (!t.herd.empty()) {
+        if (in.model == Model::Binomial)
+            std::cerr << kProgram << ": note: the binomial model does not use the herd size; --herd ignored\n";
+        else
+            in.herd = Parse<std::int32_t>("herd", t.herd);
+    }
+    if (!t.maxSample.empty()) {
+        in.maxSample = Parse<std::int32_t>("max-sample", t.maxSample);
+        if (in.maxSample < 1) Refuse("max-sample", t.maxSample, "out of range (at least 1)");
+    }
+    if (const auto error = CheckInputs(in)) {
+        const std::string& text = TextOf(t, error->field);
+        if (error->problem == InputProblem::HerdNeeded && !t.herd.empty())
+            Refuse("herd", t.herd, ProblemText({InputField::Herd, InputProblem::OutOfRange}));
+        if (error->problem == InputProblem::HerdNeeded)
+            throw UsageError{std::string("--herd: the ") + ModelName(in.model) + " model needs a herd size"};
+        std::string why = ProblemText(*error);
+        if (error->problem == InputProblem::AboveHerd) why += " (" + std::to_string(in.herd) + ")";
+        Refuse(OptionOf(error->field), text, why);
+    }
+    return in;
+}
+
+// The paragraph broken at blanks into lines of at most kWrapWidth characters.
+std::string Wrapped(const std::string& text)
+{
+    std::string out, line, word;
+    auto flushWord = [&] {
+        if (word.empty()) return;
+        if (!line.empty() && line.size() + 1 + word.size() > kWrapWidth) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    };
+    for (char ch : text) {
+        if (ch == ' ' || ch == '\n') flushWord();
+        else word += ch;
+    }
+    flushWord();
+    return out + line + "\n";
+}
+
+// The whole output and whether a design was found.
+std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& t)
+{
+    DesignControl control;
+    control.threads = t.threads;
+    if (t.table) {
+        const auto rows = DesignTable(in, control);
+        std::string out = t.format == "csv" ? DesignTableCsvHeader() : DesignTableTextHeader();
+        bool any = false;
+        for (const DesignRow& r : *rows) {
+            out += t.format == "csv" ? DesignTableCsvRow(r) : DesignTableTextRow(r);
+            any = any || r.meets;
+        }
+        return {out, any};
+    }
+    const auto answer = FindDesign(in, control);
+    const std::string out = t.format == "csv" ? DesignCsv(*answer) : Wrapped(DesignParagraph(in, *answer));
+    return {out, answer->found};
+}
+
+void Emit(const std::string& bytes, const std::string& output)
+{
+    if (!output.empty()) {
+        WriteFileAtomically(output, bytes);
+        return;
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+        throw std::runtime_error("standard output: write failed");
+}
+
+void AddOptions(CLI::App& app, OptionTexts& t)
+{
+    app.add_option("--model", t.model, "exact (default with --herd), hypergeometric (the report's model) or "
+                                       "binomial (default without --herd)")->type_name("binomial|hypergeometric|exact");
+    app.add_option("--sens", t.sens, "Sensitivity of the individual test, 0 to 1 (default 0.9)")->type_name("X");
+    app.add_option("--spec", t.spec, "Specificity of the individual test, 0 to 1 (default 0.99)")->type_name("X");
+    app.add_option("--herd", t.herd, "Herd size, 1 to 1000000 (not used by the binomial model)")->type_name("N");
+    app.add_option("--prevalence", t.prevalence, "Design prevalence in an infected herd, 0 to 1 (default 0.01)")
+        ->type_name("P");
+    app.add_option("--target-sens", t.targetSens, "Target herd sensitivity, 0 to 1 (default 0.95)")->type_name("X");
+    app.add_option("--target-spec", t.targetSpec, "Target herd specificity, 0 to 1 (default 0.95)")->type_name("X");
+    app.add_option("--max-sample", t.maxSample, "Largest sample size considered (default: the herd or 10000, "
+                                                "whichever is smaller; 10000 binomial; at most 100000 binomial)")
+        ->type_name("M");
+    app.add_option("--format", t.format, "text (default) or csv")->type_name("text|csv")
+        ->check(CLI::IsMember({"text", "csv"}).description(""));
+    app.add_flag("--table", t.table, "One row per sample size 1 .. M instead of the answer");
+    app.add_option("-o,--output", t.output, "Write to FILE (replaced only when complete)")->type_name("FILE");
+    app.add_option("--threads", t.threads, "Threads for the computation (default: every core)")->type_name("N")
+        ->check(CLI::Range(1u, kMaxThreads).description(""));
+}
+
+int Run(int argc, char** argv)
+{
+    CLI::App app{"Pravex design: the smallest sample size and cut-point (reactors at which the herd is\n"
+                 "declared positive) that reach a target herd sensitivity and herd specificity.",
+                 kProgram};
+    app.set_version_flag("--version", std::string(kProgram) + " " + PRAVEX_VERSION);
+    OptionTexts t;
+    AddOptions(app, t);
+    app.footer("Examples:\n"
+               "  pravex-design --herd 2000 --sens 0.85 --spec 0.98 --prevalence 0.02\n"
+               "  pravex-design --sens 0.9 --spec 0.99 --prevalence 0.05 --format csv\n"
+               "  pravex-design --herd 120 --sens 0.9 --spec 0.99 --prevalence 0.05 --table --format csv -o t.csv\n"
+               "Exit status: 0 a design found, 3 no sample size up to M meets the targets,\n"
+               "2 a bad option or value, 1 a file error.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << kProgram << ": " << e.what() << " (see " << kProgram << " --help)\n";
+        return kExitUsage;
+    }
+    DesignInputs in;
+    try {
+        in = InputsOf(t);
+    } catch (const UsageError& e) {
+        std::cerr << kProgram << ": " << e.message << " (see " << kProgram << " --help)\n";
+        return kExitUsage;
+    }
+    try {
+        const auto [bytes, found] = Compute(in, t);
+        Emit(bytes, t.output);
+        return found ? kExitFound : kExitNone;
+    } catch (const AtomicFileError& e) {
+        std::cerr << kProgram << ": " << (e.stage() == AtomicFileError::Stage::Create ? "Cannot create file " : "")
+                  << e.what() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << kProgram << ": " << e.what() << "\n";
+    }
+    return kExitFile;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Run(argc, argv); }
