@@ -2,7 +2,8 @@
 # Installs the Debian packages Pravex needs to build, run and test.
 # As root it installs what is missing; as another user it prints the line to run.
 # With --bench it adds Google Benchmark, which only the benchmark needs
-# (cmake -DPRAVEX_BENCH=ON).
+# (cmake -DPRAVEX_BENCH=ON); with --lengths the clang tools that
+# scripts/function-lengths.py needs.
 set -euo pipefail
 
 packages=(
@@ -12,7 +13,13 @@ packages=(
   fonts-liberation poppler-utils
   xvfb xauth imagemagick xdotool
 )
-[ "${1:-}" = "--bench" ] && packages+=(libbenchmark-dev)
+for option in "$@"; do
+  case "$option" in
+    --bench) packages+=(libbenchmark-dev) ;;
+    --lengths) packages+=(clang-tools-14) ;;
+    *) echo "setup.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
