@@ -1,0 +1,273 @@
+#include "recurrence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pravex {
+
+namespace {
+
+// A term is kept within 2^+-kFrameSpan of its frame; a step changes it by at
+// most a factor 10000 * 2^1074 either way (the binomial ratio with p and
+// 1 - p at least the smallest double), so the next step is still far inside
+// the x87 range, and a sum, at most 10001 such terms, too.
+constexpr long double kFrameHigh = 0x1p8000L;
+constexpr long double kFrameLow = 0x1p-8000L;
+// A sum beyond this in the term's frame is more than 2^16000 times the term.
+constexpr long double kFreeze = 0x1p16000L;
+// The look-ahead of an upper tail stops past the mode once its term is this
+// far below the first: what is left out is then at most that term.
+constexpr long double kLookAheadDrop = 0x1p-130L;
+constexpr long double kLookAheadRise = 0x1p64L;
+// A look-ahead sum serves a cut-point while what it leaves out is below this
+// part of it: less than one rounding, counted as one.
+constexpr long double kLeftOutShare = 0x1p-70L;
+constexpr long double kHalf = 0.5L;
+
+constexpr int kExponentBias = 16383;
+constexpr std::int64_t kMinNormalExponent = -16382;
+constexpr std::int64_t kMaxExponent = 16383;
+
+// A bound b on a relative error as a count of roundings m with gamma(m) >= b.
+std::int64_t UnitsFor(long double bound)
+{
+    return static_cast<std::int64_t>(std::ceil(bound / kExtendedUnit)) + 1;
+}
+
+}  // namespace
+
+double RelativeBound(std::int64_t units)
+{
+    const long double x = static_cast<long double>(units) * kExtendedUnit;
+    // Rounded up: the quotient's own rounding and the conversion are far
+    // below the 2^-40 added.
+    return static_cast<double>(x / (1.0L - x) * (1.0L + 0x1p-40L));
+}
+
+ScaledReal ScaledReal::Normalized(long double m, std::int64_t e)
+{
+    if (m == 0) return {};
+    int shift = 0;
+    const long double f = std::frexp(m, &shift);  // m = f * 2^shift, f in [0.5, 1)
+    return {2 * f, e + shift - 1};
+}
+
+long double PowerOfTwo(std::int64_t e)
+{
+    if (e > kMaxExponent) return std::numeric_limits<long double>::infinity();
+    if (e < kMinNormalExponent) return std::ldexp(1.0L, static_cast<int>(std::max<std::int64_t>(e, -20000)));
+    const std::uint64_t sig = std::uint64_t{1} << 63;
+    const std::uint16_t se = static_cast<std::uint16_t>(e + kExponentBias);
+    long double v = 0;
+    std::memcpy(&v, &sig, 8);
+    std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);
+    return v;
+}
+
+long double ScaledReal::ToLongDouble() const
+{
+    if (m == 0) return 0;
+    // m in [1, 2): the product is exact while it stays normal.
+    if (e >= kMinNormalExponent && e <= kMaxExponent) return m * PowerOfTwo(e);
+    if (e > kMaxExponent) return std::numeric_limits<long double>::infinity();
+    return std::ldexp(m, static_cast<int>(std::max<std::int64_t>(e, -20000)));
+}
+
+std::vector<CountedReal> BinomialStarts(double p, int last)
+{
+    std::vector<CountedReal> out(static_cast<std::size_t>(std::max(last, 0)) + 1);
+    const long double q = 1.0L - p;
+    const bool qExact = 1.0L - q == static_cast<long double>(p);  // 1 - q is exact for q in [1/2, 1]
+    long double v = 1.0L;
+    std::int64_t e = 0, units = 0;
+    out[0] = {{1.0L, 0}, 0};
+    for (std::size_t m = 1; m < out.size(); ++m) {
+        v *= q;
+        units += qExact ? 1 : 2;
+        if (v != 0 && v < kFrameLow) {
+            const ScaledReal r = ScaledReal::Normalized(v, e);
+            v = r.m;
+            e = r.e;
+        }
+        out[m] = {ScaledReal::Normalized(v, e), units};
+    }
+    return out;
+}
+
+std::vector<CountedReal> HypergeometricStarts(int N, int D, int last)
+{
+    std::vector<CountedReal> out(static_cast<std::size_t>(std::max(last, 0)) + 1);
+    const std::int64_t M = N - D;
+    long double v = 1.0L;
+    std::int64_t e = 0, units = 0;
+    out[0] = {{1.0L, 0}, 0};
+    for (std::int64_t n = 0; n + 1 < static_cast<std::int64_t>(out.size()); ++n) {
+        const long double factor = n < M ? static_cast<long double>(M - n) / static_cast<long double>(N - n)
+                                         : static_cast<long double>(n + 1) / static_cast<long double>(n + 1 - M);
+        v *= factor;
+        units += 2;
+        if (v < kFrameLow) {
+            const ScaledReal r = ScaledReal::Normalized(v, e);
+            v = r.m;
+            e = r.e;
+        }
+        out[static_cast<std::size_t>(n + 1)] = {ScaledReal::Normalized(v, e), units};
+    }
+    return out;
+}
+
+TailRecurrence TailRecurrence::Binomial(int n, double p, const CountedReal& start)
+{
+    TailRecurrence t;
+    t.binomial_ = true;
+    t.n_ = n;
+    t.t_ = 1.0L;  // p = 0 or p = 1: one term, exactly 1
+    if (!(p > 0)) {
+        t.first_ = t.last_ = 0;
+    } else if (!(p < 1)) {
+        t.first_ = t.last_ = n;
+    } else {
+        const long double q = 1.0L - p;
+        const bool qExact = 1.0L - q == static_cast<long double>(p);
+        t.r_ = p / q;
+        // rho_k = ((n - k) r) / (k + 1): two roundings, the product with the
+        // term one, r itself one, and q's rounding (if any) once more.
+        t.unitsPerStep_ = qExact ? 4 : 5;
+        t.first_ = 0;
+        t.last_ = n;
+        t.t_ = start.value.m;
+        t.e_ = start.value.e;
+        t.termUnits_ = start.units;
+    }
+    t.k_ = t.first_;
+    return t;
+}
+
+TailRecurrence TailRecurrence::Hypergeometric(int N, int n, int D, const CountedReal& start)
+{
+    TailRecurrence t;
+    t.binomial_ = false;
+    t.N_ = N;
+    t.n_ = n;
+    t.D_ = D;
+    // rho_x = ((D - x)(n - x)) / ((x + 1)(N - D - n + x + 1)): exact
+    // integers, one rounding for the quotient and one for the product.
+    t.unitsPerStep_ = 2;
+    t.first_ = std::max(0, n - (N - D));
+    t.last_ = std::min(D, n);
+    t.t_ = start.value.m;
+    t.e_ = start.value.e;
+    t.termUnits_ = start.units;
+    t.k_ = t.first_;
+    return t;
+}
+
+long double TailRecurrence::Ratio(int k) const
+{
+    if (binomial_) return static_cast<long double>(n_ - k) * r_ / static_cast<long double>(k + 1);
+    const std::int64_t up = static_cast<std::int64_t>(D_ - k) * (n_ - k);
+    const std::int64_t down = static_cast<std::int64_t>(k + 1) * (N_ - D_ - n_ + k + 1);
+    return static_cast<long double>(up) / static_cast<long double>(down);
+}
+
+void TailRecurrence::Step()
+{
+    t_ *= Ratio(k_);
+    ++k_;
+    termUnits_ += unitsPerStep_;
+    if (!(t_ <= kFrameHigh && t_ >= kFrameLow)) Reframe();
+}
+
+// The term back to [1, 2) in a new frame, the sum along with it: exact
+// scalings by powers of 2. A sum that would leave the range is far above
+// every later term and is kept apart as it is.
+void TailRecurrence::Reframe()
+{
+    if (!(t_ > 0)) return;
+    const int d = std::ilogb(t_);
+    t_ = std::scalbn(t_, -d);
+    e_ += d;
+    if (frozen_) return;
+    const long double s = std::scalbn(s_, -d);
+    if (s > kFreeze) {
+        frozen_ = true;
+        frozenSum_ = ScaledReal::Normalized(s_, e_ - d);
+        ++sumUnits_;  // the later terms, below 2^-15986 of it, left out
+    } else {
+        s_ = s;
+    }
+}
+
+CountedReal TailRecurrence::Lower(int cut)
+{
+    if (cut - 1 < first_) return {};        // no term: exactly 0
+    if (cut - 1 >= last_) return {{1.0L, 0}, 0};  // every term: exactly 1
+    while (k_ <= cut - 1) {
+        if (!frozen_) {
+            s_ += t_;
+            // The terms' roundings only grow with k; one more per addition.
+            sumUnits_ = termUnits_ + (k_ - first_ + 1);
+        }
+        Step();
+    }
+    if (frozen_) return {frozenSum_, sumUnits_};
+    return {ScaledReal::Normalized(s_, e_), sumUnits_};
+}
+
+CountedReal TailRecurrence::Upper(int cut)
+{
+    if (cut > last_) return {};
+    if (cut <= first_) return {{1.0L, 0}, 0};
+    const CountedReal lower = Lower(cut);
+    const long double L = lower.value.ToLongDouble();
+    if (L <= kHalf) {
+        // 1 - L: L's error, and half a unit of the difference in [1/2, 1].
+        const long double upper = 1.0L - L;
+        const long double error = L * static_cast<long double>(lower.Bound()) + kExtendedUnit / 2;
+        return {ScaledReal::Normalized(upper, 0), UnitsFor(error / (upper - error))};
+    }
+    const auto valid = [&] {
+        if (cut < lookBase_ || cut > lookEnd_) return false;
+        return lookRest_ <= kLeftOutShare * lookSuffix_[static_cast<std::size_t>(cut - lookBase_)];
+    };
+    if (!valid() && !BuildLookAhead(cut)) return {ScaledReal::Normalized(1.0L - L, 0), UnitsFor(L / (1.0L - L))};
+    return {ScaledReal::Normalized(lookSuffix_[static_cast<std::size_t>(cut - lookBase_)], lookE_), lookUnits_};
+}
+
+// The terms from cut on (k_ == cut here, t_ the term T_cut) in a frame of
+// their own, until past the mode (ratio at most 1/2) a term is below
+// kLookAheadDrop of the first: the terms beyond end then sum to at most
+// T_end rho / (1 - rho) <= T_end, since the ratios only fall as k grows
+// (both distributions are log-concave). Past the median the terms fall from
+// cut on, or rise by at most a step near the mode, so nothing leaves the
+// frame; should they rise further, there is no look-ahead (false).
+bool TailRecurrence::BuildLookAhead(int cut)
+{
+    const ScaledReal w0 = ScaledReal::Normalized(t_, e_);
+    lookEnd_ = -1;
+    std::vector<long double> terms{w0.m};
+    long double w = w0.m;
+    long double rho = 0;
+    int k = cut;
+    while (k < last_) {
+        rho = Ratio(k);
+        if (rho <= kHalf && w <= kLookAheadDrop) break;
+        w *= rho;
+        ++k;
+        if (w > kLookAheadRise) return false;
+        terms.push_back(w);
+    }
+    lookBase_ = cut;
+    lookEnd_ = k;
+    lookE_ = w0.e;
+    lookRest_ = k < last_ ? w * rho / (1 - rho) * (1.0L + 0x1p-60L) : 0.0L;
+    lookSuffix_.assign(terms.size(), 0.0L);
+    long double sum = 0;
+    for (std::size_t i = terms.size(); i-- > 0;) lookSuffix_[i] = sum += terms[i];
+    // T_cut's roundings, the steps', one per addition, one for what is left out.
+    lookUnits_ = termUnits_ + unitsPerStep_ * static_cast<std::int64_t>(k - cut) + (k - cut + 1) + 1;
+    return true;
+}
+
+}  // namespace pravex
