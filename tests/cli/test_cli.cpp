@@ -113,14 +113,17 @@ TEST_F(CliTest, ScenarioFileLoadsWithTheWriteSemantics)
     const Result r = Run({(dir_ / "herd.PVX").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[3], "Assumptions: Cut-point =   1, Sensitivity = 0.123, Specificity = 0.950.");
     EXPECT_EQ(lines[4], "Sampling without replacement. Herd size =  4464.");
 
     // Options are applied after the file.
     const Result changed = Run({(dir_ / "herd.PVX").string(), "--herd", "500", "--sens", "0.8"});
     ASSERT_EQ(changed.status, 0) << changed.err;
-    EXPECT_EQ(Lines(changed.out)[4], "Sampling without replacement. Herd size =   500.");
-    EXPECT_EQ(Lines(changed.out)[3], "Assumptions: Cut-point =   1, Sensitivity = 0.800, Specificity = 0.950.");
+    const auto changedLines = Lines(changed.out);
+    ASSERT_GE(changedLines.size(), 5u);
+    EXPECT_EQ(changedLines[3], "Assumptions: Cut-point =   1, Sensitivity = 0.800, Specificity = 0.950.");
+    EXPECT_EQ(changedLines[4], "Sampling without replacement. Herd size =   500.");
 }
 
 // The checks themselves are the scenario's; here their messages arrive on
