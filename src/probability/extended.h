@@ -70,6 +70,8 @@ public:
     // The value rounded once to a double (subnormal or 0 below the double's range).
     double ToDouble() const { return static_cast<double>(ToLongDouble()); }
 
+    // The same form bit for bit. The engines never compare Wide values; the
+    // tests do, to show that two ways of computing agree in every bit.
     friend bool operator==(Wide a, Wide b)
     {
         return a.e_ == b.e_ && std::memcmp(&a.m_, &b.m_, 10) == 0;

@@ -26,6 +26,9 @@ void SmallerComplement(Count a, Count& b);
 // time (a * r / b, product first), before the factors of C(N, n) divide them
 // down (b * r / a, product first); r is stored after every step.
 Wide HypergeometricTermWide(Count N, Count n, Count D, Count x);
+// The same term rounded once to a double. The report sums the Wide terms and
+// does not call it; it stays as the module's public single term, the one the
+// printed figures of a term (0.359865 for 90, 10, 5, 1) are checked against.
 double HypergeometricTerm(Count N, Count n, Count D, Count x);
 
 // Sum of the terms x = 0 .. count, each added to the stored running sum and

@@ -15,7 +15,7 @@ void WriteReferenceTable(const Scenario& scenario, LineSink& lines, Count cut)
 
 struct ReferenceWriter : PlainSectionWriter {
     const Scenario& scenario;
-    void Table(LineSink& lines, Count cut) const { WriteReferenceTable(scenario, lines, cut); }
+    void Section(LineSink& lines, Count cut) const { WriteCutPointSection(scenario, lines, cut); }
 };
 
 }  // namespace

@@ -139,15 +139,19 @@ public:
 class RowCounter : public PlainSectionWriter {
 public:
     RowCounter(const Scenario& scenario, SizeSink& sink)
-        : sink_(sink), head_(ProtocolHead(scenario)), rows_(SampleSizes(scenario).size())
+        : scenario_(scenario), sink_(sink), head_(ProtocolHead(scenario)), rows_(SampleSizes(scenario).size())
     {
         TableRow widest;
-        widest.n = static_cast<Count>(Field(FieldId::StopSam).high);
+        widest.n = static_cast<Count>(kLargestSampleSize);
         rowLength_ = FormatTableRow(widest).size();
     }
-    void Table(LineSink& lines, Count) { WriteTable(lines, head_, [&] { sink_.Add(rows_, rowLength_); }); }
+    void Section(LineSink& lines, Count cut)
+    {
+        WriteSection(scenario_, lines, cut, [&] { WriteTable(lines, head_, [&] { sink_.Add(rows_, rowLength_); }); });
+    }
 
 private:
+    const Scenario& scenario_;
     SizeSink& sink_;
     TableHead head_;
     std::uint64_t rows_;

@@ -108,11 +108,11 @@ void WriteSection(const Scenario& scenario, LineSink& lines, Count cut, Table&& 
     table();
 }
 
-// The whole report. The writer supplies each section's table:
+// The whole report. The writer supplies each section:
 //   writer.BeginSection(cut)       before the section's first line; it may
 //                                  throw, CurrentCut then still holds the
 //                                  section before;
-//   writer.Table(lines, cut)       the table, through WriteTable;
+//   writer.Section(lines, cut)     the section, through WriteSection;
 //   writer.EndSection(cut)         after the section's separator.
 // CurrentCut holds the cut-point of the section being written, and the last
 // one afterwards.
@@ -124,7 +124,7 @@ void WriteSections(const Scenario& scenario, LineSink& lines, Count& CurrentCut,
     ForEachCutPoint(CutPoints(scenario), [&](Count cut) {
         writer.BeginSection(cut);
         CurrentCut = cut;
-        WriteSection(scenario, lines, cut, [&] { writer.Table(lines, cut); });
+        writer.Section(lines, cut);
         lines.Append(kSeparatorLine);
         writer.EndSection(cut);
     });

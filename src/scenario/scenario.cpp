@@ -13,10 +13,10 @@ namespace {
 constexpr std::array<FieldSpec, kFieldCount> kFields{{
     {FieldId::Sens, "Sens", FieldKind::Real, kPictureReal, 0.0, 1.0, 0.5},
     {FieldId::Spec, "Spec", FieldKind::Real, kPictureReal, 0.0, 1.0, 0.95},
-    {FieldId::StartSam, "StartSam", FieldKind::Integer, kPictureInteger, 1, 10000, 10},
-    {FieldId::StopSam, "StopSam", FieldKind::Integer, kPictureInteger, 1, 10000, 80},
+    {FieldId::StartSam, "StartSam", FieldKind::Integer, kPictureInteger, 1, kLargestSampleSize, 10},
+    {FieldId::StopSam, "StopSam", FieldKind::Integer, kPictureInteger, 1, kLargestSampleSize, 80},
     {FieldId::StepSam, "StepSam", FieldKind::Integer, kPictureInteger, 1, 100, 10},
-    {FieldId::PopSize, "PopSize", FieldKind::Integer, kPictureInteger, 1, 10000, 90},
+    {FieldId::PopSize, "PopSize", FieldKind::Integer, kPictureInteger, 1, kLargestHerd, 90},
     {FieldId::Prev1, "Prev1", FieldKind::Real, kPictureReal, 0.0, 1.0, 0.01},
     {FieldId::Prev2, "Prev2", FieldKind::Real, kPictureReal, 0.0, 1.0, 0.02},
     {FieldId::Prev3, "Prev3", FieldKind::Real, kPictureReal, 0.0, 1.0, 0.03},

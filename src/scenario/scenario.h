@@ -24,6 +24,11 @@ enum class FieldId : int {
 };
 constexpr int kFieldCount = 13;
 
+// The largest herd and sample size the entry fields take: the report's
+// engines rely on them (the fast engine's plain x87 chains, the rows' width).
+inline constexpr int kLargestHerd = 10000;
+inline constexpr int kLargestSampleSize = 10000;
+
 // The within-herd prevalences: one HSENS column each.
 inline constexpr int kPrevalenceCount = 5;
 

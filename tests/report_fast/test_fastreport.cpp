@@ -47,6 +47,45 @@ long double FromBits(std::uint64_t sig, std::uint16_t se)
 
 // ---------------------------------------------------------------- terms
 
+// v rounded to a 53-bit significand, nearest even, by bit manipulation: a
+// second way to Wide's Stored on a plain zero or normal x87 value, to check
+// the engine's rounding by precision control against.
+long double StoredExtended(long double v)
+{
+    std::uint64_t sig = 0;
+    std::uint16_t se = 0;
+    std::memcpy(&sig, &v, 8);
+    std::memcpy(&se, reinterpret_cast<const char*>(&v) + 8, 2);
+    // Adding 0x3FF plus the lowest kept bit carries into bit 11 exactly when
+    // the dropped 11 bits exceed half, or equal half with an odd kept part.
+    std::uint64_t rounded = 0;
+    const bool carried = __builtin_add_overflow(sig, 0x3FFu + ((sig >> 11) & 1u), &rounded);
+    rounded &= ~std::uint64_t{0x7FF};
+    if (carried) {
+        rounded = std::uint64_t{1} << 63;
+        se = static_cast<std::uint16_t>(se + 1);
+    }
+    long double out = 0;
+    std::memcpy(&out, &rounded, 8);
+    std::memcpy(reinterpret_cast<char*>(&out) + 8, &se, 2);
+    return out;
+}
+
+// One term through the engine's lanes.
+Wide HypergeometricTermFast(Count N, Count n, Count D, Count x)
+{
+    Wide out;
+    HypergeometricTermsFast(N, n, &D, x, 1, &out);
+    return out;
+}
+
+Wide BinomialTermFromPowers(Count n, Count k, Wide pk, Wide qnk)
+{
+    Wide out;
+    BinomialTermsFromPowers(n, k, &pk, &qnk, 1, &out);
+    return out;
+}
+
 TEST(StoredRounding, BitsAndPrecisionControlRoundLikeWideStoredIncludingTiesAndCarries)
 {
     constexpr std::uint64_t kTop = std::uint64_t{1} << 63;

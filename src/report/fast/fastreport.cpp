@@ -51,6 +51,10 @@ std::vector<Wide> PowerSequence(double x, int last)
     return powers;
 }
 
+// The hypergeometric terms' plain x87 chains hold for every herd the entry
+// field takes, so the engine has no other way for larger ones.
+static_assert(kLargestHerd <= kPlainHerdLimit);
+
 TableModel MakeTableModel(const Scenario& scenario, Count stop)
 {
     TableModel model;
@@ -466,21 +470,27 @@ private:
     std::size_t buffer_ = 0;
 };
 
-// The fast engine's tables: the head formed once, the rows' texts from the
-// feed.
-class FastTableWriter {
+// The fast engine's sections: the head formed once, the rows' texts from
+// the feed.
+class FastSectionWriter {
 public:
-    FastTableWriter(const Scenario& scenario, SectionFeed& feed) : feed_(feed), head_(ProtocolHead(scenario)) {}
-    void BeginSection(Count cut) { rows_ = &feed_.Texts(cut); }
-    void Table(LineSink& lines, Count) const
+    FastSectionWriter(const Scenario& scenario, SectionFeed& feed)
+        : scenario_(scenario), feed_(feed), head_(ProtocolHead(scenario))
     {
-        WriteTable(lines, head_, [&] {
-            for (const std::string& line : *rows_) lines.Append(line);
+    }
+    void BeginSection(Count cut) { rows_ = &feed_.Texts(cut); }
+    void Section(LineSink& lines, Count cut) const
+    {
+        WriteSection(scenario_, lines, cut, [&] {
+            WriteTable(lines, head_, [&] {
+                for (const std::string& line : *rows_) lines.Append(line);
+            });
         });
     }
     void EndSection(Count) { feed_.SectionDone(); }
 
 private:
+    const Scenario& scenario_;
     SectionFeed& feed_;
     const TableHead head_;
     const std::vector<std::string>* rows_ = nullptr;
@@ -499,7 +509,7 @@ void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCu
     const CutRange cuts = CutPoints(scenario);
     const TableModel model = cuts.Empty() ? TableModel{} : MakeTableModel(scenario, cuts.stop);
     SectionFeed feed(scenario, model, SectionEngine::Keep::Texts, options);
-    FastTableWriter writer(scenario, feed);
+    FastSectionWriter writer(scenario, feed);
     WriteSections(scenario, lines, CurrentCut, writer);
 }
 

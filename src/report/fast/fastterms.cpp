@@ -122,20 +122,8 @@ StoreControl CurrentStoreControl()
     return {word, static_cast<std::uint16_t>((word & ~kPrecisionAndRounding) | kDoublePrecision)};
 }
 
-Wide HypergeometricTermFast(Count N, Count n, Count D, Count x)
-{
-    Wide out;
-    HypergeometricTermsFast(N, n, &D, x, 1, &out);
-    return out;
-}
-
 void HypergeometricTermsFast(Count N, Count n, const Count* D, Count x, int lanes, Wide* out)
 {
-    if (N < 0 || N > kPlainHerdLimit) {
-        for (int j = 0; j < lanes; ++j)
-            out[j] = IsZeroTerm(N, n, D[j], x) ? Wide(0.0L) : HypergeometricTermWide(N, n, D[j], x);
-        return;
-    }
     const StoreControl control = CurrentStoreControl();
     // Per lane, the two numerator coefficients (f = a, g = b, built up in
     // full) as its own runs; then the division by C(N, n) (f = b3, g = a3),
@@ -190,13 +178,6 @@ void HypergeometricTermsFast(Count N, Count n, const Count* D, Count x, int lane
         // Stored on the already rounded value only puts it in Wide's unique form.
         out[lane[i]] = Stored(Wide(v));
     }
-}
-
-Wide BinomialTermFromPowers(Count n, Count k, Wide pk, Wide qnk)
-{
-    Wide out;
-    BinomialTermsFromPowers(n, k, &pk, &qnk, 1, &out);
-    return out;
 }
 
 void BinomialTermsFromPowers(Count n, Count k, const Wide* pk, const Wide* qnk, int lanes, Wide* out)
