@@ -1,10 +1,12 @@
 // What the test programs share: bit patterns of doubles and long doubles,
-// reading a file whole, the golden reports in tests/data by name, and one
-// scenario builder. Header-only and Qt-free, so the core's GoogleTest programs
-// and the windows' Qt Test programs can both include it.
+// reading a file whole, the golden reports in tests/data by name, one scenario
+// builder and the reference report's text. Header-only and Qt-free, so the
+// core's GoogleTest programs and the windows' Qt Test programs can both
+// include it.
 //
-// The scenario builder needs the scenario library; it is declared only where
-// that library's header is on the include path (a test that links it).
+// The scenario builder needs the scenario library and the reference text the
+// report library; each is declared only where that library's header is on the
+// include path (a test that links it), so a test links no more than it uses.
 #pragma once
 
 #include <bit>
@@ -118,6 +120,24 @@ inline Scenario WorkedBinomial(const char* startCut = "2", const char* stopCut =
                          {FieldId::StartCut, startCut},
                          {FieldId::StopCut, stopCut}},
                         SamplingProtocol::WithReplacement);
+}
+
+}  // namespace pravex::testsupport
+#endif
+
+#if __has_include("report.h")
+#include "report.h"
+
+namespace pravex::testsupport {
+
+// The reference report (BuildReport) as the report file holds it: CR LF after
+// every line. The capacity only bounds a runaway test.
+inline std::string ReferenceText(const Scenario& scenario)
+{
+    BoundedReportLines lines(std::size_t{1} << 30);
+    Count cut = 0;
+    BuildReport(scenario, lines, cut);
+    return lines.Text();
 }
 
 }  // namespace pravex::testsupport
