@@ -2,8 +2,21 @@
 
 #include <QMessageBox>
 
+#include <exception>
+
 void ShowApplicationError(QWidget* parent, const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kErrorBoxTitle), message, QMessageBox::Ok, parent);
     box.exec();
+}
+
+QString CurrentErrorText()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QString::fromLatin1(kUnknownError);
+    }
 }

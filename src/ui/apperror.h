@@ -7,5 +7,11 @@
 class QWidget;
 
 inline constexpr char kErrorBoxTitle[] = "Pravex";
+inline constexpr char kUnknownError[] = "Unknown error";
 
 void ShowApplicationError(QWidget* parent, const QString& message);
+
+// The text of the exception being handled, for a message box: what() read
+// as the local 8-bit text it was made from, or "Unknown error" for an
+// exception that is no std::exception. Call it only inside a catch block.
+QString CurrentErrorText();

@@ -1,6 +1,5 @@
 #include "pxinput.h"
 
-#include "layout.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -8,42 +7,30 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
-#include <QFutureWatcher>
-#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
-#include <algorithm>
-#include <atomic>
-#include <exception>
-#include <memory>
 #include <string>
 
 #include "apperror.h"
-#include "fastreport.h"
 #include "helptext.h"
 #include "pxoutput.h"
+#include "reportjob.h"
 #include "scenariofile.h"
+#include "widgets.h"
 
 TPXIn* PXIn = nullptr;
 
 using pravex::FieldId;
 
 namespace {
-
-struct Spot {
-    int left, top;
-};
 
 constexpr int kFormFontPixels = 13;  // "System", height -13
 constexpr int kSmallFontPixels = 11; // "MS Sans Serif", height -11
@@ -105,12 +92,6 @@ constexpr Box kSaveInfo{128, 312, 105, 33};
 constexpr Box kLoadInfo{248, 312, 105, 33};
 constexpr Box kCrunch{368, 312, 89, 33};
 
-// The progress box: shown once a report has taken this long, updated this
-// often, its bar in this many steps.
-constexpr int kProgressDelayMs = 500;
-constexpr int kProgressUpdateMs = 100;
-constexpr int kProgressSteps = 1000;
-
 // Headings begin and end with a blank.
 constexpr char kHeadingTests[] = " Enter test sensitivity and specificity ";
 constexpr char kHeadingSampling[] = " Enter sample sizes to test ";
@@ -120,43 +101,6 @@ constexpr char kHeadingCutPoints[] = " Enter the range of cut-points to be teste
 
 constexpr char kWithReplacementItem[] = "Sampling with replacement (binomial pd)";
 constexpr char kWithoutReplacementItem[] = "Sampling without replacement (hypergeometric pd)";
-
-
-QFont UiFont(int pixels, bool bold = false)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-QString Latin1(const char* text) { return QString::fromLatin1(text); }
-
-QLabel* MakeLabel(const char* objectName, const QString& text, QWidget* parent, const Spot& at)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(Latin1(objectName));
-    label->move(at.left, at.top);
-    label->adjustSize();
-    return label;
-}
-
-QLabel* MakeHeading(const char* objectName, const char* text, QWidget* parent, const Box& box)
-{
-    auto* label = new QLabel(Latin1(text), parent);
-    label->setObjectName(Latin1(objectName));
-    // Our platform font is wider than the one the box was designed for: a
-    // heading keeps its box's centre and grows to show its whole caption.
-    const int width = std::max(box.width, label->sizeHint().width());
-    label->setGeometry(box.left + box.width / 2 - width / 2, box.top, width, box.height);
-    label->setAutoFillBackground(true);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::Window, Qt::yellow);
-    colours.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(colours);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
 
 QFrame* MakePanel(const char* objectName, QWidget* parent, const Box& box)
 {
@@ -168,16 +112,17 @@ QFrame* MakePanel(const char* objectName, QWidget* parent, const Box& box)
     return panel;
 }
 
-QPushButton* MakeButton(const char* objectName, const char* text, const char* hint, QWidget* parent, const Box& box)
+// A scenario file dialog of Qt's own, the same for every user and one that
+// a test can answer.
+void SetUpFileDialog(QFileDialog* dialog, const char* objectName, QFileDialog::AcceptMode mode,
+                     QFileDialog::FileMode files, const char* filter)
 {
-    auto* button = new QPushButton(Latin1(text), parent);
-    button->setObjectName(Latin1(objectName));
-    button->setToolTip(Latin1(hint));
-    // Enter presses the focused button, as Space does: users of this window
-    // tab to Crunch and press Enter.
-    button->setAutoDefault(true);
-    Place(button, box);
-    return button;
+    dialog->setObjectName(Latin1(objectName));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(files);
+    dialog->setNameFilter(Latin1(filter));
+    dialog->setDefaultSuffix(Latin1(kScenarioSuffix));
 }
 
 // The hourglass for as long as the object lives, whatever way the scope ends.
@@ -248,80 +193,97 @@ void TPXIn::BuildLayout()
     TabbedNotebook1->setObjectName(QStringLiteral("TabbedNotebook1"));
     Place(TabbedNotebook1, kNotebook);
     TabbedNotebook1->tabBar()->setFont(UiFont(kSmallFontPixels));
-    auto addPage = [this](const char* caption) {
-        auto* page = new QWidget;
-        page->setObjectName(Latin1(caption));
-        TabbedNotebook1->addTab(page, Latin1(caption));
-        return page;
-    };
-    QWidget* tests = addPage(PageCaption(pravex::InputPage::Tests));
-    QWidget* sampling = addPage(PageCaption(pravex::InputPage::Sampling));
-    QWidget* prevalence = addPage(PageCaption(pravex::InputPage::Prevalence));
-    QWidget* cutPoints = addPage(PageCaption(pravex::InputPage::CutPoints));
-    QWidget* about = addPage(PageCaption(pravex::InputPage::About));
+    // Every page first, then their controls: the focus chain follows the
+    // order of creation.
+    QWidget* tests = AddPage(PageCaption(pravex::InputPage::Tests));
+    QWidget* sampling = AddPage(PageCaption(pravex::InputPage::Sampling));
+    QWidget* prevalence = AddPage(PageCaption(pravex::InputPage::Prevalence));
+    QWidget* cutPoints = AddPage(PageCaption(pravex::InputPage::CutPoints));
+    QWidget* about = AddPage(PageCaption(pravex::InputPage::About));
+    BuildTestsPage(tests);
+    BuildSamplingPage(sampling);
+    BuildPrevalencePage(prevalence);
+    BuildCutPointsPage(cutPoints);
+    BuildAboutPage(about);
+    BuildButtons();
+    BuildDialogs();
+}
 
-    auto field = [this](FieldId id, QWidget* parent, const Box& box) {
-        auto* f = new NumericField(id, parent);
-        Place(f, box);
-        fields_[static_cast<std::size_t>(id)] = f;
-        return f;
-    };
+QWidget* TPXIn::AddPage(const char* caption)
+{
+    auto* page = new QWidget;
+    page->setObjectName(Latin1(caption));
+    TabbedNotebook1->addTab(page, Latin1(caption));
+    return page;
+}
 
-    Label1 = MakeHeading("Label1", kHeadingTests, tests, kLabel1);
-    Panel2 = MakePanel("Panel2", tests, kPanel2);
-    Sensitivity = MakeLabel("Sensitivity", QStringLiteral("Sensitivity"), Panel2, kSensitivity);
-    Specificity = MakeLabel("Specificity", QStringLiteral("Specificity"), Panel2, kSpecificity);
-    Sens = field(FieldId::Sens, Panel2, kSens);
-    Spec = field(FieldId::Spec, Panel2, kSpec);
+NumericField* TPXIn::AddField(FieldId id, QWidget* parent, const Box& box)
+{
+    auto* field = new NumericField(id, parent);
+    Place(field, box);
+    fields_[static_cast<std::size_t>(id)] = field;
+    return field;
+}
 
-    Label4 = MakeHeading("Label4", kHeadingSampling, sampling, kLabel4);
-    Panel1 = MakePanel("Panel1", sampling, kPanel1);
-    StartSamL = MakeLabel("StartSamL", QStringLiteral("Start"), Panel1, kStartSamL);
-    StopSamL = MakeLabel("StopSamL", QStringLiteral("Stop"), Panel1, kStopSamL);
-    StepSamL = MakeLabel("StepSamL", QStringLiteral("Step"), Panel1, kStepSamL);
-    Label2 = MakeLabel("Label2", QStringLiteral("Population size"), Panel1, kLabel2);
-    Label5 = MakeLabel("Label5", QStringLiteral("(required for sampling without replacement)"), Panel1, kLabel5);
-    StartSam = field(FieldId::StartSam, Panel1, kStartSam);
-    StopSam = field(FieldId::StopSam, Panel1, kStopSam);
-    StepSam = field(FieldId::StepSam, Panel1, kStepSam);
-    PopSize = field(FieldId::PopSize, Panel1, kPopSize);
-    Label3 = MakeHeading("Label3", kHeadingProtocol, sampling, kLabel3);
-    Distributions = new RadioGroup({Latin1(kWithReplacementItem), Latin1(kWithoutReplacementItem)}, sampling);
+void TPXIn::BuildTestsPage(QWidget* page)
+{
+    Label1 = MakeHeading("Label1", kHeadingTests, page, kLabel1);
+    Panel2 = MakePanel("Panel2", page, kPanel2);
+    Sensitivity = MakeLabelAt("Sensitivity", QStringLiteral("Sensitivity"), Panel2, kSensitivity);
+    Specificity = MakeLabelAt("Specificity", QStringLiteral("Specificity"), Panel2, kSpecificity);
+    Sens = AddField(FieldId::Sens, Panel2, kSens);
+    Spec = AddField(FieldId::Spec, Panel2, kSpec);
+}
+
+void TPXIn::BuildSamplingPage(QWidget* page)
+{
+    Label4 = MakeHeading("Label4", kHeadingSampling, page, kLabel4);
+    Panel1 = MakePanel("Panel1", page, kPanel1);
+    StartSamL = MakeLabelAt("StartSamL", QStringLiteral("Start"), Panel1, kStartSamL);
+    StopSamL = MakeLabelAt("StopSamL", QStringLiteral("Stop"), Panel1, kStopSamL);
+    StepSamL = MakeLabelAt("StepSamL", QStringLiteral("Step"), Panel1, kStepSamL);
+    Label2 = MakeLabelAt("Label2", QStringLiteral("Population size"), Panel1, kLabel2);
+    Label5 = MakeLabelAt("Label5", QStringLiteral("(required for sampling without replacement)"), Panel1, kLabel5);
+    StartSam = AddField(FieldId::StartSam, Panel1, kStartSam);
+    StopSam = AddField(FieldId::StopSam, Panel1, kStopSam);
+    StepSam = AddField(FieldId::StepSam, Panel1, kStepSam);
+    PopSize = AddField(FieldId::PopSize, Panel1, kPopSize);
+    Label3 = MakeHeading("Label3", kHeadingProtocol, page, kLabel3);
+    Distributions = new RadioGroup({Latin1(kWithReplacementItem), Latin1(kWithoutReplacementItem)}, page);
     Distributions->setObjectName(QStringLiteral("Distributions"));
     Place(Distributions, kDistributions);
     Distributions->SetItemIndex(static_cast<int>(pravex::SamplingProtocol::WithReplacement));  // as designed
+}
 
-    Label7 = MakeHeading("Label7", kHeadingPrevalence, prevalence, kLabel7);
-    Panel3 = MakePanel("Panel3", prevalence, kPanel3);
-    std::array<QLabel*, 5> prevalenceLabels{};
-    for (std::size_t i = 0; i < prevalenceLabels.size(); ++i) {
-        const QString caption = QStringLiteral("Prevalence %1").arg(i + 1);
+void TPXIn::BuildPrevalencePage(QWidget* page)
+{
+    Label7 = MakeHeading("Label7", kHeadingPrevalence, page, kLabel7);
+    Panel3 = MakePanel("Panel3", page, kPanel3);
+    QLabel** labels[] = {&Prevalence1, &Prevalence2, &Prevalence3, &Prevalence4, &Prevalence5};
+    for (std::size_t i = 0; i < std::size(labels); ++i) {
         const std::string name = "Prevalence" + std::to_string(i + 1);
-        prevalenceLabels[i] = MakeLabel(name.c_str(), caption, Panel3, {kPrevalenceLabelLeft, kPrevalenceLabelTops[i]});
+        *labels[i] = MakeLabelAt(name.c_str(), QStringLiteral("Prevalence %1").arg(i + 1), Panel3,
+                                 {kPrevalenceLabelLeft, kPrevalenceLabelTops[i]});
     }
-    Prevalence1 = prevalenceLabels[0];
-    Prevalence2 = prevalenceLabels[1];
-    Prevalence3 = prevalenceLabels[2];
-    Prevalence4 = prevalenceLabels[3];
-    Prevalence5 = prevalenceLabels[4];
-    std::array<NumericField*, 5> prevs{};
-    for (std::size_t i = 0; i < prevs.size(); ++i)
-        prevs[i] = field(pravex::PrevalenceField(static_cast<int>(i) + 1), Panel3,
-                         {kPrevLeft, kPrevTops[i], kRealFieldWidth, kFieldHeight});
-    Prev1 = prevs[0];
-    Prev2 = prevs[1];
-    Prev3 = prevs[2];
-    Prev4 = prevs[3];
-    Prev5 = prevs[4];
+    NumericField** fields[] = {&Prev1, &Prev2, &Prev3, &Prev4, &Prev5};
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+        *fields[i] = AddField(pravex::PrevalenceField(static_cast<int>(i) + 1), Panel3,
+                              {kPrevLeft, kPrevTops[i], kRealFieldWidth, kFieldHeight});
+}
 
-    Label13 = MakeHeading("Label13", kHeadingCutPoints, cutPoints, kLabel13);
-    Panel4 = MakePanel("Panel4", cutPoints, kPanel4);
-    StartCutL = MakeLabel("StartCutL", QStringLiteral("Start cut-point"), Panel4, kStartCutL);
-    StopCutL = MakeLabel("StopCutL", QStringLiteral("Stop cut-point"), Panel4, kStopCutL);
-    StartCut = field(FieldId::StartCut, Panel4, kStartCut);
-    StopCut = field(FieldId::StopCut, Panel4, kStopCut);
+void TPXIn::BuildCutPointsPage(QWidget* page)
+{
+    Label13 = MakeHeading("Label13", kHeadingCutPoints, page, kLabel13);
+    Panel4 = MakePanel("Panel4", page, kPanel4);
+    StartCutL = MakeLabelAt("StartCutL", QStringLiteral("Start cut-point"), Panel4, kStartCutL);
+    StopCutL = MakeLabelAt("StopCutL", QStringLiteral("Stop cut-point"), Panel4, kStopCutL);
+    StartCut = AddField(FieldId::StartCut, Panel4, kStartCut);
+    StopCut = AddField(FieldId::StopCut, Panel4, kStopCut);
+}
 
-    Memo1 = new QPlainTextEdit(about);
+void TPXIn::BuildAboutPage(QWidget* page)
+{
+    Memo1 = new QPlainTextEdit(page);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Place(Memo1, kMemo1);
     Memo1->setReadOnly(true);
@@ -330,12 +292,13 @@ void TPXIn::BuildLayout()
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setFont(UiFont(kSmallFontPixels));
-    QPalette memoColours = Memo1->palette();
-    memoColours.setColor(QPalette::Text, Qt::black);
-    Memo1->setPalette(memoColours);
+    SetColours(Memo1, {{QPalette::Text, Qt::black}});
     Memo1->setPlainText(Latin1(kHelpText));
     Memo1->moveCursor(QTextCursor::Start);
+}
 
+void TPXIn::BuildButtons()
+{
     // Created in the form's tab order: Crunch first.
     Crunch = MakeButton("Crunch", "Crunch", "Calculate and show results", this, kCrunch);
     Exitbutton = MakeButton("Exitbutton", "Exit", "Quit Pravex", this, kExitbutton);
@@ -345,42 +308,28 @@ void TPXIn::BuildLayout()
     // form's size: bold at the form's size here.
     for (QPushButton* button : {SaveInfo, LoadInfo}) {
         button->setFont(UiFont(kFormFontPixels, true));
-        QPalette colours = button->palette();
-        colours.setColor(QPalette::ButtonText, Qt::black);
-        button->setPalette(colours);
+        SetColours(button, {{QPalette::ButtonText, Qt::black}});
     }
     connect(Crunch, &QPushButton::clicked, this, &TPXIn::CrunchClick);
     connect(Exitbutton, &QPushButton::clicked, this, &TPXIn::ExitbuttonClick);
     connect(SaveInfo, &QPushButton::clicked, this, &TPXIn::SaveInfoClick);
     connect(LoadInfo, &QPushButton::clicked, this, &TPXIn::LoadInfoClick);
+}
 
+void TPXIn::BuildDialogs()
+{
     SaveDialog1 = new QFileDialog(this, Latin1(kSaveDialogTitle));
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilter(Latin1(kSaveDialogFilter));
-    SaveDialog1->setDefaultSuffix(Latin1(kScenarioSuffix));
-
+    SetUpFileDialog(SaveDialog1, "SaveDialog1", QFileDialog::AcceptSave, QFileDialog::AnyFile, kSaveDialogFilter);
     OpenDialog1 = new ScenarioOpenDialog(this, Latin1(kOpenDialogTitle));
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setNameFilter(Latin1(kOpenDialogFilter));
-    OpenDialog1->setDefaultSuffix(Latin1(kScenarioSuffix));
+    SetUpFileDialog(OpenDialog1, "OpenDialog1", QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
+                    kOpenDialogFilter);
 }
 
 void TPXIn::FormCreate()
 {
-    for (FieldId id : pravex::DefaultWriteOrder()) {
-        const pravex::FieldSpec& spec = pravex::Field(id);
-        if (spec.kind == pravex::FieldKind::Real)
-            FieldFor(id)->WriteReal(spec.defaultValue);
-        else
-            FieldFor(id)->WriteInt(static_cast<std::int64_t>(spec.defaultValue));
-    }
-    Distributions->SetItemIndex(static_cast<int>(pravex::SamplingProtocol::WithoutReplacement));
+    const pravex::Scenario defaults;
+    for (FieldId id : pravex::DefaultWriteOrder()) FieldFor(id)->SetEntryText(defaults.Text(id));
+    Distributions->SetItemIndex(defaults.Distributions);
 }
 
 void TPXIn::showEvent(QShowEvent* event)
@@ -449,7 +398,8 @@ void TPXIn::CrunchClick()
     bool completed = false;
     {
         WaitCursor hourglass;
-        completed = ComputeReport(error);
+        ReportJob job(this, *PXout, ReportThreads);
+        completed = job.Run(CurrentScenario(), CurrentCut, error);
     }
     crunching_ = false;
     if (!error.isNull()) {
@@ -457,114 +407,6 @@ void TPXIn::CrunchClick()
         return;
     }
     if (completed) PXout->exec();
-}
-
-QString TPXIn::ReportTooLargeMessage(const pravex::ReportSize& size, std::size_t capacityBytes)
-{
-    // Every line of a report is about as long as the next, so the share of
-    // the bytes that fit is the share of the lines that fit.
-    const auto fitting = static_cast<std::uint64_t>(static_cast<long double>(capacityBytes) *
-                                                    static_cast<long double>(size.lines) /
-                                                    static_cast<long double>(size.bytes));
-    return Latin1(pravex::kUnableToInsertLine) + QLatin1Char('\n') +
-           Latin1(kReportTooLarge).arg(size.lines).arg(fitting);
-}
-
-bool TPXIn::ComputeReport(QString& error)
-{
-    const pravex::Scenario scenario = CurrentScenario();
-    const pravex::ReportSize size = pravex::PredictReportSize(scenario);
-    const std::size_t capacity = PXout->Memo1->Capacity();
-    if (size.bytes > capacity) {
-        error = ReportTooLargeMessage(size, capacity);
-        return false;
-    }
-
-    // The worker's state: the cancel flag it polls, the progress it reports,
-    // the error it ended with.
-    struct Shared {
-        std::atomic<bool> cancel{false};
-        std::atomic<int> sectionsDone{0}, sectionsTotal{0}, rowsDone{0}, rowsTotal{0};
-        std::exception_ptr failure;
-        pravex::Count lastCut = 0;
-    };
-    auto shared = std::make_shared<Shared>();
-    pravex::ReportLines& lines = PXout->Lines();  // hidden: it may be filled from another thread
-    pravex::FastReportOptions options;
-    options.threads = ReportThreads;
-    options.cancel = &shared->cancel;
-    options.progress = [shared](const pravex::ReportProgress& p) {
-        shared->sectionsDone.store(p.sectionsDone, std::memory_order_relaxed);
-        shared->sectionsTotal.store(p.sectionsTotal, std::memory_order_relaxed);
-        shared->rowsDone.store(p.rowsDone, std::memory_order_relaxed);
-        shared->rowsTotal.store(p.rowsTotal, std::memory_order_relaxed);
-    };
-
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([shared, scenario, &lines, options] {
-        try {
-            pravex::BuildReportFast(scenario, lines, shared->lastCut, options);
-        } catch (...) {
-            shared->failure = std::current_exception();
-        }
-    }));
-
-    // First a short wait in which the window is painted but takes no input;
-    // a report still running after it gets a progress box with Cancel.
-    QTimer::singleShot(kProgressDelayMs, &loop, &QEventLoop::quit);
-    if (!watcher.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    std::unique_ptr<QProgressDialog> progress;
-    QTimer progressTimer;
-    if (!watcher.isFinished()) {
-        progress = std::make_unique<QProgressDialog>(this);
-        progress->setWindowTitle(Latin1(kProgressTitle));
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setRange(0, kProgressSteps);
-        progress->setAutoReset(false);
-        progress->setAutoClose(false);
-        progress->setMinimumDuration(0);
-        auto refreshProgress = [&progress, shared] {
-            const int sections = shared->sectionsTotal.load(std::memory_order_relaxed);
-            const int rows = shared->rowsTotal.load(std::memory_order_relaxed);
-            const int sectionsDone = shared->sectionsDone.load(std::memory_order_relaxed);
-            const int rowsDone = shared->rowsDone.load(std::memory_order_relaxed);
-            progress->setLabelText(Latin1(kProgressLabel)
-                                       .arg(std::min(sectionsDone + 1, std::max(sections, 1)))
-                                       .arg(sections)
-                                       .arg(rowsDone)
-                                       .arg(rows));
-            const long double whole = static_cast<long double>(sections) * rows;
-            const long double done = static_cast<long double>(sectionsDone) * rows + rowsDone;
-            if (whole > 0) progress->setValue(static_cast<int>(done / whole * kProgressSteps));
-        };
-        refreshProgress();
-        connect(&progressTimer, &QTimer::timeout, this, refreshProgress);
-        progressTimer.start(kProgressUpdateMs);
-        // Signalled by its Cancel button, Escape and its close button alike.
-        connect(progress.get(), &QProgressDialog::canceled, this, [shared] { shared->cancel.store(true); });
-        progress->show();
-    }
-    // The worker uses the view and the scenario copy until it ends: wait for
-    // it on every path, also when the loop was told to end early.
-    while (!watcher.isFinished()) loop.exec();
-    watcher.waitForFinished();
-    progressTimer.stop();
-    progress.reset();
-    CurrentCut = shared->lastCut;
-
-    if (!shared->failure) return true;
-    try {
-        std::rethrow_exception(shared->failure);
-    } catch (const pravex::ReportCancelled&) {
-        return false;  // the user's choice: nothing to report
-    } catch (const std::exception& e) {
-        error = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        error = Latin1(kUnknownError);
-    }
-    return false;
 }
 
 void TPXIn::ExitbuttonClick() { QCoreApplication::exit(0); }
@@ -586,8 +428,8 @@ void TPXIn::SaveInfoClick()
     SaveDialog1->selectFile(*path);
     try {
         pravex::SaveScenarioFile(LocalPath(*path), pravex::RecordFromScenario(CurrentScenario()));
-    } catch (const std::exception& e) {
-        ShowApplicationError(this, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowApplicationError(this, CurrentErrorText());
     }
 }
 
@@ -600,8 +442,8 @@ void TPXIn::LoadInfoClick()
     pravex::ScenarioRecord record;
     try {
         record = pravex::LoadScenarioFile(LocalPath(*path));
-    } catch (const std::exception& e) {
-        ShowApplicationError(this, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowApplicationError(this, CurrentErrorText());
         return;
     }
     // Only after the file was read whole: a failed load changes no field.

@@ -10,10 +10,10 @@
 #include <functional>
 #include <optional>
 
-#include "fastreport.h"
 #include "numericfield.h"
 #include "probability.h"
 #include "scenario.h"
+#include "widgets.h"
 
 class QButtonGroup;
 class QFrame;
@@ -109,9 +109,6 @@ public:
 
     // Threads of the report engine; 0: every core.
     unsigned ReportThreads = 0;
-    // "Unable to insert a line" and what the report needs against what the
-    // view holds.
-    static QString ReportTooLargeMessage(const pravex::ReportSize& size, std::size_t capacityBytes);
 
     // Runs a file dialog and returns the chosen file, or nothing when the
     // user cancelled. Tests replace it to choose without a person.
@@ -132,13 +129,20 @@ protected:
 
 private:
     void FormCreate();
+    // The controls, in the order of the focus chain: the notebook and its
+    // pages, the button row, then the file dialogs.
     void BuildLayout();
+    QWidget* AddPage(const char* caption);
+    NumericField* AddField(pravex::FieldId id, QWidget* parent, const Box& box);
+    void BuildTestsPage(QWidget* page);
+    void BuildSamplingPage(QWidget* page);
+    void BuildPrevalencePage(QWidget* page);
+    void BuildCutPointsPage(QWidget* page);
+    void BuildAboutPage(QWidget* page);
+    void BuildButtons();
+    void BuildDialogs();
     // Writes the thirteen members' texts into the fields; the protocol stays.
     void WriteFields(const pravex::Scenario& scenario);
-    // Builds the report into the output view on a worker thread while this
-    // window stays painted; true when it completed. An error's message goes
-    // to `error`; a cancelled report is neither.
-    bool ComputeReport(QString& error);
 
     std::array<NumericField*, pravex::kFieldCount> fields_{};
     bool centred_ = false;
@@ -157,10 +161,4 @@ inline constexpr char kOpenDialogTitleAfterLoad[] = "Load A Stored Scenario";
 inline constexpr char kSaveDialogFilter[] = "Pravex scenario (*.PVX)";
 inline constexpr char kOpenDialogFilter[] = "Pravec data (*.PVX)";
 inline constexpr char kScenarioSuffix[] = "PVX";
-inline constexpr char kProgressTitle[] = "Pravex";
-inline constexpr char kProgressLabel[] = "Computing the report: section %1 of %2, row %3 of %4";
-inline constexpr char kReportTooLarge[] =
-    "The report needs %1 lines, but the output view holds only about %2. "
-    "Choose fewer cut-points or fewer sample sizes (a narrower range or a larger step).";
-inline constexpr char kUnknownError[] = "Unknown error";
 inline constexpr char kReadOnlyRefused[] = "%1\nThis file is read-only. Choose a file that can be written.";

@@ -154,6 +154,8 @@ void TPXout::SaveClick()
         pravex::WriteFileAtomically(QFile::encodeName(fileName).toStdString(), Memo1->Text());
     } catch (const pravex::AtomicFileError& error) {
         ShowApplicationError(this, SaveErrorMessage(error, fileName));
+    } catch (...) {
+        ShowApplicationError(this, CurrentErrorText());
     }
 }
 
@@ -170,7 +172,7 @@ void TPXout::printClick()
     if (PrintDialog1->exec() != QDialog::Accepted) return;
     try {
         pravex::PrintReport(printer_, Memo1->font(), *Memo1);
-    } catch (const pravex::PrintError& error) {
-        ShowApplicationError(this, QString::fromStdString(error.what()));
+    } catch (...) {
+        ShowApplicationError(this, CurrentErrorText());
     }
 }

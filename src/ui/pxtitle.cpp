@@ -1,7 +1,5 @@
 #include "pxtitle.h"
 
-#include "layout.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -10,6 +8,8 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+
+#include "widgets.h"
 
 TPXAbout* PXAbout = nullptr;
 
@@ -38,22 +38,6 @@ void PlaceWrapped(QLabel* label, const Box& box)
 {
     label->setWordWrap(true);
     label->setGeometry(box.left, box.top, box.width, std::max(box.height, label->heightForWidth(box.width)));
-}
-
-QFont UiFont(int pixels, bool bold, bool italic = false)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
-
-QLabel* MakeLabel(const char* objectName, const char* text, QWidget* parent)
-{
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::fromLatin1(objectName));
-    return label;
 }
 
 }  // namespace
@@ -87,49 +71,41 @@ TPXAbout::TPXAbout(QWidget* parent) : QDialog(parent)
     setWindowTitle(QString());
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
-    setFont(UiFont(kFormFontPixels, false));
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Qt::white);
-    setPalette(background);
+    setFont(UiFont(kFormFontPixels));
+    SetColours(this, {{QPalette::Window, Qt::white}});
     setAutoFillBackground(true);
 
     Panel1 = new BevelPanel(kBevelWidth, this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Place(Panel1, kPanel1);
     Panel1->setFont(UiFont(kFormFontPixels, true));
-    QPalette panelColours = Panel1->palette();
-    panelColours.setColor(QPalette::Window, kMaroon);
-    panelColours.setColor(QPalette::WindowText, kLime);
-    panelColours.setColor(QPalette::Light, kBevelLight);
-    panelColours.setColor(QPalette::Dark, kBevelShadow);
-    panelColours.setColor(QPalette::Mid, kBevelShadow);
-    Panel1->setPalette(panelColours);
+    SetColours(Panel1, {{QPalette::Window, kMaroon},
+                        {QPalette::WindowText, kLime},
+                        {QPalette::Light, kBevelLight},
+                        {QPalette::Dark, kBevelShadow},
+                        {QPalette::Mid, kBevelShadow}});
     Panel1->setFocusPolicy(Qt::NoFocus);
 
-    Label1 = MakeLabel("Label1", kAboutName, Panel1);
+    Label1 = MakeLabel("Label1", Latin1(kAboutName), Panel1);
     Place(Label1, kLabel1);
     Label1->setFont(UiFont(kLabel1FontPixels, true, true));
-    QPalette yellowText = Label1->palette();
-    yellowText.setColor(QPalette::WindowText, kYellow);
-    Label1->setPalette(yellowText);
+    SetColours(Label1, {{QPalette::WindowText, kYellow}});
 
-    Label2 = MakeLabel("Label2", kAboutDescription, Panel1);
+    Label2 = MakeLabel("Label2", Latin1(kAboutDescription), Panel1);
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     PlaceWrapped(Label2, kLabel2);
 
-    // Our notice is longer than the designed box: it keeps the box's centre
-    // and grows to its own width so that nothing is cut.
-    Label3 = MakeLabel("Label3", kAboutNotice, Panel1);
-    const int noticeWidth = std::max(kLabel3.width, Label3->sizeHint().width());
-    const int noticeCentre = kLabel3.left + kLabel3.width / 2;
-    Label3->setGeometry(noticeCentre - noticeWidth / 2, kLabel3.top, noticeWidth, kLabel3.height);
+    // Our notice is longer than the designed box: it grows about the box's
+    // centre so that nothing is cut.
+    Label3 = MakeLabel("Label3", Latin1(kAboutNotice), Panel1);
+    PlaceAboutCentre(Label3, kLabel3);
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    Label4 = MakeLabel("Label4", kAboutLicence, Panel1);
+    Label4 = MakeLabel("Label4", Latin1(kAboutLicence), Panel1);
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     PlaceWrapped(Label4, kLabel4);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QString::fromLatin1(kAboutOk), this);
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), Latin1(kAboutOk), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     Place(BitBtn1, kBitBtn1);
     BitBtn1->setDefault(true);

@@ -37,7 +37,6 @@ void TextPrinter::Begin(const QFont& font)
 {
     if (!painter_.begin(&printer_)) Fail(kCannotStartJob, printer_);
     open_ = true;
-    pages_ = 1;
     // A point size is resolved against the painter's device, here the
     // printer's resolution, so the printed text has the view's size in points.
     QFont printerFont(font);
@@ -57,7 +56,6 @@ void TextPrinter::StartPageIfNeeded()
 {
     if (!pageFull_) return;
     if (!printer_.newPage()) Fail(kCannotStartPage, printer_);
-    ++pages_;
     pageFull_ = false;
     y_ = 0;
 }
@@ -94,7 +92,6 @@ void TextPrinter::Write(std::string_view text)
 
 void TextPrinter::WriteLineEnd()
 {
-    ++printedLines_;
     x_ = 0;
     y_ += lineHeight_;
     // The new page starts with the next text, so the last line end of a job

@@ -41,9 +41,6 @@ public:
     // Abandons the job (after an error): nothing more is printed.
     void Abort();
 
-    int PrintedLines() const { return printedLines_; }  // line ends written
-    int Pages() const { return pages_; }
-
 private:
     void StartPageIfNeeded();
 
@@ -57,8 +54,6 @@ private:
     qreal ascent_ = 0;
     qreal pageWidth_ = 0;
     qreal pageHeight_ = 0;
-    int printedLines_ = 0;
-    int pages_ = 0;
 };
 
 // Six spaces before every line of the report, one printed line per report

@@ -1,0 +1,63 @@
+// Crunch's computation: the report built into the output window's view on a
+// worker thread while the calling window stays painted. A report still
+// running after half a second gets a progress box whose Cancel (or Escape,
+// or its close button) stops it.
+#pragma once
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QString>
+#include <QTimer>
+
+#include <cstddef>
+#include <memory>
+
+#include "fastreport.h"
+#include "scenario.h"
+
+class QProgressDialog;
+class QWidget;
+class TPXout;
+
+class ReportJob {
+public:
+    // The progress box belongs to `owner`; the report goes to `output`'s view.
+    ReportJob(QWidget* owner, TPXout& output, unsigned threads);
+    ReportJob(const ReportJob&) = delete;
+    ReportJob& operator=(const ReportJob&) = delete;
+    ~ReportJob();
+
+    // Builds the scenario's report; true when it completed. The cut-point of
+    // the section being written goes to `currentCut` once the report has
+    // started; an error's message goes to `error`; a cancelled report is
+    // neither.
+    bool Run(const pravex::Scenario& scenario, pravex::Count& currentCut, QString& error);
+
+    // "Unable to insert a line" and what the report needs against what the
+    // view holds.
+    static QString TooLargeMessage(const pravex::ReportSize& size, std::size_t capacityBytes);
+
+private:
+    struct Shared;
+
+    void Start(const pravex::Scenario& scenario);
+    void ShowProgress();
+    void RefreshProgress();
+    // The worker's ending: true when it completed, else its error's message.
+    bool Outcome(QString& error) const;
+
+    QWidget* owner_;
+    TPXout& output_;
+    unsigned threads_;
+    std::shared_ptr<Shared> shared_;
+    QEventLoop loop_;
+    QFutureWatcher<void> watcher_;
+    QTimer progressTimer_;
+    std::unique_ptr<QProgressDialog> progress_;
+};
+
+inline constexpr char kProgressTitle[] = "Pravex";
+inline constexpr char kProgressLabel[] = "Computing the report: section %1 of %2, row %3 of %4";
+inline constexpr char kReportTooLarge[] =
+    "The report needs %1 lines, but the output view holds only about %2. "
+    "Choose fewer cut-points or fewer sample sizes (a narrower range or a larger step).";
