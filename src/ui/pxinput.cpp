@@ -42,55 +42,68 @@ constexpr std::array<const char*, pravex::kInputPageCount> kPageCaptions{"Tests"
                                                                          "Cut-points", "About"};
 const char* PageCaption(pravex::InputPage page) { return kPageCaptions[static_cast<std::size_t>(page)]; }
 
-// Page "Tests".
-constexpr Box kLabel1{104, 24, 240, 16};
+// The headings and panels of the pages.
+constexpr Box kLabel1{104, 24, 240, 16};  // "Tests"
 constexpr Box kPanel2{104, 64, 241, 145};
-constexpr Spot kSensitivity{20, 32};
-constexpr Spot kSpecificity{22, 104};
-constexpr Box kSens{144, 24, 49, 24};
-constexpr Box kSpec{144, 96, 49, 24};
-
-// Page "Sampling".
-constexpr Box kLabel4{128, 16, 178, 16};
+constexpr Box kLabel4{128, 16, 178, 16};  // "Sampling"
 constexpr Box kPanel1{16, 40, 401, 113};
-constexpr Spot kStartSamL{23, 24};
-constexpr Spot kStopSamL{144, 25};
-constexpr Spot kStepSamL{272, 24};
-constexpr Spot kLabel2{72, 64};
-constexpr Spot kLabel5{56, 88};
-constexpr Box kStartSam{64, 16, 57, 24};
-constexpr Box kStopSam{184, 16, 57, 24};
-constexpr Box kStepSam{312, 16, 57, 24};
-constexpr Box kPopSize{184, 56, 57, 24};
 constexpr Box kLabel3{128, 160, 168, 16};
 constexpr Box kDistributions{16, 176, 401, 65};
-
-// Page "Prevalence".
-constexpr Box kLabel7{128, 24, 206, 16};
+constexpr Box kLabel7{128, 24, 206, 16};  // "Prevalence"
 constexpr Box kPanel3{64, 48, 321, 193};
+constexpr Box kLabel13{96, 24, 270, 16};  // "Cut-points"
+constexpr Box kPanel4{96, 72, 249, 129};
+
+// The captions and fields in the panels, each panel's in the order of the
+// focus chain.
+using pravex::InputPage;
+constexpr TPXIn::PanelLabel kPanelLabels[] = {
+    {InputPage::Tests, &TPXIn::Sensitivity, "Sensitivity", "Sensitivity", {20, 32}},
+    {InputPage::Tests, &TPXIn::Specificity, "Specificity", "Specificity", {22, 104}},
+    {InputPage::Sampling, &TPXIn::StartSamL, "StartSamL", "Start", {23, 24}},
+    {InputPage::Sampling, &TPXIn::StopSamL, "StopSamL", "Stop", {144, 25}},
+    {InputPage::Sampling, &TPXIn::StepSamL, "StepSamL", "Step", {272, 24}},
+    {InputPage::Sampling, &TPXIn::Label2, "Label2", "Population size", {72, 64}},
+    {InputPage::Sampling, &TPXIn::Label5, "Label5", "(required for sampling without replacement)", {56, 88}},
+    {InputPage::CutPoints, &TPXIn::StartCutL, "StartCutL", "Start cut-point", {24, 32}},
+    {InputPage::CutPoints, &TPXIn::StopCutL, "StopCutL", "Stop cut-point", {24, 80}},
+};
+constexpr TPXIn::PanelField kPanelFields[] = {
+    {InputPage::Tests, &TPXIn::Sens, FieldId::Sens, {144, 24, 49, 24}},
+    {InputPage::Tests, &TPXIn::Spec, FieldId::Spec, {144, 96, 49, 24}},
+    {InputPage::Sampling, &TPXIn::StartSam, FieldId::StartSam, {64, 16, 57, 24}},
+    {InputPage::Sampling, &TPXIn::StopSam, FieldId::StopSam, {184, 16, 57, 24}},
+    {InputPage::Sampling, &TPXIn::StepSam, FieldId::StepSam, {312, 16, 57, 24}},
+    {InputPage::Sampling, &TPXIn::PopSize, FieldId::PopSize, {184, 56, 57, 24}},
+    {InputPage::CutPoints, &TPXIn::StartCut, FieldId::StartCut, {144, 32, 57, 24}},
+    {InputPage::CutPoints, &TPXIn::StopCut, FieldId::StopCut, {144, 80, 57, 24}},
+};
+
+// The prevalences' labels and fields, one each in the order of the
+// prevalences.
+constexpr QLabel* TPXIn::*kPrevalenceLabels[] = {&TPXIn::Prevalence1, &TPXIn::Prevalence2, &TPXIn::Prevalence3,
+                                                 &TPXIn::Prevalence4, &TPXIn::Prevalence5};
 constexpr int kPrevalenceLabelLeft = 80;
-constexpr std::array<int, 5> kPrevalenceLabelTops{25, 58, 89, 121, 152};
+constexpr int kPrevalenceLabelTops[] = {25, 58, 89, 121, 152};
+constexpr NumericField* TPXIn::*kPrevalenceFields[] = {&TPXIn::Prev1, &TPXIn::Prev2, &TPXIn::Prev3, &TPXIn::Prev4,
+                                                       &TPXIn::Prev5};
 constexpr int kPrevLeft = 208;
-constexpr std::array<int, 5> kPrevTops{24, 56, 88, 120, 152};
+constexpr int kPrevTops[] = {24, 56, 88, 120, 152};
 constexpr int kRealFieldWidth = 49;
 constexpr int kFieldHeight = 24;
-
-// Page "Cut-points".
-constexpr Box kLabel13{96, 24, 270, 16};
-constexpr Box kPanel4{96, 72, 249, 129};
-constexpr Spot kStartCutL{24, 32};
-constexpr Spot kStopCutL{24, 80};
-constexpr Box kStartCut{144, 32, 57, 24};
-constexpr Box kStopCut{144, 80, 57, 24};
+static_assert(std::size(kPrevalenceLabels) == pravex::kPrevalenceCount &&
+              std::size(kPrevalenceLabelTops) == pravex::kPrevalenceCount &&
+              std::size(kPrevalenceFields) == pravex::kPrevalenceCount &&
+              std::size(kPrevTops) == pravex::kPrevalenceCount);
 
 // Page "About".
 constexpr Box kMemo1{24, 24, 385, 201};
 
 // The button row.
-constexpr Box kExitbutton{16, 312, 89, 33};
-constexpr Box kSaveInfo{128, 312, 105, 33};
-constexpr Box kLoadInfo{248, 312, 105, 33};
-constexpr Box kCrunch{368, 312, 89, 33};
+constexpr ButtonSpec kExitbutton{"Exitbutton", "Exit", "Quit Pravex", {16, 312, 89, 33}};
+constexpr ButtonSpec kSaveInfo{"SaveInfo", "Save Info", "Save input information", {128, 312, 105, 33}};
+constexpr ButtonSpec kLoadInfo{"LoadInfo", "Load Info", "Load input information", {248, 312, 105, 33}};
+constexpr ButtonSpec kCrunch{"Crunch", "Crunch", "Calculate and show results", {368, 312, 89, 33}};
 
 // Headings begin and end with a blank.
 constexpr char kHeadingTests[] = " Enter test sensitivity and specificity ";
@@ -225,29 +238,26 @@ NumericField* TPXIn::AddField(FieldId id, QWidget* parent, const Box& box)
     return field;
 }
 
+QFrame* TPXIn::AddPanel(const char* objectName, InputPage page, QWidget* pageWidget, const Box& box)
+{
+    QFrame* panel = MakePanel(objectName, pageWidget, box);
+    for (const PanelLabel& label : kPanelLabels)
+        if (label.page == page) this->*label.member = MakeLabelAt(label.name, Latin1(label.caption), panel, label.at);
+    for (const PanelField& field : kPanelFields)
+        if (field.page == page) this->*field.member = AddField(field.id, panel, field.box);
+    return panel;
+}
+
 void TPXIn::BuildTestsPage(QWidget* page)
 {
     Label1 = MakeHeading("Label1", kHeadingTests, page, kLabel1);
-    Panel2 = MakePanel("Panel2", page, kPanel2);
-    Sensitivity = MakeLabelAt("Sensitivity", QStringLiteral("Sensitivity"), Panel2, kSensitivity);
-    Specificity = MakeLabelAt("Specificity", QStringLiteral("Specificity"), Panel2, kSpecificity);
-    Sens = AddField(FieldId::Sens, Panel2, kSens);
-    Spec = AddField(FieldId::Spec, Panel2, kSpec);
+    Panel2 = AddPanel("Panel2", InputPage::Tests, page, kPanel2);
 }
 
 void TPXIn::BuildSamplingPage(QWidget* page)
 {
     Label4 = MakeHeading("Label4", kHeadingSampling, page, kLabel4);
-    Panel1 = MakePanel("Panel1", page, kPanel1);
-    StartSamL = MakeLabelAt("StartSamL", QStringLiteral("Start"), Panel1, kStartSamL);
-    StopSamL = MakeLabelAt("StopSamL", QStringLiteral("Stop"), Panel1, kStopSamL);
-    StepSamL = MakeLabelAt("StepSamL", QStringLiteral("Step"), Panel1, kStepSamL);
-    Label2 = MakeLabelAt("Label2", QStringLiteral("Population size"), Panel1, kLabel2);
-    Label5 = MakeLabelAt("Label5", QStringLiteral("(required for sampling without replacement)"), Panel1, kLabel5);
-    StartSam = AddField(FieldId::StartSam, Panel1, kStartSam);
-    StopSam = AddField(FieldId::StopSam, Panel1, kStopSam);
-    StepSam = AddField(FieldId::StepSam, Panel1, kStepSam);
-    PopSize = AddField(FieldId::PopSize, Panel1, kPopSize);
+    Panel1 = AddPanel("Panel1", InputPage::Sampling, page, kPanel1);
     Label3 = MakeHeading("Label3", kHeadingProtocol, page, kLabel3);
     Distributions = new RadioGroup({Latin1(kWithReplacementItem), Latin1(kWithoutReplacementItem)}, page);
     Distributions->setObjectName(QStringLiteral("Distributions"));
@@ -258,27 +268,24 @@ void TPXIn::BuildSamplingPage(QWidget* page)
 void TPXIn::BuildPrevalencePage(QWidget* page)
 {
     Label7 = MakeHeading("Label7", kHeadingPrevalence, page, kLabel7);
-    Panel3 = MakePanel("Panel3", page, kPanel3);
-    QLabel** labels[] = {&Prevalence1, &Prevalence2, &Prevalence3, &Prevalence4, &Prevalence5};
-    for (std::size_t i = 0; i < std::size(labels); ++i) {
-        const std::string name = "Prevalence" + std::to_string(i + 1);
-        *labels[i] = MakeLabelAt(name.c_str(), QStringLiteral("Prevalence %1").arg(i + 1), Panel3,
-                                 {kPrevalenceLabelLeft, kPrevalenceLabelTops[i]});
+    Panel3 = AddPanel("Panel3", InputPage::Prevalence, page, kPanel3);
+    for (int k = 1; k <= pravex::kPrevalenceCount; ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        const std::string name = "Prevalence" + std::to_string(k);
+        this->*kPrevalenceLabels[i] = MakeLabelAt(name.c_str(), QStringLiteral("Prevalence %1").arg(k), Panel3,
+                                                  {kPrevalenceLabelLeft, kPrevalenceLabelTops[i]});
     }
-    NumericField** fields[] = {&Prev1, &Prev2, &Prev3, &Prev4, &Prev5};
-    for (std::size_t i = 0; i < std::size(fields); ++i)
-        *fields[i] = AddField(pravex::PrevalenceField(static_cast<int>(i) + 1), Panel3,
-                              {kPrevLeft, kPrevTops[i], kRealFieldWidth, kFieldHeight});
+    for (int k = 1; k <= pravex::kPrevalenceCount; ++k) {
+        const auto i = static_cast<std::size_t>(k - 1);
+        this->*kPrevalenceFields[i] = AddField(pravex::PrevalenceField(k), Panel3,
+                                               {kPrevLeft, kPrevTops[i], kRealFieldWidth, kFieldHeight});
+    }
 }
 
 void TPXIn::BuildCutPointsPage(QWidget* page)
 {
     Label13 = MakeHeading("Label13", kHeadingCutPoints, page, kLabel13);
-    Panel4 = MakePanel("Panel4", page, kPanel4);
-    StartCutL = MakeLabelAt("StartCutL", QStringLiteral("Start cut-point"), Panel4, kStartCutL);
-    StopCutL = MakeLabelAt("StopCutL", QStringLiteral("Stop cut-point"), Panel4, kStopCutL);
-    StartCut = AddField(FieldId::StartCut, Panel4, kStartCut);
-    StopCut = AddField(FieldId::StopCut, Panel4, kStopCut);
+    Panel4 = AddPanel("Panel4", InputPage::CutPoints, page, kPanel4);
 }
 
 void TPXIn::BuildAboutPage(QWidget* page)
@@ -300,10 +307,10 @@ void TPXIn::BuildAboutPage(QWidget* page)
 void TPXIn::BuildButtons()
 {
     // Created in the form's tab order: Crunch first.
-    Crunch = MakeButton("Crunch", "Crunch", "Calculate and show results", this, kCrunch);
-    Exitbutton = MakeButton("Exitbutton", "Exit", "Quit Pravex", this, kExitbutton);
-    SaveInfo = MakeButton("SaveInfo", "Save Info", "Save input information", this, kSaveInfo);
-    LoadInfo = MakeButton("LoadInfo", "Load Info", "Load input information", this, kLoadInfo);
+    Crunch = MakeButton(kCrunch, this);
+    Exitbutton = MakeButton(kExitbutton, this);
+    SaveInfo = MakeButton(kSaveInfo, this);
+    LoadInfo = MakeButton(kLoadInfo, this);
     // The old "System" font had a single size, so its height -5 showed at the
     // form's size: bold at the form's size here.
     for (QPushButton* button : {SaveInfo, LoadInfo}) {
@@ -358,6 +365,8 @@ void TPXIn::WriteFields(const pravex::Scenario& scenario)
     for (const pravex::FieldSpec& spec : pravex::Fields()) FieldFor(spec.id)->SetEntryText(scenario.Text(spec.id));
 }
 
+void TPXIn::SelectPage(pravex::InputPage page) { TabbedNotebook1->setCurrentIndex(static_cast<int>(page)); }
+
 bool TPXIn::SelectPage(const QString& caption)
 {
     for (int i = 0; i < TabbedNotebook1->count(); ++i) {
@@ -380,7 +389,7 @@ bool TPXIn::ValidateInputs()
         box.setEscapeButton(retry);
         box.exec();
         // The page first: a field on a hidden page cannot take the focus.
-        SelectPage(Latin1(PageCaption(failure.page)));
+        SelectPage(failure.page);
         FieldFor(failure.focus)->setFocus(Qt::OtherFocusReason);
         result = false;
     }

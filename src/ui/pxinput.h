@@ -102,6 +102,7 @@ public:
     NumericField* FieldFor(pravex::FieldId id) const;
     // The scenario as the fields and the protocol group show it now.
     pravex::Scenario CurrentScenario() const;
+    void SelectPage(pravex::InputPage page);
     // Shows the notebook page with this caption; false when there is none.
     bool SelectPage(const QString& caption);
 
@@ -114,6 +115,21 @@ public:
     // user cancelled. Tests replace it to choose without a person.
     std::function<std::optional<QString>(QFileDialog&)> ChooseFile;
     static std::optional<QString> RunFileDialog(QFileDialog& dialog);
+
+    // A caption label or an entry field of a page's panel, and where it goes.
+    struct PanelLabel {
+        pravex::InputPage page;
+        QLabel* TPXIn::*member;
+        const char* name;
+        const char* caption;
+        Spot at;
+    };
+    struct PanelField {
+        pravex::InputPage page;
+        NumericField* TPXIn::*member;
+        pravex::FieldId id;
+        Box box;
+    };
 
     static constexpr int kClientWidth = 472;
     static constexpr int kClientHeight = 357;
@@ -134,6 +150,8 @@ private:
     void BuildLayout();
     QWidget* AddPage(const char* caption);
     NumericField* AddField(pravex::FieldId id, QWidget* parent, const Box& box);
+    // The page's panel with its captions and fields.
+    QFrame* AddPanel(const char* objectName, pravex::InputPage page, QWidget* pageWidget, const Box& box);
     void BuildTestsPage(QWidget* page);
     void BuildSamplingPage(QWidget* page);
     void BuildPrevalencePage(QWidget* page);

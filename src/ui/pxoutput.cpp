@@ -8,11 +8,12 @@
 #include <QPrintDialog>
 #include <QPushButton>
 
-#include <cstring>
+#include <string>
 
 #include "apperror.h"
 #include "atomicfile.h"
 #include "textprinter.h"
+#include "widgets.h"
 
 TPXout* PXout = nullptr;
 
@@ -21,20 +22,10 @@ namespace {
 constexpr char kCaption[] = "Pravex Output";
 constexpr int kClientWidth = 616;
 constexpr int kClientHeight = 346;
-constexpr int kButtonWidth = 89;
-constexpr int kButtonHeight = 33;
-constexpr int kButtonTop = 304;
-constexpr int kResumeLeft = 64;
-constexpr int kPrintLeft = 272;
-constexpr int kSaveLeft = 480;
-constexpr int kMemoLeft = 13;
-constexpr int kMemoTop = 8;
-constexpr int kMemoWidth = 588;
-constexpr int kMemoHeight = 289;
-constexpr char kResumeText[] = "Resume";
-constexpr char kResumeHint[] = "Return to assumptions input";
-constexpr char kPrintText[] = "Print";
-constexpr char kSaveText[] = "Save";
+constexpr Box kMemo1{13, 8, 588, 289};
+constexpr ButtonSpec kResume{"Resume", "Resume", "Return to assumptions input", {64, 304, 89, 33}};
+constexpr ButtonSpec kPrint{"print", "Print", "", {272, 304, 89, 33}};
+constexpr ButtonSpec kSave{"Save", "Save", "", {480, 304, 89, 33}};
 constexpr char kDesignerLine[] = "Memo1";
 
 constexpr char kMemoFontFamily[] = "Courier New";
@@ -44,27 +35,12 @@ constexpr char kSaveDialogTitle[] = "Save Pravex Output";
 constexpr char kSaveFilter[] = "Text files (*.TXT)";
 constexpr char kSaveSuffix[] = "txt";
 constexpr char kInitialSaveName[] = "pxout.txt";
-constexpr char kCannotCreate[] = "Cannot create file %1";
-constexpr char kCannotWrite[] = "Cannot write file %1: %2";
-constexpr char kCannotReplace[] = "Cannot replace file %1: %2";
-
-QString SaveErrorMessage(const pravex::AtomicFileError& error, const QString& fileName)
-{
-    const QString shown = QDir::toNativeSeparators(fileName);
-    const QString cause = QString::fromLocal8Bit(std::strerror(error.error()));
-    switch (error.stage()) {
-    case pravex::AtomicFileError::Stage::Create: return QString::fromLatin1(kCannotCreate).arg(shown);
-    case pravex::AtomicFileError::Stage::Write: return QString::fromLatin1(kCannotWrite).arg(shown, cause);
-    case pravex::AtomicFileError::Stage::Commit: break;
-    }
-    return QString::fromLatin1(kCannotReplace).arg(shown, cause);
-}
 
 }  // namespace
 
 QFont TPXout::ReportFont()
 {
-    QFont font(QString::fromLatin1(kMemoFontFamily));
+    QFont font(Latin1(kMemoFontFamily));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -75,43 +51,36 @@ QFont TPXout::ReportFont()
 
 TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
 {
-    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowTitle(Latin1(kCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientWidth, kClientHeight);
     setSizeGripEnabled(false);
 
-    Save = new QPushButton(QString::fromLatin1(kSaveText), this);
-    Save->setGeometry(kSaveLeft, kButtonTop, kButtonWidth, kButtonHeight);
-    Resume = new QPushButton(QString::fromLatin1(kResumeText), this);
-    Resume->setGeometry(kResumeLeft, kButtonTop, kButtonWidth, kButtonHeight);
-    Resume->setToolTip(QString::fromLatin1(kResumeHint));
+    // Enter presses the button that has the focus, as on the old platform.
+    Save = MakeButton(kSave, this);
+    Resume = MakeButton(kResume, this);
     Memo1 = new pravex::ReportView(this, capacityBytes);
-    Memo1->setGeometry(kMemoLeft, kMemoTop, kMemoWidth, kMemoHeight);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Place(Memo1, kMemo1);
     Memo1->setFont(ReportFont());
     Memo1->Append(kDesignerLine);
-    print = new QPushButton(QString::fromLatin1(kPrintText), this);
-    print->setGeometry(kPrintLeft, kButtonTop, kButtonWidth, kButtonHeight);
+    print = MakeButton(kPrint, this);
 
-    // Enter presses the button that has the focus, as on the old platform.
-    for (QPushButton* button : {Save, Resume, print}) {
-        button->setAutoDefault(true);
-        button->setDefault(false);
-    }
     setTabOrder(Save, Resume);
     setTabOrder(Resume, Memo1);
     setTabOrder(Memo1, print);
 
-    SaveDialog1 = new QFileDialog(this, QString::fromLatin1(kSaveDialogTitle));
+    SaveDialog1 = new QFileDialog(this, Latin1(kSaveDialogTitle));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilter(QString::fromLatin1(kSaveFilter));
-    SaveDialog1->setDefaultSuffix(QString::fromLatin1(kSaveSuffix));
+    SaveDialog1->setNameFilter(Latin1(kSaveFilter));
+    SaveDialog1->setDefaultSuffix(Latin1(kSaveSuffix));
     // Qt's own dialog on every platform: the same dialog for every user, and
     // one that a test can answer.
     SaveDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, false);
-    saveFileName_ = QString::fromLatin1(kInitialSaveName);
+    saveFileName_ = Latin1(kInitialSaveName);
 
     PrintDialog1 = nullptr;  // made for each print, see printClick
 
@@ -153,7 +122,8 @@ void TPXout::SaveClick()
     try {
         pravex::WriteFileAtomically(QFile::encodeName(fileName).toStdString(), Memo1->Text());
     } catch (const pravex::AtomicFileError& error) {
-        ShowApplicationError(this, SaveErrorMessage(error, fileName));
+        const std::string shown = QFile::encodeName(QDir::toNativeSeparators(fileName)).toStdString();
+        ShowApplicationError(this, QString::fromLocal8Bit(pravex::AtomicFileMessage(error, shown)));
     } catch (...) {
         ShowApplicationError(this, CurrentErrorText());
     }

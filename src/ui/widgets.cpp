@@ -53,14 +53,14 @@ QLabel* MakeHeading(const char* objectName, const char* text, QWidget* parent, c
     return label;
 }
 
-QPushButton* MakeButton(const char* objectName, const char* text, const char* hint, QWidget* parent, const Box& box)
+QPushButton* MakeButton(const ButtonSpec& spec, QWidget* parent)
 {
-    auto* button = new QPushButton(Latin1(text), parent);
-    button->setObjectName(Latin1(objectName));
-    button->setToolTip(Latin1(hint));
+    auto* button = new QPushButton(Latin1(spec.text), parent);
+    button->setObjectName(Latin1(spec.name));
+    button->setToolTip(Latin1(spec.hint));
     // Enter presses the focused button, as Space does: users of these
     // windows tab to a button and press Enter.
     button->setAutoDefault(true);
-    Place(button, box);
+    Place(button, spec.box);
     return button;
 }

@@ -46,5 +46,12 @@ QLabel* MakeLabel(const char* objectName, const QString& text, QWidget* parent);
 QLabel* MakeLabelAt(const char* objectName, const QString& text, QWidget* parent, const Spot& at);
 // A page heading: black on yellow, placed about its box's centre.
 QLabel* MakeHeading(const char* objectName, const char* text, QWidget* parent, const Box& box);
-// A button with its tooltip, which Enter presses while it has the focus.
-QPushButton* MakeButton(const char* objectName, const char* text, const char* hint, QWidget* parent, const Box& box);
+// A push button: its name, caption, tooltip ("" for none) and box.
+struct ButtonSpec {
+    const char* name;
+    const char* text;
+    const char* hint;
+    Box box;
+};
+// The button, which Enter presses while it has the focus.
+QPushButton* MakeButton(const ButtonSpec& spec, QWidget* parent);
