@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libgl-dev libcli11-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev libcli11-dev
   libgtest-dev libboost-dev libboost-math-dev
   fonts-liberation poppler-utils
   xvfb xauth imagemagick xdotool

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "apperror.h"
+#include "chartwindow.h"
 #include "helptext.h"
 #include "pxoutput.h"
 #include "reportjob.h"
@@ -415,7 +416,9 @@ void TPXIn::CrunchClick()
         ShowApplicationError(this, error);
         return;
     }
-    if (completed) PXout->exec();
+    if (!completed) return;
+    pravex::OfferChartWindow(PXout, CurrentScenario());
+    PXout->exec();
 }
 
 void TPXIn::ExitbuttonClick() { QCoreApplication::exit(0); }

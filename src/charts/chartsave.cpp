@@ -1,0 +1,157 @@
+#include "chartsave.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <array>
+
+#include "chartview.h"
+
+namespace pravex {
+
+namespace {
+
+struct FormatInfo {
+    ChartFormat format;
+    const char* suffix;
+    const char* filter;
+};
+constexpr std::array<FormatInfo, 3> kFormats{{
+    {ChartFormat::Png, "png", "PNG image (*.png)"},
+    {ChartFormat::Svg, "svg", "SVG drawing (*.svg)"},
+    {ChartFormat::Pdf, "pdf", "PDF document (*.pdf)"},
+}};
+
+constexpr char kDialogTitle[] = "Save Chart";
+constexpr char kCannotCreate[] = "Cannot create file %1: %2";
+constexpr char kCannotWrite[] = "Cannot write file %1: %2";
+constexpr int kPngScale = 2;      // pixels per pixel of the window: sharp when zoomed
+constexpr int kPdfResolution = 600;  // dots per inch of the PDF's coordinates
+constexpr char kSvgDescription[] = "Pravex chart";
+
+const FormatInfo& InfoOf(ChartFormat format)
+{
+    for (const FormatInfo& info : kFormats)
+        if (info.format == format) return info;
+    return kFormats.front();
+}
+
+// The chart drawn into the target rectangle, scaled with its proportions kept.
+void PaintChart(ChartView& view, QPainter& painter, const QRectF& target)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    view.render(&painter, target, view.viewport()->rect(), Qt::KeepAspectRatio);
+}
+
+bool WritePng(ChartView& view, QIODevice& device)
+{
+    QImage image(view.viewport()->size() * kPngScale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PaintChart(view, painter, image.rect());
+    }
+    return image.save(&device, "PNG");
+}
+
+bool WriteSvg(ChartView& view, QIODevice& device)
+{
+    const QSize size = view.viewport()->size();
+    QSvgGenerator generator;
+    generator.setOutputDevice(&device);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(), size));
+    generator.setTitle(view.Data().title);
+    generator.setDescription(QString::fromLatin1(kSvgDescription));
+    QPainter painter;
+    if (!painter.begin(&generator)) return false;
+    PaintChart(view, painter, QRectF(QPointF(), size));
+    return painter.end();
+}
+
+// One landscape A4 page, the chart as large as its margins allow.
+bool WritePdf(ChartView& view, QIODevice& device)
+{
+    QPdfWriter writer(&device);
+    writer.setResolution(kPdfResolution);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(15, 15, 15, 15),
+                                     QPageLayout::Millimeter));
+    writer.setTitle(view.Data().title);
+    QPainter painter;
+    if (!painter.begin(&writer)) return false;
+    PaintChart(view, painter, QRectF(QPointF(), writer.pageLayout().paintRectPixels(kPdfResolution).size()));
+    return painter.end();
+}
+
+}  // namespace
+
+std::optional<ChartFormat> ChartFormatOf(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix();
+    for (const FormatInfo& info : kFormats)
+        if (suffix.compare(QLatin1String(info.suffix), Qt::CaseInsensitive) == 0) return info.format;
+    return std::nullopt;
+}
+
+QString SaveChart(ChartView& view, const QString& fileName, ChartFormat format)
+{
+    const QString shown = QDir::toNativeSeparators(fileName);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) return QString::fromLatin1(kCannotCreate).arg(shown, file.errorString());
+    bool written = false;
+    switch (format) {
+    case ChartFormat::Png: written = WritePng(view, file); break;
+    case ChartFormat::Svg: written = WriteSvg(view, file); break;
+    case ChartFormat::Pdf: written = WritePdf(view, file); break;
+    }
+    if (!written || file.error() != QFileDevice::NoError || !file.commit())
+        return QString::fromLatin1(kCannotWrite).arg(shown, file.errorString());
+    return {};
+}
+
+QFileDialog* MakeChartSaveDialog(QWidget* parent, const QString& startFile)
+{
+    auto* dialog = new QFileDialog(parent, QString::fromLatin1(kDialogTitle));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    QStringList filters;
+    for (const FormatInfo& info : kFormats) filters << QString::fromLatin1(info.filter);
+    dialog->setNameFilters(filters);
+    const ChartFormat start = ChartFormatOf(startFile).value_or(ChartFormat::Png);
+    dialog->selectNameFilter(QString::fromLatin1(InfoOf(start).filter));
+    dialog->setDefaultSuffix(QString::fromLatin1(InfoOf(start).suffix));
+    // A name typed without a suffix takes the one of the filter chosen.
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+        for (const FormatInfo& info : kFormats)
+            if (filter == QLatin1String(info.filter)) dialog->setDefaultSuffix(QString::fromLatin1(info.suffix));
+    });
+    const QFileInfo startInfo(startFile);
+    dialog->setDirectory(startInfo.absolutePath());
+    dialog->selectFile(startInfo.fileName());
+    return dialog;
+}
+
+std::optional<ChosenChartFile> ChosenFile(const QFileDialog& dialog)
+{
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    ChosenChartFile file{chosen.front(), ChartFormat::Png};
+    if (const std::optional<ChartFormat> bySuffix = ChartFormatOf(file.fileName)) {
+        file.format = *bySuffix;
+        return file;
+    }
+    for (const FormatInfo& info : kFormats)
+        if (dialog.selectedNameFilter() == QLatin1String(info.filter)) file.format = info.format;
+    return file;
+}
+
+}  // namespace pravex

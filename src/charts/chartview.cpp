@@ -1,0 +1,244 @@
+#include "chartview.h"
+
+#include <QChart>
+#include <QLegend>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPen>
+#include <QScatterSeries>
+#include <QToolTip>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace pravex {
+
+namespace {
+
+constexpr int kCurvePenWidth = 2;
+constexpr int kTargetPenWidth = 1;
+constexpr qreal kMarkSize = 12;
+// Below this many points a curve also shows its points: a curve of one or
+// two points is otherwise hard to see or not drawn at all.
+constexpr qsizetype kPointsShownBelow = 40;
+constexpr int kWholeTicksWanted = 8;  // about this many ticks on a count axis
+constexpr int kValueTicks = 6;        // 0, 0.2, ... 1 on the probability axis
+constexpr int kToolTipDecimals = 6;
+constexpr char kWholeLabelFormat[] = "%d";
+constexpr char kValueLabelFormat[] = "%.1f";
+// Curves, then target lines, take these in turn: the theme's own five would
+// give a sixth curve the first one's colour.
+constexpr std::array<const char*, 10> kPalette{"#1a1a1a", "#1f77b4", "#ff7f0e", "#2ca02c", "#d62728",
+                                               "#9467bd", "#8c564b", "#e377c2", "#17becf", "#bcbd22"};
+
+QColor PaletteColour(std::size_t index)
+{
+    return QColor(QString::fromLatin1(kPalette[index % kPalette.size()]));
+}
+
+// The smallest whole step of 1, 2 or 5 times a power of ten that gives at
+// most about kWholeTicksWanted ticks over the span.
+double WholeTickStep(double span)
+{
+    double step = 1;
+    for (;;) {
+        for (double factor : {1.0, 2.0, 5.0})
+            if (span / (step * factor) <= kWholeTicksWanted) return step * factor;
+        step *= 10;
+    }
+}
+
+// The index of the point whose x lies nearest to x, in points sorted by x.
+qsizetype NearestIndex(const QList<QPointF>& points, double x)
+{
+    const auto above = std::lower_bound(points.begin(), points.end(), x,
+                                        [](const QPointF& p, double value) { return p.x() < value; });
+    if (above == points.begin()) return 0;
+    if (above == points.end()) return points.size() - 1;
+    const auto below = above - 1;
+    return (x - below->x() <= above->x() - x ? below : above) - points.begin();
+}
+
+}  // namespace
+
+ChartView::ChartView(QWidget* parent) : QChartView(parent)
+{
+    setRenderHint(QPainter::Antialiasing);
+    setMouseTracking(true);
+    SetData({});
+}
+
+void ChartView::SetData(ChartData newData)
+{
+    data_ = std::move(newData);
+    curveSeries_.clear();
+    targetSeries_.clear();
+    markSeries_ = nullptr;
+    // The view releases its old chart without deleting it.
+    QChart* old = chart();
+    auto* fresh = new QChart;
+    fresh->setTitle(data_.title);
+    fresh->legend()->setAlignment(Qt::AlignBottom);
+    setChart(fresh);
+    delete old;
+
+    double xMin = 0, xMax = 1;
+    bool any = false;
+    for (const ChartCurve& curve : data_.curves)
+        for (const QPointF& p : curve.points) {
+            xMin = any ? std::min(xMin, p.x()) : p.x();
+            xMax = any ? std::max(xMax, p.x()) : p.x();
+            any = true;
+        }
+    if (data_.mark) {
+        xMin = any ? std::min(xMin, data_.mark->point.x()) : data_.mark->point.x();
+        xMax = any ? std::max(xMax, data_.mark->point.x()) : data_.mark->point.x();
+    }
+    // A single x still needs a range to draw in.
+    if (xMax <= xMin) {
+        xMin -= 1;
+        xMax += 1;
+    }
+    BuildAxes(xMin, xMax);
+    AddCurves();
+    AddTargets(xMin, xMax);
+    AddMark();
+}
+
+void ChartView::BuildAxes(double xMin, double xMax)
+{
+    axisX_ = new QValueAxis;
+    axisX_->setTitleText(data_.xTitle);
+    axisX_->setRange(xMin, xMax);
+    if (data_.wholeX) {
+        axisX_->setLabelFormat(QString::fromLatin1(kWholeLabelFormat));
+        axisX_->setTickType(QValueAxis::TicksDynamic);
+        axisX_->setTickAnchor(0);
+        axisX_->setTickInterval(WholeTickStep(xMax - xMin));
+    }
+    axisY_ = new QValueAxis;
+    axisY_->setTitleText(data_.yTitle);
+    axisY_->setRange(data_.yMin, data_.yMax);
+    axisY_->setTickCount(kValueTicks);
+    axisY_->setLabelFormat(QString::fromLatin1(kValueLabelFormat));
+    chart()->addAxis(axisX_, Qt::AlignBottom);
+    chart()->addAxis(axisY_, Qt::AlignLeft);
+}
+
+void ChartView::AddCurves()
+{
+    for (const ChartCurve& curve : data_.curves) {
+        auto* series = new QLineSeries;
+        series->setName(curve.label);
+        series->replace(curve.points);
+        series->setPointsVisible(curve.points.size() < kPointsShownBelow);
+        chart()->addSeries(series);
+        QPen pen(PaletteColour(curveSeries_.size()));
+        pen.setWidth(kCurvePenWidth);
+        series->setPen(pen);
+        series->attachAxis(axisX_);
+        series->attachAxis(axisY_);
+        curveSeries_.push_back(series);
+    }
+}
+
+void ChartView::AddTargets(double xMin, double xMax)
+{
+    for (const ChartTarget& target : data_.targets) {
+        auto* series = new QLineSeries;
+        series->setName(target.label);
+        series->append(xMin, target.y);
+        series->append(xMax, target.y);
+        chart()->addSeries(series);
+        QPen pen(Qt::DashLine);
+        pen.setWidth(kTargetPenWidth);
+        pen.setColor(PaletteColour(curveSeries_.size() + targetSeries_.size()));
+        series->setPen(pen);
+        series->attachAxis(axisX_);
+        series->attachAxis(axisY_);
+        targetSeries_.push_back(series);
+    }
+}
+
+void ChartView::AddMark()
+{
+    if (!data_.mark) return;
+    markSeries_ = new QScatterSeries;
+    markSeries_->setName(data_.mark->label);
+    markSeries_->setMarkerSize(kMarkSize);
+    markSeries_->setColor(PaletteColour(curveSeries_.size() + targetSeries_.size()));
+    markSeries_->append(data_.mark->point);
+    chart()->addSeries(markSeries_);
+    markSeries_->attachAxis(axisX_);
+    markSeries_->attachAxis(axisY_);
+}
+
+QLineSeries* ChartView::CurveSeries(int index) const
+{
+    return index >= 0 && static_cast<std::size_t>(index) < curveSeries_.size() ? curveSeries_[index] : nullptr;
+}
+
+QLineSeries* ChartView::TargetSeries(int index) const
+{
+    return index >= 0 && static_cast<std::size_t>(index) < targetSeries_.size() ? targetSeries_[index] : nullptr;
+}
+
+std::optional<ChartPointValues> ChartView::ValuesNear(QPointF value) const
+{
+    std::optional<double> nearest;
+    for (const ChartCurve& curve : data_.curves) {
+        if (curve.points.isEmpty()) continue;
+        const double x = curve.points[NearestIndex(curve.points, value.x())].x();
+        if (!nearest || std::abs(x - value.x()) < std::abs(*nearest - value.x())) nearest = x;
+    }
+    if (!nearest) return std::nullopt;
+    ChartPointValues values;
+    values.x = *nearest;
+    for (std::size_t i = 0; i < data_.curves.size(); ++i) {
+        const QList<QPointF>& points = data_.curves[i].points;
+        if (points.isEmpty()) continue;
+        const QPointF& p = points[NearestIndex(points, values.x)];
+        if (p.x() == values.x) values.curves.emplace_back(static_cast<int>(i), p.y());
+    }
+    return values;
+}
+
+QString ChartView::ToolTipAt(QPoint widgetPoint) const
+{
+    if (curveSeries_.empty()) return {};
+    const QPointF inChart = chart()->mapFromScene(mapToScene(widgetPoint));
+    if (!chart()->plotArea().contains(inChart)) return {};
+    const std::optional<ChartPointValues> values = ValuesNear(chart()->mapToValue(inChart, curveSeries_.front()));
+    if (!values) return {};
+    return toolTipText_ ? toolTipText_(data_, *values) : DefaultToolTipText(data_, *values);
+}
+
+QString ChartView::DefaultToolTipText(const ChartData& shown, const ChartPointValues& values)
+{
+    QString text = shown.xTitle + QLatin1Char(' ') +
+                   (shown.wholeX ? QString::number(std::llround(values.x)) : QString::number(values.x));
+    for (const auto& [index, y] : values.curves)
+        text += QLatin1Char('\n') + shown.curves[static_cast<std::size_t>(index)].label + QLatin1String(": ") +
+                QString::number(y, 'f', kToolTipDecimals);
+    return text;
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent* event)
+{
+    QChartView::mouseMoveEvent(event);
+    const QString text = ToolTipAt(event->position().toPoint());
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPosition().toPoint(), text, this);
+}
+
+void ChartView::leaveEvent(QEvent* event)
+{
+    QToolTip::hideText();
+    QChartView::leaveEvent(event);
+}
+
+}  // namespace pravex

@@ -1,0 +1,106 @@
+// A chart of probabilities: curves of (x, y) points, each with its label in
+// the legend, optional horizontal target lines and one marked point, and a
+// tooltip that gives every curve's value at the x under the pointer.
+//
+// The windows fill a ChartData and hand it over whole; the view keeps the
+// data, so a tooltip or a test reads the very numbers that were drawn.
+#pragma once
+
+#include <QChartView>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
+
+namespace pravex {
+
+struct ChartCurve {
+    QString label;
+    QList<QPointF> points;  // in increasing x
+};
+
+// A horizontal line across the whole x range, such as a target probability.
+struct ChartTarget {
+    QString label;
+    double y = 0;
+};
+
+struct ChartMark {
+    QString label;
+    QPointF point;
+};
+
+struct ChartData {
+    QString title;
+    QString xTitle;
+    QString yTitle;
+    bool wholeX = true;  // x values are counts: ticks and labels on whole numbers
+    double yMin = 0;
+    double yMax = 1;
+    std::vector<ChartCurve> curves;
+    std::vector<ChartTarget> targets;
+    std::optional<ChartMark> mark;
+};
+
+// The values under the pointer: the x nearest to it among the curves' points
+// and, for each curve that has a point there, its index and y.
+struct ChartPointValues {
+    double x = 0;
+    std::vector<std::pair<int, double>> curves;
+};
+
+class ChartView : public QChartView {
+    Q_OBJECT
+public:
+    explicit ChartView(QWidget* parent = nullptr);
+
+    void SetData(ChartData newData);
+    const ChartData& Data() const { return data_; }
+
+    // The series drawn for the data, in the order of its curves and targets;
+    // the mark's series, or null without a mark.
+    QLineSeries* CurveSeries(int index) const;
+    QLineSeries* TargetSeries(int index) const;
+    QScatterSeries* MarkSeries() const { return markSeries_; }
+    QValueAxis* AxisX() const { return axisX_; }
+    QValueAxis* AxisY() const { return axisY_; }
+
+    // The values at the point of the chart (in chart values, not pixels);
+    // nothing when the chart holds no points.
+    std::optional<ChartPointValues> ValuesNear(QPointF value) const;
+    // The tooltip's text at a point of the widget; empty outside the plot.
+    QString ToolTipAt(QPoint widgetPoint) const;
+    // Replaces the tooltip's text; by default the x axis's title and x, then
+    // each curve's label and value.
+    using ToolTipText = std::function<QString(const ChartData&, const ChartPointValues&)>;
+    void SetToolTipText(ToolTipText text) { toolTipText_ = std::move(text); }
+
+    static QString DefaultToolTipText(const ChartData& shown, const ChartPointValues& values);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void BuildAxes(double xMin, double xMax);
+    void AddCurves();
+    void AddTargets(double xMin, double xMax);
+    void AddMark();
+
+    ChartData data_;
+    std::vector<QLineSeries*> curveSeries_;
+    std::vector<QLineSeries*> targetSeries_;
+    QScatterSeries* markSeries_ = nullptr;
+    QValueAxis* axisX_ = nullptr;
+    QValueAxis* axisY_ = nullptr;
+    ToolTipText toolTipText_;
+};
+
+}  // namespace pravex

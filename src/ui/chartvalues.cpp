@@ -1,0 +1,34 @@
+#include "chartvalues.h"
+
+namespace pravex {
+
+namespace {
+constexpr char kHspecLabel[] = "HSPEC";
+constexpr char kHsensLabel[] = "HSENS ";
+}  // namespace
+
+ReportValues CollectReportValues(const Scenario& scenario, const FastReportOptions& options)
+{
+    ReportValues values;
+    values.labels[0] = kHspecLabel;
+    for (int i = 1; i <= kPrevalenceCount; ++i)
+        values.labels[static_cast<std::size_t>(i)] = kHsensLabel + FormatEntryReal(scenario.Prev(i));
+
+    const auto start = static_cast<Count>(scenario.StartCut());
+    const auto stop = static_cast<Count>(scenario.StopCut());
+    if (start <= stop)
+        values.cells.reserve(static_cast<std::size_t>(stop - start + 1) * SampleSizes(scenario).size() *
+                             ReportValues::kColumns);
+    ForEachTableRowFast(
+        scenario,
+        [&values](Count cut, const TableRow& row) {
+            if (values.cuts.empty() || values.cuts.back() != cut) values.cuts.push_back(cut);
+            if (values.cuts.size() == 1) values.sizes.push_back(row.n);
+            values.cells.push_back(row.hspec);
+            for (long double hsens : row.hsens) values.cells.push_back(static_cast<double>(hsens));
+        },
+        options);
+    return values;
+}
+
+}  // namespace pravex

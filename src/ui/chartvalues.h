@@ -1,0 +1,38 @@
+// The report's values for its charts: every section's rows as the row-value
+// API gives them (the numbers pravex-report's CSV prints), not the report's
+// three-decimal text.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "fastreport.h"
+
+namespace pravex {
+
+struct ReportValues {
+    // A row's columns: HSPEC, then HSENS at the five prevalences.
+    static constexpr int kColumns = kPrevalenceCount + 1;
+
+    std::vector<Count> cuts;   // the sections' cut-points, in report order
+    std::vector<Count> sizes;  // the rows' sample sizes, the same in every section
+    // cuts x sizes x kColumns, each as the CSV prints it: the double HSPEC,
+    // each extended HSENS rounded once to a double.
+    std::vector<double> cells;
+    // "HSPEC", then "HSENS " and the prevalence as the report prints it.
+    std::array<std::string, kColumns> labels;
+
+    double Value(std::size_t cut, std::size_t row, int column) const
+    {
+        return cells[(cut * sizes.size() + row) * kColumns + static_cast<std::size_t>(column)];
+    }
+};
+
+// The values of the scenario's whole report; throws ReportCancelled when the
+// options' cancel flag is set. The output view holds at most some two million
+// rows, so a report that reached it needs at most about 100 MB here.
+ReportValues CollectReportValues(const Scenario& scenario, const FastReportOptions& options = {});
+
+}  // namespace pravex

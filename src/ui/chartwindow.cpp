@@ -1,0 +1,302 @@
+#include "chartwindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+#include "chartview.h"
+#include "programsettings.h"
+#include "savechart.h"
+
+namespace pravex {
+
+namespace {
+
+constexpr char kCaption[] = "Pravex Chart";
+constexpr char kBySampleSizeTab[] = "Against &sample size";
+constexpr char kByCutPointTab[] = "Against c&ut-point";
+constexpr char kCutPointCaption[] = "&Cut-point:";
+constexpr char kSampleSizeCaption[] = "Sample si&ze:";
+constexpr char kSaveChartText[] = "Sa&ve chart...";
+constexpr char kCloseText[] = "Close";
+constexpr char kComputing[] = "Computing the report's values...";
+constexpr char kNoRows[] = "The report has no rows to chart.";
+constexpr char kFailed[] = "The chart's values could not be computed: %1";
+constexpr char kReadyHint[] = "Arrow keys: the next or previous %1";
+constexpr char kHintCutPoint[] = "cut-point";
+constexpr char kHintSampleSize[] = "sample size";
+constexpr char kSampleSizeAxis[] = "Sample size";
+constexpr char kCutPointAxis[] = "Cut-point";
+constexpr char kValueAxis[] = "Probability";
+constexpr char kBySampleSizeTitle[] = "HSPEC and HSENS against sample size, cut-point %1";
+constexpr char kByCutPointTitle[] = "HSPEC and HSENS against cut-point, sample size %1";
+constexpr char kBySampleSizeFile[] = "pxchart-cut%1.png";
+constexpr char kByCutPointFile[] = "pxchart-n%1.png";
+constexpr char kSizeKey[] = "ChartWindow/Size";
+constexpr char kShortcut[] = "Ctrl+Shift+C";
+constexpr int kMinimumWidth = 420;
+constexpr int kMinimumHeight = 300;
+
+bool SameScenario(const Scenario& a, const Scenario& b)
+{
+    if (a.Distributions != b.Distributions) return false;
+    for (const FieldSpec& field : Fields())
+        if (a.Text(field.id) != b.Text(field.id)) return false;
+    return true;
+}
+
+// The six curves of the values along one of their axes: against the sample
+// sizes at the cut-point of index fixed, or against the cut-points at the
+// sample size of index fixed.
+enum class Along { SampleSizes, CutPoints };
+ChartData ChartAlong(const ReportValues& values, Along along, std::size_t fixed)
+{
+    const bool bySize = along == Along::SampleSizes;
+    ChartData data;
+    data.title = QString::fromLatin1(bySize ? kBySampleSizeTitle : kByCutPointTitle)
+                     .arg(bySize ? values.cuts[fixed] : values.sizes[fixed]);
+    data.xTitle = QString::fromLatin1(bySize ? kSampleSizeAxis : kCutPointAxis);
+    data.yTitle = QString::fromLatin1(kValueAxis);
+    const std::vector<Count>& xs = bySize ? values.sizes : values.cuts;
+    for (int column = 0; column < ReportValues::kColumns; ++column) {
+        ChartCurve curve{QString::fromStdString(values.labels[static_cast<std::size_t>(column)]), {}};
+        curve.points.reserve(static_cast<qsizetype>(xs.size()));
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            curve.points.append(
+                QPointF(xs[i], bySize ? values.Value(fixed, i, column) : values.Value(i, fixed, column)));
+        data.curves.push_back(std::move(curve));
+    }
+    return data;
+}
+
+// The keyboard shortcut that opens the Chart window, with the scenario of the
+// report on show.
+class ChartShortcut : public QShortcut {
+    Q_OBJECT
+public:
+    ChartShortcut(QDialog* output, const Scenario& scenario)
+        : QShortcut(QKeySequence(QString::fromLatin1(kShortcut)), output), scenario_(scenario)
+    {
+        connect(this, &QShortcut::activated, this, [this, output] { ShowChartWindow(output, scenario_); });
+    }
+    void SetScenario(const Scenario& scenario) { scenario_ = scenario; }
+
+private:
+    Scenario scenario_;
+};
+
+}  // namespace
+
+// The worker's state; it outlives a window closed while it computes.
+struct ChartWindow::Job {
+    std::atomic<bool> cancel{false};
+    ReportValues values;
+    std::exception_ptr failure;
+};
+
+ChartWindow::ChartWindow(QWidget* owner, const Scenario& scenario)
+    : QWidget(owner, Qt::Window), scenario_(scenario)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+
+    Views = new QTabWidget(this);
+    Views->addTab(MakeTab(CutPointBox, BySampleSize, kCutPointCaption), QString::fromLatin1(kBySampleSizeTab));
+    Views->addTab(MakeTab(SampleSizeBox, ByCutPoint, kSampleSizeCaption), QString::fromLatin1(kByCutPointTab));
+    Status = new QLabel(QString::fromLatin1(kComputing), this);
+    SaveChart = new QPushButton(QString::fromLatin1(kSaveChartText), this);
+    SaveChart->setEnabled(false);
+    Close = new QPushButton(QString::fromLatin1(kCloseText), this);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Status, 1);
+    buttons->addWidget(SaveChart);
+    buttons->addWidget(Close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Views, 1);
+    layout->addLayout(buttons);
+
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, SaveChart, &QPushButton::click);
+    connect(SaveChart, &QPushButton::clicked, this, &ChartWindow::SaveChartClick);
+    connect(Close, &QPushButton::clicked, this, &QWidget::close);
+    connect(CutPointBox, &QComboBox::currentIndexChanged, this, &ChartWindow::ShowCutPoint);
+    connect(SampleSizeBox, &QComboBox::currentIndexChanged, this, &ChartWindow::ShowSampleSize);
+    connect(Views, &QTabWidget::currentChanged, this, [this](int tab) {
+        (tab == 0 ? CutPointBox : SampleSizeBox)->setFocus(Qt::OtherFocusReason);
+        if (ready_)
+            Status->setText(QString::fromLatin1(kReadyHint)
+                                .arg(QString::fromLatin1(tab == 0 ? kHintCutPoint : kHintSampleSize)));
+    });
+    RestoreSize();
+    StartComputing();
+}
+
+ChartWindow::~ChartWindow()
+{
+    StoreSize();
+    // The worker stops at its next term; its state lives on until it has.
+    if (job_) job_->cancel.store(true);
+}
+
+QWidget* ChartWindow::MakeTab(QComboBox*& box, ChartView*& view, const char* caption)
+{
+    auto* page = new QWidget;
+    auto* label = new QLabel(QString::fromLatin1(caption), page);
+    box = new QComboBox(page);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    label->setBuddy(box);
+    view = new ChartView(page);
+    // The box keeps the focus, so the arrow keys always step through it.
+    view->setFocusPolicy(Qt::NoFocus);
+    auto* chooser = new QHBoxLayout;
+    chooser->addWidget(label);
+    chooser->addWidget(box);
+    chooser->addStretch(1);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(chooser);
+    layout->addWidget(view, 1);
+    return page;
+}
+
+ChartView* ChartWindow::CurrentChart() const
+{
+    return Views->currentIndex() == 0 ? BySampleSize : ByCutPoint;
+}
+
+void ChartWindow::StartComputing()
+{
+    job_ = std::make_shared<Job>();
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, &ChartWindow::ValuesArrived);
+    connect(watcher, &QFutureWatcher<void>::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(QtConcurrent::run([job = job_, scenario = scenario_] {
+        FastReportOptions options;
+        options.cancel = &job->cancel;
+        try {
+            job->values = CollectReportValues(scenario, options);
+        } catch (...) {
+            job->failure = std::current_exception();
+        }
+    }));
+}
+
+void ChartWindow::ValuesArrived()
+{
+    const std::shared_ptr<Job> job = std::move(job_);
+    if (job->failure) {
+        try {
+            std::rethrow_exception(job->failure);
+        } catch (const std::exception& e) {
+            Status->setText(QString::fromLatin1(kFailed).arg(QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            Status->setText(QString::fromLatin1(kFailed).arg(QString()));
+        }
+        return;
+    }
+    values_ = std::move(job->values);
+    if (values_.cuts.empty() || values_.sizes.empty()) {
+        Status->setText(QString::fromLatin1(kNoRows));
+        return;
+    }
+    {
+        const QSignalBlocker cuts(CutPointBox), sizes(SampleSizeBox);
+        for (Count cut : values_.cuts) CutPointBox->addItem(QString::number(cut));
+        for (Count n : values_.sizes) SampleSizeBox->addItem(QString::number(n));
+    }
+    ShowCutPoint(0);
+    ShowSampleSize(0);
+    ready_ = true;
+    SaveChart->setEnabled(true);
+    Status->setText(QString::fromLatin1(kReadyHint).arg(QString::fromLatin1(kHintCutPoint)));
+    CutPointBox->setFocus(Qt::OtherFocusReason);
+    emit Ready();
+}
+
+void ChartWindow::ShowCutPoint(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= values_.cuts.size()) return;
+    BySampleSize->SetData(ChartAlong(values_, Along::SampleSizes, static_cast<std::size_t>(index)));
+}
+
+void ChartWindow::ShowSampleSize(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= values_.sizes.size()) return;
+    ByCutPoint->SetData(ChartAlong(values_, Along::CutPoints, static_cast<std::size_t>(index)));
+}
+
+void ChartWindow::SaveChartClick()
+{
+    if (!ready_) return;
+    const bool bySize = Views->currentIndex() == 0;
+    const QString name = bySize ? QString::fromLatin1(kBySampleSizeFile).arg(CutPointBox->currentText())
+                                : QString::fromLatin1(kByCutPointFile).arg(SampleSizeBox->currentText());
+    SaveChartAs(this, *CurrentChart(), name);
+}
+
+void ChartWindow::closeEvent(QCloseEvent* event)
+{
+    StoreSize();
+    QWidget::closeEvent(event);
+}
+
+void ChartWindow::RestoreSize()
+{
+    const QSize stored = ProgramSettings()->value(QString::fromLatin1(kSizeKey)).toSize();
+    resize(stored.isValid() ? stored : QSize(kDefaultWidth, kDefaultHeight));
+}
+
+void ChartWindow::StoreSize() const
+{
+    // A window never shown keeps the size it was given, not one the user chose.
+    if (!testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
+    const QSize size = isMaximized() || isFullScreen() ? normalGeometry().size() : this->size();
+    ProgramSettings()->setValue(QString::fromLatin1(kSizeKey), size);
+}
+
+ChartWindow* FindChartWindow(QDialog* output)
+{
+    return output ? output->findChild<ChartWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario)
+{
+    ChartWindow* window = FindChartWindow(output);
+    if (window && !SameScenario(window->ChartedScenario(), scenario)) {
+        window->close();
+        delete window;
+        window = nullptr;
+    }
+    if (!window) {
+        window = new ChartWindow(output, scenario);
+        QObject::connect(output, &QDialog::finished, window, &QWidget::close);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void OfferChartWindow(QDialog* output, const Scenario& scenario)
+{
+    if (auto* shortcut = output->findChild<ChartShortcut*>(QString(), Qt::FindDirectChildrenOnly))
+        shortcut->SetScenario(scenario);
+    else
+        new ChartShortcut(output, scenario);
+}
+
+}  // namespace pravex
+
+#include "chartwindow.moc"
