@@ -1,6 +1,7 @@
 #include "chartsave.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -44,11 +45,20 @@ const FormatInfo& InfoOf(ChartFormat format)
     return kFormats.front();
 }
 
-// The chart drawn into the target rectangle, scaled with its proportions kept.
+// The chart drawn into the middle of the target rectangle, as large as it
+// fits with its proportions kept.
 void PaintChart(ChartView& view, QPainter& painter, const QRectF& target)
 {
+    // A chart lays out its axes and legend in posted events: a chart just
+    // set would otherwise be drawn without them.
+    QCoreApplication::sendPostedEvents();
+    const QRectF source = view.viewport()->rect();
+    QSizeF size = source.size();
+    size.scale(target.size(), Qt::KeepAspectRatio);
+    QRectF placed(QPointF(), size);
+    placed.moveCenter(target.center());
     painter.setRenderHint(QPainter::Antialiasing);
-    view.render(&painter, target, view.viewport()->rect(), Qt::KeepAspectRatio);
+    view.render(&painter, placed, source.toRect(), Qt::KeepAspectRatio);
 }
 
 bool WritePng(ChartView& view, QIODevice& device)

@@ -1,0 +1,496 @@
+// The chart module and the output window's Chart window: the curves hold the
+// report's values, the boxes and arrow keys choose them, tooltips, Save chart
+// in three formats, the remembered size, and the window's place beside the
+// modal output window.
+#include "guitest.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScatterSeries>
+#include <QSettings>
+#include <QSvgRenderer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolTip>
+#include <QValueAxis>
+
+#include <bit>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "chartsave.h"
+#include "chartview.h"
+#include "chartwindow.h"
+#include "programsettings.h"
+#include "fastreport.h"
+#include "pxoutput.h"
+#include "report.h"
+
+using namespace pravex::guitest;
+using pravex::ChartView;
+using pravex::ChartWindow;
+using pravex::Count;
+using pravex::FieldId;
+using pravex::Scenario;
+
+namespace {
+
+constexpr int kColumns = pravex::kPrevalenceCount + 1;
+
+// The scenario of tests/data/worked_binomial.txt: binomial, three cut-points
+// of three sample sizes.
+Scenario WorkedBinomial()
+{
+    Scenario s;
+    const std::pair<FieldId, const char*> entries[] = {
+        {FieldId::Sens, "0.9"},     {FieldId::Spec, "0.95"},    {FieldId::Prev1, "0.1"},   {FieldId::Prev2, "0.2"},
+        {FieldId::Prev3, "0.3"},    {FieldId::Prev4, "0.4"},    {FieldId::Prev5, "0.5"},   {FieldId::StartSam, "10"},
+        {FieldId::StopSam, "35"},   {FieldId::StepSam, "10"},   {FieldId::StartCut, "1"},  {FieldId::StopCut, "3"},
+    };
+    for (const auto& [id, text] : entries) s.SetText(id, text);
+    s.Distributions = static_cast<int>(pravex::SamplingProtocol::WithReplacement);
+    return s;
+}
+
+// One row of values, by cut-point and the row's index in its section.
+using Row = std::array<double, kColumns>;
+using RowsByCut = std::map<Count, std::vector<std::pair<Count, Row>>>;
+
+// The row-value API's values, as the CSV export writes them.
+RowsByCut ApiRows(const Scenario& scenario)
+{
+    RowsByCut rows;
+    pravex::ForEachTableRowFast(scenario, [&rows](Count cut, const pravex::TableRow& row) {
+        Row values{row.hspec};
+        for (int i = 0; i < pravex::kPrevalenceCount; ++i)
+            values[static_cast<std::size_t>(i + 1)] = static_cast<double>(row.hsens[static_cast<std::size_t>(i)]);
+        rows[cut].emplace_back(row.n, values);
+    });
+    return rows;
+}
+
+// The three-decimal figures of a report file, read from its text alone.
+RowsByCut PrintedRows(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    static const QRegularExpression rowPattern(QStringLiteral("^ *(\\d+)((?: +\\d\\.\\d{3}){6})$"));
+    RowsByCut rows;
+    Count cut = 0;
+    for (const QString& line : QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QStringLiteral("Assumptions: Cut-point =")))
+            cut = static_cast<Count>(line.mid(25, 3).trimmed().toInt());
+        const QRegularExpressionMatch m = rowPattern.match(line);
+        if (!m.hasMatch()) continue;
+        const QStringList figures = m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        Row values{};
+        for (int i = 0; i < kColumns; ++i) values[static_cast<std::size_t>(i)] = figures[i].toDouble();
+        rows[cut].emplace_back(static_cast<Count>(m.captured(1).toInt()), values);
+    }
+    return rows;
+}
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The chart's curves hold exactly the row at each point, and lie within half
+// a thousandth of the printed row.
+void CheckPoint(const ChartView& view, std::size_t point, Count x, const Row& api, const Row& printed)
+{
+    for (int c = 0; c < kColumns; ++c) {
+        const QLineSeries* series = view.CurveSeries(c);
+        QVERIFY(series);
+        QVERIFY(static_cast<std::size_t>(series->count()) > point);
+        const QPointF p = series->at(static_cast<int>(point));
+        QCOMPARE(p.x(), static_cast<double>(x));
+        QVERIFY2(SameBits(p.y(), api[static_cast<std::size_t>(c)]),
+                 qPrintable(QStringLiteral("curve %1 at x %2: %3, the API gives %4")
+                                .arg(c)
+                                .arg(x)
+                                .arg(p.y(), 0, 'g', 17)
+                                .arg(api[static_cast<std::size_t>(c)], 0, 'g', 17)));
+        // The printed figure is the value rounded to three decimals; 1e-9
+        // covers the decimal reading of the printed text.
+        QVERIFY2(std::abs(p.y() - printed[static_cast<std::size_t>(c)]) <= 0.0005 + 1e-9,
+                 qPrintable(QStringLiteral("curve %1 at x %2: %3, printed %4")
+                                .arg(c)
+                                .arg(x)
+                                .arg(p.y())
+                                .arg(printed[static_cast<std::size_t>(c)])));
+    }
+}
+
+bool WaitReady(ChartWindow* window) { return WaitFor([window] { return window && window->IsReady(); }); }
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString RunTool(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return QStringLiteral("<%1 failed>").arg(tool);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Answers the chart's save dialog as a user would: notes the folder it
+// opened in, picks a format from its type box, types a name and saves.
+struct SaveDialogSeen {
+    bool seen = false;
+    QString folder;
+    QStringList filters;
+};
+std::shared_ptr<SaveDialogSeen> AnswerSaveDialog(const QString& typedName, int formatsDown)
+{
+    auto seen = std::make_shared<SaveDialogSeen>();
+    AnswerNextModal([seen, typedName, formatsDown](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* nameField = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        auto* types = dialog ? dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")) : nullptr;
+        if (!nameField || !types) return CloseModal(modal);
+        seen->seen = true;
+        seen->folder = dialog->directory().absolutePath();
+        seen->filters = dialog->nameFilters();
+        for (int i = 0; i < formatsDown; ++i) QTest::keyClick(types, Qt::Key_Down);
+        nameField->setText(typedName);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    return seen;
+}
+
+}  // namespace
+
+class TestChart : public GuiTest {
+    Q_OBJECT
+
+protected:
+    void InitTest() override
+    {
+        // The program's settings go to this test's folder only.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(TempDir().path()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, TempDir().path());
+        owner_ = std::make_unique<QDialog>();
+    }
+    void CleanupTest() override { owner_.reset(); }
+
+    ChartWindow* OpenChart(const Scenario& scenario)
+    {
+        ChartWindow* window = pravex::ShowChartWindow(owner_.get(), scenario);
+        if (!WaitReady(window)) return nullptr;
+        return window;
+    }
+
+    std::unique_ptr<QDialog> owner_;
+
+private slots:
+    void curvesHoldTheReportsValues_data();
+    void curvesHoldTheReportsValues();
+    void boxAndArrowKeysChooseTheCurves();
+    void tooltipGivesTheValuesUnderThePointer();
+    void targetLinesAndMarkedPoint();
+    void savesPngSvgAndPdf_data();
+    void savesPngSvgAndPdf();
+    void saveDialogOffersTheFormatsAndKeepsTheFolder();
+    void saveFailureNamesTheFile();
+    void sizeIsRememberedAcrossARestart();
+    void belongsToTheModalOutputWindow();
+};
+
+void TestChart::curvesHoldTheReportsValues_data()
+{
+    QTest::addColumn<QString>("golden");
+    QTest::addColumn<bool>("binomial");
+    QTest::newRow("default, hypergeometric") << QStringLiteral("default.txt") << false;
+    QTest::newRow("worked example, binomial") << QStringLiteral("worked_binomial.txt") << true;
+}
+
+// Every point of both views, for every cut-point and sample size, against the
+// row-value API bit for bit and the printed golden report.
+void TestChart::curvesHoldTheReportsValues()
+{
+    QFETCH(QString, golden);
+    QFETCH(bool, binomial);
+    const Scenario scenario = binomial ? WorkedBinomial() : Scenario();
+    const RowsByCut api = ApiRows(scenario);
+    const RowsByCut printed = PrintedRows(QStringLiteral(PRAVEX_TEST_DATA "/") + golden);
+    QCOMPARE(printed.size(), api.size());
+    QCOMPARE(printed.size(), binomial ? 3u : 10u);  // the golden files' sections
+
+    ChartWindow* window = OpenChart(scenario);
+    QVERIFY(window);
+    QCOMPARE(window->CutPointBox->count(), static_cast<int>(api.size()));
+    const std::size_t rows = api.begin()->second.size();
+    QCOMPARE(window->SampleSizeBox->count(), static_cast<int>(rows));
+    for (int c = 0; c < kColumns; ++c)
+        QCOMPARE(window->BySampleSize->CurveSeries(c)->name(), QString::fromStdString(window->Values().labels[c]));
+    QCOMPARE(window->BySampleSize->CurveSeries(1)->name(), binomial ? QStringLiteral("HSENS 0.100")
+                                                                      : QStringLiteral("HSENS 0.010"));
+
+    int cutIndex = 0;
+    for (const auto& [cut, section] : api) {
+        window->CutPointBox->setCurrentIndex(cutIndex);
+        QCOMPARE(window->CutPointBox->currentText(), QString::number(cut));
+        QCOMPARE(window->BySampleSize->CurveSeries(0)->count(), static_cast<int>(section.size()));
+        for (std::size_t r = 0; r < section.size(); ++r) {
+            QCOMPARE(printed.at(cut)[r].first, section[r].first);
+            CheckPoint(*window->BySampleSize, r, section[r].first, section[r].second, printed.at(cut)[r].second);
+        }
+        ++cutIndex;
+    }
+    for (std::size_t r = 0; r < rows; ++r) {
+        window->SampleSizeBox->setCurrentIndex(static_cast<int>(r));
+        QCOMPARE(window->ByCutPoint->CurveSeries(0)->count(), static_cast<int>(api.size()));
+        std::size_t point = 0;
+        for (const auto& [cut, section] : api)
+            CheckPoint(*window->ByCutPoint, point++, cut, section[r].second, printed.at(cut)[r].second);
+    }
+}
+
+void TestChart::boxAndArrowKeysChooseTheCurves()
+{
+    const Scenario scenario;  // cut-points 1 to 10, sample sizes 10 to 80
+    const RowsByCut api = ApiRows(scenario);
+    ChartWindow* window = OpenChart(scenario);
+    QVERIFY(window);
+    QCOMPARE(window->focusWidget(), window->CutPointBox);
+    auto firstHspec = [&] { return window->BySampleSize->CurveSeries(0)->at(0).y(); };
+    QVERIFY(SameBits(firstHspec(), api.at(1)[0].second[0]));
+    QVERIFY(window->BySampleSize->chart()->title().endsWith(QStringLiteral("cut-point 1")));
+
+    QTest::keyClick(window->CutPointBox, Qt::Key_Down);
+    QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("2"));
+    QVERIFY(SameBits(firstHspec(), api.at(2)[0].second[0]));
+    QVERIFY(!SameBits(api.at(1)[0].second[0], api.at(2)[0].second[0]));  // the step shows
+    QVERIFY(window->BySampleSize->chart()->title().endsWith(QStringLiteral("cut-point 2")));
+    QTest::keyClick(window->CutPointBox, Qt::Key_End);
+    QTest::keyClick(window->CutPointBox, Qt::Key_Down);  // stays at the last
+    QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("10"));
+    QVERIFY(SameBits(firstHspec(), api.at(10)[0].second[0]));
+    QTest::keyClick(window->CutPointBox, Qt::Key_Up);
+    QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("9"));
+
+    // The second view: its box takes the focus, and the arrows step the size.
+    window->Views->setCurrentIndex(1);
+    QCOMPARE(window->CurrentChart(), window->ByCutPoint);
+    QCOMPARE(window->focusWidget(), window->SampleSizeBox);
+    QTest::keyClick(window->SampleSizeBox, Qt::Key_Down);
+    QCOMPARE(window->SampleSizeBox->currentText(), QStringLiteral("20"));
+    QVERIFY(SameBits(window->ByCutPoint->CurveSeries(3)->at(4).y(), api.at(5)[1].second[3]));
+}
+
+void TestChart::tooltipGivesTheValuesUnderThePointer()
+{
+    const Scenario scenario = WorkedBinomial();
+    const RowsByCut api = ApiRows(scenario);
+    ChartWindow* window = OpenChart(scenario);
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ChartView* view = window->BySampleSize;
+    QChart* chart = view->chart();
+    // A little right of the point at sample size 20 on the HSPEC curve.
+    const Row& row = api.at(1)[1].second;
+    const QPointF inChart = chart->mapToPosition(QPointF(20, row[0]), view->CurveSeries(0));
+    const QPoint at = view->mapFromScene(chart->mapToScene(inChart)) + QPoint(4, 0);
+    // Expected: every curve's value at sample size 20, from the API.
+    QString expected = QStringLiteral("Sample size 20");
+    const char* labels[] = {"HSPEC", "HSENS 0.100", "HSENS 0.200", "HSENS 0.300", "HSENS 0.400", "HSENS 0.500"};
+    for (int c = 0; c < kColumns; ++c)
+        expected += QStringLiteral("\n%1: %2").arg(QString::fromLatin1(labels[c])).arg(row[c], 0, 'f', 6);
+    QCOMPARE(view->ToolTipAt(at), expected);
+
+    QTest::mouseMove(view->viewport(), at);
+    QVERIFY(WaitFor([] { return QToolTip::isVisible(); }));
+    QCOMPARE(QToolTip::text(), expected);
+    QVERIFY(view->ToolTipAt(QPoint(2, 2)).isEmpty());  // outside the plot
+}
+
+void TestChart::targetLinesAndMarkedPoint()
+{
+    ChartView view;
+    pravex::ChartData data;
+    data.xTitle = QStringLiteral("n");
+    data.curves.push_back({QStringLiteral("HSe"), {{1, 0.2}, {2, 0.5}, {3, 0.9}}});
+    data.curves.push_back({QStringLiteral("HSp"), {{2, 0.99}, {3, 0.97}}});
+    data.targets.push_back({QStringLiteral("target 0.95"), 0.95});
+    data.mark = pravex::ChartMark{QStringLiteral("design"), {5, 0.96}};
+    view.SetData(data);
+    // The mark beyond the curves widens the x range, and the target spans it.
+    QCOMPARE(view.AxisX()->min(), 1.0);
+    QCOMPARE(view.AxisX()->max(), 5.0);
+    QVERIFY(view.TargetSeries(0));
+    QCOMPARE(view.TargetSeries(0)->points(), (QList<QPointF>{{1, 0.95}, {5, 0.95}}));
+    QCOMPARE(view.TargetSeries(0)->name(), QStringLiteral("target 0.95"));
+    QVERIFY(view.MarkSeries());
+    QCOMPARE(view.MarkSeries()->points(), (QList<QPointF>{{5, 0.96}}));
+    QCOMPARE(view.chart()->series().size(), 4);
+
+    // Near x 1.4 the nearest x is 1, where only the first curve has a point.
+    auto values = view.ValuesNear({1.4, 0});
+    QVERIFY(values);
+    QCOMPARE(values->x, 1.0);
+    QCOMPARE(values->curves, (std::vector<std::pair<int, double>>{{0, 0.2}}));
+    values = view.ValuesNear({2.6, 0});
+    QCOMPARE(values->x, 3.0);
+    QCOMPARE(values->curves, (std::vector<std::pair<int, double>>{{0, 0.9}, {1, 0.97}}));
+    QVERIFY(!ChartView().ValuesNear({1, 1}));  // no points, no values
+}
+
+void TestChart::savesPngSvgAndPdf_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("PNG") << static_cast<int>(pravex::ChartFormat::Png) << QStringLiteral("c.png");
+    QTest::newRow("SVG") << static_cast<int>(pravex::ChartFormat::Svg) << QStringLiteral("c.svg");
+    QTest::newRow("PDF") << static_cast<int>(pravex::ChartFormat::Pdf) << QStringLiteral("c.pdf");
+}
+
+void TestChart::savesPngSvgAndPdf()
+{
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    ChartWindow* window = OpenChart(Scenario());
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    ChartView* view = window->BySampleSize;
+    const QString path = TempPath(name);
+    QCOMPARE(pravex::SaveChart(*view, path, static_cast<pravex::ChartFormat>(format)), QString());
+    const QSize size = view->viewport()->size();
+    const QString title = QStringLiteral("HSPEC and HSENS against sample size, cut-point 1");
+    switch (static_cast<pravex::ChartFormat>(format)) {
+    case pravex::ChartFormat::Png: {
+        const QImage image(path, "PNG");
+        QCOMPARE(image.size(), size * 2);
+        // HSPEC's curve is drawn: its colour is in the picture.
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) dark += image.pixelColor(x, y) == QColor(0x1a, 0x1a, 0x1a);
+        QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
+        break;
+    }
+    case pravex::ChartFormat::Svg: {
+        QSvgRenderer renderer(path);
+        QVERIFY(renderer.isValid());
+        QCOMPARE(renderer.viewBox(), QRect(QPoint(), size));
+        const QByteArray svg = ReadAll(path);
+        QVERIFY(svg.contains(title.toUtf8()));
+        QVERIFY(svg.contains("HSENS 0.050"));
+        break;
+    }
+    case pravex::ChartFormat::Pdf: {
+        const QByteArray pdf = ReadAll(path);
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+        QVERIFY(RunTool(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression(QStringLiteral("Pages: +1\n"))));
+        const QString text = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        QVERIFY2(text.contains(title), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("HSENS 0.050")));
+        break;
+    }
+    }
+}
+
+void TestChart::saveDialogOffersTheFormatsAndKeepsTheFolder()
+{
+    ChartWindow* window = OpenChart(Scenario());
+    QVERIFY(window);
+    const QString first = TempPath(QStringLiteral("first"));
+    const QString second = TempPath(QStringLiteral("second"));
+    QVERIFY(QDir().mkpath(first) && QDir().mkpath(second));
+    pravex::ProgramSettings()->setValue(QStringLiteral("Folders/Chart"), first);
+
+    // PNG, then one down: SVG; a name without a suffix takes the format's.
+    auto seen = AnswerSaveDialog(second + QStringLiteral("/mychart"), 1);
+    window->SaveChart->click();
+    QVERIFY(seen->seen);
+    QCOMPARE(seen->folder, first);
+    QCOMPARE(seen->filters, (QStringList{QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG drawing (*.svg)"),
+                                         QStringLiteral("PDF document (*.pdf)")}));
+    QVERIFY(QSvgRenderer(second + QStringLiteral("/mychart.svg")).isValid());
+
+    // The next dialog starts where the last chart went; a typed suffix wins.
+    window->Views->setCurrentIndex(1);
+    seen = AnswerSaveDialog(QStringLiteral("bycut.pdf"), 0);
+    window->SaveChart->click();
+    QCOMPARE(seen->folder, second);
+    QVERIFY(ReadAll(second + QStringLiteral("/bycut.pdf")).startsWith("%PDF-"));
+}
+
+void TestChart::saveFailureNamesTheFile()
+{
+    ChartWindow* window = OpenChart(Scenario());
+    QVERIFY(window);
+    const QString path = TempPath(QStringLiteral("no such folder/c.svg"));
+    const QString error = pravex::SaveChart(*window->BySampleSize, path, pravex::ChartFormat::Svg);
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot create file ") + path), qPrintable(error));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestChart::sizeIsRememberedAcrossARestart()
+{
+    const QString file = TempPath(QStringLiteral("Pravex/Pravex.conf"));
+    QPointer<ChartWindow> window = OpenChart(Scenario());
+    QVERIFY(window);
+    QCOMPARE(window->size(), QSize(ChartWindow::kDefaultWidth, ChartWindow::kDefaultHeight));
+    window->resize(900, 610);
+    QCOMPARE(window->size(), QSize(900, 610));
+    window->Close->click();
+    QVERIFY(WaitFor([&] { return window.isNull(); }));
+
+    // Written to the settings file under the program's name...
+    pravex::ProgramSettings()->sync();
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("ChartWindow/Size")).toSize(), QSize(900, 610));
+    // ...and read back by the next window.
+    window = OpenChart(Scenario());
+    QVERIFY(window);
+    QCOMPARE(window->size(), QSize(900, 610));
+}
+
+// Opened with its shortcut while the output window runs modally, the Chart
+// window takes the mouse, and Resume closes it.
+void TestChart::belongsToTheModalOutputWindow()
+{
+    TPXout output;
+    const Scenario scenario = WorkedBinomial();
+    pravex::Count cut = 0;
+    pravex::BuildReport(scenario, output.Lines(), cut);
+    pravex::OfferChartWindow(&output, scenario);
+    QPointer<ChartWindow> window;
+    bool clicked = false;
+    AnswerNextModal([&](QWidget*) {
+        output.activateWindow();
+        QTest::keyClick(&output, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        window = pravex::FindChartWindow(&output);
+        if (window && WaitReady(window) && QTest::qWaitForWindowExposed(window)) {
+            // A click through the window system, which a modal window would
+            // block for any window not its own.
+            QTabBar* tabs = window->Views->tabBar();
+            const QPoint second = tabs->mapTo(window, tabs->tabRect(1).center());
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, second);
+            clicked = WaitFor([&] { return window && window->Views->currentIndex() == 1; });
+        }
+        output.ResumeClick();
+    });
+    output.exec();
+    QVERIFY(window);
+    QCOMPARE(window->parentWidget(), &output);
+    QVERIFY(clicked);
+    QVERIFY(WaitFor([&] { return window.isNull(); }));
+}
+
+PRAVEX_GUI_TEST_MAIN(TestChart)
+#include "test_chart.moc"
