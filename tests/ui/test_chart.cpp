@@ -23,7 +23,6 @@
 #include <QToolTip>
 #include <QValueAxis>
 
-#include <bit>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -36,6 +35,7 @@
 #include "fastreport.h"
 #include "pxoutput.h"
 #include "report.h"
+#include "testsupport.h"
 
 using namespace pravex::guitest;
 using pravex::ChartView;
@@ -48,20 +48,9 @@ namespace {
 
 constexpr int kColumns = pravex::kPrevalenceCount + 1;
 
-// The scenario of tests/data/worked_binomial.txt: binomial, three cut-points
-// of three sample sizes.
-Scenario WorkedBinomial()
-{
-    Scenario s;
-    const std::pair<FieldId, const char*> entries[] = {
-        {FieldId::Sens, "0.9"},     {FieldId::Spec, "0.95"},    {FieldId::Prev1, "0.1"},   {FieldId::Prev2, "0.2"},
-        {FieldId::Prev3, "0.3"},    {FieldId::Prev4, "0.4"},    {FieldId::Prev5, "0.5"},   {FieldId::StartSam, "10"},
-        {FieldId::StopSam, "35"},   {FieldId::StepSam, "10"},   {FieldId::StartCut, "1"},  {FieldId::StopCut, "3"},
-    };
-    for (const auto& [id, text] : entries) s.SetText(id, text);
-    s.Distributions = static_cast<int>(pravex::SamplingProtocol::WithReplacement);
-    return s;
-}
+// The scenario of the golden worked_binomial.txt: three cut-points of three
+// sample sizes, with replacement.
+Scenario WorkedBinomial() { return pravex::testsupport::WorkedBinomial("1", "3"); }
 
 // One row of values, by cut-point and the row's index in its section.
 using Row = std::array<double, kColumns>;
@@ -80,15 +69,13 @@ RowsByCut ApiRows(const Scenario& scenario)
     return rows;
 }
 
-// The three-decimal figures of a report file, read from its text alone.
-RowsByCut PrintedRows(const QString& file)
+// The three-decimal figures of a report, read from its text alone.
+RowsByCut PrintedRows(const std::string& report)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return {};
     static const QRegularExpression rowPattern(QStringLiteral("^ *(\\d+)((?: +\\d\\.\\d{3}){6})$"));
     RowsByCut rows;
     Count cut = 0;
-    for (const QString& line : QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"))) {
+    for (const QString& line : QString::fromStdString(report).split(QStringLiteral("\r\n"))) {
         if (line.startsWith(QStringLiteral("Assumptions: Cut-point =")))
             cut = static_cast<Count>(line.mid(25, 3).trimmed().toInt());
         const QRegularExpressionMatch m = rowPattern.match(line);
@@ -101,7 +88,7 @@ RowsByCut PrintedRows(const QString& file)
     return rows;
 }
 
-bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool SameBits(double a, double b) { return pravex::testsupport::Bits(a) == pravex::testsupport::Bits(b); }
 
 // The chart's curves hold exactly the row at each point, and lie within half
 // a thousandth of the printed row.
@@ -213,8 +200,9 @@ void TestChart::curvesHoldTheReportsValues_data()
 {
     QTest::addColumn<QString>("golden");
     QTest::addColumn<bool>("binomial");
-    QTest::newRow("default, hypergeometric") << QStringLiteral("default.txt") << false;
-    QTest::newRow("worked example, binomial") << QStringLiteral("worked_binomial.txt") << true;
+    QTest::newRow("default, hypergeometric") << QString::fromLatin1(pravex::testsupport::kGoldenDefault) << false;
+    QTest::newRow("worked example, binomial")
+        << QString::fromLatin1(pravex::testsupport::kGoldenWorkedBinomial) << true;
 }
 
 // Every point of both views, for every cut-point and sample size, against the
@@ -225,7 +213,7 @@ void TestChart::curvesHoldTheReportsValues()
     QFETCH(bool, binomial);
     const Scenario scenario = binomial ? WorkedBinomial() : Scenario();
     const RowsByCut api = ApiRows(scenario);
-    const RowsByCut printed = PrintedRows(QStringLiteral(PRAVEX_TEST_DATA "/") + golden);
+    const RowsByCut printed = PrintedRows(pravex::testsupport::GoldenText(golden.toStdString()));
     QCOMPARE(printed.size(), api.size());
     QCOMPARE(printed.size(), binomial ? 3u : 10u);  // the golden files' sections
 
