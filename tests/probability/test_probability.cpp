@@ -21,19 +21,12 @@
 #include "extended.h"
 #include "probability.h"
 #include "scenario.h"
+#include "testsupport.h"
 
 namespace pravex {
 namespace {
 
-std::uint64_t Bits(double v)
-{
-    std::uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-// The 80 significant bits of an x87 value (the rest of the storage is padding).
-bool SameLongDouble(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+using testsupport::Bits;
 
 // Units in the last place between two doubles of the same sign.
 std::int64_t UlpDistance(double a, double b)
@@ -115,10 +108,7 @@ struct PlainX87 {
 
 Scenario WithTest(const char* sens, const char* spec)
 {
-    Scenario s;
-    s.SetText(FieldId::Sens, sens);
-    s.SetText(FieldId::Spec, spec);
-    return s;
+    return testsupport::MakeScenario({{FieldId::Sens, sens}, {FieldId::Spec, spec}});
 }
 
 // ---------------------------------------------------------------------------
@@ -446,7 +436,7 @@ TEST(Wide, StoredEqualsDoubleConversionInTheNormalRange)
         const Wide s = Stored(Wide(v));
         const long double expected = static_cast<double>(v);
         ASSERT_EQ(s.exponent(), 0);
-        ASSERT_TRUE(SameLongDouble(s.mantissa(), expected)) << std::hexfloat << v;
+        ASSERT_EQ(Bits(s.mantissa()), Bits(expected)) << std::hexfloat << v;
     }
 }
 
@@ -454,17 +444,17 @@ TEST(Wide, StoredTiesGoToEven)
 {
     const std::uint64_t top = std::uint64_t{1} << 63;
     // 1 + 2^-53 (low bits exactly 0x400, kept last bit 0): down to 1.
-    EXPECT_TRUE(SameLongDouble(Stored(Wide(MakeLongDouble(top | 0x400u, 0))).mantissa(), 1.0L));
+    EXPECT_EQ(Bits(Stored(Wide(MakeLongDouble(top | 0x400u, 0))).mantissa()), Bits(1.0L));
     // 1 + 2^-52 + 2^-53 (kept last bit 1): up to 1 + 2^-51.
-    EXPECT_TRUE(SameLongDouble(Stored(Wide(MakeLongDouble(top | 0xC00u, 0))).mantissa(), 1.0L + 0x1p-51L));
+    EXPECT_EQ(Bits(Stored(Wide(MakeLongDouble(top | 0xC00u, 0))).mantissa()), Bits(1.0L + 0x1p-51L));
     // Just above and below the tie.
-    EXPECT_TRUE(SameLongDouble(Stored(Wide(MakeLongDouble(top | 0x401u, 0))).mantissa(), 1.0L + 0x1p-52L));
-    EXPECT_TRUE(SameLongDouble(Stored(Wide(MakeLongDouble(top | 0xBFFu, 0))).mantissa(), 1.0L + 0x1p-52L));
+    EXPECT_EQ(Bits(Stored(Wide(MakeLongDouble(top | 0x401u, 0))).mantissa()), Bits(1.0L + 0x1p-52L));
+    EXPECT_EQ(Bits(Stored(Wide(MakeLongDouble(top | 0xBFFu, 0))).mantissa()), Bits(1.0L + 0x1p-52L));
     // 2 - 2^-63 rounds up to 2: the carry moves into the exponent.
-    EXPECT_TRUE(SameLongDouble(Stored(Wide(2.0L - 0x1p-63L)).mantissa(), 2.0L));
+    EXPECT_EQ(Bits(Stored(Wide(2.0L - 0x1p-63L)).mantissa()), Bits(2.0L));
     // The same far outside the double range: 2^-3000 * (2 - 2^-63) -> 2^-2999.
     const Wide far = Stored(Wide(std::ldexp(2.0L - 0x1p-63L, -3000)));
-    EXPECT_TRUE(SameLongDouble(far.ToLongDouble(), std::ldexp(1.0L, -2999)));
+    EXPECT_EQ(Bits(far.ToLongDouble()), Bits(std::ldexp(1.0L, -2999)));
     // And beyond the plain window, where the exponent is carried apart.
     const Wide beyond = Stored(Wide(std::ldexp(1.0L, -4000)) * Wide(std::ldexp(2.0L - 0x1p-63L, -1000)));
     EXPECT_EQ(beyond, Stored(Wide(std::ldexp(1.0L, -2500)) * Wide(std::ldexp(1.0L, -2499))));
@@ -474,18 +464,18 @@ TEST(Wide, ValuesOutsideTheDoubleRangeKeep53BitSignificands)
 {
     // 3 * 2^-1100 as a double is 0; kept whole here.
     const Wide tiny = Stored(Wide(std::ldexp(1.0L, -1100)) * Wide(3.0L));
-    EXPECT_TRUE(SameLongDouble(tiny.ToLongDouble(), std::ldexp(3.0L, -1100)));
+    EXPECT_EQ(Bits(tiny.ToLongDouble()), Bits(std::ldexp(3.0L, -1100)));
     EXPECT_EQ(tiny.ToDouble(), 0.0);
     // A full 53-bit significand survives at 2^-1152; a 54th bit is rounded off.
     const long double full = std::ldexp(static_cast<long double>((std::uint64_t{1} << 53) - 1), -1152);
-    EXPECT_TRUE(SameLongDouble(Stored(Wide(full)).ToLongDouble(), full));
+    EXPECT_EQ(Bits(Stored(Wide(full)).ToLongDouble()), Bits(full));
     const long double extra = std::ldexp(static_cast<long double>((std::uint64_t{1} << 54) - 1), -1152);
-    EXPECT_TRUE(SameLongDouble(Stored(Wide(extra)).ToLongDouble(), std::ldexp(1.0L, -1098)));
+    EXPECT_EQ(Bits(Stored(Wide(extra)).ToLongDouble()), Bits(std::ldexp(1.0L, -1098)));
     // 0.5^5000 by 5000 stored multiplications is exactly 2^-5000, and the
     // representation is unique: 2^-2500 squared is the same value.
     const Wide power = IntPower(0.5, 5000);
     EXPECT_EQ(power, Stored(IntPower(0.5, 2500) * IntPower(0.5, 2500)));
-    EXPECT_TRUE(SameLongDouble(power.mantissa() , 1.0L));
+    EXPECT_EQ(Bits(power.mantissa()), Bits(1.0L));
     EXPECT_EQ(power.exponent(), -5000);
     EXPECT_EQ(power.ToDouble(), 0.0);
     EXPECT_EQ(IntPower(2.0, 5000).exponent(), 5000);
@@ -506,7 +496,7 @@ TEST(Wide, AdditionOfOperandsFarApart)
     EXPECT_EQ(Stored(Wide(1.0L) + big), big);
     EXPECT_EQ(Stored(big + big), IntPower(2.0, 5001));
     const Wide sum = Stored(big + ulp);
-    EXPECT_TRUE(SameLongDouble(sum.mantissa(), 1.0L + 0x1p-52L));
+    EXPECT_EQ(Bits(sum.mantissa()), Bits(1.0L + 0x1p-52L));
     EXPECT_EQ(sum.exponent(), 5000);
     EXPECT_EQ(Stored(big + half), big);                      // tie to even: down
     EXPECT_EQ(Stored(sum + half), Stored(big * Wide(1.0L + 0x1p-51L)));  // tie to even: up
@@ -514,8 +504,8 @@ TEST(Wide, AdditionOfOperandsFarApart)
     const Wide inside(std::ldexp(1.0L, -4090));
     const Wide outside = Stored(inside * Wide(0x1p-10L));    // 2^-4100
     EXPECT_NE(outside.exponent(), 0);
-    EXPECT_TRUE(SameLongDouble((inside + outside).ToLongDouble(), std::ldexp(1.0L + 0x1p-10L, -4090)));
-    EXPECT_TRUE(SameLongDouble((outside + inside).ToLongDouble(), std::ldexp(1.0L + 0x1p-10L, -4090)));
+    EXPECT_EQ(Bits((inside + outside).ToLongDouble()), Bits(std::ldexp(1.0L + 0x1p-10L, -4090)));
+    EXPECT_EQ(Bits((outside + inside).ToLongDouble()), Bits(std::ldexp(1.0L + 0x1p-10L, -4090)));
     // Zero on either side.
     EXPECT_EQ(Stored(big + Wide(0.0L)), big);
     EXPECT_EQ(Stored(Wide(0.0L) + outside), outside);

@@ -14,9 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +22,7 @@
 #include "reportlines.h"
 #include "scenario.h"
 #include "scenariofile.h"
+#include "testsupport.h"
 
 namespace pravex {
 namespace {
@@ -39,24 +37,17 @@ public:
     std::vector<std::string> lines;
 };
 
+using testsupport::kGoldenDefault;
+using testsupport::kGoldenWorkedBinomial;
+using testsupport::MakeScenario;
+using testsupport::WorkedBinomial;
+
 const std::string kRule(69, '_');
 const std::string kSeparator(72, '-');
 
-Scenario WorkedExample()
-{
-    Scenario s;
-    s.SetText(FieldId::Sens, "0.9");
-    s.SetText(FieldId::Spec, "0.95");
-    const char* prevalences[] = {"0.1", "0.2", "0.3", "0.4", "0.5"};
-    for (int i = 0; i < 5; ++i) s.SetText(static_cast<FieldId>(static_cast<int>(FieldId::Prev1) + i), prevalences[i]);
-    s.SetText(FieldId::StartSam, "10");
-    s.SetText(FieldId::StopSam, "35");
-    s.SetText(FieldId::StepSam, "10");
-    s.SetText(FieldId::StartCut, "2");
-    s.SetText(FieldId::StopCut, "2");
-    s.Distributions = 0;
-    return s;
-}
+constexpr SamplingProtocol kWith = SamplingProtocol::WithReplacement;
+constexpr SamplingProtocol kWithout = SamplingProtocol::WithoutReplacement;
+constexpr SamplingProtocol kProtocols[] = {kWith, kWithout};
 
 std::vector<std::string> Report(const Scenario& s, Count* lastCut = nullptr)
 {
@@ -67,11 +58,35 @@ std::vector<std::string> Report(const Scenario& s, Count* lastCut = nullptr)
     return lines.lines;
 }
 
-std::string ReadData(const std::string& name)
+// The lines of a report text, each without its CR LF.
+std::vector<std::string> SplitLines(const std::string& text)
 {
-    std::ifstream in(std::string(PRAVEX_TEST_DATA) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto end = text.find("\r\n", at);
+        EXPECT_NE(end, std::string::npos) << "line without CR LF at byte " << at;
+        if (end == std::string::npos) break;
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// The lines of one section of a golden report, from its empty first line to
+// its closing rule.
+std::vector<std::string> GoldenSection(const char* name, int cut)
+{
+    const std::vector<std::string> lines = SplitLines(testsupport::GoldenText(name));
+    char assumptions[40];
+    std::snprintf(assumptions, sizeof assumptions, "Assumptions: Cut-point = %3d,", cut);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].rfind(assumptions, 0) != 0) continue;
+        const auto end = std::find(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end(), kSeparator);
+        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(i - 1), end);
+    }
+    ADD_FAILURE() << name << " has no section for cut-point " << cut;
+    return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -79,36 +94,21 @@ std::string ReadData(const std::string& name)
 
 TEST(BinomialTable, WorkedExample)
 {
-    const std::vector<std::string> expected = {
-        "_____________________________________________________________________",
-        "Sample   HSPEC     HSENS:",
-        "size:        0      0.100     0.200     0.300     0.400     0.500",
-        "         (0.050)   (0.135)   (0.220)   (0.305)   (0.390)   (0.475)",
-        "_____________________________________________________________________",
-        "   10     0.914     0.399     0.682     0.858     0.947     0.984",
-        "   20     0.736     0.773     0.954     0.993     0.999     1.000",
-        "   30     0.554     0.927     0.995     1.000     1.000     1.000",
-        "_____________________________________________________________________",
-    };
-    CollectedLines table;
-    WriteBinomialTable(WorkedExample(), table, 2);
-    EXPECT_EQ(table.lines, expected);
+    // The section of cut-point 2 in the golden report of the worked example:
+    // five opening lines, then the table.
+    const std::vector<std::string> section = GoldenSection(kGoldenWorkedBinomial, 2);
+    ASSERT_EQ(section.size(), 5u + 5 + 3 + 1);
+    const std::vector<std::string> table(section.begin() + 5, section.end());
+    CollectedLines written;
+    WriteBinomialTable(WorkedBinomial(), written, 2);
+    EXPECT_EQ(written.lines, table);
 
-    // The same lines inside the whole report, after the section's opening.
-    const auto report = Report(WorkedExample());
-    const std::vector<std::string> opening = {
-        "Pravex version 3",
-        kSeparator,
-        "",
-        "Assumptions: Cut-point =   2, Sensitivity = 0.900, Specificity = 0.950.",
-        "Sampling with replacement",
-        "Column headings are HSENS followed by prevalence",
-        "Proportions in brackets are the predicted proportion of test positives.",
-    };
-    ASSERT_EQ(report.size(), opening.size() + expected.size() + 1);
-    EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + 7), opening);
-    EXPECT_EQ(std::vector<std::string>(report.begin() + 7, report.end() - 1), expected);
-    EXPECT_EQ(report.back(), kSeparator);
+    // The whole report of cut-point 2 alone: title, separator, the section,
+    // separator.
+    std::vector<std::string> expected = {"Pravex version 3", kSeparator};
+    expected.insert(expected.end(), section.begin(), section.end());
+    expected.push_back(kSeparator);
+    EXPECT_EQ(Report(WorkedBinomial()), expected);
 }
 
 TEST(ReportDriver, SampleOpeningOfTheDefaultScenario)
@@ -136,19 +136,14 @@ TEST(GoldenReports, ByteForByte)
         const char* file;
         Scenario scenario;
     } cases[] = {
-        {"default.txt", Scenario()},
-        {"worked_binomial.txt", [] {
-             Scenario s = WorkedExample();
-             s.SetText(FieldId::StartCut, "1");
-             s.SetText(FieldId::StopCut, "3");
-             return s;
-         }()},
+        {kGoldenDefault, Scenario()},
+        {kGoldenWorkedBinomial, WorkedBinomial("1", "3")},
     };
     for (const auto& c : cases) {
         BoundedReportLines lines(1 << 20);
         Count cut = 0;
         BuildReport(c.scenario, lines, cut);
-        const std::string golden = ReadData(c.file);
+        const std::string golden = testsupport::GoldenText(c.file);
         ASSERT_FALSE(golden.empty()) << c.file;
         EXPECT_TRUE(lines.Text() == golden) << c.file << ": the report differs from the golden file";
     }
@@ -205,15 +200,7 @@ struct Section {
 
 std::vector<Section> ParseReport(const std::string& text)
 {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto end = text.find("\r\n", at);
-        EXPECT_NE(end, std::string::npos) << "line without CR LF at byte " << at;
-        if (end == std::string::npos) break;
-        lines.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
+    const std::vector<std::string> lines = SplitLines(text);
     std::vector<Section> sections;
     EXPECT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Pravex version 3");
@@ -270,7 +257,7 @@ double BinomialLowerTail(int n, double p, int count)
 
 TEST(GoldenReports, DefaultFiguresAgreeWithBoostAndTheCountsRule)
 {
-    const auto sections = ParseReport(ReadData("default.txt"));
+    const auto sections = ParseReport(testsupport::GoldenText(kGoldenDefault));
     ASSERT_EQ(sections.size(), 10u);
     int checked = 0;
     for (std::size_t k = 0; k < sections.size(); ++k) {
@@ -332,7 +319,7 @@ TEST(GoldenReports, DefaultFiguresAgreeWithBoostAndTheCountsRule)
 
 TEST(GoldenReports, WorkedBinomialFiguresAgreeWithBoost)
 {
-    const auto sections = ParseReport(ReadData("worked_binomial.txt"));
+    const auto sections = ParseReport(testsupport::GoldenText(kGoldenWorkedBinomial));
     ASSERT_EQ(sections.size(), 3u);
     const int prevThousandths[] = {100, 200, 300, 400, 500};
     int checked = 0;
@@ -374,9 +361,7 @@ TEST(GoldenReports, WorkedBinomialFiguresAgreeWithBoost)
 
 TEST(ReportDriver, StartAboveStopGivesTitleAndSeparatorOnly)
 {
-    Scenario s;
-    s.SetText(FieldId::StartCut, "5");
-    s.SetText(FieldId::StopCut, "3");
+    const Scenario s = MakeScenario({{FieldId::StartCut, "5"}, {FieldId::StopCut, "3"}});
     CollectedLines lines;
     Count cut = 123;
     BuildReport(s, lines, cut);
@@ -386,9 +371,7 @@ TEST(ReportDriver, StartAboveStopGivesTitleAndSeparatorOnly)
 
 TEST(ReportDriver, StartEqualToStopGivesOneSection)
 {
-    Scenario s;
-    s.SetText(FieldId::StartCut, "4");
-    s.SetText(FieldId::StopCut, "4");
+    const Scenario s = MakeScenario({{FieldId::StartCut, "4"}, {FieldId::StopCut, "4"}});
     Count cut = 0;
     const auto report = Report(s, &cut);
     EXPECT_EQ(cut, 4);
@@ -400,9 +383,7 @@ TEST(ReportDriver, StartEqualToStopGivesOneSection)
 
 TEST(ReportDriver, SectionsFromTwoToSevenLeaveCurrentCutAtSeven)
 {
-    Scenario s;
-    s.SetText(FieldId::StartCut, "2");
-    s.SetText(FieldId::StopCut, "7");
+    const Scenario s = MakeScenario({{FieldId::StartCut, "2"}, {FieldId::StopCut, "7"}});
     Count cut = 0;
     const auto report = Report(s, &cut);
     EXPECT_EQ(cut, 7);
@@ -470,9 +451,9 @@ TEST(ReportDriver, SecondBuildReplacesTheFirst)
     Count cut = 0;
     BuildReport(Scenario(), lines, cut);
     const std::size_t first = lines.Count();
-    BuildReport(WorkedExample(), lines, cut);
+    BuildReport(WorkedBinomial(), lines, cut);
     BoundedReportLines fresh(1 << 20);
-    BuildReport(WorkedExample(), fresh, cut);
+    BuildReport(WorkedBinomial(), fresh, cut);
     EXPECT_LT(lines.Count(), first);
     EXPECT_EQ(lines.Text(), fresh.Text());
     EXPECT_EQ(cut, 2);
@@ -508,14 +489,6 @@ TEST(ReportDriver, FullStoreStopsTheReportKeepingWhatWasWritten)
 // ---------------------------------------------------------------------------
 // Tables' edge cases.
 
-Scenario TableScenario(std::initializer_list<std::pair<FieldId, const char*>> settings, int distributions)
-{
-    Scenario s;
-    for (const auto& [id, text] : settings) s.SetText(id, text);
-    s.Distributions = distributions;
-    return s;
-}
-
 std::vector<std::string> Rows(const Scenario& s, Count cut)
 {
     CollectedLines lines;
@@ -549,14 +522,14 @@ TEST(Tables, SampleSizesOfTheRows)
         {"10", "30", "x", {}},            // a step that reads 0
         {"9990", "10000", "100", {9990}},
     };
-    for (int protocol : {0, 1}) {
+    for (SamplingProtocol protocol : kProtocols) {
         for (const auto& c : cases) {
-            const Scenario s = TableScenario({{FieldId::StartSam, c.start},
+            const Scenario s = MakeScenario({{FieldId::StartSam, c.start},
                                               {FieldId::StopSam, c.stop},
                                               {FieldId::StepSam, c.step},
                                               {FieldId::PopSize, "10000"}},
                                              protocol);
-            EXPECT_EQ(SizesOf(Rows(s, 1)), c.sizes) << c.start << ":" << c.stop << ":" << c.step << " " << protocol;
+            EXPECT_EQ(SizesOf(Rows(s, 1)), c.sizes) << c.start << ":" << c.stop << ":" << c.step << " " << static_cast<int>(protocol);
         }
     }
 }
@@ -577,25 +550,25 @@ TEST(Tables, StepZeroFromADamagedFileGivesNoRows)
 
 TEST(Tables, SampleBelowCutPointCannotBePositive)
 {
-    for (int protocol : {0, 1}) {
-        const Scenario s = TableScenario(
+    for (SamplingProtocol protocol : kProtocols) {
+        const Scenario s = MakeScenario(
             {{FieldId::StartSam, "5"}, {FieldId::StopSam, "5"}, {FieldId::PopSize, "100"}}, protocol);
         EXPECT_EQ(Rows(s, 6), (std::vector<std::string>{
                                   "    5     1.000     0.000     0.000     0.000     0.000     0.000"}))
-            << protocol;
+            << static_cast<int>(protocol);
     }
 }
 
 TEST(Tables, SpecificityOneMakesHspecOne)
 {
     // Binomial: AP0 = 0 and its bracket shows 0.000.
-    const Scenario b = TableScenario({{FieldId::Spec, "1"}, {FieldId::StartSam, "10"}, {FieldId::StopSam, "80"}}, 0);
+    const Scenario b = MakeScenario({{FieldId::Spec, "1"}, {FieldId::StartSam, "10"}, {FieldId::StopSam, "80"}}, kWith);
     CollectedLines lines;
     WriteBinomialTable(b, lines, 1);
     EXPECT_EQ(lines.lines[3].substr(9, 7), "(0.000)");
     // Hypergeometric, herd of 100: positive count 0 is 0, "(0)" in columns 13-15.
-    const Scenario h = TableScenario(
-        {{FieldId::Spec, "1"}, {FieldId::StartSam, "10"}, {FieldId::StopSam, "80"}, {FieldId::PopSize, "100"}}, 1);
+    const Scenario h = MakeScenario(
+        {{FieldId::Spec, "1"}, {FieldId::StartSam, "10"}, {FieldId::StopSam, "80"}, {FieldId::PopSize, "100"}}, kWithout);
     CollectedLines hl;
     WriteHypergeometricTable(h, hl, 1);
     EXPECT_EQ(hl.lines[3].substr(12, 3), "(0)");
@@ -609,8 +582,8 @@ TEST(Tables, SpecificityOneMakesHspecOne)
 
 TEST(Tables, SensitivityOneWithPrevalenceOne)
 {
-    for (int protocol : {0, 1}) {
-        const Scenario s = TableScenario({{FieldId::Sens, "1"},
+    for (SamplingProtocol protocol : kProtocols) {
+        const Scenario s = MakeScenario({{FieldId::Sens, "1"},
                                           {FieldId::Prev5, "1"},
                                           {FieldId::StartSam, "1"},
                                           {FieldId::StopSam, "100"},
@@ -620,17 +593,17 @@ TEST(Tables, SensitivityOneWithPrevalenceOne)
         const Count cut = 7;
         for (const auto& r : Rows(s, cut)) {
             const int n = std::atoi(r.substr(0, 5).c_str());
-            EXPECT_EQ(r.substr(55, 10), n >= cut ? "     1.000" : "     0.000") << protocol << " " << r;
+            EXPECT_EQ(r.substr(55, 10), n >= cut ? "     1.000" : "     0.000") << static_cast<int>(protocol) << " " << r;
         }
     }
     // The positive count of that column is the herd size.
-    const Scenario h = TableScenario({{FieldId::Sens, "1"}, {FieldId::Prev5, "1"}, {FieldId::PopSize, "100"}}, 1);
+    const Scenario h = MakeScenario({{FieldId::Sens, "1"}, {FieldId::Prev5, "1"}, {FieldId::PopSize, "100"}}, kWithout);
     EXPECT_EQ(HypergeometricCounts(h).positive[5], 100);
 }
 
 TEST(Tables, PrevalenceZeroColumnIsOneMinusHspec)
 {
-    const Scenario s = TableScenario({{FieldId::Prev2, "0"}, {FieldId::PopSize, "90"}}, 1);
+    const Scenario s = MakeScenario({{FieldId::Prev2, "0"}, {FieldId::PopSize, "90"}}, kWithout);
     const HerdCounts counts = HypergeometricCounts(s);
     EXPECT_EQ(counts.infected[1], 0);
     EXPECT_EQ(counts.positive[2], counts.positive[0]);
@@ -643,7 +616,7 @@ TEST(Tables, PrevalenceZeroColumnIsOneMinusHspec)
 TEST(Tables, CutPointOneGivesPowersOfTheNegativeShare)
 {
     // CurrentCut 1: HSPEC = (1 - AP0)^n, HSENS = 1 - (1 - APi)^n.
-    const Scenario s = WorkedExample();
+    const Scenario s = WorkedBinomial();
     const auto ap = ApparentPrevalences(s);
     for (Count n : {Count{10}, Count{33}, Count{500}}) {
         const TableRow row = BinomialRow(n, 0, ap);
@@ -676,7 +649,7 @@ TEST(Tables, CountsGoHalvesToEvenFromTheExtendedProduct)
 
     // The head of a herd of 10 with sensitivity and specificity 1: apparent
     // prevalence = prevalence, so both count lines agree.
-    const Scenario s = TableScenario({{FieldId::Sens, "1"},
+    const Scenario s = MakeScenario({{FieldId::Sens, "1"},
                                       {FieldId::Spec, "1"},
                                       {FieldId::Prev1, "0.25"},
                                       {FieldId::Prev2, "0.75"},
@@ -686,7 +659,7 @@ TEST(Tables, CountsGoHalvesToEvenFromTheExtendedProduct)
                                       {FieldId::StartSam, "10"},
                                       {FieldId::StopSam, "10"},
                                       {FieldId::PopSize, "10"}},
-                                     1);
+                                     kWithout);
     CollectedLines lines;
     WriteHypergeometricTable(s, lines, 1);
     EXPECT_EQ(lines.lines[2], "size:        0         2         8         3         5        10");
@@ -695,8 +668,8 @@ TEST(Tables, CountsGoHalvesToEvenFromTheExtendedProduct)
 
 TEST(Tables, SampleOfTenThousandFillsTheFirstFiveColumns)
 {
-    for (int protocol : {0, 1}) {
-        const Scenario s = TableScenario(
+    for (SamplingProtocol protocol : kProtocols) {
+        const Scenario s = MakeScenario(
             {{FieldId::StartSam, "10000"}, {FieldId::StopSam, "10000"}, {FieldId::PopSize, "10000"}}, protocol);
         const auto rows = Rows(s, 1);
         ASSERT_EQ(rows.size(), 1u);
@@ -704,8 +677,8 @@ TEST(Tables, SampleOfTenThousandFillsTheFirstFiveColumns)
         EXPECT_EQ(rows[0].size(), 65u);
     }
     // A whole herd sampled: every positive animal is found.
-    const Scenario h = TableScenario(
-        {{FieldId::StartSam, "10000"}, {FieldId::StopSam, "10000"}, {FieldId::PopSize, "10000"}}, 1);
+    const Scenario h = MakeScenario(
+        {{FieldId::StartSam, "10000"}, {FieldId::StopSam, "10000"}, {FieldId::PopSize, "10000"}}, kWithout);
     EXPECT_EQ(Rows(h, 1)[0], "10000     0.000     1.000     1.000     1.000     1.000     1.000");
 }
 
@@ -714,12 +687,12 @@ TEST(Tables, ElevenHundredAnimalsAtTheMiddle)
     // Sens = Spec = 0.5 make every apparent prevalence 0.5. With cut-point
     // 551 HSPEC is P(X <= 550) for X ~ Binomial(1100, 0.5), which is
     // 1/2 + P(X = 550)/2, about 0.512, and HSENS its complement.
-    const Scenario s = TableScenario({{FieldId::Sens, "0.5"},
+    const Scenario s = MakeScenario({{FieldId::Sens, "0.5"},
                                       {FieldId::Spec, "0.5"},
                                       {FieldId::StartSam, "1100"},
                                       {FieldId::StopSam, "1100"},
                                       {FieldId::StopCut, "551"}},
-                                     0);
+                                     kWith);
     const double tail = boost::math::cdf(boost::math::binomial_distribution<double>(1100, 0.5), 550.0);
     const auto rows = Rows(s, 551);
     ASSERT_EQ(rows.size(), 1u);

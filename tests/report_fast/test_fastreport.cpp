@@ -16,6 +16,7 @@
 #include "numberfields.h"
 #include "fastterms.h"
 #include "report.h"
+#include "testsupport.h"
 
 namespace pravex {
 namespace {
@@ -23,27 +24,11 @@ namespace {
 constexpr std::size_t kUnbounded = std::size_t{1} << 30;
 constexpr unsigned kThreadCounts[] = {1, 2, 7};
 
-std::string Bits(const Wide& w)
-{
-    unsigned char bytes[10];
-    const long double m = w.mantissa();
-    std::memcpy(bytes, &m, 10);
-    std::string text;
-    char hex[4];
-    for (int i = 9; i >= 0; --i) {
-        std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
-        text += hex;
-    }
-    return text + " e" + std::to_string(w.exponent());
-}
+using testsupport::Bits;
+using testsupport::LongDoubleFromBits;
 
-long double FromBits(std::uint64_t sig, std::uint16_t se)
-{
-    long double v = 0;
-    std::memcpy(&v, &sig, 8);
-    std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);
-    return v;
-}
+// A Wide's significand bits and its exponent carried apart.
+std::string Bits(const Wide& w) { return Bits(w.mantissa()) + " e" + std::to_string(w.exponent()); }
 
 // ---------------------------------------------------------------- terms
 
@@ -100,12 +85,12 @@ TEST(StoredRounding, BitsAndPrecisionControlRoundLikeWideStoredIncludingTiesAndC
     for (std::uint64_t sig : edges)
         for (std::uint16_t se : {kOne, std::uint16_t(kOne + 5000), std::uint16_t(kOne - 9000),
                                   std::uint16_t(0x8000 | kOne)})
-            values.push_back(FromBits(sig, se));
+            values.push_back(LongDoubleFromBits(sig, se));
     values.push_back(0.0L);
     std::mt19937_64 random(20261221);
     std::uniform_int_distribution<int> exponent(kOne - 12000, kOne + 12000);
     for (int i = 0; i < 20000; ++i)
-        values.push_back(FromBits(random() | kTop, static_cast<std::uint16_t>(exponent(random))));
+        values.push_back(LongDoubleFromBits(random() | kTop, static_cast<std::uint16_t>(exponent(random))));
     const StoreControl control = CurrentStoreControl();
     for (long double v : values) {
         const Wide expected = Stored(Wide(v) * Wide(1.0L));
@@ -260,13 +245,14 @@ struct ScenarioCase {
     int protocol;  // Distributions item index
     double sens, spec;
     int startSam, stopSam, stepSam, popSize;
-    std::array<double, 5> prev;
+    std::array<double, kPrevalenceCount> prev;
     int startCut, stopCut;
 };
 
 constexpr int kWith = 0, kWithout = 1;
-constexpr std::array<double, 5> kDefaultPrev{0.01, 0.02, 0.03, 0.04, 0.05};
+constexpr std::array<double, kPrevalenceCount> kDefaultPrev{0.01, 0.02, 0.03, 0.04, 0.05};
 
+// The case's numbers written into the fields as the input window writes them.
 Scenario MakeScenario(const ScenarioCase& c)
 {
     Scenario s;
@@ -277,8 +263,7 @@ Scenario MakeScenario(const ScenarioCase& c)
     s.WriteInt(FieldId::StopSam, c.stopSam);
     s.WriteInt(FieldId::StepSam, c.stepSam);
     s.WriteInt(FieldId::PopSize, c.popSize);
-    for (int i = 0; i < 5; ++i)
-        s.WriteReal(static_cast<FieldId>(static_cast<int>(FieldId::Prev1) + i), c.prev[static_cast<std::size_t>(i)]);
+    for (int k = 1; k <= kPrevalenceCount; ++k) s.WriteReal(PrevalenceField(k), c.prev[static_cast<std::size_t>(k - 1)]);
     s.WriteInt(FieldId::StartCut, c.startCut);
     s.WriteInt(FieldId::StopCut, c.stopCut);
     return s;
@@ -365,6 +350,25 @@ void ExpectSameReport(const Scenario& s, const std::string& label)
         ASSERT_EQ(actual.text.size(), expected.text.size()) << label << ", threads " << threads;
         ASSERT_TRUE(actual.text == expected.text) << label << ", threads " << threads;
         EXPECT_EQ(actual.cut, expected.cut) << label << ", threads " << threads;
+    }
+}
+
+TEST(FastReport, GoldenReportsByteForByte)
+{
+    const struct {
+        const char* file;
+        Scenario scenario;
+    } cases[] = {
+        {testsupport::kGoldenDefault, Scenario()},
+        {testsupport::kGoldenWorkedBinomial, testsupport::WorkedBinomial("1", "3")},
+    };
+    for (const auto& c : cases) {
+        const std::string golden = testsupport::GoldenText(c.file);
+        for (unsigned threads : kThreadCounts) {
+            const Built actual = Fast(c.scenario, threads);
+            EXPECT_FALSE(actual.failed) << c.file;
+            EXPECT_TRUE(actual.text == golden) << c.file << ", threads " << threads << ": differs from the golden file";
+        }
     }
 }
 
@@ -566,15 +570,8 @@ TEST(PredictReportSize, CountsLongReportsWithoutComputingThem)
 
 std::string RowBits(Count cut, const TableRow& row)
 {
-    std::string bits = std::to_string(cut) + ":" + std::to_string(row.n);
-    std::uint64_t spec = 0;
-    std::memcpy(&spec, &row.hspec, sizeof spec);
-    bits += ":" + std::to_string(spec);
-    for (long double v : row.hsens) {
-        unsigned char raw[10];
-        std::memcpy(raw, &v, sizeof raw);
-        for (unsigned char b : raw) bits += ":" + std::to_string(b);
-    }
+    std::string bits = std::to_string(cut) + ":" + std::to_string(row.n) + ":" + std::to_string(Bits(row.hspec));
+    for (long double v : row.hsens) bits += ":" + Bits(v);
     return bits;
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,16 +16,13 @@
 #include "atomicfile.h"
 #include "scenario.h"
 #include "scenariofile.h"
+#include "testsupport.h"
 
 namespace pravex {
 namespace {
 
-std::uint64_t Bits(double v)
-{
-    std::uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+using testsupport::Bits;
+using testsupport::ReadFile;
 
 // ---------------------------------------------------------------------------
 // Members and their fields.
@@ -250,15 +246,10 @@ TEST(Scenario, ApparentPrevalenceReadsTheScenariosTest)
 // ---------------------------------------------------------------------------
 // Consistency checks.
 
-struct Setting {
-    FieldId id;
-    const char* text;
-};
-
-Scenario With(std::initializer_list<Setting> settings, int distributions = 1)
+// The defaults with some fields typed in and any protocol item index.
+Scenario With(std::initializer_list<testsupport::FieldText> typed, int distributions = 1)
 {
-    Scenario s;
-    for (const Setting& st : settings) s.SetText(st.id, st.text);
+    Scenario s = testsupport::MakeScenario(typed);
     s.Distributions = distributions;
     return s;
 }
@@ -346,11 +337,6 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    static std::string Contents(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     std::string folder_;
     std::vector<std::string> made_;
 };
@@ -367,7 +353,7 @@ TEST_F(ScenarioFile, DefaultRecordBytes)
 {
     const std::string path = PathOf("defaults.PVX");
     SaveScenarioFile(path, RecordFromScenario(Scenario()));
-    const std::string bytes = Contents(path);
+    const std::string bytes = ReadFile(path);
     ASSERT_EQ(bytes.size(), 80u);
     const unsigned char half[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F};  // 0.5, little-endian
     EXPECT_EQ(std::memcmp(bytes.data(), half, 8), 0);
@@ -415,7 +401,7 @@ TEST_F(ScenarioFile, OutOfRangeEntryIsSavedAsZero)
     s.SetText(FieldId::Prev2, "abc");
     const std::string path = PathOf("zero.PVX");
     SaveScenarioFile(path, RecordFromScenario(s));
-    const std::string bytes = Contents(path);
+    const std::string bytes = ReadFile(path);
     ASSERT_EQ(bytes.size(), 80u);
     EXPECT_EQ(At<std::int32_t>(bytes, 16), 0);
     EXPECT_EQ(At<std::uint64_t>(bytes, 40), 0u);
@@ -430,7 +416,7 @@ TEST_F(ScenarioFile, LoadingUsesTheWriteSemantics)
     r.PopSize = -1;  // sign-extended 16-bit value
     const std::string path = PathOf("odd.PVX");
     SaveScenarioFile(path, r);
-    EXPECT_EQ(At<std::int32_t>(Contents(path), 28), -1);
+    EXPECT_EQ(At<std::int32_t>(ReadFile(path), 28), -1);
 
     Scenario s;
     ApplyRecord(LoadScenarioFile(path), s);
@@ -445,7 +431,7 @@ TEST_F(ScenarioFile, LoadingUsesTheWriteSemantics)
 
 TEST_F(ScenarioFile, ShortEmptyLongAndMissingFiles)
 {
-    const std::string record = Contents([&] {
+    const std::string record = ReadFile([&] {
         const std::string p = PathOf("full.PVX");
         SaveScenarioFile(p, RecordFromScenario(Scenario()));
         return p;
@@ -493,7 +479,7 @@ TEST_F(ScenarioFile, SavingReplacesAnExistingFileAndKeepsItsPermissions)
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     SaveScenarioFile(path, RecordFromScenario(Scenario()));
     const auto expected = EncodeRecord(RecordFromScenario(Scenario()));
-    EXPECT_EQ(Contents(path), std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(ReadFile(path), std::string(expected.begin(), expected.end()));
     struct stat info{};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -510,10 +496,10 @@ TEST_F(ScenarioFile, FailedSavesRaiseInOutErrorAndKeepTheOldFile)
         EXPECT_STREQ(e.what(), "Invalid filename");
     }
     // A folder where no file can be created even by root: the old file stays.
-    const std::string before = Contents("/proc/version");
+    const std::string before = ReadFile("/proc/version");
     ASSERT_FALSE(before.empty());
     EXPECT_THROW(SaveScenarioFile("/proc/version", RecordFromScenario(Scenario())), InOutError);
-    EXPECT_EQ(Contents("/proc/version"), before);
+    EXPECT_EQ(ReadFile("/proc/version"), before);
 }
 
 TEST_F(ScenarioFile, SaveIntoAFolderWithoutWritePermission)
@@ -529,7 +515,7 @@ TEST_F(ScenarioFile, SaveIntoAFolderWithoutWritePermission)
         EXPECT_STREQ(e.what(), "File access denied");
     }
     ::chmod(folder_.c_str(), 0755);
-    EXPECT_EQ(Contents(path), "old content");
+    EXPECT_EQ(ReadFile(path), "old content");
 }
 
 TEST(InOutError, MessagesByCode)
