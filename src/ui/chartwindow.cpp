@@ -171,6 +171,16 @@ QWidget* ChartWindow::MakeTab(QComboBox*& box, ChartView*& view, const char* cap
     return page;
 }
 
+void ChartWindow::SelectCutPoint(int cut)
+{
+    requestedCut_ = cut;
+    if (!ready_) return;
+    const int index = CutPointBox->findText(QString::number(cut));
+    if (index < 0) return;
+    Views->setCurrentIndex(0);
+    CutPointBox->setCurrentIndex(index);
+}
+
 ChartView* ChartWindow::CurrentChart() const
 {
     return Views->currentIndex() == 0 ? BySampleSize : ByCutPoint;
@@ -219,6 +229,7 @@ void ChartWindow::ValuesArrived()
     ShowCutPoint(0);
     ShowSampleSize(0);
     ready_ = true;
+    if (requestedCut_) SelectCutPoint(*requestedCut_);
     SaveChart->setEnabled(true);
     Status->setText(QString::fromLatin1(kReadyHint).arg(QString::fromLatin1(kHintCutPoint)));
     CutPointBox->setFocus(Qt::OtherFocusReason);
@@ -271,7 +282,7 @@ ChartWindow* FindChartWindow(QDialog* output)
     return output ? output->findChild<ChartWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario)
+ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario, std::optional<int> cutPoint)
 {
     ChartWindow* window = FindChartWindow(output);
     if (window && !SameScenario(window->ChartedScenario(), scenario)) {
@@ -283,6 +294,7 @@ ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario)
         window = new ChartWindow(output, scenario);
         QObject::connect(output, &QDialog::finished, window, &QWidget::close);
     }
+    if (cutPoint) window->SelectCutPoint(*cutPoint);
     window->show();
     window->raise();
     window->activateWindow();

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "chartvalues.h"
 #include "scenario.h"
@@ -37,6 +38,10 @@ public:
     // Whether the values are in and the charts drawn.
     bool IsReady() const { return ready_; }
     const ReportValues& Values() const { return values_; }
+
+    // Shows the curves of the cut-point on the first tab (at once, or when
+    // the values are in); a cut-point the report has not is ignored.
+    void SelectCutPoint(int cut);
 
     // The chart on show, of the tab chosen.
     ChartView* CurrentChart() const;
@@ -76,12 +81,14 @@ private:
     ReportValues values_;
     std::shared_ptr<Job> job_;
     bool ready_ = false;
+    std::optional<int> requestedCut_;
 };
 
 // Opens the output window's Chart window for its report of the scenario, or
-// brings it to the front when it is open for the same scenario already. The
-// window closes when the output window does.
-ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario);
+// brings it to the front when it is open for the same scenario already, at
+// the cut-point given (such as the one of the section that holds the caret).
+// The window closes when the output window does.
+ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario, std::optional<int> cutPoint = {});
 // The output window's open Chart window, if any.
 ChartWindow* FindChartWindow(QDialog* output);
 // Until the output window has a menu item for it: Ctrl+Shift+C in the output

@@ -186,6 +186,7 @@ private slots:
     void curvesHoldTheReportsValues_data();
     void curvesHoldTheReportsValues();
     void boxAndArrowKeysChooseTheCurves();
+    void opensAtTheCutPointAsked();
     void tooltipGivesTheValuesUnderThePointer();
     void targetLinesAndMarkedPoint();
     void savesPngSvgAndPdf_data();
@@ -277,6 +278,33 @@ void TestChart::boxAndArrowKeysChooseTheCurves()
     QTest::keyClick(window->SampleSizeBox, Qt::Key_Down);
     QCOMPARE(window->SampleSizeBox->currentText(), QStringLiteral("20"));
     QVERIFY(SameBits(window->ByCutPoint->CurveSeries(3)->at(4).y(), api.at(5)[1].second[3]));
+}
+
+// As from the output window with the caret in a section: that section's
+// curves, in the same window when it is open already.
+void TestChart::opensAtTheCutPointAsked()
+{
+    const Scenario scenario;
+    const RowsByCut api = ApiRows(scenario);
+    ChartWindow* window = pravex::ShowChartWindow(owner_.get(), scenario, 4);
+    QVERIFY(WaitReady(window));
+    QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("4"));
+    QVERIFY(SameBits(window->BySampleSize->CurveSeries(2)->at(3).y(), api.at(4)[3].second[2]));
+
+    window->Views->setCurrentIndex(1);
+    QCOMPARE(pravex::ShowChartWindow(owner_.get(), scenario, 7), window);
+    QCOMPARE(window->Views->currentIndex(), 0);
+    QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("7"));
+    QVERIFY(SameBits(window->BySampleSize->CurveSeries(2)->at(3).y(), api.at(7)[3].second[2]));
+    QCOMPARE(pravex::ShowChartWindow(owner_.get(), scenario, 99), window);  // no such section
+    QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("7"));
+
+    // Another scenario: a new window for its report.
+    ChartWindow* other = pravex::ShowChartWindow(owner_.get(), WorkedBinomial(), 3);
+    QVERIFY(WaitReady(other));
+    QCOMPARE(pravex::FindChartWindow(owner_.get()), other);
+    QCOMPARE(other->CutPointBox->count(), 3);
+    QCOMPARE(other->CutPointBox->currentText(), QStringLiteral("3"));
 }
 
 void TestChart::tooltipGivesTheValuesUnderThePointer()
