@@ -12,6 +12,9 @@ namespace {
 
 constexpr char kCsvHeader[] = "sample_size,cut_point,herd_sensitivity,herd_specificity,all_larger_meet_from";
 constexpr char kTableCsvHeader[] = "sample_size,cut_point,herd_sensitivity,herd_specificity,meets_targets";
+// The aligned table: the header's columns as wide as the rows'.
+constexpr char kTableTextFormat[] = "%7s  %9s  %16s  %16s  %5s\n";
+constexpr char kTableTextRowFormat[] = "%7d  %9d  %16.12f  %16.12f  %5s\n";
 constexpr int kShownDecimals = 4;  // probabilities in the paragraph, cut towards zero
 
 // A proportion as the user typed it: the shortest decimal that reads back.
@@ -58,6 +61,7 @@ std::string Larger(const DesignAnswer& a)
 {
     const std::string upTo = " up to " + Count(a.maxSample);
     if (!a.complete) return "";
+    if (a.design.sampleSize == a.maxSample) return " No larger sample size was considered.";
     if (!a.allLargerMeetFrom)
         return " Larger samples do not all meet both targets: a sample of " + Count(a.maxSample) + " does not.";
     if (*a.allLargerMeetFrom == a.design.sampleSize) return " Every larger sample" + upTo + " also meets both targets.";
@@ -120,12 +124,18 @@ std::string DesignTableCsvRow(const DesignRow& r)
            CsvProbability(r.hspec) + "," + (r.meets ? "1" : "0") + "\n";
 }
 
-std::string DesignTableTextHeader() { return " sample  cut-point  herd sensitivity  herd specificity  meets\n"; }
+std::string DesignTableTextHeader()
+{
+    char text[96];
+    std::snprintf(text, sizeof text, kTableTextFormat, "sample", "cut-point", "herd sensitivity", "herd specificity",
+                  "meets");
+    return text;
+}
 
 std::string DesignTableTextRow(const DesignRow& r)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "%7d  %9d  %16.12f  %16.12f  %s\n", r.sampleSize, r.cutPoint, r.hsens, r.hspec,
+    std::snprintf(text, sizeof text, kTableTextRowFormat, r.sampleSize, r.cutPoint, r.hsens, r.hspec,
                   r.meets ? "yes" : "no");
     return text;
 }

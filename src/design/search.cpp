@@ -169,7 +169,7 @@ bool FindAllLargerFrom(const DesignEvaluator& ev, Runs& runs, std::size_t design
     const std::int64_t total = 2LL * answer.maxSample;
     while (runs.Next()) {
         if (Cancelled(control)) return false;
-        Report(control, runs.all().back().end / 2, total);
+        Report(control, runs.all().back().end, total);
     }
     const std::vector<Run>& all = runs.all();
     const std::size_t later = all.size() - designRun - 1;

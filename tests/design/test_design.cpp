@@ -1,0 +1,382 @@
+// The design finder against a search of its own: every sample size in turn,
+// probabilities from Boost.Math's binomial and hypergeometric distributions.
+#include <gtest/gtest.h>
+
+#include <boost/math/distributions/binomial.hpp>
+#include <boost/math/distributions/hypergeometric.hpp>
+
+#include <atomic>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "design.h"
+
+namespace {
+
+using namespace pravex::design;
+using Binomial = boost::math::binomial_distribution<long double>;
+using Hypergeometric = boost::math::hypergeometric_distribution<long double>;
+
+// P(Bin(m, p) >= t).
+long double BinomialUpper(int m, long double p, int t)
+{
+    if (t <= 0) return 1;
+    if (t > m) return 0;
+    return cdf(boost::math::complement(Binomial(m, p), t - 1));
+}
+
+long double HypergeometricLower(int N, int D, int n, int k)
+{
+    if (k < 0 || k < n - (N - D)) return 0;
+    if (k >= std::min(n, D)) return 1;
+    return cdf(Hypergeometric(static_cast<unsigned>(D), static_cast<unsigned>(n), static_cast<unsigned>(N)),
+               static_cast<unsigned>(k));
+}
+
+// The exact model drawn animal by animal: P(Y = y, X = x) after n draws,
+// where the next animal is infected with chance (d - y) / (N - n) and reacts
+// with chance Se if infected, 1 - Sp if not. A formulation of its own, apart
+// from the mixture of distributions that the finder sums.
+class ExactChain {
+public:
+    ExactChain(int herd, int infected, long double se, long double q)
+        : N_(herd), d_(infected), se_(se), q_(q), p_(static_cast<std::size_t>(d_ + 1), std::vector<long double>(1, 0))
+    {
+        p_[0][0] = 1;  // no animal drawn yet
+    }
+    void Draw()
+    {
+        std::vector<std::vector<long double>> next(p_.size(), std::vector<long double>(p_[0].size() + 1, 0));
+        for (int y = 0; y <= d_; ++y) {
+            const long double infected = static_cast<long double>(d_ - y) / (N_ - n_);
+            for (std::size_t x = 0; x < p_[0].size(); ++x) {
+                const long double v = p_[y][x];
+                if (v == 0) continue;
+                if (y < d_) {
+                    next[y + 1][x + 1] += v * infected * se_;
+                    next[y + 1][x] += v * infected * (1 - se_);
+                }
+                next[y][x + 1] += v * (1 - infected) * q_;
+                next[y][x] += v * (1 - infected) * (1 - q_);
+            }
+        }
+        p_.swap(next);
+        ++n_;
+    }
+    long double Upper(int c) const  // P(X >= c)
+    {
+        long double total = 0;
+        for (const auto& row : p_)
+            for (std::size_t x = static_cast<std::size_t>(std::max(c, 0)); x < row.size(); ++x) total += row[x];
+        return total;
+    }
+
+private:
+    int N_, d_, n_ = 0;
+    long double se_, q_;
+    std::vector<std::vector<long double>> p_;  // [y][x]
+};
+
+// The binomial and hypergeometric models from Boost.Math; the exact model's
+// HSe from the chain, which the scan draws one animal at a time.
+struct Reference {
+    DesignInputs in;
+    HerdFigures f;
+
+    long double Hsp(int n, int c) const
+    {
+        if (in.model == Model::Hypergeometric) return HypergeometricLower(in.herd, f.freePositives, n, c - 1);
+        return 1 - BinomialUpper(n, f.falsePositive, c);
+    }
+    long double Hse(int n, int c, const ExactChain& chain) const
+    {
+        if (in.model == Model::Binomial) return BinomialUpper(n, f.apparentPrevalence, c);
+        if (in.model == Model::Hypergeometric) return 1 - HypergeometricLower(in.herd, f.positives, n, c - 1);
+        return chain.Upper(c);
+    }
+};
+
+struct Scan {
+    std::vector<DesignRow> rows;  // every n from 1 to M
+    std::optional<DesignRow> smallest;
+    std::optional<int> allLargerFrom;
+};
+
+// c(n) for each n in turn, HSe at it; the first that meets and the first of
+// the last unbroken stretch of meeting sizes that reaches M.
+Scan ScanEverySize(const DesignInputs& in)
+{
+    const Reference ref{in, FiguresOf(in)};
+    Scan s;
+    int c = 1;
+    ExactChain chain(in.model == Model::Exact ? in.herd : 0, ref.f.infected, in.sens, ref.f.falsePositive);
+    for (int n = 1; n <= EffectiveMaxSample(in); ++n) {
+        if (in.model == Model::Exact) chain.Draw();
+        while (ref.Hsp(n, c) < in.targetSpec) ++c;
+        const long double hse = ref.Hse(n, c, chain);
+        s.rows.push_back({n, c, static_cast<double>(hse), static_cast<double>(ref.Hsp(n, c)), hse >= in.targetSens});
+        if (s.rows.back().meets && !s.smallest) s.smallest = s.rows.back();
+    }
+    for (auto r = s.rows.rbegin(); r != s.rows.rend() && r->meets; ++r) s.allLargerFrom = r->sampleSize;
+    return s;
+}
+
+DesignInputs Inputs(Model model, double se, double sp, int herd, double p, int maxSample = 0, double targetSens = 0.95,
+                    double targetSpec = 0.95)
+{
+    DesignInputs in;
+    in.model = model;
+    in.sens = se;
+    in.spec = sp;
+    in.herd = herd;
+    in.prevalence = p;
+    in.maxSample = maxSample;
+    in.targetSens = targetSens;
+    in.targetSpec = targetSpec;
+    return in;
+}
+
+struct DesignCase {
+    const char* what;
+    DesignInputs in;
+    int n, c;                    // expected design; n = 0: nothing meets
+    std::optional<int> from;     // all larger meet from
+};
+
+// Expected figures: the issue's (herd 2000 and herd 120, from its text), the
+// closed forms where stated, the others from the scan (which checks every
+// case in full).
+const DesignCase kCases[] = {
+    {"sawtooth: herd 2000, issue's figures", Inputs(Model::Exact, 0.85, 0.98, 2000, 0.02), 954, 27, 1045},
+    {"herd 120 at cut-point 4 is the exact model", Inputs(Model::Exact, 0.9, 0.99, 120, 0.05), 105, 4, 105},
+    {"herd 120, hypergeometric", Inputs(Model::Hypergeometric, 0.9, 0.99, 120, 0.05), 62, 2, 62},
+    // 1 - 0.9^n >= 0.95 first at n = 29 (0.9^28 = 0.0523, 0.9^29 = 0.0471).
+    {"perfect test, binomial", Inputs(Model::Binomial, 1.0, 1.0, 0, 0.1, 200), 29, 1, 29},
+    {"perfect test, exact", Inputs(Model::Exact, 1.0, 1.0, 100, 0.05), 45, 1, 45},
+    {"nothing meets", Inputs(Model::Exact, 0.5, 0.9, 50, 0.02, 0, 0.99, 0.99), 0, 0, std::nullopt},
+    // d = max(1, round(0.25)) = 1; HSe = Se exactly at n = N.
+    {"d = 1, herd below 30", Inputs(Model::Exact, 0.95, 1.0, 25, 0.01), 25, 1, 25},
+    {"herd below 30, hypergeometric", Inputs(Model::Hypergeometric, 0.8, 0.9, 20, 0.3), 14, 3, 14},
+    // The largest size fails: the last field of the answer stays empty.
+    {"binomial near n = 100,000", Inputs(Model::Binomial, 0.9, 0.999, 0, 0.0004, 100'000), 97953, 115, std::nullopt},
+    {"herd of 1,000,000, hypergeometric", Inputs(Model::Hypergeometric, 0.9, 0.99, 1'000'000, 0.01), 1904, 27, 2087},
+    {"binomial, low prevalence", Inputs(Model::Binomial, 0.9, 0.99, 0, 0.05), 166, 5, 166},
+};
+
+void PrintTo(const DesignCase& c, std::ostream* os) { *os << c.what; }
+
+class DesignTable : public ::testing::TestWithParam<DesignCase> {};
+
+TEST_P(DesignTable, SearchAgreesWithEverySizeScannedAndTheIssuesFigures)
+{
+    const DesignCase& k = GetParam();
+    const auto answer = FindDesign(k.in);
+    ASSERT_TRUE(answer);
+    const Scan scan = ScanEverySize(k.in);
+    ASSERT_EQ(answer->found, scan.smallest.has_value());
+    EXPECT_TRUE(answer->complete);
+    EXPECT_EQ(answer->allLargerMeetFrom, scan.allLargerFrom);
+    EXPECT_EQ(answer->allLargerMeetFrom, k.from);
+    if (answer->found) {
+        EXPECT_EQ(answer->design.sampleSize, scan.smallest->sampleSize);
+        EXPECT_EQ(answer->design.cutPoint, scan.smallest->cutPoint);
+        EXPECT_NEAR(answer->design.hsens, scan.smallest->hsens, 1e-12);
+        EXPECT_NEAR(answer->design.hspec, scan.smallest->hspec, 1e-12);
+        EXPECT_EQ(answer->design.sampleSize, k.n);
+        EXPECT_EQ(answer->design.cutPoint, k.c);
+    } else {
+        EXPECT_EQ(k.n, 0);
+        const auto best = std::max_element(scan.rows.begin(), scan.rows.end(),
+                                           [](const DesignRow& a, const DesignRow& b) { return a.hsens < b.hsens; });
+        EXPECT_EQ(answer->best.sampleSize, best->sampleSize);
+        EXPECT_EQ(answer->best.cutPoint, best->cutPoint);
+        EXPECT_NEAR(answer->best.hsens, best->hsens, 1e-12);
+    }
+    // The table: every size, the same cut-points, probabilities and verdicts.
+    const auto table = pravex::design::DesignTable(k.in);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->size(), scan.rows.size());
+    for (std::size_t i = 0; i < scan.rows.size(); ++i) {
+        const DesignRow &got = (*table)[i], &want = scan.rows[i];
+        ASSERT_EQ(got.sampleSize, want.sampleSize);
+        ASSERT_EQ(got.cutPoint, want.cutPoint) << "n " << want.sampleSize;
+        ASSERT_NEAR(got.hsens, want.hsens, 1e-12) << "n " << want.sampleSize;
+        ASSERT_NEAR(got.hspec, want.hspec, 1e-12) << "n " << want.sampleSize;
+        ASSERT_EQ(got.meets, want.meets) << "n " << want.sampleSize;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, DesignTable, ::testing::ValuesIn(kCases));
+
+// The exact model in a herd of a million is too large for the chain: c(n)
+// from Boost.Math's binomial for every n, and HSe from Boost.Math's
+// distributions mixed as the model states, at each run's last size below the
+// design (each run's largest HSe, since HSe grows with n at a fixed cut-point),
+// at the design and around the size from which all larger meet.
+long double MixtureFromBoost(const DesignInputs& in, const HerdFigures& f, int n, int c)
+{
+    const Hypergeometric h(static_cast<unsigned>(f.infected), static_cast<unsigned>(n), static_cast<unsigned>(in.herd));
+    long double total = 0;
+    for (int y = 0; y <= std::min(n, f.infected); ++y) {
+        const long double hy = pdf(h, static_cast<unsigned>(y));
+        if (hy < 1e-30L) continue;
+        const Binomial infected(y, in.sens);
+        for (int j = 0; j <= y; ++j) total += hy * pdf(infected, j) * BinomialUpper(n - y, f.falsePositive, c - j);
+    }
+    return total;
+}
+
+TEST(Design, ExactModelInAHerdOfAMillion)
+{
+    const DesignInputs in = Inputs(Model::Exact, 0.9, 0.99, 1'000'000, 0.01, 2200);
+    const auto answer = FindDesign(in);
+    ASSERT_TRUE(answer && answer->found && answer->allLargerMeetFrom);
+    const HerdFigures f = FiguresOf(in);
+    EXPECT_EQ(f.infected, 10'000);
+    std::vector<int> cut(2201);
+    for (int n = 1, c = 1; n <= 2200; ++n) {
+        while (1 - BinomialUpper(n, f.falsePositive, c) < in.targetSpec) ++c;
+        cut[static_cast<std::size_t>(n)] = c;
+    }
+    auto meets = [&](int n) { return MixtureFromBoost(in, f, n, cut[static_cast<std::size_t>(n)]) >= in.targetSens; };
+    const int n = answer->design.sampleSize, m = *answer->allLargerMeetFrom;
+    EXPECT_EQ(answer->design.cutPoint, cut[static_cast<std::size_t>(n)]);
+    EXPECT_NEAR(answer->design.hsens, static_cast<double>(MixtureFromBoost(in, f, n, answer->design.cutPoint)), 1e-12);
+    EXPECT_TRUE(meets(n));
+    for (int k = 1; k < n; ++k) {
+        const bool runEnds = cut[static_cast<std::size_t>(k)] != cut[static_cast<std::size_t>(k) + 1];
+        EXPECT_TRUE(!runEnds || !meets(k)) << k;
+    }
+    EXPECT_FALSE(meets(n - 1));
+    EXPECT_FALSE(meets(m - 1));
+    for (int k = m; k <= 2200; k += 37) EXPECT_TRUE(meets(k)) << k;
+    EXPECT_TRUE(meets(2200));
+    EXPECT_LT(n, m);  // the sawtooth here too
+}
+
+// 0.7^2 = 0.49 as decimals, but the long double from the double 0.7 lies
+// just below the double 0.49: the tie is decided on the decimals.
+TEST(Design, TiesWithinTheTieWidthAreDecidedOnTheDecimals)
+{
+    DesignInputs in = Inputs(Model::Binomial, 0.9, 0.7, 0, 0.5, 3, 0.0, 0.49);
+    EXPECT_LT(EvaluateDesign(in, 2, 1).hspec, 0.49);
+    auto table = pravex::design::DesignTable(in);
+    ASSERT_TRUE(table);
+    EXPECT_EQ((*table)[1].cutPoint, 1);  // HSp(2, 1) = 0.49 reaches 0.49
+    in.targetSpec = 0.4900000000001;     // within the tie width, above as decimals
+    table = pravex::design::DesignTable(in);
+    EXPECT_EQ((*table)[1].cutPoint, 2);
+    in.targetSpec = 0.4899999999999;
+    table = pravex::design::DesignTable(in);
+    EXPECT_EQ((*table)[1].cutPoint, 1);
+}
+
+TEST(Design, FirstAnswerBeforeTheRestCancelAndThreads)
+{
+    const DesignInputs in = Inputs(Model::Exact, 0.85, 0.98, 2000, 0.02);
+    std::optional<DesignAnswer> first;
+    std::int64_t lastDone = -1;
+    bool monotone = true;
+    DesignControl control;
+    control.threads = 1;
+    control.firstAnswer = [&](const DesignAnswer& a) { first = a; };
+    control.progress = [&](const DesignProgress& p) {
+        monotone = monotone && p.done >= lastDone && p.done <= p.total;
+        lastDone = p.done;
+    };
+    const auto answer = FindDesign(in, control);
+    ASSERT_TRUE(answer && first);
+    EXPECT_TRUE(monotone);
+    EXPECT_FALSE(first->complete);
+    EXPECT_FALSE(first->allLargerMeetFrom);
+    EXPECT_EQ(first->design.sampleSize, 954);
+    EXPECT_EQ(answer->allLargerMeetFrom, 1045);
+
+    control = {};
+    control.threads = 7;
+    const auto parallel = FindDesign(in, control);
+    ASSERT_TRUE(parallel);
+    EXPECT_EQ(parallel->allLargerMeetFrom, answer->allLargerMeetFrom);
+    EXPECT_EQ(parallel->design.hsens, answer->design.hsens);
+    const auto tableOne = pravex::design::DesignTable(in, {1, nullptr, {}, {}});
+    const auto tableMany = pravex::design::DesignTable(in, {5, nullptr, {}, {}});
+    ASSERT_TRUE(tableOne && tableMany);
+    for (std::size_t i = 0; i < tableOne->size(); ++i)
+        ASSERT_EQ((*tableOne)[i].hsens, (*tableMany)[i].hsens) << i;  // the same doubles whatever the threads
+
+    const std::atomic<bool> cancelled{true};
+    control.cancel = &cancelled;
+    EXPECT_FALSE(FindDesign(in, control));
+    EXPECT_FALSE(pravex::design::DesignTable(in, control));
+}
+
+TEST(Design, InputsOutOfRangeAndDefaults)
+{
+    struct Bad {
+        DesignInputs in;
+        InputField field;
+        InputProblem problem;
+    };
+    const double nan = std::nan("");
+    const Bad bad[] = {
+        {Inputs(Model::Exact, 1.5, 0.9, 100, 0.1), InputField::Sens, InputProblem::OutOfRange},
+        {Inputs(Model::Exact, 0.9, nan, 100, 0.1), InputField::Spec, InputProblem::NotANumber},
+        {Inputs(Model::Exact, 0.9, 0.9, 100, -0.1), InputField::Prevalence, InputProblem::OutOfRange},
+        {Inputs(Model::Exact, 0.9, 0.9, 100, 0.1, 0, 1.01), InputField::TargetSens, InputProblem::OutOfRange},
+        {Inputs(Model::Exact, 0.9, 0.9, 100, 0.1, 0, 0.9, -1), InputField::TargetSpec, InputProblem::OutOfRange},
+        {Inputs(Model::Exact, 0.9, 0.9, 0, 0.1), InputField::Herd, InputProblem::HerdNeeded},
+        {Inputs(Model::Hypergeometric, 0.9, 0.9, 1'000'001, 0.1), InputField::Herd, InputProblem::OutOfRange},
+        {Inputs(Model::Exact, 0.9, 0.9, 100, 0.1, 101), InputField::MaxSample, InputProblem::AboveHerd},
+        {Inputs(Model::Binomial, 0.9, 0.9, 0, 0.1, 100'001), InputField::MaxSample, InputProblem::OutOfRange},
+    };
+    for (const Bad& b : bad) {
+        const auto error = CheckInputs(b.in);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->field, b.field);
+        EXPECT_EQ(error->problem, b.problem);
+    }
+    EXPECT_FALSE(CheckInputs(Inputs(Model::Binomial, 0.9, 0.9, 0, 0.1, 100'000)));
+    EXPECT_FALSE(CheckInputs(Inputs(Model::Exact, 0.9, 0.9, 1'000'000, 0.1, 1'000'000)));
+    EXPECT_EQ(EffectiveMaxSample(Inputs(Model::Exact, 0.9, 0.9, 120, 0.1)), 120);
+    EXPECT_EQ(EffectiveMaxSample(Inputs(Model::Exact, 0.9, 0.9, 50'000, 0.1)), 10'000);
+    EXPECT_EQ(EffectiveMaxSample(Inputs(Model::Binomial, 0.9, 0.9, 0, 0.1)), 10'000);
+    // Counts as the report makes them: halves to even, in extended precision.
+    EXPECT_EQ(FiguresOf(Inputs(Model::Exact, 0.9, 0.9, 10, 0.25)).infected, 2);
+    EXPECT_EQ(FiguresOf(Inputs(Model::Exact, 0.9, 0.9, 10, 0.35)).infected, 3);  // 3.4999999999999998 in 64 bits
+    EXPECT_EQ(FiguresOf(Inputs(Model::Exact, 0.9, 0.9, 10, 0.0)).infected, 1);   // at least one
+}
+
+// The texts the command line and the window share.
+TEST(DesignText, ParagraphCsvAndTable)
+{
+    const DesignInputs in = Inputs(Model::Exact, 0.85, 0.98, 2000, 0.02);
+    const auto a = FindDesign(in);
+    ASSERT_TRUE(a);
+    const std::string text = DesignParagraph(in, *a);
+    EXPECT_NE(text.find("a herd of 2000 animals with 40 infected (design prevalence 0.02)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sample 954 animals and declare the herd positive at 27 or more reactors"), std::string::npos);
+    EXPECT_NE(text.find("every sample size from 1045 up to 2000"), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\n');
+
+    const std::string csv = DesignCsv(*a);
+    EXPECT_EQ(csv, "sample_size,cut_point,herd_sensitivity,herd_specificity,all_larger_meet_from\n954,27," +
+                       CsvProbability(a->design.hsens) + "," + CsvProbability(a->design.hspec) + ",1045\n");
+    EXPECT_EQ(std::stod(CsvProbability(a->design.hsens)), a->design.hsens);  // 17 digits read back
+    DesignAnswer none;
+    EXPECT_EQ(DesignCsv(none).substr(DesignCsv(none).find('\n') + 1), ",,,,\n");
+    DesignAnswer lastFails = *a;
+    lastFails.allLargerMeetFrom.reset();
+    EXPECT_EQ(DesignCsv(lastFails).back(), '\n');
+    EXPECT_EQ(DesignCsv(lastFails).substr(DesignCsv(lastFails).size() - 2), ",\n");
+
+    EXPECT_EQ(DesignTableCsvHeader(), "sample_size,cut_point,herd_sensitivity,herd_specificity,meets_targets\n");
+    EXPECT_EQ(DesignTableCsvRow({7, 2, 0.5, 0.25, true}), "7,2,0.5,0.25,1\n");
+    EXPECT_EQ(DesignTableTextRow({7, 2, 0.5, 0.25, false}).size(), DesignTableTextHeader().size());
+
+    const DesignInputs hopeless = Inputs(Model::Exact, 0.5, 0.9, 50, 0.02, 0, 0.99, 0.99);
+    const std::string noText = DesignParagraph(hopeless, *FindDesign(hopeless));
+    EXPECT_NE(noText.find("No sample of up to 50 animals meets both targets"), std::string::npos) << noText;
+}
+
+}  // namespace
