@@ -17,12 +17,21 @@ constexpr char kTableTextFormat[] = "%7s  %9s  %16s  %16s  %5s\n";
 constexpr char kTableTextRowFormat[] = "%7d  %9d  %16.12f  %16.12f  %5s\n";
 constexpr int kShownDecimals = 4;  // probabilities in the paragraph, cut towards zero
 
-// A proportion as the user typed it: the shortest decimal that reads back.
+// A proportion as the user typed it: the shortest decimal that reads back,
+// without an exponent (0.0004, not 4e-04).
 std::string Decimal(double x)
 {
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, x).ptr;
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed).ptr;
     return std::string(text, end);
+}
+
+// A derived proportion (the apparent prevalence) to six significant digits.
+std::string Derived(double x)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", x);
+    return text;
 }
 
 // Cut, not rounded, so that a value below a target never shows as the target.
@@ -44,7 +53,7 @@ std::string Setting(const DesignInputs& in, const HerdFigures& f)
     case Model::Binomial:
         return "Binomial model (sampling with replacement, or a herd large enough to ignore its size): design "
                "prevalence " + Decimal(in.prevalence) + ", " + test + ", so each sampled animal tests positive "
-               "with probability " + Decimal(f.apparentPrevalence) + ".";
+               "with probability " + Derived(f.apparentPrevalence) + ".";
     case Model::Hypergeometric:
         return "Hypergeometric model: a herd of " + Count(in.herd) + " animals holding " + Count(f.positives) +
                " test-positive animals when infected at design prevalence " + Decimal(in.prevalence) + " and " +

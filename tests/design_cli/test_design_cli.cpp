@@ -1,0 +1,200 @@
+// pravex-design as a script sees it: standard output, standard error, exit
+// status, and the file that -o writes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "design.h"
+#include "testsupport.h"
+
+namespace {
+
+using namespace pravex::design;
+namespace fs = std::filesystem;
+using pravex::testsupport::ReadFile;
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+class DesignCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("pravex-design-cli-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Arguments pass through the shell in single quotes.
+    Result Run(const std::vector<std::string>& args) const
+    {
+        std::string command = "'" PRAVEX_DESIGN_BINARY "'";
+        for (const std::string& a : args) command += " '" + a + "'";
+        command += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "' </dev/null";
+        const int raw = std::system(command.c_str());
+        Result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = ReadFile((dir_ / "stdout").string());
+        r.err = ReadFile((dir_ / "stderr").string());
+        return r;
+    }
+
+    fs::path dir_;
+};
+
+DesignInputs Herd2000()
+{
+    DesignInputs in;
+    in.model = Model::Exact;
+    in.sens = 0.85;
+    in.spec = 0.98;
+    in.herd = 2000;
+    in.prevalence = 0.02;
+    return in;
+}
+
+const std::vector<std::string> kHerd2000 = {"--herd", "2000", "--sens", "0.85", "--spec", "0.98", "--prevalence",
+                                            "0.02"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST_F(DesignCli, TextAndCsvAnswersWithTheirExitStatus)
+{
+    Result r = Run(kHerd2000);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::string flat = r.out;
+    for (char& ch : flat) ch = ch == '\n' ? ' ' : ch;
+    EXPECT_NE(flat.find("Sample 954 animals and declare the herd positive at 27 or more reactors"), std::string::npos)
+        << r.out;
+    for (std::size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 78u);
+
+    r = Run(With(kHerd2000, {"--format", "csv"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, DesignCsv(*FindDesign(Herd2000())));
+    EXPECT_NE(r.out.find("\n954,27,"), std::string::npos);
+
+    r = Run({"--herd", "50", "--sens", "0.5", "--spec", "0.9", "--prevalence", "0.02", "--target-sens", "0.99",
+             "--target-spec", "0.99", "--format", "csv"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "sample_size,cut_point,herd_sensitivity,herd_specificity,all_larger_meet_from\n,,,,\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(DesignCli, TableHasEverySizeInCsvAndAlignedText)
+{
+    Result r = Run({"--herd", "120", "--sens", "0.9", "--spec", "0.99", "--prevalence", "0.05", "--table", "--format",
+                    "csv", "--threads", "3"});
+    EXPECT_EQ(r.status, 0);
+    DesignInputs in = Herd2000();
+    in.herd = 120;
+    in.sens = 0.9;
+    in.spec = 0.99;
+    in.prevalence = 0.05;
+    std::string expected = DesignTableCsvHeader();
+    const auto rows = DesignTable(in);
+    ASSERT_TRUE(rows);
+    for (const DesignRow& row : *rows) expected += DesignTableCsvRow(row);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_NE(r.out.find("\n105,4,"), std::string::npos);
+
+    r = Run({"--herd", "120", "--sens", "0.9", "--spec", "0.99", "--prevalence", "0.05", "--table"});
+    EXPECT_EQ(r.status, 0);
+    std::size_t lines = 0, width = r.out.find('\n');
+    for (std::size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
+        EXPECT_EQ(end - start, width);
+    EXPECT_EQ(lines, 121u);  // the header and sizes 1 to 120
+}
+
+TEST_F(DesignCli, ModelFollowsTheHerdAndABinomialHerdIsIgnoredWithANote)
+{
+    const std::vector<std::string> test = {"--sens", "0.9", "--spec", "0.99", "--prevalence", "0.05", "--format",
+                                           "csv"};
+    const Result binomial = Run(test);
+    const Result withHerd = Run(With(test, {"--model", "binomial", "--herd", "120"}));
+    EXPECT_EQ(withHerd.status, 0);
+    EXPECT_EQ(withHerd.out, binomial.out);
+    EXPECT_NE(withHerd.err.find("--herd ignored"), std::string::npos);
+    EXPECT_NE(binomial.out.find("\n166,5,"), std::string::npos);
+    const Result exact = Run(With(test, {"--herd", "120"}));
+    EXPECT_NE(exact.out.find("\n105,4,"), std::string::npos);  // exact by default with a herd
+    const Result hyper = Run(With(test, {"--herd", "120", "--model", "hypergeometric"}));
+    EXPECT_NE(hyper.out.find("\n62,2,"), std::string::npos);
+}
+
+TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
+{
+    struct Bad {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {{"--sens", "1.5"}, "--sens 1.5: out of range (0 to 1)"},
+        {{"--spec", "abc"}, "--spec abc: not a number"},
+        {{"--prevalence", "0.1x"}, "--prevalence 0.1x: not a number"},
+        {{"--target-sens", "-0.5"}, "--target-sens -0.5: out of range (0 to 1)"},
+        {{"--target-spec", "nan"}, "--target-spec nan: not a number"},
+        {{"--herd", "0"}, "--herd 0: out of range (1 to 1000000)"},
+        {{"--herd", "1000001"}, "--herd 1000001: out of range (1 to 1000000)"},
+        {{"--herd", "12.5"}, "--herd 12.5: not a number"},
+        {{"--herd", "2000", "--max-sample", "2001"}, "--max-sample 2001: above the herd size (2000)"},
+        {{"--max-sample", "100001"}, "--max-sample 100001: out of range"},
+        {{"--max-sample", "0"}, "--max-sample 0: out of range"},
+        {{"--model", "poisson"}, "--model poisson: not one of binomial, hypergeometric, exact"},
+        {{"--model", "exact"}, "--herd: the exact model needs a herd size"},
+        {{"--format", "xml"}, "--format"},
+        {{"--threads", "0"}, "--threads"},
+        {{"--no-such-option"}, "no-such-option"},
+    };
+    for (const Bad& b : bad) {
+        const Result r = Run(b.args);
+        EXPECT_EQ(r.status, 2) << b.message;
+        EXPECT_EQ(r.out, "") << b.message;
+        EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(DesignCli, OutputFileWrittenWholeAndFileErrors)
+{
+    const fs::path file = dir_ / "design.csv";
+    Result r = Run(With(kHerd2000, {"--format", "csv", "-o", file.string()}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(file.string()), DesignCsv(*FindDesign(Herd2000())));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // no temporary left
+
+    const fs::path missing = dir_ / "no-such-folder" / "design.txt";
+    r = Run(With(kHerd2000, {"-o", missing.string()}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(missing.string()), std::string::npos) << r.err;
+}
+
+TEST_F(DesignCli, HelpAndVersion)
+{
+    Result r = Run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* option : {"--model", "--sens", "--spec", "--herd", "--prevalence", "--target-sens", "--target-spec",
+                               "--max-sample", "--format", "--table", "-o", "--threads", "--version", "Exit status"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    r = Run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("pravex-design ", 0), 0u) << r.out;
+}
+
+}  // namespace
