@@ -146,17 +146,21 @@ void Scenario::WriteDefaults()
     Distributions = static_cast<int>(SamplingProtocol::WithoutReplacement);
 }
 
-double Scenario::ReadReal(FieldId id) const
+double ReadEntryReal(const FieldSpec& spec, std::string_view text)
 {
-    const EntryValue v = ParseEntry(Field(id), Text(id));
+    const EntryValue v = ParseEntry(spec, text);
     return v.status == EntryStatus::Valid ? v.real : 0.0;
 }
 
-std::int32_t Scenario::ReadInt(FieldId id) const
+std::int32_t ReadEntryInt(const FieldSpec& spec, std::string_view text)
 {
-    const EntryValue v = ParseEntry(Field(id), Text(id));
+    const EntryValue v = ParseEntry(spec, text);
     return v.status == EntryStatus::Valid ? v.integer : 0;
 }
+
+double Scenario::ReadReal(FieldId id) const { return ReadEntryReal(Field(id), Text(id)); }
+
+std::int32_t Scenario::ReadInt(FieldId id) const { return ReadEntryInt(Field(id), Text(id)); }
 
 void Scenario::WriteReal(FieldId id, double value) { SetText(id, FormatEntryReal(value)); }
 

@@ -82,6 +82,11 @@ struct EntryValue {
 // point), surrounded by blanks at most.
 EntryValue ParseEntry(const FieldSpec& spec, std::string_view text);
 
+// What a member's text reads as: the number it shows when it is valid and in
+// range, 0 otherwise. The scenario and the entry fields both read so.
+double ReadEntryReal(const FieldSpec& spec, std::string_view text);
+std::int32_t ReadEntryInt(const FieldSpec& spec, std::string_view text);
+
 // The message an entry field shows for a status other than Valid.
 const char* EntryMessage(EntryStatus status);
 

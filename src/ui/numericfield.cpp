@@ -80,21 +80,9 @@ void NumericField::SetEntryText(const std::string& text) { setText(QString::from
 
 pravex::EntryStatus NumericField::Status() const { return pravex::ParseEntry(spec_, EntryText()).status; }
 
-double NumericField::ReadReal() const
-{
-    const pravex::EntryValue v = pravex::ParseEntry(spec_, EntryText());
-    return v.status == pravex::EntryStatus::Valid ? v.real : 0.0;
-}
+double NumericField::ReadReal() const { return pravex::ReadEntryReal(spec_, EntryText()); }
 
-std::int32_t NumericField::ReadInt() const
-{
-    const pravex::EntryValue v = pravex::ParseEntry(spec_, EntryText());
-    return v.status == pravex::EntryStatus::Valid ? v.integer : 0;
-}
-
-void NumericField::WriteReal(double value) { SetEntryText(pravex::FormatEntryReal(value)); }
-
-void NumericField::WriteInt(std::int64_t value) { SetEntryText(pravex::FormatEntryInteger(spec_, value)); }
+std::int32_t NumericField::ReadInt() const { return pravex::ReadEntryInt(spec_, EntryText()); }
 
 void NumericField::keyPressEvent(QKeyEvent* event)
 {

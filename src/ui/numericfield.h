@@ -42,7 +42,6 @@ public:
     NumericField(pravex::FieldId id, QWidget* parent);
     ~NumericField() override;
 
-    pravex::FieldId Id() const { return spec_.id; }
     const pravex::FieldSpec& Spec() const { return spec_; }
 
     // The member as the field holds it.
@@ -50,11 +49,10 @@ public:
     void SetEntryText(const std::string& text);
     pravex::EntryStatus Status() const;
 
-    // Read and write semantics of the scenario's members.
+    // What the entry reads as, by the scenario's rules: 0 unless valid and
+    // in range.
     double ReadReal() const;
     std::int32_t ReadInt() const;
-    void WriteReal(double value);
-    void WriteInt(std::int64_t value);
 
     bool InError() const { return inError_; }
 

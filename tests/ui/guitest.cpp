@@ -6,7 +6,14 @@
 #include <QElapsedTimer>
 #include <QEvent>
 
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+
 #include <algorithm>
+#include <cstdlib>
+
+#include "testsupport.h"
 
 namespace pravex::guitest {
 
@@ -215,6 +222,63 @@ void PrepareGuiTestEnvironment()
     const QByteArray chosen = qgetenv(kPlatformOverride);
     qputenv(kPlatformVariable, chosen.isEmpty() ? QByteArray(kDefaultPlatform) : chosen);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
+}
+
+namespace {
+
+QString TextOf(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+    return {};
+}
+
+QString Describe(const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height()); }
+
+// The place's fault for its fit; empty when it fits.
+const char* FitFault(const QWidget* widget, const QRect& g, const QRect& box, Fit fit)
+{
+    switch (fit) {
+    case Fit::Exact: return g == box ? nullptr : "is not at its box";
+    case Fit::OwnSize:
+        if (g.topLeft() != box.topLeft()) return "does not start at its place";
+        return g.size() == widget->sizeHint() ? nullptr : "is not its content's size";
+    case Fit::Wider:
+        if (g.top() != box.top() || g.height() != box.height() || !g.contains(box)) return "does not hold its box";
+        if (std::abs(g.center().x() - box.center().x()) > 1) return "has moved off its box's centre";
+        return widget->sizeHint().width() <= g.width() ? nullptr : "cuts its text";
+    case Fit::Taller:
+        if (g.topLeft() != box.topLeft() || g.width() != box.width() || g.height() < box.height())
+            return "does not hold its box";
+        return widget->heightForWidth(g.width()) <= g.height() ? nullptr : "cuts its text";
+    }
+    return "has an unknown fit";
+}
+
+}  // namespace
+
+QString DesignFault(const Designed& design)
+{
+    if (!design.widget) return QStringLiteral("a control of the design is missing");
+    const QString name = design.widget->objectName();
+    const QRect g = design.widget->geometry();
+    if (const char* fault = FitFault(design.widget, g, design.box, design.fit))
+        return QStringLiteral("%1 %2: at %3, designed %4").arg(name, QString::fromLatin1(fault), Describe(g), Describe(design.box));
+    if (design.text && TextOf(design.widget) != QString::fromLatin1(design.text))
+        return QStringLiteral("%1 shows \"%2\", designed \"%3\"").arg(name, TextOf(design.widget), QString::fromLatin1(design.text));
+    return {};
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    return QByteArray::fromStdString(testsupport::ReadFile(QFile::encodeName(path).toStdString()));
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 }  // namespace pravex::guitest

@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -125,6 +126,31 @@ void CloseModal(QWidget* modal);
 // Processes events until the predicate holds or the time runs out; returns
 // the predicate's value.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// How a control keeps its designed box, given our platform's wider font.
+enum class Fit {
+    Exact,     // the box itself
+    OwnSize,   // the box's left and top, its content's own size
+    Wider,     // the box's top, height and centre, wide enough for its text
+    Taller,    // the box's left, top and width, tall enough for its wrapped text
+};
+
+// A control of a window's design: where it goes, how it fits, and its text
+// (a label's or a button's; none: not checked).
+struct Designed {
+    QWidget* widget;
+    QRect box;
+    Fit fit = Fit::Exact;
+    const char* text = nullptr;
+};
+
+// What is wrong with the control against its design; empty when nothing.
+QString DesignFault(const Designed& design);
+
+// A file's bytes, and writing them (both fail the test on an error, as the
+// support header's ReadFile does).
+QByteArray ReadBytes(const QString& path);
+void WriteBytes(const QString& path, const QByteArray& bytes);
 
 // Base class of the windows' test classes.
 class GuiTest : public QObject {

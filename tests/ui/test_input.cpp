@@ -26,11 +26,18 @@
 #include "pxoutput.h"
 #include "report.h"
 #include "scenariofile.h"
+#include "testsupport.h"
 
 using pravex::FieldId;
 using pravex::guitest::AnswerNextModal;
+using pravex::guitest::Designed;
 using pravex::guitest::ExpectMessageBox;
+using pravex::guitest::Fit;
+using pravex::guitest::ReadBytes;
 using pravex::guitest::WaitFor;
+using pravex::guitest::WriteBytes;
+using pravex::testsupport::Bits;
+using pravex::testsupport::ReferenceText;
 
 Q_DECLARE_METATYPE(FieldId)
 
@@ -63,36 +70,10 @@ void ExpectCheckBox(QList<CheckBoxSeen>& seen)
     });
 }
 
-std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 QByteArray Encoded(const pravex::ScenarioRecord& record)
 {
     const auto bytes = pravex::EncodeRecord(record);
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
-
-// The reference: the report of the scenario, written by BuildReport into
-// lines of its own.
-std::string ReferenceReport(const pravex::Scenario& scenario)
-{
-    pravex::BoundedReportLines lines(std::size_t{1} << 26);
-    pravex::Count cut = 0;
-    pravex::BuildReport(scenario, lines, cut);
-    return lines.Text();
 }
 
 std::string ViewText()
@@ -204,74 +185,92 @@ private slots:
         QCOMPARE(PXIn->windowTitle(), QStringLiteral("Pravex Input"));
         QCOMPARE(PXIn->size(), QSize(472, 357));
         QCOMPARE(PXIn->minimumSize(), PXIn->maximumSize());
-        QCOMPARE(PXIn->TabbedNotebook1->geometry(), QRect(16, 8, 441, 289));
         const QStringList pages{"Tests", "Sampling", "Prevalence", "Cut-points", "About"};
         QCOMPARE(PXIn->TabbedNotebook1->count(), pages.size());
         for (int i = 0; i < pages.size(); ++i) QCOMPARE(PXIn->TabbedNotebook1->tabText(i), pages.at(i));
         QCOMPARE(currentPage(), QStringLiteral("Tests"));
         QCOMPARE(PXIn->focusWidget(), PXIn->Crunch);
 
-        struct Heading {
-            QLabel* label;
-            const char* text;
-            QRect box;
+        // Every control the design places, with the design's figures: the
+        // boxes, the buttons, the captions at their text's own size, and the
+        // headings, which keep their centre and widen where the caption
+        // needs it.
+        const Designed design[] = {
+            {PXIn->TabbedNotebook1, {16, 8, 441, 289}},
+            {PXIn->Panel2, {104, 64, 241, 145}},
+            {PXIn->Sens, {144, 24, 49, 24}},
+            {PXIn->Spec, {144, 96, 49, 24}},
+            {PXIn->Panel1, {16, 40, 401, 113}},
+            {PXIn->StartSam, {64, 16, 57, 24}},
+            {PXIn->StopSam, {184, 16, 57, 24}},
+            {PXIn->StepSam, {312, 16, 57, 24}},
+            {PXIn->PopSize, {184, 56, 57, 24}},
+            {PXIn->Distributions, {16, 176, 401, 65}},
+            {PXIn->Panel3, {64, 48, 321, 193}},
+            {PXIn->Prev1, {208, 24, 49, 24}},
+            {PXIn->Prev2, {208, 56, 49, 24}},
+            {PXIn->Prev3, {208, 88, 49, 24}},
+            {PXIn->Prev4, {208, 120, 49, 24}},
+            {PXIn->Prev5, {208, 152, 49, 24}},
+            {PXIn->Panel4, {96, 72, 249, 129}},
+            {PXIn->StartCut, {144, 32, 57, 24}},
+            {PXIn->StopCut, {144, 80, 57, 24}},
+            {PXIn->Memo1, {24, 24, 385, 201}},
+            {PXIn->Exitbutton, {16, 312, 89, 33}, Fit::Exact, "Exit"},
+            {PXIn->SaveInfo, {128, 312, 105, 33}, Fit::Exact, "Save Info"},
+            {PXIn->LoadInfo, {248, 312, 105, 33}, Fit::Exact, "Load Info"},
+            {PXIn->Crunch, {368, 312, 89, 33}, Fit::Exact, "Crunch"},
+            {PXIn->Sensitivity, {20, 32, 0, 0}, Fit::OwnSize, "Sensitivity"},
+            {PXIn->Specificity, {22, 104, 0, 0}, Fit::OwnSize, "Specificity"},
+            {PXIn->StartSamL, {23, 24, 0, 0}, Fit::OwnSize, "Start"},
+            {PXIn->StopSamL, {144, 25, 0, 0}, Fit::OwnSize, "Stop"},
+            {PXIn->StepSamL, {272, 24, 0, 0}, Fit::OwnSize, "Step"},
+            {PXIn->Label2, {72, 64, 0, 0}, Fit::OwnSize, "Population size"},
+            {PXIn->Label5, {56, 88, 0, 0}, Fit::OwnSize, "(required for sampling without replacement)"},
+            {PXIn->Prevalence1, {80, 25, 0, 0}, Fit::OwnSize, "Prevalence 1"},
+            {PXIn->Prevalence2, {80, 58, 0, 0}, Fit::OwnSize, "Prevalence 2"},
+            {PXIn->Prevalence3, {80, 89, 0, 0}, Fit::OwnSize, "Prevalence 3"},
+            {PXIn->Prevalence4, {80, 121, 0, 0}, Fit::OwnSize, "Prevalence 4"},
+            {PXIn->Prevalence5, {80, 152, 0, 0}, Fit::OwnSize, "Prevalence 5"},
+            {PXIn->StartCutL, {24, 32, 0, 0}, Fit::OwnSize, "Start cut-point"},
+            {PXIn->StopCutL, {24, 80, 0, 0}, Fit::OwnSize, "Stop cut-point"},
+            {PXIn->Label1, {104, 24, 240, 16}, Fit::Wider, " Enter test sensitivity and specificity "},
+            {PXIn->Label4, {128, 16, 178, 16}, Fit::Wider, " Enter sample sizes to test "},
+            {PXIn->Label3, {128, 160, 168, 16}, Fit::Wider, " Select sampling protocol "},
+            {PXIn->Label7, {128, 24, 206, 16}, Fit::Wider, " Enter prevalences to be tested "},
+            {PXIn->Label13, {96, 24, 270, 16}, Fit::Wider, " Enter the range of cut-points to be tested "},
         };
-        const Heading headings[] = {
-            {PXIn->Label1, " Enter test sensitivity and specificity ", {104, 24, 240, 16}},
-            {PXIn->Label4, " Enter sample sizes to test ", {128, 16, 178, 16}},
-            {PXIn->Label3, " Select sampling protocol ", {128, 160, 168, 16}},
-            {PXIn->Label7, " Enter prevalences to be tested ", {128, 24, 206, 16}},
-            {PXIn->Label13, " Enter the range of cut-points to be tested ", {96, 24, 270, 16}},
-        };
-        for (const Heading& h : headings) {
-            QCOMPARE(h.label->text(), QString::fromLatin1(h.text));
-            // The designed box, widened about its centre where the caption
-            // needs it, and the whole caption shown.
-            const QRect g = h.label->geometry();
-            QVERIFY2(g.contains(h.box), qPrintable(h.label->objectName()));
-            QVERIFY(std::abs(g.center().x() - h.box.center().x()) <= 1);
-            QCOMPARE(g.height(), h.box.height());
-            QVERIFY(h.label->sizeHint().width() <= g.width());
-            QVERIFY(g.right() < h.label->parentWidget()->width());
-            QCOMPARE(h.label->palette().color(QPalette::Window), QColor(Qt::yellow));
-        }
+        for (const Designed& d : design) QVERIFY2(pravex::guitest::DesignFault(d).isEmpty(), qPrintable(pravex::guitest::DesignFault(d)));
 
-        struct Placed {
-            QWidget* widget;
-            QRect box;
-        };
-        const Placed placed[] = {
-            {PXIn->Panel2, {104, 64, 241, 145}},   {PXIn->Sens, {144, 24, 49, 24}},
-            {PXIn->Spec, {144, 96, 49, 24}},       {PXIn->Panel1, {16, 40, 401, 113}},
-            {PXIn->StartSam, {64, 16, 57, 24}},    {PXIn->StopSam, {184, 16, 57, 24}},
-            {PXIn->StepSam, {312, 16, 57, 24}},    {PXIn->PopSize, {184, 56, 57, 24}},
-            {PXIn->Distributions, {16, 176, 401, 65}}, {PXIn->Panel3, {64, 48, 321, 193}},
-            {PXIn->Prev1, {208, 24, 49, 24}},      {PXIn->Prev5, {208, 152, 49, 24}},
-            {PXIn->Panel4, {96, 72, 249, 129}},    {PXIn->StartCut, {144, 32, 57, 24}},
-            {PXIn->StopCut, {144, 80, 57, 24}},    {PXIn->Memo1, {24, 24, 385, 201}},
-            {PXIn->Exitbutton, {16, 312, 89, 33}}, {PXIn->SaveInfo, {128, 312, 105, 33}},
-            {PXIn->LoadInfo, {248, 312, 105, 33}}, {PXIn->Crunch, {368, 312, 89, 33}},
-        };
-        for (const Placed& p : placed) QCOMPARE(p.widget->geometry(), p.box);
-        QCOMPARE(PXIn->Label5->text(), QStringLiteral("(required for sampling without replacement)"));
-        QCOMPARE(PXIn->Label5->pos(), QPoint(56, 88));
-        QCOMPARE(PXIn->Prevalence3->text(), QStringLiteral("Prevalence 3"));
-        QCOMPARE(PXIn->Prevalence3->pos(), QPoint(80, 89));
+        // What the design leaves open, the sizes of the headings and
+        // captions: a heading stays on its page, a caption inside its panel
+        // and clear of every field there.
+        for (QLabel* heading : {PXIn->Label1, PXIn->Label4, PXIn->Label3, PXIn->Label7, PXIn->Label13}) {
+            QVERIFY2(heading->geometry().left() >= 0 && heading->geometry().right() < heading->parentWidget()->width(),
+                     qPrintable(heading->objectName()));
+            QCOMPARE(heading->palette().color(QPalette::Window), QColor(Qt::yellow));
+        }
+        for (QFrame* panel : {PXIn->Panel2, PXIn->Panel1, PXIn->Panel3, PXIn->Panel4}) {
+            for (QLabel* caption : panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+                QVERIFY2(panel->rect().contains(caption->geometry()), qPrintable(caption->objectName()));
+                for (NumericField* field : panel->findChildren<NumericField*>(Qt::FindDirectChildrenOnly))
+                    QVERIFY2(!caption->geometry().intersects(field->geometry()),
+                             qPrintable(caption->objectName() + QStringLiteral(" overlaps ") + field->objectName()));
+            }
+        }
 
         struct Button {
             QPushButton* button;
-            const char* text;
             const char* hint;
             bool bold;
         };
         const Button buttons[] = {
-            {PXIn->Exitbutton, "Exit", "Quit Pravex", false},
-            {PXIn->SaveInfo, "Save Info", "Save input information", true},
-            {PXIn->LoadInfo, "Load Info", "Load input information", true},
-            {PXIn->Crunch, "Crunch", "Calculate and show results", false},
+            {PXIn->Exitbutton, "Quit Pravex", false},
+            {PXIn->SaveInfo, "Save input information", true},
+            {PXIn->LoadInfo, "Load input information", true},
+            {PXIn->Crunch, "Calculate and show results", false},
         };
         for (const Button& b : buttons) {
-            QCOMPARE(b.button->text(), QString::fromLatin1(b.text));
             QCOMPARE(b.button->toolTip(), QString::fromLatin1(b.hint));
             QCOMPARE(b.button->font().bold(), b.bold);
             QCOMPARE(b.button->font().pixelSize(), 13);
@@ -427,8 +426,9 @@ private slots:
         QVERIFY(shown);
         QVERIFY(!cursorWhileShown);
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(ViewText(), ReferenceReport(pravex::Scenario()));
-        QCOMPARE(PXout->Memo1->Text(), ReferenceReport(pravex::Scenario()));
+        const std::string golden = pravex::testsupport::GoldenText(pravex::testsupport::kGoldenDefault);
+        QCOMPARE(ViewText(), golden);
+        QCOMPARE(PXout->Memo1->Text(), golden);
         int sections = 0;
         for (std::size_t i = 0; i < PXout->Lines().Count(); ++i)
             if (PXout->Lines().Line(i).rfind("Assumptions: Cut-point = ", 0) == 0) ++sections;
@@ -452,7 +452,7 @@ private slots:
         AnswerNextModal([](QWidget*) { PXout->ResumeClick(); });
         PXIn->CrunchClick();
         const std::string second = ViewText();
-        QCOMPARE(second, ReferenceReport(PXIn->CurrentScenario()));
+        QCOMPARE(second, ReferenceText(PXIn->CurrentScenario()));
         QVERIFY(second != first);
         QVERIFY(second.find("Sampling with replacement") != std::string::npos);
         QVERIFY(second.find("Sampling without replacement") == std::string::npos);
@@ -487,7 +487,7 @@ private slots:
         const std::size_t countBefore = PXout->Lines().Count();
         const std::string firstBefore = countBefore ? PXout->Lines().Line(0) : std::string();
 
-        const std::string reference = ReferenceReport(pravex::Scenario());
+        const std::string reference = ReferenceText(pravex::Scenario());
         std::uint64_t referenceLines = 0;
         for (char c : reference) referenceLines += c == '\n';
         const std::uint64_t fitting = kSmallView * referenceLines / reference.size();
@@ -512,7 +512,7 @@ private slots:
     // A report that fits exactly is computed and shown.
     void reportThatJustFits()
     {
-        const std::string reference = ReferenceReport(pravex::Scenario());
+        const std::string reference = ReferenceText(pravex::Scenario());
         DestroyWindows();
         CreateWindows(reference.size());
         AnswerNextModal([](QWidget*) { PXout->ResumeClick(); });
@@ -573,7 +573,7 @@ private slots:
         Enter(FieldId::StopCut, "2");
         AnswerNextModal([](QWidget*) { PXout->ResumeClick(); });
         PXIn->CrunchClick();
-        QCOMPARE(ViewText(), ReferenceReport(PXIn->CurrentScenario()));
+        QCOMPARE(ViewText(), ReferenceText(PXIn->CurrentScenario()));
     }
 
     // Save writes the 80-byte record (the defaults: 0.5 is 00 00 00 00 00 00
@@ -585,7 +585,7 @@ private slots:
         Choose(path, &title);
         PXIn->SaveInfoClick();
         QCOMPARE(title, QStringLiteral("Save Current Scenario"));
-        const QByteArray bytes = ReadAll(path);
+        const QByteArray bytes = ReadBytes(path);
         QCOMPARE(bytes.size(), 80);
         QCOMPARE(bytes.left(8), QByteArray::fromHex("000000000000E03F"));
         auto int32At = [&bytes](int offset) {
@@ -611,7 +611,7 @@ private slots:
         const QString other = TempPath(QStringLiteral("other.PVX"));
         Choose(other);
         PXIn->SaveInfoClick();
-        QCOMPARE(ReadAll(other), Encoded(pravex::RecordFromScenario(saved)));
+        QCOMPARE(ReadBytes(other), Encoded(pravex::RecordFromScenario(saved)));
 
         for (const pravex::FieldSpec& spec : pravex::Fields()) PXIn->FieldFor(spec.id)->setText(QStringLiteral("1"));
         PXIn->Distributions->SetItemIndex(1);
@@ -680,7 +680,7 @@ private slots:
             QMetaObject::invokeMethod(dialog, "accept");  // what its Save button does
         });
         PXIn->SaveInfoClick();
-        QCOMPARE(ReadAll(typed + QStringLiteral(".PVX")).size(), 80);
+        QCOMPARE(ReadBytes(typed + QStringLiteral(".PVX")).size(), 80);
     }
 
     void loadFailures_data()

@@ -22,8 +22,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "apperror.h"
 #include "pxoutput.h"
 #include "report.h"
+#include "testsupport.h"
 #include "textprinter.h"
 
 using namespace pravex::guitest;
@@ -38,29 +40,10 @@ void BuildDefaultReport(pravex::ReportLines& lines)
     pravex::BuildReport(scenario, lines, cut);
 }
 
-// The text a saved report must hold: each line read back, then CR LF.
-QByteArray ExpectedFileBytes(const pravex::ReportLines& lines)
+// The default scenario's report as the report file holds it.
+QByteArray DefaultReportBytes()
 {
-    QByteArray bytes;
-    for (std::size_t i = 0; i < lines.Count(); ++i) {
-        bytes += QByteArray::fromStdString(lines.Line(i));
-        bytes += "\r\n";
-    }
-    return bytes;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
+    return QByteArray::fromStdString(pravex::testsupport::GoldenText(pravex::testsupport::kGoldenDefault));
 }
 
 // Answers the save dialog with a file name typed into it; records what the
@@ -144,7 +127,6 @@ QString TrimmedRight(QString s)
 class TestOutputWindow : public GuiTest {
     Q_OBJECT
 private slots:
-    void hasTheLayoutOfTheWindow_data();
     void hasTheLayoutOfTheWindow();
     void isFixedDialogWithTabOrder();
     void usesBoldFixedPitchFont();
@@ -165,6 +147,7 @@ private slots:
     void printsOneLinePerReportLine();
     void printBreaksLongLinesAndStartsPages();
     void printErrorGoesToErrorBox();
+    void errorBoxTextOfAnyException();
     void escapeAndCloseActAsResume_data();
     void escapeAndCloseActAsResume();
 
@@ -180,30 +163,17 @@ private:
     std::unique_ptr<TPXout> window_;
 };
 
-void TestOutputWindow::hasTheLayoutOfTheWindow_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("text");
-    // The window's layout at 96 dpi.
-    QTest::newRow("Memo1") << "Memo1" << QRect(13, 8, 588, 289) << QString();
-    QTest::newRow("Resume") << "Resume" << QRect(64, 304, 89, 33) << "Resume";
-    QTest::newRow("print") << "print" << QRect(272, 304, 89, 33) << "Print";
-    QTest::newRow("Save") << "Save" << QRect(480, 304, 89, 33) << "Save";
-}
-
 void TestOutputWindow::hasTheLayoutOfTheWindow()
 {
-    QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, text);
+    // The window's layout at 96 dpi.
     TPXout& w = *window_;
-    QWidget* widget = name == "Memo1" ? static_cast<QWidget*>(w.Memo1)
-                      : name == "Resume" ? w.Resume
-                      : name == "print"  ? w.print
-                                         : w.Save;
-    QCOMPARE(widget->geometry(), geometry);
-    if (auto* button = qobject_cast<QPushButton*>(widget)) QCOMPARE(button->text(), text);
+    const Designed design[] = {
+        {w.Memo1, {13, 8, 588, 289}},
+        {w.Resume, {64, 304, 89, 33}, Fit::Exact, "Resume"},
+        {w.print, {272, 304, 89, 33}, Fit::Exact, "Print"},
+        {w.Save, {480, 304, 89, 33}, Fit::Exact, "Save"},
+    };
+    for (const Designed& d : design) QVERIFY2(DesignFault(d).isEmpty(), qPrintable(DesignFault(d)));
 }
 
 void TestOutputWindow::isFixedDialogWithTabOrder()
@@ -494,8 +464,8 @@ void TestOutputWindow::saveWritesExactBytes()
     QCOMPARE(seen->offeredName, QStringLiteral("pxout.txt"));
     QVERIFY(seen->confirmsOverwrite);
 
-    const QByteArray bytes = ReadAll(TempPath(written));
-    QCOMPARE(bytes, ExpectedFileBytes(window_->Lines()));
+    const QByteArray bytes = ReadBytes(TempPath(written));
+    QCOMPARE(bytes, DefaultReportBytes());
     // 202 lines of the default report; their lengths plus 2 bytes each.
     QCOMPARE(window_->Lines().Count(), std::size_t{202});
     qsizetype total = 0;
@@ -511,7 +481,7 @@ void TestOutputWindow::saveWritesExactBytes()
 void TestOutputWindow::saveRemembersNameAndReplacesLongerFile()
 {
     const QString path = TempPath(QStringLiteral("old.txt"));
-    WriteAll(path, QByteArray(100000, 'Z'));
+    WriteBytes(path, QByteArray(100000, 'Z'));
     BuildDefaultReport(window_->Lines());
 
     auto first = AnswerSaveDialog(path);
@@ -520,7 +490,7 @@ void TestOutputWindow::saveRemembersNameAndReplacesLongerFile()
     QVERIFY(first->seen);
     QVERIFY(prompt->seen);
     QVERIFY2(prompt->text.contains(QStringLiteral("old.txt")), qPrintable(prompt->text));
-    QCOMPARE(ReadAll(path), ExpectedFileBytes(window_->Lines()));
+    QCOMPARE(ReadBytes(path), DefaultReportBytes());
     QCOMPARE(window_->SaveFileName(), path);
 
     // The next save starts from the name chosen; cancelling it keeps the file.
@@ -528,7 +498,7 @@ void TestOutputWindow::saveRemembersNameAndReplacesLongerFile()
     window_->SaveClick();
     QVERIFY(second->seen);
     QCOMPARE(second->offeredName, QStringLiteral("old.txt"));
-    QCOMPARE(ReadAll(path), ExpectedFileBytes(window_->Lines()));
+    QCOMPARE(ReadBytes(path), DefaultReportBytes());
 }
 
 void TestOutputWindow::failedSaveKeepsOldFile_data()
@@ -552,7 +522,7 @@ void TestOutputWindow::failedSaveKeepsOldFile()
         path = folder + QStringLiteral("/pxout.txt");
         message = QStringLiteral("Cannot create file %1").arg(path);
     } else {
-        WriteAll(path, old);
+        WriteBytes(path, old);
         if (how == "read-only") {
             if (::geteuid() == 0) QSKIP("permissions do not stop the superuser");
             QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
@@ -587,7 +557,7 @@ void TestOutputWindow::failedSaveKeepsOldFile()
     if (how == "missing") {
         QVERIFY(!QFileInfo::exists(path));
     } else {
-        QCOMPARE(ReadAll(path), old);
+        QCOMPARE(ReadBytes(path), old);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("pxout.txt")});
     }
 }
@@ -702,6 +672,26 @@ void TestOutputWindow::printErrorGoesToErrorBox()
     QVERIFY2(error->matched, qPrintable(error->text));
     QCOMPARE(error->icon, QMessageBox::Critical);
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+// The error box's text: what() as the UTF-8 it was made from (a file name
+// with an "é" in it), and a fixed text for an exception of no std kind.
+void TestOutputWindow::errorBoxTextOfAnyException()
+{
+    const QString name = QStringLiteral("Cannot start printing on caf\u00e9.pdf");
+    QString text;
+    try {
+        throw pravex::PrintError(name.toStdString());
+    } catch (...) {
+        text = CurrentErrorText();
+    }
+    QCOMPARE(text, name);
+    try {
+        throw 42;
+    } catch (...) {
+        text = CurrentErrorText();
+    }
+    QCOMPARE(text, QStringLiteral("Unknown error"));
 }
 
 void TestOutputWindow::escapeAndCloseActAsResume_data()

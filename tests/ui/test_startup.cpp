@@ -15,6 +15,9 @@
 #include "startup.h"
 
 using pravex::guitest::AnswerNextModal;
+using pravex::guitest::Designed;
+using pravex::guitest::DesignFault;
+using pravex::guitest::Fit;
 using pravex::guitest::WaitFor;
 
 namespace {
@@ -105,28 +108,34 @@ private slots:
         QCOMPARE(PXAbout->size(), QSize(424, 309));
         QCOMPARE(PXAbout->minimumSize(), PXAbout->maximumSize());
         QCOMPARE(PXAbout->palette().color(QPalette::Window), QColor(Qt::white));
-        QCOMPARE(PXAbout->Panel1->geometry(), QRect(16, 16, 393, 217));
         QCOMPARE(PXAbout->Panel1->palette().color(QPalette::Window), QColor(0x80, 0, 0));
         QCOMPARE(PXAbout->Panel1->palette().color(QPalette::WindowText), QColor(0, 0xFF, 0));
-        QCOMPARE(PXAbout->Label1->text(), QStringLiteral("Pravex"));
-        QCOMPARE(PXAbout->Label1->geometry(), QRect(152, 24, 91, 24));
         QVERIFY(PXAbout->Label1->font().bold() && PXAbout->Label1->font().italic());
         QCOMPARE(PXAbout->Label1->font().pixelSize(), 19);
         QCOMPARE(PXAbout->Label1->palette().color(QPalette::WindowText), QColor(0xFF, 0xFF, 0));
-        QCOMPARE(PXAbout->Label2->text(),
-                 QStringLiteral("A program for calculating herd level (aggregate) sensitivity and specificity"));
         QVERIFY(PXAbout->Label2->wordWrap());
         QVERIFY(PXAbout->Label4->wordWrap());
         QVERIFY(PXAbout->Label3->text().contains(QStringLiteral("Pravex developers")));
         QVERIFY(PXAbout->Label4->text().contains(QStringLiteral("GNU GPL version 3 or later")));
-        // Every label's text fits inside the panel's bevels.
+
+        // The design's figures. The wrapped labels keep their box's width and
+        // grow downwards, the notice widens about its centre, where our
+        // platform's wider font needs it.
+        const Designed design[] = {
+            {PXAbout->Panel1, {16, 16, 393, 217}},
+            {PXAbout->Label1, {152, 24, 91, 24}, Fit::Exact, "Pravex"},
+            {PXAbout->Label2, {65, 63, 243, 32}, Fit::Taller,
+             "A program for calculating herd level (aggregate) sensitivity and specificity"},
+            {PXAbout->Label3, {104, 112, 192, 16}, Fit::Wider},
+            {PXAbout->Label4, {80, 144, 231, 48}, Fit::Taller},
+            {PXAbout->BitBtn1, {168, 256, 89, 33}, Fit::Exact, "OK"},
+        };
+        for (const Designed& d : design) QVERIFY2(DesignFault(d).isEmpty(), qPrintable(DesignFault(d)));
+        // What the design leaves open, the grown labels' sizes: every text
+        // stays inside the panel's bevels.
         const QRect inside = PXAbout->Panel1->rect().adjusted(11, 11, -11, -11);
-        for (QLabel* label : {PXAbout->Label1, PXAbout->Label2, PXAbout->Label3, PXAbout->Label4}) {
+        for (QLabel* label : {PXAbout->Label1, PXAbout->Label2, PXAbout->Label3, PXAbout->Label4})
             QVERIFY2(inside.contains(label->geometry()), qPrintable(label->objectName()));
-            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->objectName()));
-        }
-        QCOMPARE(PXAbout->BitBtn1->text(), QStringLiteral("OK"));
-        QCOMPARE(PXAbout->BitBtn1->geometry(), QRect(168, 256, 89, 33));
         QVERIFY(PXAbout->BitBtn1->isDefault());
     }
 
