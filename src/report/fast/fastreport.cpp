@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "certified.h"
 #include "fastformat.h"
 #include "fastterms.h"
 
@@ -40,16 +41,6 @@ struct TableModel {
     Count herd = 0;
     HerdCounts counts;
 };
-
-std::vector<Wide> PowerSequence(double x, int last)
-{
-    std::vector<Wide> powers(static_cast<std::size_t>(std::max(last, 0)) + 1);
-    const Wide factor(x);
-    Wide r(1.0L);
-    powers[0] = r;
-    for (std::size_t m = 1; m < powers.size(); ++m) powers[m] = r = Stored(r * factor);
-    return powers;
-}
 
 // The hypergeometric terms' plain x87 chains hold for every herd the entry
 // field takes, so the engine has no other way for larger ones.
@@ -124,34 +115,10 @@ void RowTerms(const TableModel& model, Count n, int k, const std::array<bool, kC
     for (int i = 0; i < lanes; ++i) terms[static_cast<std::size_t>(lane[static_cast<std::size_t>(i)])] = out[static_cast<std::size_t>(i)];
 }
 
-// Whether the exact terms no longer grow from term k on: the ratio of term
-// k + 1 to term k is (n - k) p / ((k + 1) q) for the binomial and
-// (D - x)(n - x) / ((x + 1)(N - D - n + x + 1)) for the hypergeometric, and
-// it only falls as k grows, so once it is at most 1 it stays so.
 bool PastTheMode(const TableModel& model, Count n, std::size_t column, int k)
 {
-    if (model.binomial) {
-        // A relative margin far above the products' rounding.
-        const long double up = static_cast<long double>(n - k) * model.p[column];
-        const long double down = static_cast<long double>(k + 1) * model.q[column];
-        return up <= down * (1.0L - 1e-9L);
-    }
-    const std::int64_t D = model.counts.positive[column];
-    const std::int64_t up = (D - k) * (n - k);
-    const std::int64_t down = static_cast<std::int64_t>(k + 1) * (model.herd - D - n + k + 1);
-    return up <= down;
-}
-
-// Whether a term past the mode is too small ever to change the sum again.
-// A computed term is the exact one within a relative 3e-12 (at most about
-// 20000 roundings of 2^-53 each), and the exact terms only fall from here, so
-// every later computed term stays below 2^-66 of the sum: the extended
-// addition then rounds back to the sum itself, and so does the store. Sums
-// and terms outside the plain x87 window are left to the ordinary way.
-bool NeverChangesTheSum(Wide term, Wide sum)
-{
-    if (term.exponent() != 0 || sum.exponent() != 0 || !(sum.mantissa() > 0)) return false;
-    return term.mantissa() * 0x1p67L < sum.mantissa();
+    if (model.binomial) return BinomialPastTheMode(n, k, model.p[column], model.q[column]);
+    return HypergeometricPastTheMode(model.herd, n, model.counts.positive[column], k);
 }
 
 // One table cell: the stored running sum of its terms 0 .. summed - 1, as
@@ -166,31 +133,42 @@ struct CellState {
 
 // Computes the sections' rows on a fixed set of worker threads, a batch of
 // consecutive sections at a time. The writing thread starts a batch; the
-// workers take rows from a shared counter, bring the row's six cells through
-// the batch's cut-points side by side and format the row of each section.
-// A cell's sums depend on nothing but its own earlier terms, so a row can run
-// ahead of the others within the batch; batches keep the threads' meetings
-// few when sections are short, and the row texts bounded by the rows.
+// workers take units of work from a shared counter and bring them through
+// the batch's cut-points: with certified cells a unit is one cell of a row
+// (one column), so that a report of few rows still keeps every thread busy;
+// with the chain it is a row, its six cells side by side. A cell's values
+// depend on nothing but its own earlier ones, so a unit can run ahead of the
+// others within the batch; batches keep the threads' meetings few when
+// sections are short, and the row texts bounded by the rows.
 class SectionEngine {
 public:
-    // What a batch keeps of each row: its text, or its values for callers
-    // that format them in their own way.
-    enum class Keep { Texts, Values };
+    // What a batch keeps of each row: its text, the chain's values, or the
+    // accurate values (certified cells only).
+    enum class Keep { Texts, Values, Accurate };
 
-    SectionEngine(const TableModel& model, unsigned threads, std::size_t batchSections, Keep keep,
-                  const std::atomic<bool>* cancel)
-        : model_(model), rows_(model.sizes.size()), keep_(keep), cancel_(cancel), states_(rows_ * kColumns)
+    SectionEngine(const TableModel& model, CertifiedTable* certified, unsigned threads, std::size_t batchSections,
+                  Keep keep, const std::atomic<bool>* cancel)
+        : model_(model), certified_(certified), rows_(model.sizes.size()),
+          units_(certified != nullptr ? rows_ * kColumns : rows_), keep_(keep), cancel_(cancel),
+          states_(certified != nullptr ? 0 : rows_ * kColumns)
     {
         for (std::size_t b = 0; b < 2; ++b) {
             if (keep_ == Keep::Texts) {
                 texts_[b].resize(batchSections);
                 for (auto& section : texts_[b]) section.resize(rows_);
-            } else {
+                // Certified cells write their fields into the row's text.
+                if (certified_ != nullptr)
+                    for (auto& section : texts_[b])
+                        for (std::size_t row = 0; row < rows_; ++row) section[row] = FormatTableRow({model.sizes[row], 0, {}});
+            } else if (keep_ == Keep::Values) {
                 values_[b].resize(batchSections);
                 for (auto& section : values_[b]) section.resize(rows_);
+            } else {
+                accurate_[b].resize(batchSections);
+                for (auto& section : accurate_[b]) section.resize(rows_);
             }
         }
-        const std::size_t count = std::clamp<std::size_t>(threads, 1, rows_);
+        const std::size_t count = std::clamp<std::size_t>(threads, 1, units_);
         workers_.reserve(count);
         try {
             for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { WorkerLoop(); });
@@ -212,8 +190,8 @@ public:
         first_ = first;
         count_ = count;
         buffer_ = static_cast<std::size_t>(generation_ % 2);
-        nextRow_.store(0, std::memory_order_relaxed);
-        rowsDone_.store(0, std::memory_order_relaxed);
+        nextUnit_.store(0, std::memory_order_relaxed);
+        unitsDone_.store(0, std::memory_order_relaxed);
         idle_ = 0;
         ++generation_;
         wake_.notify_all();
@@ -235,14 +213,18 @@ public:
                 lock.lock();
             }
         }
-        if (Cancelled() || RowsDone() != static_cast<int>(rows_)) throw ReportCancelled();
+        if (Cancelled() || unitsDone_.load() != units_) throw ReportCancelled();
         return buffer_;
     }
 
     const std::vector<std::vector<std::string>>& Texts(std::size_t buffer) const { return texts_[buffer]; }
     const std::vector<std::vector<TableRow>>& Values(std::size_t buffer) const { return values_[buffer]; }
+    const std::vector<std::vector<AccurateRow>>& Accurate(std::size_t buffer) const { return accurate_[buffer]; }
 
-    int RowsDone() const { return rowsDone_.load(std::memory_order_relaxed); }
+    int RowsDone() const
+    {
+        return static_cast<int>(unitsDone_.load(std::memory_order_relaxed) / (units_ / std::max<std::size_t>(rows_, 1)));
+    }
 
 private:
     bool Cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
@@ -275,7 +257,7 @@ private:
                 buffer = buffer_;
             }
             try {
-                RunRows(first, count, buffer);
+                RunUnits(first, count, buffer);
             } catch (...) {
                 std::lock_guard lock(mutex_);
                 if (!error_) error_ = std::current_exception();
@@ -286,22 +268,39 @@ private:
         }
     }
 
-    void RunRows(int first, int count, std::size_t buffer)
+    void RunUnits(int first, int count, std::size_t buffer)
     {
         for (;;) {
             if (Stopping()) return;
-            const std::size_t row = nextRow_.fetch_add(1, std::memory_order_relaxed);
-            if (row >= rows_) return;
-            for (int s = 0; s < count; ++s) {
-                if (!Advance(row, first + s)) return;
-                const std::size_t section = static_cast<std::size_t>(s);
-                if (keep_ == Keep::Texts)
-                    texts_[buffer][section][row] = FormatTableRowFast(RowValues(row));
-                else
-                    values_[buffer][section][row] = RowValues(row);
-            }
-            rowsDone_.fetch_add(1, std::memory_order_relaxed);
+            const std::size_t unit = nextUnit_.fetch_add(1, std::memory_order_relaxed);
+            if (unit >= units_) return;
+            if (certified_ != nullptr)
+                RunCell(unit / kColumns, unit % kColumns, first, count, buffer);
+            else if (!RunRow(unit, first, count, buffer))
+                return;
+            unitsDone_.fetch_add(1, std::memory_order_relaxed);
         }
+    }
+
+    void RunCell(std::size_t row, std::size_t column, int first, int count, std::size_t buffer)
+    {
+        if (keep_ == Keep::Texts)
+            certified_->Fields(row, column, first, count, texts_[buffer]);
+        else
+            certified_->Values(row, column, first, count, accurate_[buffer]);
+    }
+
+    bool RunRow(std::size_t row, int first, int count, std::size_t buffer)
+    {
+        for (int s = 0; s < count; ++s) {
+            if (!Advance(row, first + s)) return false;
+            const std::size_t section = static_cast<std::size_t>(s);
+            if (keep_ == Keep::Texts)
+                texts_[buffer][section][row] = FormatTableRowFast(RowValues(row));
+            else
+                values_[buffer][section][row] = RowValues(row);
+        }
+        return true;
     }
 
     // Brings the row's sums up to the terms 0 .. cut - 1: one term per
@@ -350,13 +349,16 @@ private:
     }
 
     const TableModel& model_;
+    CertifiedTable* const certified_;  // none: the chain for every cell
     const std::size_t rows_;
+    const std::size_t units_;
     const Keep keep_;
     const std::atomic<bool>* cancel_;
     std::vector<CellState> states_;  // row by row, kColumns each
     // This batch's row texts and the previous one's, section by section.
     std::array<std::vector<std::vector<std::string>>, 2> texts_;
     std::array<std::vector<std::vector<TableRow>>, 2> values_;
+    std::array<std::vector<std::vector<AccurateRow>>, 2> accurate_;
 
     std::mutex mutex_;
     std::condition_variable wake_;  // a batch started, or shutdown
@@ -368,8 +370,8 @@ private:
     std::size_t idle_ = 0;
     std::exception_ptr error_;
     std::atomic<bool> abort_{false};
-    std::atomic<std::size_t> nextRow_{0};
-    std::atomic<int> rowsDone_{0};
+    std::atomic<std::size_t> nextUnit_{0};
+    std::atomic<std::size_t> unitsDone_{0};
 
     std::vector<std::thread> workers_;  // last: started once the rest is ready
 };
@@ -393,7 +395,7 @@ void CheckCancel(const FastReportOptions& options)
 // waits and after every section.
 class SectionFeed {
 public:
-    SectionFeed(const Scenario& scenario, const TableModel& model, SectionEngine::Keep keep,
+    SectionFeed(const Scenario& scenario, const TableModel& model, CertifiedTable* certified, SectionEngine::Keep keep,
                 const FastReportOptions& options)
         : options_(options), cuts_(CutPoints(scenario)), batch_(static_cast<int>(BatchSections(model.sizes.size())))
     {
@@ -402,7 +404,8 @@ public:
         if (model.sizes.empty() || cuts_.Empty()) return;
         const unsigned threads =
             options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-        engine_ = std::make_unique<SectionEngine>(model, threads, static_cast<std::size_t>(batch_), keep, options.cancel);
+        engine_ = std::make_unique<SectionEngine>(model, certified, threads, static_cast<std::size_t>(batch_), keep,
+                                                  options.cancel);
         StartBatch(cuts_.start);
     }
 
@@ -418,6 +421,12 @@ public:
         if (!engine_) return kNoValues;
         const std::size_t buffer = Buffer(cut);
         return engine_->Values(buffer)[Index(cut)];
+    }
+    const std::vector<AccurateRow>& Accurate(Count cut)
+    {
+        if (!engine_) return kNoAccurate;
+        const std::size_t buffer = Buffer(cut);
+        return engine_->Accurate(buffer)[Index(cut)];
     }
 
     void SectionDone()
@@ -459,6 +468,7 @@ private:
 
     inline static const std::vector<std::string> kNoTexts;
     inline static const std::vector<TableRow> kNoValues;
+    inline static const std::vector<AccurateRow> kNoAccurate;
 
     const FastReportOptions& options_;
     const CutRange cuts_;
@@ -504,11 +514,33 @@ void BuildReportFast(const Scenario& scenario, ReportLines& lines, Count& Curren
     WriteReportFast(scenario, lines, CurrentCut, options);
 }
 
+namespace {
+
+// The rows' sample sizes alone: what certified cells need of the model.
+TableModel SizesModel(const Scenario& scenario)
+{
+    TableModel model;
+    model.binomial = IsWithReplacement(scenario);
+    model.sizes = SampleSizes(scenario);
+    return model;
+}
+
+}  // namespace
+
 void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCut, const FastReportOptions& options)
 {
     const CutRange cuts = CutPoints(scenario);
+    if (!cuts.Empty() && CertifiedTable::Applies(scenario)) {
+        CertifiedTable table(scenario);
+        const TableModel model = SizesModel(scenario);
+        SectionFeed feed(scenario, model, &table, SectionEngine::Keep::Texts, options);
+        FastSectionWriter writer(scenario, feed);
+        WriteSections(scenario, lines, CurrentCut, writer);
+        if (options.chainCells != nullptr) *options.chainCells = table.ChainCells();
+        return;
+    }
     const TableModel model = cuts.Empty() ? TableModel{} : MakeTableModel(scenario, cuts.stop);
-    SectionFeed feed(scenario, model, SectionEngine::Keep::Texts, options);
+    SectionFeed feed(scenario, model, nullptr, SectionEngine::Keep::Texts, options);
     FastSectionWriter writer(scenario, feed);
     WriteSections(scenario, lines, CurrentCut, writer);
 }
@@ -519,9 +551,37 @@ void ForEachTableRowFast(const Scenario& scenario, const std::function<void(Coun
     const CutRange cuts = CutPoints(scenario);
     if (cuts.Empty()) return;
     const TableModel model = MakeTableModel(scenario, cuts.stop);
-    SectionFeed feed(scenario, model, SectionEngine::Keep::Values, options);
+    SectionFeed feed(scenario, model, nullptr, SectionEngine::Keep::Values, options);
     ForEachCutPoint(cuts, [&](Count cut) {
         for (const TableRow& row : feed.Values(cut)) visit(cut, row);
+        feed.SectionDone();
+    });
+}
+
+void ForEachAccurateRow(const Scenario& scenario, const std::function<void(Count cut, const AccurateRow& row)>& visit,
+                        const FastReportOptions& options)
+{
+    const CutRange cuts = CutPoints(scenario);
+    if (cuts.Empty()) return;
+    if (!CertifiedTable::Applies(scenario)) {
+        // Out of the tails' ranges: the chain's values, as the report prints them.
+        ForEachTableRowFast(
+            scenario,
+            [&](Count cut, const TableRow& row) {
+                AccurateRow out;
+                out.n = row.n;
+                out.hspec = ScaledReal::Normalized(row.hspec, 0);
+                for (std::size_t i = 0; i < kPrevalenceCount; ++i) out.hsens[i] = ScaledReal::Normalized(row.hsens[i], 0);
+                visit(cut, out);
+            },
+            options);
+        return;
+    }
+    CertifiedTable table(scenario);
+    const TableModel model = SizesModel(scenario);
+    SectionFeed feed(scenario, model, &table, SectionEngine::Keep::Accurate, options);
+    ForEachCutPoint(cuts, [&](Count cut) {
+        for (const AccurateRow& row : feed.Accurate(cut)) visit(cut, row);
         feed.SectionDone();
     });
 }

@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 
+#include "certified.h"
 #include "section.h"
 
 namespace pravex {
@@ -34,6 +35,9 @@ struct FastReportOptions {
     // term, and the engine joins them and throws ReportCancelled. Looked at
     // after every progress report.
     const std::atomic<bool>* cancel = nullptr;
+    // If set, receives the number of cells whose text the reference's chain
+    // decided (near a rounding boundary) once the report is written.
+    std::uint64_t* chainCells = nullptr;
 };
 
 class ReportCancelled : public std::exception {
@@ -51,5 +55,13 @@ void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCu
 // prints (as ForEachTableRow gives them).
 void ForEachTableRowFast(const Scenario& scenario, const std::function<void(Count cut, const TableRow& row)>& visit,
                          const FastReportOptions& options = {});
+
+// The rows of every section in report order with the exact probabilities to
+// the accurate tails' precision (within 1e-14 relative): HSPEC the lower
+// tail, each HSENS the upper tail computed as such, with exponents beyond the
+// double range. For machine-readable output and charts; the report's text
+// stays the reference's.
+void ForEachAccurateRow(const Scenario& scenario, const std::function<void(Count cut, const AccurateRow& row)>& visit,
+                        const FastReportOptions& options = {});
 
 }  // namespace pravex

@@ -112,6 +112,8 @@ void DivMulOneAsDouble(long double& v, long double g, long double f, int steps)
 // k <= n each step multiplies by (n - i) / (k - i) >= 1, up to the term,
 // which is at most about 1.
 constexpr long double kDoubleChainFloor = 0x1p-1000L;
+// A coefficient chain starting here stays in the x87 normal range.
+constexpr long double kPlainChainFloor = 0x1p-16000L;
 
 }  // namespace
 
@@ -120,6 +122,37 @@ StoreControl CurrentStoreControl()
     std::uint16_t word = 0;
     asm volatile("fnstcw %0" : "=m"(word));
     return {word, static_cast<std::uint16_t>((word & ~kPrecisionAndRounding) | kDoublePrecision)};
+}
+
+std::vector<Wide> PowerSequence(double x, int last)
+{
+    std::vector<Wide> powers(static_cast<std::size_t>(std::max(last, 0)) + 1);
+    const Wide factor(x);
+    Wide r(1.0L);
+    powers[0] = r;
+    for (std::size_t m = 1; m < powers.size(); ++m) powers[m] = r = Stored(r * factor);
+    return powers;
+}
+
+bool BinomialPastTheMode(Count n, int k, double p, double q)
+{
+    // A relative margin far above the products' rounding.
+    const long double up = static_cast<long double>(n - k) * p;
+    const long double down = static_cast<long double>(k + 1) * q;
+    return up <= down * (1.0L - 1e-9L);
+}
+
+bool HypergeometricPastTheMode(Count N, Count n, Count D, int k)
+{
+    const std::int64_t up = static_cast<std::int64_t>(D - k) * (n - k);
+    const std::int64_t down = static_cast<std::int64_t>(k + 1) * (N - D - n + k + 1);
+    return up <= down;
+}
+
+bool NeverChangesTheSum(Wide term, Wide sum)
+{
+    if (term.exponent() != 0 || sum.exponent() != 0 || !(sum.mantissa() > 0)) return false;
+    return term.mantissa() * 0x1p67L < sum.mantissa();
 }
 
 void HypergeometricTermsFast(Count N, Count n, const Count* D, Count x, int lanes, Wide* out)
@@ -194,8 +227,8 @@ void BinomialTermsFromPowers(Count n, Count k, const Wide* pk, const Wide* qnk, 
         } else if (k <= n && r.exponent() == 0 && r.mantissa() >= kDoubleChainFloor) {
             d[inDouble] = r.mantissa();
             dlane[inDouble++] = j;
-        } else if (k <= n && r.exponent() == 0) {
-            v[plain] = r.mantissa();
+        } else if (k <= n && r.ToLongDouble() >= kPlainChainFloor) {
+            v[plain] = r.ToLongDouble();  // exact: a normal x87 value
             lane[plain++] = j;
         } else {
             // Tiny products, and k > n where n - i turns 0 and then negative.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "probability.h"
 
@@ -77,6 +78,26 @@ inline long double DivMulStoredAsDouble(long double r, long double g, long doubl
     return r;
 }
 
+// IntPower(x, m) for m = 0 .. last, each the prefix of one chain of stored
+// products.
+std::vector<Wide> PowerSequence(double x, int last);
+
+// Whether the exact terms no longer grow from term k on: the ratio of term
+// k + 1 to term k is (n - k) p / ((k + 1) q) for the binomial (q the stored
+// 1 - p) and (D - x)(n - x) / ((x + 1)(N - D - n + x + 1)) for the
+// hypergeometric, and it only falls as k grows, so once it is at most 1 it
+// stays so.
+bool BinomialPastTheMode(Count n, int k, double p, double q);
+bool HypergeometricPastTheMode(Count N, Count n, Count D, int k);
+
+// Whether a term past the mode is too small ever to change the sum again.
+// A computed term is the exact one within a relative 3e-12 (at most about
+// 20000 roundings of 2^-53 each), and the exact terms only fall from here, so
+// every later computed term stays below 2^-66 of the sum: the extended
+// addition then rounds back to the sum itself, and so does the store. Sums
+// and terms outside the plain x87 window are left to the ordinary way.
+bool NeverChangesTheSum(Wide term, Wide sum);
+
 // Several terms at once, one per lane, the same bits as one term at a time.
 // The lanes' chains are independent, so running them side by side lets the
 // processor overlap their divisions instead of waiting on each in turn.
@@ -98,8 +119,9 @@ void HypergeometricTermsFast(Count N, Count n, const Count* D, Count x, int lane
 // with n - i) take the power product r0 up to the term; for 0 <= k <= n each
 // step's factor (n - i) / (k - i) is at least 1, so the intermediates lie
 // between r0 / k and the term, at most about 1. The plain chain runs when r0
-// is at least 2^-4096 (Wide's plain window), leaving more than 2^12000 of
-// headroom below; tinier products, and k > n, go through the Wide chain.
+// is at least 2^-16000: r0 / k is then above 2^-16014, inside the x87 normal
+// range, where a plain step rounds its significand as Wide does; tinier
+// products, and k > n, go through the Wide chain.
 void BinomialTermsFromPowers(Count n, Count k, const Wide* pk, const Wide* qnk, int lanes, Wide* out);
 
 }  // namespace pravex

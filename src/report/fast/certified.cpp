@@ -1,0 +1,239 @@
+#include "certified.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "fastformat.h"
+#include "numberfields.h"
+
+namespace pravex {
+
+namespace {
+
+constexpr long double kThousand = 1000.0L;
+constexpr long double kHalf = 0.5L;
+// In thousandths: FormatFixed's steps lie within 5e-16 of the halves, and
+// t = 1000 a rounds once, by less than 1e-16; this margin covers both many
+// times over.
+constexpr long double kFieldMargin = 1e-14L;
+constexpr long double kStoredUnit = 0x1p-53L;
+constexpr long double kExtendedHalfUnit = 0x1p-65L;
+// Covers a conversion below the double range (at most 2^-1075) and the
+// accurate value's own below the x87 range.
+constexpr long double kBelowDoubles = 0x1p-1000L;
+constexpr int kMaxThousandths = 1000;
+
+constexpr int kFieldWidth = 10;
+constexpr int kDecimals = 3;
+constexpr std::size_t kSizeWidth = 5;
+constexpr int kCsvDigits = 17;
+constexpr long double kSmallestNormalDouble = 0x1p-1022L;
+
+// log10(2) = kLog10TwoHigh + kLog10TwoLow: the high part has 39 bits, so its
+// product with any exponent below 2^24 is exact.
+constexpr long double kLog10TwoHigh = 330985980541.0L * 0x1p-40L;
+constexpr long double kLog10TwoLow = 8.24171258602357172613143955689881e-13L;
+
+// The field "     0.ddd" or "     1.000" for thousandths 0 .. 1000.
+void WriteThousandths(char* field, int thousandths)
+{
+    std::fill(field, field + kFieldWidth - kDecimals - 2, ' ');
+    char* digits = field + kFieldWidth - kDecimals - 2;
+    digits[0] = static_cast<char>('0' + thousandths / 1000);
+    digits[1] = '.';
+    digits[2] = static_cast<char>('0' + thousandths / 100 % 10);
+    digits[3] = static_cast<char>('0' + thousandths / 10 % 10);
+    digits[4] = static_cast<char>('0' + thousandths % 10);
+}
+
+// The decimal form of m 2^e below the double range: log10 of it split into
+// an integer d and a fraction f with the exponent's product exact, then
+// 10^f (a relative 1e-18 or so).
+std::string FormatTiny(const ScaledReal& v)
+{
+    const long double e = static_cast<long double>(v.e);
+    const long double high = e * kLog10TwoHigh;  // exact
+    const long double logValue = high + (e * kLog10TwoLow + std::log10(v.m));
+    long double d = std::floor(logValue);
+    long double mantissa = std::pow(10.0L, (high - d) + (e * kLog10TwoLow + std::log10(v.m)));
+    char digits[48];
+    std::snprintf(digits, sizeof digits, "%.*Lf", kCsvDigits - 1, mantissa);
+    if (digits[0] == '1' && digits[1] == '0') {  // rounded up to 10
+        d += 1;
+        mantissa /= 10;
+        std::snprintf(digits, sizeof digits, "%.*Lf", kCsvDigits - 1, mantissa);
+    }
+    char text[80];
+    std::snprintf(text, sizeof text, "%se%.0Lf", digits, d);
+    return text;
+}
+
+}  // namespace
+
+std::string FormatAccurate(const ScaledReal& v)
+{
+    const long double value = v.ToLongDouble();
+    if (v.IsZero() || value >= kSmallestNormalDouble) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.*g", kCsvDigits, static_cast<double>(value));
+        return text;
+    }
+    return FormatTiny(v);
+}
+
+int CertifiedThousandths(long double a, long double bound)
+{
+    const long double t = a * kThousand;
+    const long double whole = std::floor(t);
+    const long double fraction = t - whole;
+    if (!(std::fabs(fraction - kHalf) > bound * kThousand + kFieldMargin)) return -1;
+    const long double printed = whole + (fraction > kHalf ? 1 : 0);
+    if (!(printed >= 0 && printed <= kMaxThousandths)) return -1;
+    return static_cast<int>(printed);
+}
+
+long double ChainBound(bool binomial, int herd, int n, int count)
+{
+    const long double sums = std::clamp(count, -1, n) + 1.0L;
+    const long double stored = (binomial ? 2.0L * n + 1 : static_cast<long double>(herd)) + sums;
+    const long double extended = (binomial ? 3.0L * n + 1 : 2.0L * herd) + sums;
+    const long double x = stored * kStoredUnit + extended * kExtendedUnit;
+    return x / (1 - x);
+}
+
+bool CertifiedTable::Applies(const Scenario& scenario)
+{
+    const std::vector<Count> sizes = SampleSizes(scenario);
+    if (std::any_of(sizes.begin(), sizes.end(), [](Count n) { return n < 0; })) return false;
+    if (IsWithReplacement(scenario)) {
+        const auto ap = ApparentPrevalences(scenario);
+        return std::all_of(ap.begin(), ap.end(), [](double p) { return p >= 0 && p <= 1; });
+    }
+    const Count herd = static_cast<Count>(scenario.PopSize());
+    if (herd < 1 || herd > kPlainHerdLimit) return false;
+    if (std::any_of(sizes.begin(), sizes.end(), [&](Count n) { return n > herd; })) return false;
+    const HerdCounts counts = HypergeometricCounts(scenario);
+    return std::all_of(counts.positive.begin(), counts.positive.end(), [&](Count D) { return D >= 0 && D <= herd; });
+}
+
+CertifiedTable::CertifiedTable(const Scenario& scenario)
+    : binomial_(IsWithReplacement(scenario)), sizes_(SampleSizes(scenario)), stop_(CutPoints(scenario).stop)
+{
+    const int largest = sizes_.empty() ? 0 : *std::max_element(sizes_.begin(), sizes_.end());
+    std::array<std::vector<CountedReal>, kTableColumns> starts;
+    if (binomial_) {
+        const auto ap = ApparentPrevalences(scenario);
+        for (std::size_t j = 0; j < kTableColumns; ++j) {
+            p_[j] = ap[j];
+            q_[j] = static_cast<double>(1.0L - ap[j]);
+            starts[j] = BinomialStarts(p_[j], largest);
+        }
+    } else {
+        herd_ = static_cast<Count>(scenario.PopSize());
+        const HerdCounts counts = HypergeometricCounts(scenario);
+        for (std::size_t j = 0; j < kTableColumns; ++j) {
+            D_[j] = counts.positive[j];
+            starts[j] = HypergeometricStarts(herd_, D_[j], largest);
+        }
+    }
+    tails_.reserve(sizes_.size() * kTableColumns);
+    for (Count n : sizes_) {
+        for (std::size_t j = 0; j < kTableColumns; ++j) {
+            const CountedReal& start = starts[j][static_cast<std::size_t>(n)];
+            tails_.push_back(binomial_ ? TailRecurrence::Binomial(n, p_[j], start)
+                                       : TailRecurrence::Hypergeometric(herd_, n, D_[j], start));
+        }
+    }
+}
+
+void CertifiedTable::Fields(std::size_t row, std::size_t column, int first, int count,
+                            std::vector<std::vector<std::string>>& sections)
+{
+    TailRecurrence& tails = tails_[row * kTableColumns + column];
+    const Count n = sizes_[row];
+    const std::size_t at = kSizeWidth + static_cast<std::size_t>(kFieldWidth) * column;
+    for (int s = 0; s < count; ++s) {
+        const int cut = first + s;
+        const CountedReal lower = tails.Lower(cut);
+        const long double L = lower.value.ToLongDouble();
+        const long double gamma = lower.Bound();
+        const long double exactAtMost = L / (1 - gamma) + kBelowDoubles;
+        // The accurate value and its error, then the chain's.
+        const long double a = column == 0 ? L : 1.0L - L;
+        const long double subtraction = column == 0 ? 0.0L : kExtendedHalfUnit;
+        const long double accurate = exactAtMost * gamma + subtraction + kBelowDoubles;
+        const long double chain = exactAtMost * ChainBound(binomial_, herd_, n, cut - 1) + subtraction + kBelowDoubles;
+        char* field = sections[static_cast<std::size_t>(s)][row].data() + at;
+        const int thousandths = CertifiedThousandths(a, accurate + chain);
+        if (thousandths >= 0) {
+            WriteThousandths(field, thousandths);
+        } else {
+            const std::string text = ChainField(row, column, cut);
+            std::copy(text.begin(), text.end(), field);
+        }
+    }
+}
+
+void CertifiedTable::Values(std::size_t row, std::size_t column, int first, int count,
+                            std::vector<std::vector<AccurateRow>>& sections)
+{
+    TailRecurrence& tails = tails_[row * kTableColumns + column];
+    for (int s = 0; s < count; ++s) {
+        const int cut = first + s;
+        AccurateRow& out = sections[static_cast<std::size_t>(s)][row];
+        if (column == 0) {
+            out.n = sizes_[row];
+            out.hspec = tails.Lower(cut).value;
+        } else {
+            out.hsens[column - 1] = tails.Upper(cut).value;
+        }
+    }
+}
+
+// The field as the reference prints it: FormatFixed of the chain's value.
+std::string CertifiedTable::ChainField(std::size_t row, std::size_t column, int cut)
+{
+    chainCells_.fetch_add(1, std::memory_order_relaxed);
+    const double P = ClampedProbability(ChainSum(row, column, cut));
+    return FormatProbabilityField(column == 0 ? static_cast<long double>(P) : 1.0L - P);
+}
+
+// The reference's stored running sum of the cell's terms 0 .. cut - 1, bit
+// for bit: terms outside first .. last are 0 and leave a sum unchanged, and
+// once a term past the mode can never change the sum, no later term can.
+Wide CertifiedTable::ChainSum(std::size_t row, std::size_t column, int cut)
+{
+    const Count n = sizes_[row];
+    const Count D = D_[column];
+    const int first = binomial_ ? 0 : std::max(0, n - (herd_ - D));
+    const int last = std::min(cut - 1, binomial_ ? static_cast<int>(n) : std::min<int>(D, n));
+    if (binomial_) EnsurePowers(column);
+    Wide sum(0.0L);
+    for (int k = first; k <= last; ++k) {
+        const Count ck = static_cast<Count>(k);
+        Wide term;
+        if (binomial_)
+            BinomialTermsFromPowers(n, ck, &powersP_[column][static_cast<std::size_t>(k)],
+                                    &powersQ_[column][static_cast<std::size_t>(n - k)], 1, &term);
+        else
+            HypergeometricTermsFast(herd_, n, &D, ck, 1, &term);
+        const bool past = binomial_ ? BinomialPastTheMode(n, k, p_[column], q_[column])
+                                    : HypergeometricPastTheMode(herd_, n, D, k);
+        if (past && NeverChangesTheSum(term, sum)) break;
+        sum = Stored(term + sum);
+    }
+    return sum;
+}
+
+void CertifiedTable::EnsurePowers(std::size_t column)
+{
+    std::call_once(powersMade_[column], [&] {
+        const int largest = *std::max_element(sizes_.begin(), sizes_.end());
+        const int kMax = std::clamp(static_cast<int>(stop_) - 1, 0, largest);
+        powersP_[column] = PowerSequence(p_[column], kMax);
+        powersQ_[column] = PowerSequence(q_[column], largest);
+    });
+}
+
+}  // namespace pravex

@@ -1,0 +1,116 @@
+// The report's cells from the accurate tails, each certified to print what
+// the reference's chain prints, or else computed by the chain.
+//
+// The argument. Let P be a cell's exact lower tail, c the value the reference
+// prints (the chain's HSPEC double, or its extended 1 - P) and a the value
+// from the accurate tails (TailRecurrence). FormatFixed(., 10, 3) is a
+// non-decreasing step function of its argument whose steps lie within 5e-19
+// of the halves x.xxx5 (it reduces the value to 18 significant digits first).
+// If |c - a| <= E and the interval a +- E holds no step, c prints as a does.
+// E is the sum of
+//  - the accurate value's bound: P gamma(m) from the counted roundings of the
+//    recurrence, plus half a unit of the extended 1 - P for an HSENS;
+//  - the chain's bound, counted step by step: a binomial term takes k stored
+//    powers of p, n - k of the stored q = 1 - p (whose own rounding enters
+//    n - k times), the stored power product and k stored coefficient steps of
+//    two extended operations each: at most 2n + 1 roundings of 2^-53 and
+//    3n + 1 of 2^-64; a hypergeometric term at most N stored steps of two
+//    extended operations (b1 + b2 + b3 <= D/2 + (N - D)/2 + N/2). The count
+//    + 1 stored additions of non-negative terms add one of each per term, and
+//    Wide never underflows, so the chain's sum is P (1 + theta) with
+//    |theta| <= gamma, gamma = x / (1 - x), x = s 2^-53 + e 2^-64. The clamp
+//    to 1 only moves the sum towards P (P <= 1); the conversion to a double
+//    errs by at most 2^-1075 (below the double range), and an HSENS's
+//    extended subtraction from 1 by 2^-65.
+// With n, N <= 10000 the chain's relative bound is below 3e-12, so a cell
+// needs the chain only within some 3e-12 of a half: a few in a thousand
+// million cells.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fastterms.h"
+#include "recurrence.h"
+#include "section.h"
+
+namespace pravex {
+
+inline constexpr std::size_t kTableColumns = kPrevalenceCount + 1;  // HSPEC, then one HSENS per prevalence
+
+// A row's exact probabilities for one cut-point, to the tails' accuracy:
+// HSPEC the lower tail P(X <= cut - 1), each HSENS the upper tail
+// P(X >= cut), both with their true exponent.
+struct AccurateRow {
+    Count n = 0;
+    ScaledReal hspec;
+    std::array<ScaledReal, kPrevalenceCount> hsens{};
+};
+
+// v to 17 significant digits as printf's %.17g writes a double
+// ("0.13500000000000001", "1.2345678901234567e-05"), with the true decimal
+// exponent where v lies below the double range ("4.2e-2798" style).
+std::string FormatAccurate(const ScaledReal& v);
+
+// Where certified cells differ from the chain in principle: the fraction of
+// 1000 a that is within `margin` of one half (in thousandths) is left to the
+// chain. Returns the thousandths FormatFixed(c, 10, 3) prints for every c
+// within `bound` of a, or -1.
+int CertifiedThousandths(long double a, long double bound);
+
+// The chain's relative error bound for a cell (see above): count is the
+// cut-point minus 1.
+long double ChainBound(bool binomial, int herd, int n, int count);
+
+// The cells of one report, row by row and column by column, each cell's
+// tails carried from one cut-point to the next.
+class CertifiedTable {
+public:
+    // Binomial reports with sample sizes and probabilities in range, and
+    // hypergeometric ones with a herd of 1 .. kPlainHerdLimit that holds
+    // every sample and positive count; others go the chain's way whole.
+    static bool Applies(const Scenario& scenario);
+
+    explicit CertifiedTable(const Scenario& scenario);
+    CertifiedTable(const CertifiedTable&) = delete;
+    CertifiedTable& operator=(const CertifiedTable&) = delete;
+
+    std::size_t Rows() const { return sizes_.size(); }
+    Count SampleSize(std::size_t row) const { return sizes_[row]; }
+
+    // The field of (row, column) for the cut-points first .. first + count
+    // - 1 into sections[s][row], at the column's place; the rows' texts are
+    // already the row's length. Cells of one (row, column) in cut order.
+    void Fields(std::size_t row, std::size_t column, int first, int count, std::vector<std::vector<std::string>>& sections);
+    // The same cells' accurate values into sections[s][row].
+    void Values(std::size_t row, std::size_t column, int first, int count, std::vector<std::vector<AccurateRow>>& sections);
+
+    // Cells so far that the chain decided.
+    std::uint64_t ChainCells() const { return chainCells_.load(std::memory_order_relaxed); }
+
+private:
+    std::string ChainField(std::size_t row, std::size_t column, int cut);
+    Wide ChainSum(std::size_t row, std::size_t column, int cut);
+    void EnsurePowers(std::size_t column);
+
+    bool binomial_ = false;
+    std::vector<Count> sizes_;
+    Count herd_ = 0;
+    Count stop_ = 0;
+    std::array<double, kTableColumns> p_{};  // binomial: the columns' apparent prevalences
+    std::array<double, kTableColumns> q_{};  // and the chain's stored 1 - p
+    std::array<Count, kTableColumns> D_{};   // hypergeometric: the columns' positive counts
+    std::vector<TailRecurrence> tails_;      // row by row, kTableColumns each
+
+    // The chain's power sequences, formed for a column when a cell of it
+    // first needs the chain.
+    std::array<std::once_flag, kTableColumns> powersMade_;
+    std::array<std::vector<Wide>, kTableColumns> powersP_, powersQ_;
+    std::atomic<std::uint64_t> chainCells_{0};
+};
+
+}  // namespace pravex
