@@ -182,23 +182,19 @@ void ApplyMemberOption(Scenario& scenario, const MemberOption& option, const std
     for (std::size_t i = 0; i < parts.size(); ++i) ApplyOption(scenario, option.fields[i], option.name, parts[i]);
 }
 
-std::string CsvNumber(long double value)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
-    return text;
-}
-
+// The exact probabilities to 17 significant digits (ForEachAccurateRow):
+// HSPEC the lower tail, each HSENS the upper tail, tiny values with their
+// true exponent. The report's text keeps the reference's figures.
 void WriteCsv(const Scenario& scenario, ByteSink& out, const FastReportOptions& options)
 {
     std::string header = "cut_point,sample_size,HSPEC";
     for (int i = 1; i <= kPrevalenceCount; ++i) header += ",HSENS_" + FormatEntryReal(scenario.Prev(i));
     out.Write(header + kLineEnd);
-    ForEachTableRowFast(
+    ForEachAccurateRow(
         scenario,
-        [&](Count cut, const TableRow& row) {
-            std::string line = std::to_string(cut) + "," + std::to_string(row.n) + "," + CsvNumber(row.hspec);
-            for (long double v : row.hsens) line += "," + CsvNumber(v);
+        [&](Count cut, const AccurateRow& row) {
+            std::string line = std::to_string(cut) + "," + std::to_string(row.n) + "," + FormatAccurate(row.hspec);
+            for (const ScaledReal& v : row.hsens) line += "," + FormatAccurate(v);
             out.Write(line + kLineEnd);
         },
         options);
@@ -258,7 +254,8 @@ void DeclareOptions(CLI::App& app, Options& o, std::vector<std::string>& memberT
     app.add_option("-o,--output", o.output, "Write the report to FILE instead of standard output")->type_name("FILE");
     app.add_option("--save-scenario", o.saveScenario, "Also save the scenario as an 80-byte .PVX file")
         ->type_name("FILE");
-    app.add_option("--format", o.format, "report: the report text (default); csv: one row per cut-point and sample size")
+    app.add_option("--format", o.format, "report: the report text (default); csv: one row per cut-point and sample size, "
+                   "the exact probabilities to 17 significant digits (HSENS as the upper tail itself)")
         ->type_name("report|csv")->check(CLI::IsMember({"report", "csv"}).description(""));
     app.add_option("--threads", o.threads, "Threads for the computation (default: every core)")
         ->type_name("N")->check(CLI::Range(1u, 1024u).description(""));

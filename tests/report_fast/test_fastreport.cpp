@@ -3,6 +3,8 @@
 // in advance.
 #include <gtest/gtest.h>
 
+#include <boost/multiprecision/cpp_bin_float.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -598,6 +600,192 @@ TEST(FastRows, SameValuesAsTheReferenceInReportOrder)
             options.threads = threads;
             ForEachTableRowFast(s, [&](Count cut, const TableRow& row) { got.push_back(RowBits(cut, row)); }, options);
             EXPECT_EQ(got, expected) << c.name << ", " << threads << " threads";
+        }
+    }
+}
+
+// ---------------------------------------------------------------- certified cells
+
+using Big = boost::multiprecision::number<boost::multiprecision::cpp_bin_float<60>>;
+
+// Binomial terms by the recurrence in 60 digits from the exact (1 - p)^n:
+// the tails far more accurate than anything under test.
+std::vector<Big> ExactTerms(int n, double p)
+{
+    const Big P(p), Q = 1 - P;
+    std::vector<Big> terms{pow(Q, n)};
+    for (int k = 0; k < n; ++k) terms.push_back(terms.back() * (n - k) * P / ((k + 1) * Q));
+    return terms;
+}
+
+Big ExactUpper(int n, int cut, double p)
+{
+    const std::vector<Big> terms = ExactTerms(n, p);
+    Big sum = 0;
+    for (int k = n; k >= cut; --k) sum += terms[static_cast<std::size_t>(k)];
+    return sum;
+}
+
+std::string FullPrecision(double v)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+// A binomial scenario whose apparent prevalences are the given p themselves
+// (sensitivity and specificity 1), one row and one cut-point.
+Scenario BoundaryScenario(int n, int cut, const std::array<double, kPrevalenceCount>& p)
+{
+    Scenario s = MakeScenario({"boundary", kWith, 1.0, 1.0, n, n, 1, 10000, {0.1, 0.2, 0.3, 0.4, 0.5}, cut, cut});
+    for (int k = 1; k <= kPrevalenceCount; ++k) s.SetText(PrevalenceField(k), FullPrecision(p[static_cast<std::size_t>(k - 1)]));
+    return s;
+}
+
+// Cells within 1e-14 of a rounding boundary where the chain's value and the
+// exact one print differently: p found by bisection on the exact HSENS
+// (60-digit recurrence) and a scan of the neighbouring doubles, the chain's
+// text from BinomialCumulative. Either side of 0.4995, 0.6675, 0.9995,
+// 0.0015 and 0.5005.
+struct BoundaryCell {
+    int n, cut;
+    double p;
+    const char* chainText;  // HSENS as the reference prints it
+    const char* exactText;  // the exact HSENS to three decimals
+};
+constexpr BoundaryCell kBoundaryCells[] = {
+    {300, 60, 0x1.96d0ac8cb7d5fp-3, "0.500", "0.499"},   {300, 60, 0x1.96d0ac8cb7d61p-3, "0.499", "0.500"},
+    {300, 60, 0x1.ab894a19310a7p-3, "0.668", "0.667"},   {300, 60, 0x1.ab894a19310a9p-3, "0.667", "0.668"},
+    {2000, 350, 0x1.a19159fd7a9e6p-3, "1.000", "0.999"}, {2000, 350, 0x1.34616be63ec2ep-3, "0.002", "0.001"},
+    {1000, 30, 0x1.e6047970ca391p-6, "0.501", "0.500"},
+};
+
+TEST(Certificate, CellsBesideARoundingBoundaryPrintAsTheChainPrintsThem)
+{
+    for (const BoundaryCell& cell : kBoundaryCells) {
+        const std::string label = std::to_string(cell.n) + " " + std::to_string(cell.cut) + " " + FullPrecision(cell.p);
+        // The table's figures are what they say: the exact value prints the
+        // other way.
+        ASSERT_EQ(FormatFixed(static_cast<long double>(ExactUpper(cell.n, cell.cut, cell.p)), 5, 3), cell.exactText) << label;
+        ASSERT_NE(std::string(cell.chainText), cell.exactText);
+        // The cell in the middle column, plain cells beside it.
+        const Scenario s = BoundaryScenario(cell.n, cell.cut, {0.05, 0.1, cell.p, 0.3, 0.999});
+        const Built expected = Reference(s);
+        for (unsigned threads : {1u, 4u}) {
+            BoundedReportLines lines(kUnbounded);
+            Count cut = 0;
+            std::uint64_t chainCells = 0;
+            FastReportOptions options;
+            options.threads = threads;
+            options.chainCells = &chainCells;
+            BuildReportFast(s, lines, cut, options);
+            ASSERT_TRUE(lines.Text() == expected.text) << label;
+            EXPECT_EQ(chainCells, 1u) << label << ": only the boundary cell needs the chain";
+        }
+        EXPECT_NE(expected.text.find(FormatInteger(cell.n, 5) + "     1.000"), std::string::npos) << label;
+        const std::string row = expected.text.substr(expected.text.find(FormatInteger(cell.n, 5) + "     1.000"), 65);
+        EXPECT_EQ(row.substr(5 + 30 + 5, 5), cell.chainText) << label;
+    }
+}
+
+TEST(Certificate, ReportsNearRoundingBoundariesAreTheReferencesBytes)
+{
+    // Every column near a boundary: a row of cut-points and sample sizes
+    // around each table cell, so that some cells need the chain and their
+    // neighbours do not.
+    std::uint64_t chainCells = 0;
+    for (const BoundaryCell& cell : kBoundaryCells) {
+        if (cell.n > 1000) continue;  // the reference's time grows with n times the cut-point
+        Scenario s = BoundaryScenario(cell.n, cell.cut, {cell.p, std::nextafter(cell.p, 1.0), std::nextafter(cell.p, 0.0),
+                                                         cell.p * (1 + 1e-13), cell.p * (1 - 1e-13)});
+        s.SetText(FieldId::StartSam, std::to_string(cell.n - 2));
+        s.SetText(FieldId::StartCut, std::to_string(cell.cut - 1));
+        s.SetText(FieldId::StopCut, std::to_string(cell.cut + 1));
+        const Built expected = Reference(s);
+        for (unsigned threads : kThreadCounts) {
+            BoundedReportLines lines(kUnbounded);
+            Count cut = 0;
+            std::uint64_t count = 0;
+            FastReportOptions options;
+            options.threads = threads;
+            options.chainCells = &count;
+            BuildReportFast(s, lines, cut, options);
+            ASSERT_TRUE(lines.Text() == expected.text) << cell.n << " " << cell.cut << ", threads " << threads;
+            chainCells += count;
+        }
+    }
+    EXPECT_GT(chainCells, 0u);
+}
+
+// ---------------------------------------------------------------- accurate rows
+
+TEST(AccurateRows, WithinTenToTheMinusFourteenOfExactIncludingTailsFarBelowTheDoubleRange)
+{
+    // HSPEC 0.5^2000 is 2^-2000; the HSENS upper tails of the last cut-points
+    // lie far below 1e-308 (0.05^1900 is about 1e-2472).
+    const Scenario s = MakeScenario({"tails", kWith, 0.5, 0.5, 1000, 2000, 100, 10000, {0.01, 0.1, 0.5, 0.9, 0.99}, 1, 1900});
+    const std::vector<Count> sizes = SampleSizes(s);
+    const auto ap = ApparentPrevalences(s);
+    // Per column and row, the exact sums of the terms below each k and of
+    // those from k on, each summed as such.
+    std::array<std::vector<std::vector<Big>>, kPrevalenceCount + 1> below, above;
+    for (std::size_t j = 0; j < below.size(); ++j) {
+        for (Count n : sizes) {
+            const std::vector<Big> terms = ExactTerms(n, ap[j]);
+            std::vector<Big> low{Big(0)}, high(terms.size() + 1, Big(0));
+            for (const Big& t : terms) low.push_back(low.back() + t);
+            for (std::size_t k = terms.size(); k-- > 0;) high[k] = high[k + 1] + terms[k];
+            below[j].push_back(low);
+            above[j].push_back(high);
+        }
+    }
+    int tiny = 0, checked = 0;
+    std::size_t index = 0;
+    ForEachAccurateRow(s, [&](Count cut, const AccurateRow& row) {
+        const std::size_t r = index++ % sizes.size();
+        ASSERT_EQ(row.n, sizes[r]);
+        for (std::size_t j = 0; j <= kPrevalenceCount; ++j) {
+            const std::size_t c = std::min<std::size_t>(static_cast<std::size_t>(cut), below[j][r].size() - 1);
+            const Big& exact = j == 0 ? below[j][r][c] : above[j][r][c];
+            const ScaledReal v = j == 0 ? row.hspec : row.hsens[j - 1];
+            // The printed text, read back.
+            const Big printed(FormatAccurate(v));
+            if (exact == 0) {
+                EXPECT_TRUE(v.IsZero());
+                continue;
+            }
+            ASSERT_LE(abs(printed - exact), exact * 1e-14) << "cut " << cut << " n " << row.n << " column " << j << ": "
+                                                           << FormatAccurate(v) << " exact " << exact.str(20);
+            if (exact < Big(1e-308)) ++tiny;
+            ++checked;
+        }
+    });
+    EXPECT_EQ(index, sizes.size() * 1900);
+    EXPECT_GT(tiny, 1000);
+    EXPECT_GT(checked, 15000);
+}
+
+TEST(AccurateRows, TheSameForEveryThreadCount)
+{
+    for (const ScenarioCase& c : NamedCases()) {
+        const Scenario s = MakeScenario(c);
+        std::vector<std::string> expected;
+        for (unsigned threads : kThreadCounts) {
+            std::vector<std::string> got;
+            FastReportOptions options;
+            options.threads = threads;
+            ForEachAccurateRow(
+                s,
+                [&](Count cut, const AccurateRow& row) {
+                    std::string line = std::to_string(cut) + "," + std::to_string(row.n) + "," + FormatAccurate(row.hspec);
+                    for (const ScaledReal& v : row.hsens) line += "," + FormatAccurate(v);
+                    got.push_back(line);
+                },
+                options);
+            if (threads == kThreadCounts[0])
+                expected = got;
+            else
+                EXPECT_EQ(got, expected) << c.name << ", " << threads << " threads";
         }
     }
 }
