@@ -660,6 +660,18 @@ constexpr BoundaryCell kBoundaryCells[] = {
     {1000, 30, 0x1.e6047970ca391p-6, "0.501", "0.500"},
 };
 
+// The fast engine's text, and how many cells the chain decided.
+std::string FastCounted(const Scenario& s, unsigned threads, std::uint64_t& chainCells)
+{
+    BoundedReportLines lines(kUnbounded);
+    Count cut = 0;
+    FastReportOptions options;
+    options.threads = threads;
+    options.chainCells = &chainCells;
+    BuildReportFast(s, lines, cut, options);
+    return lines.Text();
+}
+
 TEST(Certificate, CellsBesideARoundingBoundaryPrintAsTheChainPrintsThem)
 {
     for (const BoundaryCell& cell : kBoundaryCells) {
@@ -672,14 +684,8 @@ TEST(Certificate, CellsBesideARoundingBoundaryPrintAsTheChainPrintsThem)
         const Scenario s = BoundaryScenario(cell.n, cell.cut, {0.05, 0.1, cell.p, 0.3, 0.999});
         const Built expected = Reference(s);
         for (unsigned threads : {1u, 4u}) {
-            BoundedReportLines lines(kUnbounded);
-            Count cut = 0;
             std::uint64_t chainCells = 0;
-            FastReportOptions options;
-            options.threads = threads;
-            options.chainCells = &chainCells;
-            BuildReportFast(s, lines, cut, options);
-            ASSERT_TRUE(lines.Text() == expected.text) << label;
+            ASSERT_TRUE(FastCounted(s, threads, chainCells) == expected.text) << label;
             EXPECT_EQ(chainCells, 1u) << label << ": only the boundary cell needs the chain";
         }
         EXPECT_NE(expected.text.find(FormatInteger(cell.n, 5) + "     1.000"), std::string::npos) << label;
@@ -703,14 +709,8 @@ TEST(Certificate, ReportsNearRoundingBoundariesAreTheReferencesBytes)
         s.SetText(FieldId::StopCut, std::to_string(cell.cut + 1));
         const Built expected = Reference(s);
         for (unsigned threads : kThreadCounts) {
-            BoundedReportLines lines(kUnbounded);
-            Count cut = 0;
             std::uint64_t count = 0;
-            FastReportOptions options;
-            options.threads = threads;
-            options.chainCells = &count;
-            BuildReportFast(s, lines, cut, options);
-            ASSERT_TRUE(lines.Text() == expected.text) << cell.n << " " << cell.cut << ", threads " << threads;
+            ASSERT_TRUE(FastCounted(s, threads, count) == expected.text) << cell.n << " " << cell.cut << ", threads " << threads;
             chainCells += count;
         }
     }
