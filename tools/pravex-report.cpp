@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "atomicfile.h"
+#include "csvtable.h"
 #include "fastreport.h"
 #include "reportlines.h"
 #include "scenario.h"
@@ -182,24 +183,6 @@ void ApplyMemberOption(Scenario& scenario, const MemberOption& option, const std
     for (std::size_t i = 0; i < parts.size(); ++i) ApplyOption(scenario, option.fields[i], option.name, parts[i]);
 }
 
-// The exact probabilities to 17 significant digits (ForEachAccurateRow):
-// HSPEC the lower tail, each HSENS the upper tail, tiny values with their
-// true exponent. The report's text keeps the reference's figures.
-void WriteCsv(const Scenario& scenario, ByteSink& out, const FastReportOptions& options)
-{
-    std::string header = "cut_point,sample_size,HSPEC";
-    for (int i = 1; i <= kPrevalenceCount; ++i) header += ",HSENS_" + FormatEntryReal(scenario.Prev(i));
-    out.Write(header + kLineEnd);
-    ForEachAccurateRow(
-        scenario,
-        [&](Count cut, const AccurateRow& row) {
-            std::string line = std::to_string(cut) + "," + std::to_string(row.n) + "," + FormatAccurate(row.hspec);
-            for (const ScaledReal& v : row.hsens) line += "," + FormatAccurate(v);
-            out.Write(line + kLineEnd);
-        },
-        options);
-}
-
 // One updating line on a terminal once the report has taken a second.
 class ProgressLine {
 public:
@@ -333,10 +316,10 @@ void WriteOutput(const Scenario& scenario, const Options& o)
         FastReportOptions engine;
         engine.threads = o.threads;
         engine.progress = [&progress](const ReportProgress& p) { progress.Update(p); };
+        ReportTextSink lines(out);
         if (o.format == "csv") {
-            WriteCsv(scenario, out, engine);
+            WriteCsvTable(scenario, lines, engine);
         } else {
-            ReportTextSink lines(out);
             Count currentCut = 0;
             WriteReportFast(scenario, lines, currentCut, engine);
         }

@@ -26,7 +26,7 @@ CutRange CutPoints(const Scenario& scenario)
 void WriteSectionOpening(const Scenario& scenario, LineSink& lines, Count cut)
 {
     lines.Append("");
-    lines.Append("Assumptions: Cut-point = " + FormatInteger(cut, 3) + ", Sensitivity = " +
+    lines.Append(kAssumptionsLead + FormatInteger(cut, 3) + ", Sensitivity = " +
                  FormatFixed(scenario.Sens(), 5, kDecimals) + ", Specificity = " +
                  FormatFixed(scenario.Spec(), 5, kDecimals) + ".");
     if (IsWithReplacement(scenario)) {

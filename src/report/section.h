@@ -21,6 +21,8 @@ inline constexpr char kSeparatorLine[] =
 inline constexpr char kRuleLine[] =
     "_____________________________________________________________________";  // 69
 inline constexpr char kHeadSampleLine[] = "Sample   HSPEC     HSENS:";
+// How a section's assumptions line begins; the cut-point follows.
+inline constexpr char kAssumptionsLead[] = "Assumptions: Cut-point = ";
 inline constexpr std::size_t kHeadLines = 5;  // rule, the two heading lines, the bracketed line, rule
 
 bool IsWithReplacement(const Scenario& scenario);  // item index exactly 0

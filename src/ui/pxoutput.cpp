@@ -5,13 +5,17 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QMenuBar>
+#include <QMetaMethod>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <string>
 
 #include "apperror.h"
 #include "atomicfile.h"
+#include "outputboxes.h"
 #include "textprinter.h"
 #include "widgets.h"
 
@@ -54,18 +58,30 @@ TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
     setWindowTitle(Latin1(kCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(kClientWidth, kClientHeight);
     setSizeGripEnabled(false);
 
+    // The menu bar above the client area: the window grows by its height
+    // only, and the components keep their places in the client area.
+    MenuBar = new QMenuBar(this);
+    Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("client"));
+    Client->setFixedSize(kClientWidth, kClientHeight);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    frame->setMenuBar(MenuBar);
+    frame->addWidget(Client);
+    frame->setSizeConstraint(QLayout::SetFixedSize);
+
     // Enter presses the button that has the focus, as on the old platform.
-    Save = MakeButton(kSave, this);
-    Resume = MakeButton(kResume, this);
-    Memo1 = new pravex::ReportView(this, capacityBytes);
+    Save = MakeButton(kSave, Client);
+    Resume = MakeButton(kResume, Client);
+    Memo1 = new pravex::ReportView(Client, capacityBytes);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Place(Memo1, kMemo1);
     Memo1->setFont(ReportFont());
     Memo1->Append(kDesignerLine);
-    print = MakeButton(kPrint, this);
+    print = MakeButton(kPrint, Client);
 
     setTabOrder(Save, Resume);
     setTabOrder(Resume, Memo1);
@@ -87,6 +103,8 @@ TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
     connect(Resume, &QPushButton::clicked, this, &TPXout::ResumeClick);
     connect(Save, &QPushButton::clicked, this, &TPXout::SaveClick);
     connect(print, &QPushButton::clicked, this, &TPXout::printClick);
+    BuildMenus();
+    layout()->activate();  // the fixed size, now that the menus are known
 }
 
 TPXout::~TPXout()
@@ -99,10 +117,13 @@ void TPXout::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     Memo1->Refresh();
     Resume->setFocus(Qt::OtherFocusReason);
+    // The chart window is another module's: its item works once it listens.
+    ChartAction->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TPXout::ChartRequested)));
 }
 
 void TPXout::ResumeClick()
 {
+    if (findBox_) findBox_->hide();
     done(QDialog::Accepted);
 }
 
@@ -121,6 +142,15 @@ void TPXout::SaveClick()
     saveFileName_ = fileName;
     try {
         pravex::WriteFileAtomically(QFile::encodeName(fileName).toStdString(), Memo1->Text());
+    } catch (...) {
+        ShowSaveError(fileName);
+    }
+}
+
+void TPXout::ShowSaveError(const QString& fileName)
+{
+    try {
+        throw;
     } catch (const pravex::AtomicFileError& error) {
         const std::string shown = QFile::encodeName(QDir::toNativeSeparators(fileName)).toStdString();
         ShowApplicationError(this, QString::fromLocal8Bit(pravex::AtomicFileMessage(error, shown)));
@@ -131,18 +161,5 @@ void TPXout::SaveClick()
 
 void TPXout::printClick()
 {
-    // A new dialog each time: Qt's dialog reads the printer's settings when it
-    // is made, so the last choices (a printer, or a PDF file) are offered again.
-    delete PrintDialog1;
-    PrintDialog1 = new QPrintDialog(&printer_, this);
-    // Printing to a file stays: it is how Qt offers printing to PDF.
-    PrintDialog1->setOption(QAbstractPrintDialog::PrintPageRange, false);
-    PrintDialog1->setOption(QAbstractPrintDialog::PrintSelection, false);
-    PrintDialog1->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    if (PrintDialog1->exec() != QDialog::Accepted) return;
-    try {
-        pravex::PrintReport(printer_, Memo1->font(), *Memo1);
-    } catch (...) {
-        ShowApplicationError(this, CurrentErrorText());
-    }
+    PrintJob(false);
 }

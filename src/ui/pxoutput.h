@@ -1,5 +1,6 @@
 // PXoutput: the output window, which shows the report, saves it as a text
-// file, prints it, and goes back to the input window.
+// file or a table of comma-separated values, prints it, and goes back to the
+// input window. Its menu bar sits above the client area.
 #pragma once
 
 #include <QDialog>
@@ -7,11 +8,18 @@
 #include <QPrinter>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "reportview.h"
+#include "scenario.h"
+#include "textprinter.h"
 
+class FindBox;
+class QAction;
 class QFileDialog;
+class QMenuBar;
 class QPrintDialog;
 class QPushButton;
 
@@ -35,6 +43,22 @@ public:
     // system's fixed-pitch font; bold, 10 points.
     static QFont ReportFont();
 
+    // The scenario the report was computed from and its name (empty when it
+    // has none), for the CSV table, the page headers and the chart. The
+    // window asks SourceOfReport each time it needs them; start-up points it
+    // at the input window, whose fields cannot change while this window is
+    // shown.
+    struct ReportSource {
+        pravex::Scenario scenario;
+        QString name;
+    };
+    std::function<ReportSource()> SourceOfReport;
+    ReportSource Source() const;
+    // The cut-point of the section that holds the caret; none without one.
+    std::optional<int> CaretCutPoint() const;
+    // The page headers' texts for the report shown.
+    pravex::PageFrame Frame() const;
+
     // Components in their declaration order.
     QPushButton* Save;
     QPushButton* Resume;
@@ -43,20 +67,87 @@ public:
     QPushButton* print;
     QPrintDialog* PrintDialog1;
 
+    // Above the client area, which holds the components as they were laid out.
+    QMenuBar* MenuBar;
+    QWidget* Client;
+    // File
+    QAction* SaveAction;
+    QAction* SaveCsvAction;
+    QAction* PrintAction;
+    QAction* PrintHeadersAction;
+    QAction* PreviewAction;
+    QAction* CloseAction;
+    // Edit
+    QAction* CopyAction;
+    QAction* CopyTableAction;
+    QAction* SelectAllAction;
+    QAction* FindAction;
+    QAction* FindNextAction;
+    QAction* FindPreviousAction;
+    // View
+    QAction* ChartAction;
+    QAction* GoToAction;
+
+    FindBox* Finder() const { return findBox_; }
+
 public slots:
     void ResumeClick();
     void SaveClick();
     void printClick();
+    void SaveCsvClick();
+    void PrintWithHeadersClick();
+    void PreviewClick();
+    void CopyTableClick();
+    void FindClick();
+    void FindNextClick();
+    void FindPreviousClick();
+    void GoToClick();
 
     // Escape and the title bar's close button come here.
     void reject() override;
+
+signals:
+    // View > Chart: the chart window opens from here.
+    void ChartRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void BuildMenus();
+    void Find(bool forward);
+    bool ChoosePrinter();
+    // Prints with or without page headers: asks first for a long job, shows
+    // its progress with Cancel.
+    void PrintJob(bool headers);
+    pravex::PrintOptions Options(bool headers, const pravex::PageFrame& frame) const;
+    bool ConfirmPages(int pages);
+    std::optional<QString> ChooseCsvFile();
+    // The error box for a save that failed; call it inside the catch block.
+    void ShowSaveError(const QString& fileName);
+
     QPrinter printer_{QPrinter::HighResolution};
     QString saveFileName_;
+    QFileDialog* csvDialog_ = nullptr;  // made when first used
+    QString csvFileName_;
+    FindBox* findBox_ = nullptr;        // made when first used
 };
 
 extern TPXout* PXout;
+
+// The output window's fixed texts beside the layout's.
+inline constexpr char kUnnamedScenario[] = "Untitled scenario";
+inline constexpr char kManyPagesTitle[] = "Print";
+inline constexpr char kManyPages[] = "The report takes %1 pages. Print all %1 pages?";
+inline constexpr char kPrintingTitle[] = "Printing";
+inline constexpr char kPrintingLabel[] = "Printing page %1 of %2...";
+inline constexpr char kCsvDialogTitle[] = "Save Pravex Table as CSV";
+inline constexpr char kCsvFilter[] = "CSV files (*.csv)";
+inline constexpr char kCsvSuffix[] = "csv";
+inline constexpr char kInitialCsvName[] = "pxout.csv";
+inline constexpr char kPreviewHeaders[] = "Page &headers";
+inline constexpr char kCancelText[] = "Cancel";
+// A job longer than this asks first; one longer than kQuietPages shows its
+// progress.
+inline constexpr int kAskPages = 100;
+inline constexpr int kQuietPages = 10;

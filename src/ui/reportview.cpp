@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 
@@ -20,6 +23,32 @@ namespace {
 int ClampToInt(std::size_t n)
 {
     return n > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(n);
+}
+
+bool SameIgnoringCase(std::string_view text, std::size_t at, std::string_view needle)
+{
+    for (std::size_t k = 0; k < needle.size(); ++k) {
+        const auto a = static_cast<unsigned char>(text[at + k]);
+        const auto b = static_cast<unsigned char>(needle[k]);
+        if (std::tolower(a) != std::tolower(b)) return false;
+    }
+    return true;
+}
+
+// The first column at or after `from` (forward), or the last one before
+// `from` (backward), where the needle starts in the line; npos if none.
+std::size_t FindInLine(std::string_view line, std::string_view needle, std::size_t from, bool forward)
+{
+    if (needle.size() > line.size()) return std::string_view::npos;
+    const std::size_t last = line.size() - needle.size();
+    if (forward) {
+        for (std::size_t c = from; c <= last; ++c)
+            if (SameIgnoringCase(line, c, needle)) return c;
+        return std::string_view::npos;
+    }
+    for (std::size_t c = std::min(from, last + 1); c-- > 0;)
+        if (SameIgnoringCase(line, c, needle)) return c;
+    return std::string_view::npos;
 }
 
 }  // namespace
@@ -305,6 +334,69 @@ QString ReportView::SelectedText() const
 void ReportView::Copy() const
 {
     if (HasSelection()) QApplication::clipboard()->setText(SelectedText());
+}
+
+LineAt ReportView::Lines() const
+{
+    return [this](std::size_t i) { return LineView(i); };
+}
+
+std::vector<ReportSection> ReportView::Sections() const
+{
+    return FindSections(Count(), Lines());
+}
+
+void ReportView::GoToLine(std::size_t line)
+{
+    if (Count() == 0) return;
+    line = std::min(line, Count() - 1);
+    Sync();
+    verticalScrollBar()->setValue(ClampToInt(line));
+    horizontalScrollBar()->setValue(0);
+    SetSelection({line, 0}, {line, 0});
+}
+
+void ReportView::EnsureVisible(Position at)
+{
+    Sync();
+    QScrollBar* vertical = verticalScrollBar();
+    const std::size_t rows = static_cast<std::size_t>(VisibleLineCount());
+    if (at.line < TopLine()) vertical->setValue(ClampToInt(at.line));
+    else if (at.line >= TopLine() + rows) vertical->setValue(ClampToInt(at.line - rows + 1));
+    QScrollBar* horizontal = horizontalScrollBar();
+    const std::size_t columns = static_cast<std::size_t>(horizontal->pageStep());
+    const std::size_t left = static_cast<std::size_t>(LeftColumn());
+    if (at.column < left) horizontal->setValue(ClampToInt(at.column));
+    else if (at.column > left + columns) horizontal->setValue(ClampToInt(at.column - columns));
+}
+
+bool ReportView::Find(const QString& text, bool forward)
+{
+    const QByteArray latin = text.toLatin1();
+    const std::string_view needle(latin.constData(), static_cast<std::size_t>(latin.size()));
+    if (needle.empty() || Count() == 0) return false;
+    const Position from = forward ? std::max(anchor_, caret_) : std::min(anchor_, caret_);
+    // Every line once, starting and ending with the caret's own line.
+    for (std::size_t step = 0; step <= Count(); ++step) {
+        const std::size_t i = forward ? (from.line + step) % Count() : (from.line + Count() - step % Count()) % Count();
+        const std::string_view line = LineView(i);
+        std::size_t start = forward ? 0 : line.size();
+        if (step == 0) start = from.column;
+        else if (step == Count()) start = forward ? 0 : line.size();
+        const std::size_t found = FindInLine(line, needle, start, forward);
+        if (found == std::string_view::npos) continue;
+        SetSelection({i, found}, {i, found + needle.size()});
+        EnsureVisible({i, found + needle.size()});
+        EnsureVisible({i, found});
+        return true;
+    }
+    return false;
+}
+
+void ReportView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (contextActions_.isEmpty()) return QAbstractScrollArea::contextMenuEvent(event);
+    QMenu::exec(contextActions_, event->globalPos(), nullptr, this);
 }
 
 }  // namespace pravex

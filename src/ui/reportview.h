@@ -9,7 +9,9 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QList>
 
+class QAction;
 class QPainter;
 #include <QString>
 
@@ -17,8 +19,10 @@ class QPainter;
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reportlines.h"
+#include "reportsections.h"
 
 namespace pravex {
 
@@ -65,6 +69,23 @@ public:
     void SelectAll();
     QString SelectedText() const;
     void Copy() const;
+    Position Caret() const { return caret_; }
+
+    // The report's sections, read from the lines.
+    std::vector<ReportSection> Sections() const;
+    LineAt Lines() const;
+    // Shows the line at the top (or as near as the end allows) with the
+    // caret at its start.
+    void GoToLine(std::size_t line);
+    // Scrolls as little as needed to show the position.
+    void EnsureVisible(Position at);
+    // The next (or previous) occurrence of the text after (before) the
+    // selection or caret, ignoring case and going round the end; it becomes
+    // the selection. False when the report holds none.
+    bool Find(const QString& text, bool forward);
+
+    // The actions of the view's context menu.
+    void SetContextActions(const QList<QAction*>& actions) { contextActions_ = actions; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,6 +97,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void UpdateScrollBars();
@@ -94,6 +116,7 @@ private:
     Position anchor_;
     Position caret_;
     bool selecting_ = false;
+    QList<QAction*> contextActions_;
 };
 
 }  // namespace pravex

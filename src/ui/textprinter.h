@@ -3,14 +3,23 @@
 // end moves to the start of the next printed line; a new page begins when
 // the page is full; text wider than the printable width is broken after the
 // last character that fits and continued on the next printed line.
+//
+// With a page frame, every page also carries a header line (the report's
+// title, the scenario's name, the date) and "page N of M" at its foot; the
+// text runs between them, one empty line from each.
 #pragma once
 
 #include <QFont>
 #include <QPainter>
 #include <QString>
 
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 class QPrinter;
 
@@ -24,16 +33,35 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The user stopped the job.
+class PrintCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "printing cancelled"; }
+};
+
+// The page headers' texts.
+struct PageFrame {
+    QString title;  // on the left
+    QString name;   // in the middle
+    QString date;   // on the right, YYYY-MM-DD
+};
+inline constexpr char kPageFoot[] = "page %1 of %2";
+inline constexpr int kFrameRows = 2;  // header or foot, and the empty line beside the text
+
 class TextPrinter {
 public:
-    explicit TextPrinter(QPrinter& printer);
+    // Measure lays the pages out exactly as Print does but draws nothing and
+    // starts no job: it tells how many pages a job takes.
+    enum class Mode { Print, Measure };
+    explicit TextPrinter(QPrinter& printer, Mode mode = Mode::Print);
     TextPrinter(const TextPrinter&) = delete;
     TextPrinter& operator=(const TextPrinter&) = delete;
     ~TextPrinter();  // a job still open here is aborted
 
     // Starts the print job, then sets the font: the given font's point size
-    // at the printer's own resolution.
-    void Begin(const QFont& font);
+    // at the printer's own resolution. With a frame, every page gets its
+    // header and its foot, "page N of totalPages".
+    void Begin(const QFont& font, const PageFrame* frame = nullptr, int totalPages = 0);
     void Write(std::string_view text);
     void WriteLineEnd();
     // Ends the job; the pages are then complete.
@@ -41,11 +69,27 @@ public:
     // Abandons the job (after an error): nothing more is printed.
     void Abort();
 
+    // Printed lines that the text takes from the start of a line.
+    int RowsFor(std::string_view text) const;
+    // Printed lines left on the current page; a full page's worth when the
+    // next text starts a new page.
+    int RowsLeft() const;
+    bool PageEmpty() const;  // nothing written on the current page
+    void BreakPage();        // the next text starts a new page
+    int Pages() const { return pages_; }
+
 private:
     void StartPageIfNeeded();
+    void StartPage();
+    void FinishPage();
+    std::size_t Fit(std::string_view text, qreal x, qreal& width) const;
+    int RowsFrom(qreal y) const;
 
     QPrinter& printer_;
+    Mode mode_;
     QPainter painter_;
+    const PageFrame* frame_ = nullptr;
+    int totalPages_ = 0;
     bool open_ = false;
     bool pageFull_ = false;  // the next text starts a new page
     qreal x_ = 0;
@@ -54,11 +98,28 @@ private:
     qreal ascent_ = 0;
     qreal pageWidth_ = 0;
     qreal pageHeight_ = 0;
+    qreal textTop_ = 0;      // where the text of a page begins and ends
+    qreal textBottom_ = 0;
+    std::array<qreal, 256> advance_{};
+    int pages_ = 0;
 };
 
 // Six spaces before every line of the report, one printed line per report
-// line; the job is ended on success and aborted, then rethrown, on an error.
+// line; the job is ended on success and aborted, then rethrown, on an error
+// or a cancel.
 inline constexpr char kPrintIndent[] = "      ";
-void PrintReport(QPrinter& printer, const QFont& font, const ReportLines& lines);
+struct PrintOptions {
+    // Page headers; none for the plain pages.
+    const PageFrame* frame = nullptr;
+    // With a frame: the lines that start a section, in order. A section that
+    // does not fit on the rest of a page starts a new one.
+    std::vector<std::size_t> sectionStarts;
+    // Called every few hundred lines with the lines done and the lines in
+    // all; returning false cancels the job (PrintCancelled).
+    std::function<bool(std::size_t done, std::size_t total)> progress;
+};
+void PrintReport(QPrinter& printer, const QFont& font, const ReportLines& lines, const PrintOptions& options = {});
+// The pages PrintReport would print.
+int CountPages(QPrinter& printer, const QFont& font, const ReportLines& lines, const PrintOptions& options = {});
 
 }  // namespace pravex

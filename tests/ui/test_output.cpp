@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
@@ -180,8 +181,13 @@ void TestOutputWindow::isFixedDialogWithTabOrder()
 {
     TPXout& w = *window_;
     QCOMPARE(w.windowTitle(), QStringLiteral("Pravex Output"));
-    QCOMPARE(w.minimumSize(), QSize(616, 346));
-    QCOMPARE(w.maximumSize(), QSize(616, 346));
+    // The client area keeps its size under the menu bar; the window grows
+    // by the menu bar's height only.
+    const int menuHeight = w.MenuBar->sizeHint().height();
+    QVERIFY(menuHeight > 0);
+    QCOMPARE(w.Client->geometry(), QRect(0, menuHeight, 616, 346));
+    QCOMPARE(w.minimumSize(), QSize(616, 346 + menuHeight));
+    QCOMPARE(w.maximumSize(), QSize(616, 346 + menuHeight));
     QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(w.Resume->toolTip(), QStringLiteral("Return to assumptions input"));

@@ -1,0 +1,302 @@
+// The output window's menus and the commands they hold beside Save, Print
+// and Resume: the CSV table, printing with page headers, the preview, copy,
+// find, go to a section and the chart.
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProgressDialog>
+#include <QToolBar>
+
+#include <string>
+
+#include "apperror.h"
+#include "atomicfile.h"
+#include "csvtable.h"
+#include "outputboxes.h"
+#include "pxoutput.h"
+#include "section.h"
+
+namespace {
+
+constexpr char kFileMenu[] = "&File";
+constexpr char kSaveItem[] = "&Save...";
+constexpr char kSaveCsvItem[] = "Save as &CSV...";
+constexpr char kPrintItem[] = "&Print...";
+constexpr char kPrintHeadersItem[] = "Print with page &headers...";
+constexpr char kPreviewItem[] = "Print Pre&view...";
+constexpr char kCloseItem[] = "&Close";
+constexpr char kEditMenu[] = "&Edit";
+constexpr char kCopyItem[] = "&Copy";
+constexpr char kCopyTableItem[] = "Copy &table";
+constexpr char kSelectAllItem[] = "Select &All";
+constexpr char kFindItem[] = "&Find...";
+constexpr char kFindNextItem[] = "Find &Next";
+constexpr char kFindPreviousItem[] = "Find Pre&vious";
+constexpr char kViewMenu[] = "&View";
+constexpr char kChartItem[] = "C&hart...";
+constexpr char kGoToItem[] = "&Go to Cut-point...";
+constexpr int kProgressSteps = 1000;
+
+QString Text(const char* text) { return QString::fromLatin1(text); }
+
+// The report's lines as one text, CR LF after each, as the CSV file holds
+// them.
+class TextRows : public pravex::LineSink {
+public:
+    void Append(std::string_view line) override
+    {
+        text.append(line);
+        text.append(pravex::kLineEnd);
+    }
+    std::string text;
+};
+
+// A menu item with its shortcut, which works while the window is active.
+template <typename Receiver, typename Slot>
+QAction* AddItem(QMenu* menu, const char* text, const QKeySequence& keys, Receiver* receiver, Slot slot)
+{
+    QAction* action = menu->addAction(Text(text));
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, receiver, slot);
+    return action;
+}
+
+}  // namespace
+
+void TPXout::BuildMenus()
+{
+    QMenu* file = MenuBar->addMenu(Text(kFileMenu));
+    SaveAction = AddItem(file, kSaveItem, QKeySequence::Save, this, &TPXout::SaveClick);
+    SaveCsvAction = AddItem(file, kSaveCsvItem, {}, this, &TPXout::SaveCsvClick);
+    file->addSeparator();
+    PrintAction = AddItem(file, kPrintItem, QKeySequence::Print, this, &TPXout::printClick);
+    PrintHeadersAction = AddItem(file, kPrintHeadersItem, {}, this, &TPXout::PrintWithHeadersClick);
+    PreviewAction = AddItem(file, kPreviewItem, {}, this, &TPXout::PreviewClick);
+    file->addSeparator();
+    CloseAction = AddItem(file, kCloseItem, QKeySequence::Close, this, &TPXout::ResumeClick);
+
+    QMenu* edit = MenuBar->addMenu(Text(kEditMenu));
+    CopyAction = AddItem(edit, kCopyItem, QKeySequence::Copy, Memo1, &pravex::ReportView::Copy);
+    CopyTableAction = AddItem(edit, kCopyTableItem, {}, this, &TPXout::CopyTableClick);
+    SelectAllAction = AddItem(edit, kSelectAllItem, QKeySequence::SelectAll, Memo1, &pravex::ReportView::SelectAll);
+    edit->addSeparator();
+    FindAction = AddItem(edit, kFindItem, QKeySequence::Find, this, &TPXout::FindClick);
+    FindNextAction = AddItem(edit, kFindNextItem, QKeySequence::FindNext, this, &TPXout::FindNextClick);
+    FindPreviousAction = AddItem(edit, kFindPreviousItem, QKeySequence::FindPrevious, this, &TPXout::FindPreviousClick);
+
+    QMenu* view = MenuBar->addMenu(Text(kViewMenu));
+    ChartAction = AddItem(view, kChartItem, {}, this, &TPXout::ChartRequested);
+    GoToAction = AddItem(view, kGoToItem, QKeySequence(Qt::CTRL | Qt::Key_G), this, &TPXout::GoToClick);
+
+    Memo1->SetContextActions({CopyAction, CopyTableAction, SelectAllAction});
+}
+
+TPXout::ReportSource TPXout::Source() const
+{
+    return SourceOfReport ? SourceOfReport() : ReportSource{};
+}
+
+std::optional<int> TPXout::CaretCutPoint() const
+{
+    const std::vector<pravex::ReportSection> sections = Memo1->Sections();
+    const pravex::ReportSection* section = pravex::SectionHolding(sections, Memo1->Caret().line);
+    if (!section) return std::nullopt;
+    return section->cut;
+}
+
+void TPXout::CopyTableClick()
+{
+    const std::vector<pravex::ReportSection> sections = Memo1->Sections();
+    const pravex::ReportSection* section = pravex::SectionHolding(sections, Memo1->Caret().line);
+    if (!section) return;
+    const std::string table = pravex::SectionTable(*section, Memo1->Lines());
+    QApplication::clipboard()->setText(QString::fromLatin1(table.data(), static_cast<qsizetype>(table.size())));
+}
+
+void TPXout::FindClick()
+{
+    if (!findBox_) {
+        findBox_ = new FindBox(this);
+        connect(findBox_, &FindBox::FindRequested, this, [this](const QString&, bool forward) { Find(forward); });
+    }
+    findBox_->Open();
+}
+
+void TPXout::Find(bool forward)
+{
+    if (!findBox_ || findBox_->Text().isEmpty()) return FindClick();
+    findBox_->ShowResult(Memo1->Find(findBox_->Text(), forward));
+}
+
+void TPXout::FindNextClick()
+{
+    Find(true);
+}
+
+void TPXout::FindPreviousClick()
+{
+    Find(false);
+}
+
+void TPXout::GoToClick()
+{
+    const std::vector<pravex::ReportSection> sections = Memo1->Sections();
+    if (sections.empty()) return;
+    const std::optional<std::size_t> chosen = ChooseSection(this, sections, Memo1->Caret().line);
+    if (chosen) Memo1->GoToLine(sections[*chosen].heading);
+}
+
+std::optional<QString> TPXout::ChooseCsvFile()
+{
+    if (!csvDialog_) {
+        csvDialog_ = new QFileDialog(this, Text(kCsvDialogTitle));
+        csvDialog_->setAcceptMode(QFileDialog::AcceptSave);
+        csvDialog_->setFileMode(QFileDialog::AnyFile);
+        csvDialog_->setNameFilter(Text(kCsvFilter));
+        csvDialog_->setDefaultSuffix(Text(kCsvSuffix));
+        csvDialog_->setOption(QFileDialog::DontUseNativeDialog, true);
+        csvFileName_ = Text(kInitialCsvName);
+    }
+    csvDialog_->selectFile(csvFileName_);
+    if (csvDialog_->exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = csvDialog_->selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    csvFileName_ = chosen.front();
+    return csvFileName_;
+}
+
+// The rows are computed again from the scenario, with every digit the
+// engine holds: the same file as pravex-report --format csv writes.
+void TPXout::SaveCsvClick()
+{
+    const std::optional<QString> fileName = ChooseCsvFile();
+    if (!fileName) return;
+    try {
+        TextRows rows;
+        {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const struct Restore {
+                ~Restore() { QApplication::restoreOverrideCursor(); }
+            } restore;
+            pravex::WriteCsvTable(Source().scenario, rows);
+        }
+        pravex::WriteFileAtomically(QFile::encodeName(*fileName).toStdString(), rows.text);
+    } catch (...) {
+        ShowSaveError(*fileName);
+    }
+}
+
+pravex::PageFrame TPXout::Frame() const
+{
+    const ReportSource source = Source();
+    pravex::PageFrame frame;
+    frame.title = Memo1->Count() > 0 ? QString::fromStdString(Memo1->Line(0)) : Text(pravex::kTitleLine);
+    frame.name = source.name.isEmpty() ? Text(kUnnamedScenario) : source.name;
+    frame.date = QDate::currentDate().toString(Qt::ISODate);
+    return frame;
+}
+
+pravex::PrintOptions TPXout::Options(bool headers, const pravex::PageFrame& frame) const
+{
+    pravex::PrintOptions options;
+    if (!headers) return options;
+    options.frame = &frame;
+    for (const pravex::ReportSection& section : Memo1->Sections()) options.sectionStarts.push_back(section.first);
+    return options;
+}
+
+bool TPXout::ChoosePrinter()
+{
+    // A new dialog each time: Qt's dialog reads the printer's settings when it
+    // is made, so the last choices (a printer, or a PDF file) are offered again.
+    delete PrintDialog1;
+    PrintDialog1 = new QPrintDialog(&printer_, this);
+    // Printing to a file stays: it is how Qt offers printing to PDF.
+    PrintDialog1->setOption(QAbstractPrintDialog::PrintPageRange, false);
+    PrintDialog1->setOption(QAbstractPrintDialog::PrintSelection, false);
+    PrintDialog1->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return PrintDialog1->exec() == QDialog::Accepted;
+}
+
+bool TPXout::ConfirmPages(int pages)
+{
+    if (pages <= kAskPages) return true;
+    QMessageBox box(QMessageBox::Question, Text(kManyPagesTitle), Text(kManyPages).arg(pages),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TPXout::PrintWithHeadersClick()
+{
+    PrintJob(true);
+}
+
+// The job is drawn in slices of lines; between them the progress box is
+// brought up to date and its Cancel seen. A cancelled PDF file is removed:
+// it would hold only the pages before the cancel.
+void TPXout::PrintJob(bool headers)
+{
+    if (!ChoosePrinter()) return;
+    const pravex::PageFrame frame = Frame();
+    pravex::PrintOptions options = Options(headers, frame);
+    try {
+        const int pages = pravex::CountPages(printer_, Memo1->font(), *Memo1, options);
+        if (!ConfirmPages(pages)) return;
+        std::unique_ptr<QProgressDialog> progress;
+        if (pages > kQuietPages) {
+            progress = std::make_unique<QProgressDialog>(Text(kPrintingLabel).arg(1).arg(pages),
+                                                         QString::fromLatin1(kCancelText), 0, kProgressSteps, this);
+            progress->setWindowTitle(Text(kPrintingTitle));
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+            progress->setAutoClose(false);
+            progress->setAutoReset(false);
+            progress->show();
+            options.progress = [&progress, pages](std::size_t done, std::size_t total) {
+                const double share = static_cast<double>(done) / static_cast<double>(total);
+                progress->setValue(static_cast<int>(share * kProgressSteps));
+                progress->setLabelText(Text(kPrintingLabel).arg(1 + static_cast<int>(share * (pages - 1))).arg(pages));
+                QCoreApplication::processEvents();
+                return !progress->wasCanceled();
+            };
+        }
+        pravex::PrintReport(printer_, Memo1->font(), *Memo1, options);
+    } catch (const pravex::PrintCancelled&) {
+        if (printer_.outputFormat() == QPrinter::PdfFormat) QFile::remove(printer_.outputFileName());
+    } catch (...) {
+        ShowApplicationError(this, CurrentErrorText());
+    }
+}
+
+void TPXout::PreviewClick()
+{
+    QPrintPreviewDialog preview(&printer_, this);
+    QAction* headers = new QAction(Text(kPreviewHeaders), &preview);
+    headers->setObjectName(QStringLiteral("pageHeaders"));
+    headers->setCheckable(true);
+    if (QToolBar* tools = preview.findChild<QToolBar*>()) tools->addAction(headers);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, headers](QPrinter* printer) {
+        const pravex::PageFrame frame = Frame();
+        try {
+            pravex::PrintReport(*printer, Memo1->font(), *Memo1, Options(headers->isChecked(), frame));
+        } catch (...) {
+            ShowApplicationError(this, CurrentErrorText());
+        }
+    });
+    connect(headers, &QAction::toggled, &preview, [&preview] {
+        if (auto* pages = preview.findChild<QPrintPreviewWidget*>()) pages->updatePreview();
+    });
+    preview.exec();
+}
