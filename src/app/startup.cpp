@@ -30,6 +30,9 @@ void CreateWindows()
     PXIn = new TPXIn;
     PXAbout = new TPXAbout;
     PXout = new TPXout;
+    // The report shown was computed from the fields as they are: the input
+    // window takes no input while the output window is shown.
+    PXout->SourceOfReport = [] { return TPXout::ReportSource{PXIn->CurrentScenario(), QString()}; };
 }
 
 void ShowStartWindows()

@@ -26,6 +26,7 @@ FindBox::FindBox(QWidget* parent) : QDialog(parent)
     auto* close = new QPushButton(Latin(kCloseText), this);
     NextButton->setDefault(true);
     result_ = new QLabel(this);
+    result_->setObjectName(QStringLiteral("findResult"));
     grid->addWidget(label, 0, 0);
     grid->addWidget(Field, 0, 1);
     grid->addWidget(NextButton, 0, 2);
@@ -65,6 +66,7 @@ std::optional<std::size_t> ChooseSection(QWidget* parent, const std::vector<prav
     auto* layout = new QVBoxLayout(&box);
     auto* label = new QLabel(Latin(kGoToLabel), &box);
     auto* list = new QListWidget(&box);
+    list->setObjectName(QStringLiteral("sections"));
     label->setBuddy(list);
     for (const pravex::ReportSection& section : sections) list->addItem(Latin(kSectionItem).arg(section.cut));
     const pravex::ReportSection* holding = pravex::SectionHolding(sections, current);

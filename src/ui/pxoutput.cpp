@@ -87,15 +87,7 @@ TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
     setTabOrder(Resume, Memo1);
     setTabOrder(Memo1, print);
 
-    SaveDialog1 = new QFileDialog(this, Latin1(kSaveDialogTitle));
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilter(Latin1(kSaveFilter));
-    SaveDialog1->setDefaultSuffix(Latin1(kSaveSuffix));
-    // Qt's own dialog on every platform: the same dialog for every user, and
-    // one that a test can answer.
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog, true);
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite, false);
+    SaveDialog1 = MakeSaveDialog(kSaveDialogTitle, kSaveFilter, kSaveSuffix);
     saveFileName_ = Latin1(kInitialSaveName);
 
     PrintDialog1 = nullptr;  // made for each print, see printClick
@@ -105,6 +97,20 @@ TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
     connect(print, &QPushButton::clicked, this, &TPXout::printClick);
     BuildMenus();
     layout()->activate();  // the fixed size, now that the menus are known
+}
+
+QFileDialog* TPXout::MakeSaveDialog(const char* title, const char* filter, const char* suffix)
+{
+    auto* dialog = new QFileDialog(this, Latin1(title));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(Latin1(filter));
+    dialog->setDefaultSuffix(Latin1(suffix));
+    // Qt's own dialog on every platform: the same dialog for every user, and
+    // one that a test can answer.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    return dialog;
 }
 
 TPXout::~TPXout()

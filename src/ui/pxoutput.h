@@ -115,6 +115,8 @@ protected:
 
 private:
     void BuildMenus();
+    // A save dialog of Qt's own that asks before it replaces a file.
+    QFileDialog* MakeSaveDialog(const char* title, const char* filter, const char* suffix);
     void Find(bool forward);
     bool ChoosePrinter();
     // Prints with or without page headers: asks first for a long job, shows

@@ -129,6 +129,9 @@ void TPXout::FindClick()
     if (!findBox_) {
         findBox_ = new FindBox(this);
         connect(findBox_, &FindBox::FindRequested, this, [this](const QString&, bool forward) { Find(forward); });
+        // F3 and Shift+F3 work in the box as in the window.
+        findBox_->addAction(FindNextAction);
+        findBox_->addAction(FindPreviousAction);
     }
     findBox_->Open();
 }
@@ -160,12 +163,7 @@ void TPXout::GoToClick()
 std::optional<QString> TPXout::ChooseCsvFile()
 {
     if (!csvDialog_) {
-        csvDialog_ = new QFileDialog(this, Text(kCsvDialogTitle));
-        csvDialog_->setAcceptMode(QFileDialog::AcceptSave);
-        csvDialog_->setFileMode(QFileDialog::AnyFile);
-        csvDialog_->setNameFilter(Text(kCsvFilter));
-        csvDialog_->setDefaultSuffix(Text(kCsvSuffix));
-        csvDialog_->setOption(QFileDialog::DontUseNativeDialog, true);
+        csvDialog_ = MakeSaveDialog(kCsvDialogTitle, kCsvFilter, kCsvSuffix);
         csvFileName_ = Text(kInitialCsvName);
     }
     csvDialog_->selectFile(csvFileName_);

@@ -10,13 +10,21 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QContextMenuEvent>
+#include <QDate>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QProgressDialog>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <csignal>
 #include <string>
@@ -24,6 +32,7 @@
 #include <unistd.h>
 
 #include "apperror.h"
+#include "outputboxes.h"
 #include "pxoutput.h"
 #include "report.h"
 #include "testsupport.h"
@@ -123,6 +132,60 @@ QString TrimmedRight(QString s)
     return s;
 }
 
+// The printed pages as pdftotext reads them back, each a list of lines.
+QList<QStringList> PdfPages(const QString& pdf, double pitchPoints)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-fixed"), QString::number(pitchPoints, 'f', 6), pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) return {};
+    QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    if (text.endsWith(QLatin1Char('\f'))) text.chop(1);
+    QList<QStringList> pages;
+    for (const QString& page : text.split(QLatin1Char('\f'))) {
+        QStringList lines = page.split(QLatin1Char('\n'));
+        while (!lines.isEmpty() && lines.back().trimmed().isEmpty()) lines.removeLast();
+        pages << lines;
+    }
+    return pages;
+}
+
+// The printed font's pitch in points, as pdftotext -fixed wants it.
+double PrintPitch(QPrinter& printer)
+{
+    const QFontMetricsF metrics(TPXout::ReportFont(), &printer);
+    return metrics.horizontalAdvance(QLatin1Char('M')) * 72.0 / printer.resolution();
+}
+
+// Printed lines that fit a page of the printer, one report line each.
+int LinesPerPage(QPrinter& printer)
+{
+    return int(printer.height() / QFontMetricsF(TPXout::ReportFont(), &printer).lineSpacing());
+}
+
+// Accepts the next print dialog as it stands.
+void AcceptPrintDialog()
+{
+    AnswerNextModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        if (!dialog) return CloseModal(modal);
+        dialog->accept();
+    });
+}
+
+QString ReportLine(const pravex::ReportLines& lines, std::size_t i)
+{
+    return QString::fromStdString(lines.Line(i));
+}
+
+// The index of the first line that starts with the text.
+std::size_t LineStarting(const pravex::ReportLines& lines, const QString& start)
+{
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+        if (ReportLine(lines, i).startsWith(start)) return i;
+    return lines.Count();
+}
+
 }  // namespace
 
 class TestOutputWindow : public GuiTest {
@@ -151,6 +214,18 @@ private slots:
     void errorBoxTextOfAnyException();
     void escapeAndCloseActAsResume_data();
     void escapeAndCloseActAsResume();
+    void menusHoldTheCommands_data();
+    void menusHoldTheCommands();
+    void contextMenuOffersCopyCommands();
+    void copyTableGivesTabSeparatedRows();
+    void findFindsAndHighlights();
+    void goToCutPointListsTheSections();
+    void saveAsCsvEqualsTheCommandLine_data();
+    void saveAsCsvEqualsTheCommandLine();
+    void longPrintAsksFirstAndCancels_data();
+    void longPrintAsksFirstAndCancels();
+    void pageHeadersReadBack();
+    void previewShowsEitherLayout();
 
 protected:
     void InitTest() override
@@ -732,6 +807,300 @@ void TestOutputWindow::escapeAndCloseActAsResume()
     QCOMPARE(result, int(QDialog::Accepted));  // the same ending whichever way
     QVERIFY(!window_->isVisible());
     QCOMPARE(window_->Lines().Count(), std::size_t{202});
+}
+
+void TestOutputWindow::menusHoldTheCommands_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QKeySequence>("keys");
+    const QKeySequence none;
+    QTest::newRow("Save") << "&File" << "&Save..." << QKeySequence(QKeySequence::Save);
+    QTest::newRow("Save as CSV") << "&File" << "Save as &CSV..." << none;
+    QTest::newRow("Print") << "&File" << "&Print..." << QKeySequence(QKeySequence::Print);
+    QTest::newRow("Print with page headers") << "&File" << "Print with page &headers..." << none;
+    QTest::newRow("Print Preview") << "&File" << "Print Pre&view..." << none;
+    QTest::newRow("Close") << "&File" << "&Close" << QKeySequence(QKeySequence::Close);
+    QTest::newRow("Copy") << "&Edit" << "&Copy" << QKeySequence(QKeySequence::Copy);
+    QTest::newRow("Copy table") << "&Edit" << "Copy &table" << none;
+    QTest::newRow("Select All") << "&Edit" << "Select &All" << QKeySequence(QKeySequence::SelectAll);
+    QTest::newRow("Find") << "&Edit" << "&Find..." << QKeySequence(QKeySequence::Find);
+    QTest::newRow("Find Next") << "&Edit" << "Find &Next" << QKeySequence(Qt::Key_F3);
+    QTest::newRow("Find Previous") << "&Edit" << "Find Pre&vious" << QKeySequence(Qt::SHIFT | Qt::Key_F3);
+    QTest::newRow("Chart") << "&View" << "C&hart..." << none;
+    QTest::newRow("Go to cut-point") << "&View" << "&Go to Cut-point..." << QKeySequence(Qt::CTRL | Qt::Key_G);
+}
+
+void TestOutputWindow::menusHoldTheCommands()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, item);
+    QFETCH(QKeySequence, keys);
+    QStringList menus;
+    QAction* found = nullptr;
+    for (QAction* top : window_->MenuBar->actions()) {
+        menus << top->text();
+        if (top->text() != menu) continue;
+        for (QAction* action : top->menu()->actions())
+            if (action->text() == item) found = action;
+    }
+    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&View"}));
+    QVERIFY2(found, qPrintable(item));
+    QCOMPARE(found->shortcut(), keys);
+}
+
+void TestOutputWindow::contextMenuOffersCopyCommands()
+{
+    BuildDefaultReport(window_->Lines());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QStringList offered;
+    QTimer::singleShot(0, [&offered] {
+        // The menu is a popup, not a modal box: read it and close it.
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup) return;
+        for (QAction* action : popup->actions())
+            if (!action->isSeparator()) offered << action->text();
+        popup->close();
+    });
+    QWidget* port = window_->Memo1->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40), port->mapToGlobal(QPoint(40, 40)));
+    QApplication::sendEvent(port, &event);
+    QCOMPARE(offered, (QStringList{"&Copy", "Copy &table", "Select &All"}));
+    window_->hide();
+}
+
+void TestOutputWindow::copyTableGivesTabSeparatedRows()
+{
+    pravex::ReportView& view = *window_->Memo1;
+    BuildDefaultReport(view);
+    // The caret on a table row of the second section (cut-point 2).
+    const std::size_t heading = LineStarting(view, QStringLiteral("Assumptions: Cut-point =   2"));
+    view.SetSelection({heading + 12, 3}, {heading + 12, 3});
+    window_->CopyTableAction->trigger();
+    const QStringList rows = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The default report's cut-point 2 section (tests/data/default.txt):
+    // eight sample sizes, 10 to 80, each with HSPEC and five HSENS figures.
+    QCOMPARE(rows.size(), 9);
+    QCOMPARE(rows[0], QStringLiteral("Sample size\tHSPEC\tHSENS 1\tHSENS 2\tHSENS 3\tHSENS 4\tHSENS 5"));
+    QCOMPARE(rows[1], QStringLiteral("10\t0.907\t0.093\t0.093\t0.131\t0.131\t0.173"));
+    QCOMPARE(rows[8], QStringLiteral("80\t0.000\t1.000\t1.000\t1.000\t1.000\t1.000"));
+    for (const QString& row : rows) QCOMPARE(row.split(QLatin1Char('\t')).size(), 7);
+
+    // Before the first section (on the title) the first section is taken.
+    view.SetSelection({0, 0}, {0, 0});
+    window_->CopyTableAction->trigger();
+    QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("\n10\t0.547\t0.453\t")));
+}
+
+void TestOutputWindow::findFindsAndHighlights()
+{
+    pravex::ReportView& view = *window_->Memo1;
+    BuildDefaultReport(view);
+    // Where "0.999" stands in the report, read from the golden file.
+    const QStringList golden = QString::fromStdString(pravex::testsupport::GoldenText(pravex::testsupport::kGoldenDefault))
+                                   .split(QStringLiteral("\r\n"));
+    QList<std::size_t> hits;
+    for (qsizetype i = 0; i < golden.size(); ++i)
+        for (qsizetype at = golden[i].indexOf("0.999"); at >= 0; at = golden[i].indexOf("0.999", at + 1))
+            hits << std::size_t(i);
+    QVERIFY(hits.size() >= 3);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+
+    QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
+    FindBox* box = window_->Finder();
+    QVERIFY(box && box->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    QTest::keyClicks(box->Field, QStringLiteral("0.999"));
+    QTest::keyClick(box->Field, Qt::Key_Return);
+    QCOMPARE(view.SelectedText(), QStringLiteral("0.999"));
+    QCOMPARE(view.Caret().line, hits[0]);
+    QTest::keyClick(box, Qt::Key_F3);
+    QCOMPARE(view.Caret().line, hits[1]);
+    QTest::keyClick(box, Qt::Key_F3);
+    QCOMPARE(view.Caret().line, hits[2]);
+    QTest::keyClick(box, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(view.Caret().line, hits[1]);
+    // The match is in sight and highlighted as a selection is.
+    QVERIFY(view.TopLine() <= hits[1] && hits[1] < view.TopLine() + std::size_t(view.VisibleLineCount()));
+    // Backwards from the first match goes round to the last.
+    view.SetSelection({0, 0}, {0, 0});
+    QTest::keyClick(box, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(view.Caret().line, hits.back());
+
+    box->Field->setText(QStringLiteral("no such text"));
+    QTest::keyClick(box->Field, Qt::Key_Return);
+    QCOMPARE(view.Caret().line, hits.back());  // the last match stays selected
+    QCOMPARE(box->findChild<QLabel*>(QStringLiteral("findResult"))->text(),
+             QStringLiteral("\"no such text\" is not in the report."));
+    window_->ResumeClick();
+    QVERIFY(!box->isVisible());  // the box goes with the window
+}
+
+void TestOutputWindow::goToCutPointListsTheSections()
+{
+    pravex::ReportView& view = *window_->Memo1;
+    BuildDefaultReport(view);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QStringList listed;
+    AnswerNextModal([&listed](QWidget* modal) {
+        auto* list = modal->findChild<QListWidget*>(QStringLiteral("sections"));
+        if (!list) return CloseModal(modal);
+        for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+        list->setCurrentRow(6);
+        static_cast<QDialog*>(modal)->accept();
+    });
+    QTest::keyClick(window_.get(), Qt::Key_G, Qt::ControlModifier);
+    QStringList expected;
+    for (int cut = 1; cut <= 10; ++cut) expected << QStringLiteral("Cut-point %1").arg(cut);
+    QCOMPARE(listed, expected);
+    QCOMPARE(view.TopLine(), LineStarting(view, QStringLiteral("Assumptions: Cut-point =   7")));
+    QCOMPARE(window_->CaretCutPoint(), std::optional<int>(7));
+    window_->hide();
+}
+
+void TestOutputWindow::saveAsCsvEqualsTheCommandLine_data()
+{
+    QTest::addColumn<bool>("worked");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("defaults, without replacement") << false << QStringList{};
+    QTest::newRow("worked binomial, cut-points 1 to 3")
+        << true
+        << QStringList{"--protocol", "with", "--sens", "0.9", "--spec", "0.95", "--prev", "0.1,0.2,0.3,0.4,0.5",
+                       "--samples", "10:35:10", "--cuts", "1:3"};
+}
+
+void TestOutputWindow::saveAsCsvEqualsTheCommandLine()
+{
+    QFETCH(bool, worked);
+    QFETCH(QStringList, options);
+    const pravex::Scenario scenario = worked ? pravex::testsupport::WorkedBinomial("1", "3") : pravex::Scenario{};
+    window_->SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
+    auto seen = AnswerSaveDialog(TempPath(QStringLiteral("table")));
+    window_->SaveCsvClick();
+    QVERIFY(seen->seen);
+    QCOMPARE(seen->title, QStringLiteral("Save Pravex Table as CSV"));
+    QCOMPARE(seen->offeredName, QStringLiteral("pxout.csv"));
+    const QByteArray saved = ReadAll(TempPath(QStringLiteral("table.csv")));
+
+    QProcess tool;
+    tool.start(QStringLiteral(PRAVEX_REPORT_BINARY), QStringList{"--format", "csv"} + options);
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QByteArray expected = tool.readAllStandardOutput();
+    QVERIFY(expected.startsWith("cut_point,sample_size,HSPEC,HSENS_"));
+    QCOMPARE(saved, expected);
+}
+
+void TestOutputWindow::longPrintAsksFirstAndCancels_data()
+{
+    QTest::addColumn<bool>("printAll");
+    QTest::newRow("No: nothing printed") << false;
+    QTest::newRow("Yes, then Cancel in the progress box") << true;
+}
+
+void TestOutputWindow::longPrintAsksFirstAndCancels()
+{
+    QFETCH(bool, printAll);
+    pravex::ReportLines& lines = window_->Lines();
+    lines.Clear();
+    constexpr int kLines = 40000;  // some 600 pages: long enough to cancel
+    for (int i = 0; i < kLines; ++i) lines.Append("row " + std::to_string(i));
+    const QString pdf = TempPath(QStringLiteral("long.pdf"));
+    PrintToPdf(window_->Printer(), pdf);
+    const int perPage = LinesPerPage(window_->Printer());
+    const int pages = (kLines + perPage - 1) / perPage;
+    QVERIFY(pages > 100);
+
+    AcceptPrintDialog();
+    auto question = ExpectMessageBox(QStringLiteral("The report takes %1 pages. Print all %1 pages?").arg(pages),
+                                     printAll ? QMessageBox::Yes : QMessageBox::No);
+    bool progressSeen = false;
+    if (printAll) {
+        AnswerNextModal([&progressSeen](QWidget* modal) {
+            auto* progress = qobject_cast<QProgressDialog*>(modal);
+            if (!progress) return CloseModal(modal);
+            progressSeen = true;
+            for (QPushButton* button : progress->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("Cancel")) button->click();
+        });
+    }
+    window_->printClick();
+    QVERIFY(question->seen);
+    QVERIFY2(question->matched, qPrintable(question->text));
+    QCOMPARE(progressSeen, printAll);
+    QVERIFY(!QFileInfo::exists(pdf));  // a cancelled job leaves no partial file
+    QCOMPARE(window_->Lines().Count(), std::size_t(kLines));
+}
+
+void TestOutputWindow::pageHeadersReadBack()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext (poppler-utils) is needed");
+    BuildDefaultReport(window_->Lines());
+    window_->SourceOfReport = [] { return TPXout::ReportSource{pravex::Scenario{}, QStringLiteral("HERD7")}; };
+    const QString pdf = TempPath(QStringLiteral("headers.pdf"));
+    PrintToPdf(window_->Printer(), pdf);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    AcceptPrintDialog();
+    window_->PrintWithHeadersClick();
+    const QList<QStringList> pages = PdfPages(pdf, PrintPitch(window_->Printer()));
+    QVERIFY(pages.size() > 1);
+
+    const pravex::ReportLines& lines = window_->Lines();
+    QStringList body;  // the report's lines as printed, in order
+    QList<int> pageOf;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const QStringList& page = pages[p];
+        QVERIFY(page.size() > 4);
+        const QStringList header = page.front().split(QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts);
+        QCOMPARE(header, (QStringList{"Pravex version 3", "HERD7", today}));
+        QCOMPARE(page.back().trimmed(), QStringLiteral("page %1 of %2").arg(p + 1).arg(pages.size()));
+        for (qsizetype k = 1; k + 1 < page.size(); ++k) {
+            if (page[k].trimmed().isEmpty()) continue;
+            body << TrimmedRight(page[k]);
+            pageOf << int(p);
+        }
+    }
+    QStringList expected;
+    for (std::size_t i = 0; i < lines.Count(); ++i)
+        if (!ReportLine(lines, i).trimmed().isEmpty()) expected << QStringLiteral("      ") + TrimmedRight(ReportLine(lines, i));
+    QCOMPARE(body, expected);
+    // Each section fits a page, so each is printed whole on one: from its
+    // assumptions line to its closing separator.
+    for (qsizetype k = 0; k < body.size(); ++k) {
+        if (!body[k].trimmed().startsWith(QStringLiteral("Assumptions:"))) continue;
+        qsizetype end = k;
+        while (!body[end].trimmed().startsWith(QStringLiteral("-----"))) ++end;
+        QVERIFY2(pageOf[k] == pageOf[end], qPrintable(body[k]));
+    }
+    // Plain Print of the same report keeps its pages line for line.
+    QVERIFY(pages.size() > (qsizetype(lines.Count()) + LinesPerPage(window_->Printer()) - 1) / LinesPerPage(window_->Printer()));
+}
+
+void TestOutputWindow::previewShowsEitherLayout()
+{
+    BuildDefaultReport(window_->Lines());
+    PrintToPdf(window_->Printer(), TempPath(QStringLiteral("unused.pdf")));
+    int plainPages = 0, headerPages = 0;
+    AnswerNextModal([&](QWidget* modal) {
+        auto* pages = modal->findChild<QPrintPreviewWidget*>();
+        auto* headers = modal->findChild<QAction*>(QStringLiteral("pageHeaders"));
+        if (pages && headers) {
+            plainPages = pages->pageCount();
+            headers->trigger();
+            headerPages = pages->pageCount();
+        }
+        CloseModal(modal);
+    });
+    window_->PreviewClick();
+    // Plain pages: as many report lines as fit a page.
+    const int perPage = LinesPerPage(window_->Printer());
+    QCOMPARE(plainPages, (202 + perPage - 1) / perPage);
+    // With headers, fewer lines fit and sections are kept whole: more pages.
+    QVERIFY2(headerPages > plainPages, qPrintable(QStringLiteral("%1 against %2").arg(headerPages).arg(plainPages)));
+    QVERIFY(QDir(TempDir().path()).isEmpty());  // a preview prints nothing
 }
 
 PRAVEX_GUI_TEST_MAIN(TestOutputWindow)
