@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -104,13 +105,21 @@ std::shared_ptr<SeenBox> AnswerOverwritePrompt()
 
 // The lines pdftotext reads back at the printed font's pitch; page breaks
 // (form feeds) removed, so the result holds one entry per printed line.
-QStringList PdfLines(const QString& pdf, double pitchPoints)
+// The PDF's text as pdftotext -fixed lays it out; nothing when it fails.
+std::optional<QString> PdfText(const QString& pdf, double pitchPoints)
 {
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"),
                     {QStringLiteral("-fixed"), QString::number(pitchPoints, 'f', 6), pdf, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) return {QStringLiteral("<pdftotext failed>")};
-    QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) return std::nullopt;
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+QStringList PdfLines(const QString& pdf, double pitchPoints)
+{
+    const std::optional<QString> read = PdfText(pdf, pitchPoints);
+    if (!read) return {QStringLiteral("<pdftotext failed>")};
+    QString text = *read;
     if (text.endsWith(QLatin1Char('\f'))) text.chop(1);  // after the last page
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
@@ -135,11 +144,9 @@ QString TrimmedRight(QString s)
 // The printed pages as pdftotext reads them back, each a list of lines.
 QList<QStringList> PdfPages(const QString& pdf, double pitchPoints)
 {
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"),
-                    {QStringLiteral("-fixed"), QString::number(pitchPoints, 'f', 6), pdf, QStringLiteral("-")});
-    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) return {};
-    QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const std::optional<QString> read = PdfText(pdf, pitchPoints);
+    if (!read) return {};
+    QString text = *read;
     if (text.endsWith(QLatin1Char('\f'))) text.chop(1);
     QList<QStringList> pages;
     for (const QString& page : text.split(QLatin1Char('\f'))) {
@@ -983,7 +990,7 @@ void TestOutputWindow::saveAsCsvEqualsTheCommandLine()
     QVERIFY(seen->seen);
     QCOMPARE(seen->title, QStringLiteral("Save Pravex Table as CSV"));
     QCOMPARE(seen->offeredName, QStringLiteral("pxout.csv"));
-    const QByteArray saved = ReadAll(TempPath(QStringLiteral("table.csv")));
+    const QByteArray saved = ReadBytes(TempPath(QStringLiteral("table.csv")));
 
     QProcess tool;
     tool.start(QStringLiteral(PRAVEX_REPORT_BINARY), QStringList{"--format", "csv"} + options);
