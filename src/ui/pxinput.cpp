@@ -368,17 +368,6 @@ void TPXIn::WriteFields(const pravex::Scenario& scenario)
 
 void TPXIn::SelectPage(pravex::InputPage page) { TabbedNotebook1->setCurrentIndex(static_cast<int>(page)); }
 
-bool TPXIn::SelectPage(const QString& caption)
-{
-    for (int i = 0; i < TabbedNotebook1->count(); ++i) {
-        if (TabbedNotebook1->tabText(i) == caption) {
-            TabbedNotebook1->setCurrentIndex(i);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool TPXIn::ValidateInputs()
 {
     bool result = true;

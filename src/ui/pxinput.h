@@ -102,9 +102,8 @@ public:
     NumericField* FieldFor(pravex::FieldId id) const;
     // The scenario as the fields and the protocol group show it now.
     pravex::Scenario CurrentScenario() const;
+    // Shows the notebook's page.
     void SelectPage(pravex::InputPage page);
-    // Shows the notebook page with this caption; false when there is none.
-    bool SelectPage(const QString& caption);
 
     bool ValidateInputs();
 

@@ -74,7 +74,13 @@ TPXAbout::TPXAbout(QWidget* parent) : QDialog(parent)
     setFont(UiFont(kFormFontPixels));
     SetColours(this, {{QPalette::Window, Qt::white}});
     setAutoFillBackground(true);
+    BuildPanel();
+    BuildLabels();
+    BuildButton();
+}
 
+void TPXAbout::BuildPanel()
+{
     Panel1 = new BevelPanel(kBevelWidth, this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Place(Panel1, kPanel1);
@@ -85,7 +91,10 @@ TPXAbout::TPXAbout(QWidget* parent) : QDialog(parent)
                         {QPalette::Dark, kBevelShadow},
                         {QPalette::Mid, kBevelShadow}});
     Panel1->setFocusPolicy(Qt::NoFocus);
+}
 
+void TPXAbout::BuildLabels()
+{
     Label1 = MakeLabel("Label1", Latin1(kAboutName), Panel1);
     Place(Label1, kLabel1);
     Label1->setFont(UiFont(kLabel1FontPixels, true, true));
@@ -104,7 +113,10 @@ TPXAbout::TPXAbout(QWidget* parent) : QDialog(parent)
     Label4 = MakeLabel("Label4", Latin1(kAboutLicence), Panel1);
     Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     PlaceWrapped(Label4, kLabel4);
+}
 
+void TPXAbout::BuildButton()
+{
     BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), Latin1(kAboutOk), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     Place(BitBtn1, kBitBtn1);

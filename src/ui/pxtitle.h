@@ -37,6 +37,11 @@ public:
 
 private slots:
     void BitBtn1Click();
+
+private:
+    void BuildPanel();
+    void BuildLabels();   // inside the panel
+    void BuildButton();
 };
 
 extern TPXAbout* PXAbout;

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace pravex::guitest;
@@ -18,12 +19,54 @@ private slots:
     void pressesButtonByText();
     void answersNestedBoxInOrder();
     void closesAndRecordsUnexpectedBoxes();
+    void designFaultTellsEachMisfit();
     void givesEachTestItsOwnFolder_data();
     void givesEachTestItsOwnFolder();
 
 private:
     QString previousFolder_;
 };
+
+// Each way of fitting a design passes the control placed so and tells a
+// control one pixel off, or with a cut or other text.
+void TestGuiFixture::designFaultTellsEachMisfit()
+{
+    QWidget window;
+    QLabel label(QStringLiteral("A caption of some width"), &window);
+    label.setObjectName(QStringLiteral("caption"));
+    const QSize own = label.sizeHint();
+    QVERIFY(own.width() > 60);
+
+    label.setGeometry(10, 20, 50, 16);
+    QCOMPARE(DesignFault({&label, {10, 20, 50, 16}}), QString());
+    QVERIFY(!DesignFault({&label, {10, 20, 51, 16}}).isEmpty());
+
+    label.setGeometry(QRect(QPoint(10, 20), own));
+    QCOMPARE(DesignFault({&label, {10, 20, 0, 0}, Fit::OwnSize, "A caption of some width"}), QString());
+    QVERIFY(!DesignFault({&label, {10, 21, 0, 0}, Fit::OwnSize}).isEmpty());
+    QVERIFY(!DesignFault({&label, {10, 20, 0, 0}, Fit::OwnSize, "Another caption"}).isEmpty());
+    label.resize(own.width() - 1, own.height());
+    QVERIFY(!DesignFault({&label, {10, 20, 0, 0}, Fit::OwnSize}).isEmpty());
+
+    // A 40-pixel box centred on x = 120: the caption widens about it.
+    const QRect box(100, 20, 40, 16);
+    label.setGeometry(box.left() + box.width() / 2 - own.width() / 2, box.top(), own.width(), box.height());
+    QCOMPARE(DesignFault({&label, box, Fit::Wider}), QString());
+    QVERIFY(!DesignFault({&label, box.translated(3, 0), Fit::Wider}).isEmpty());
+    QVERIFY(!DesignFault({&label, box.adjusted(0, 0, 0, 1), Fit::Wider}).isEmpty());
+    label.setGeometry(box.left() + box.width() / 2 - 30, box.top(), 60, box.height());  // too narrow
+    QVERIFY(!DesignFault({&label, box, Fit::Wider}).isEmpty());
+
+    // Wrapped into 40 pixels, the caption needs several lines.
+    label.setWordWrap(true);
+    const int needed = label.heightForWidth(40);
+    QVERIFY(needed > 16);
+    label.setGeometry(10, 20, 40, needed);
+    QCOMPARE(DesignFault({&label, {10, 20, 40, 16}, Fit::Taller}), QString());
+    QVERIFY(!DesignFault({&label, {10, 20, 41, 16}, Fit::Taller}).isEmpty());
+    label.resize(40, needed - 1);
+    QVERIFY(!DesignFault({&label, {10, 20, 40, 16}, Fit::Taller}).isEmpty());
+}
 
 void TestGuiFixture::runsOffscreen()
 {

@@ -809,7 +809,7 @@ private slots:
         QFETCH(QString, message);
         auto* f = PXIn->findChild<NumericField*>(field);
         QVERIFY(f);
-        PXIn->SelectPage(f->parentWidget()->parentWidget()->objectName());
+        PXIn->TabbedNotebook1->setCurrentWidget(f->parentWidget()->parentWidget());  // the field's page
         f->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), f);
         f->setText(text);
