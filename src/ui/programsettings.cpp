@@ -1,12 +1,66 @@
 #include "programsettings.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace pravex {
+
+namespace {
+
+QString FolderKey(const char* dialog) { return QStringLiteral("Folders/") + QString::fromLatin1(dialog); }
+
+// The folder part of a path, found from its text alone.
+QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+bool IsScenarioDialog(const char* dialog)
+{
+    const QString name = QString::fromLatin1(dialog);
+    return name == QLatin1String(kScenarioLoadDialog) || name == QLatin1String(kScenarioSaveDialog);
+}
+
+}  // namespace
 
 std::unique_ptr<QSettings> ProgramSettings()
 {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        QString::fromLatin1(kSettingsOrganization),
                                        QString::fromLatin1(kSettingsApplication));
+}
+
+QStringList RecentScenarios()
+{
+    QStringList recent;
+    for (const QString& path : ProgramSettings()->value(QString::fromLatin1(kRecentScenariosKey)).toStringList())
+        if (!path.isEmpty() && !recent.contains(path) && recent.size() < kRecentScenarioCount) recent << path;
+    return recent;
+}
+
+void AddRecentScenario(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList recent = RecentScenarios();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > kRecentScenarioCount) recent.removeLast();
+    ProgramSettings()->setValue(QString::fromLatin1(kRecentScenariosKey), recent);
+}
+
+QString StartFolder(const char* dialog)
+{
+    const QString last = ProgramSettings()->value(FolderKey(dialog)).toString();
+    if (!last.isEmpty()) return last;
+    if (IsScenarioDialog(dialog)) {
+        const QStringList recent = RecentScenarios();
+        if (!recent.isEmpty()) return FolderOf(recent.front());
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+void RememberFolder(const char* dialog, const QString& chosenFile)
+{
+    ProgramSettings()->setValue(FolderKey(dialog), FolderOf(chosenFile));
 }
 
 }  // namespace pravex

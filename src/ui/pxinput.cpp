@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "apperror.h"
 #include "chartwindow.h"
 #include "helptext.h"
+#include "programsettings.h"
 #include "pxoutput.h"
 #include "reportjob.h"
 #include "scenariofile.h"
@@ -191,19 +193,36 @@ TPXIn::TPXIn(QWidget* parent) : QWidget(parent), ChooseFile(&TPXIn::RunFileDialo
     // A fixed dialog frame: no resizing, no minimise or maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(kClientWidth, kClientHeight);
     setFont(UiFont(kFormFontPixels));
+    BuildFrame();
     // The focus chain follows the order in which the controls are created,
     // which is the tab order: the notebook's pages, then Crunch, Exit, Save
     // Info, Load Info.
     BuildLayout();
+    BuildMenus();
     Crunch->setFocus();
     FormCreate();
+    layout()->activate();  // the fixed size, now that the menus are known
+}
+
+void TPXIn::BuildFrame()
+{
+    MenuBar = new QMenuBar(this);
+    MenuBar->setObjectName(QStringLiteral("MenuBar"));
+    Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("Client"));
+    Client->setFixedSize(kClientWidth, kClientHeight);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    frame->setMenuBar(MenuBar);
+    frame->addWidget(Client);
+    frame->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TPXIn::BuildLayout()
 {
-    TabbedNotebook1 = new QTabWidget(this);
+    TabbedNotebook1 = new QTabWidget(Client);
     TabbedNotebook1->setObjectName(QStringLiteral("TabbedNotebook1"));
     Place(TabbedNotebook1, kNotebook);
     TabbedNotebook1->tabBar()->setFont(UiFont(kSmallFontPixels));
@@ -220,7 +239,6 @@ void TPXIn::BuildLayout()
     BuildCutPointsPage(cutPoints);
     BuildAboutPage(about);
     BuildButtons();
-    BuildDialogs();
 }
 
 QWidget* TPXIn::AddPage(const char* caption)
@@ -236,6 +254,8 @@ NumericField* TPXIn::AddField(FieldId id, QWidget* parent, const Box& box)
     auto* field = new NumericField(id, parent);
     Place(field, box);
     fields_[static_cast<std::size_t>(id)] = field;
+    // Enter in an entry field runs Crunch, as if its button were pressed.
+    connect(field, &QLineEdit::returnPressed, this, &TPXIn::CrunchClick);
     return field;
 }
 
@@ -308,10 +328,10 @@ void TPXIn::BuildAboutPage(QWidget* page)
 void TPXIn::BuildButtons()
 {
     // Created in the form's tab order: Crunch first.
-    Crunch = MakeButton(kCrunch, this);
-    Exitbutton = MakeButton(kExitbutton, this);
-    SaveInfo = MakeButton(kSaveInfo, this);
-    LoadInfo = MakeButton(kLoadInfo, this);
+    Crunch = MakeButton(kCrunch, Client);
+    Exitbutton = MakeButton(kExitbutton, Client);
+    SaveInfo = MakeButton(kSaveInfo, Client);
+    LoadInfo = MakeButton(kLoadInfo, Client);
     // The old "System" font had a single size, so its height -5 showed at the
     // form's size: bold at the form's size here.
     for (QPushButton* button : {SaveInfo, LoadInfo}) {
@@ -324,13 +344,25 @@ void TPXIn::BuildButtons()
     connect(LoadInfo, &QPushButton::clicked, this, &TPXIn::LoadInfoClick);
 }
 
-void TPXIn::BuildDialogs()
+QFileDialog& TPXIn::SaveDialog()
 {
-    SaveDialog1 = new QFileDialog(this, Latin1(kSaveDialogTitle));
-    SetUpFileDialog(SaveDialog1, "SaveDialog1", QFileDialog::AcceptSave, QFileDialog::AnyFile, kSaveDialogFilter);
-    OpenDialog1 = new ScenarioOpenDialog(this, Latin1(kOpenDialogTitle));
-    SetUpFileDialog(OpenDialog1, "OpenDialog1", QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
-                    kOpenDialogFilter);
+    if (!SaveDialog1) {
+        SaveDialog1 = new QFileDialog(this, Latin1(kSaveDialogTitle), pravex::StartFolder(pravex::kScenarioSaveDialog));
+        SetUpFileDialog(SaveDialog1, "SaveDialog1", QFileDialog::AcceptSave, QFileDialog::AnyFile,
+                        kSaveDialogFilter);
+    }
+    return *SaveDialog1;
+}
+
+ScenarioOpenDialog& TPXIn::OpenDialog()
+{
+    if (!OpenDialog1) {
+        OpenDialog1 =
+            new ScenarioOpenDialog(this, Latin1(kOpenDialogTitle), pravex::StartFolder(pravex::kScenarioLoadDialog));
+        SetUpFileDialog(OpenDialog1, "OpenDialog1", QFileDialog::AcceptOpen, QFileDialog::ExistingFile,
+                        kOpenDialogFilter);
+    }
+    return *OpenDialog1;
 }
 
 void TPXIn::FormCreate()
@@ -422,27 +454,38 @@ std::optional<QString> TPXIn::RunFileDialog(QFileDialog& dialog)
 
 void TPXIn::SaveInfoClick()
 {
-    const std::optional<QString> path = ChooseFile(*SaveDialog1);
+    QFileDialog& dialog = SaveDialog();
+    const std::optional<QString> path = ChooseFile(dialog);
     if (!path) return;
     // Set after the dialog was shown: it takes effect from the next showing.
-    SaveDialog1->setWindowTitle(Latin1(kSaveDialogTitle));
-    SaveDialog1->selectFile(*path);
+    dialog.setWindowTitle(Latin1(kSaveDialogTitle));
+    dialog.selectFile(*path);
+    pravex::RememberFolder(pravex::kScenarioSaveDialog, *path);
     try {
         pravex::SaveScenarioFile(LocalPath(*path), pravex::RecordFromScenario(CurrentScenario()));
     } catch (...) {
         ShowApplicationError(this, CurrentErrorText());
+        return;
     }
+    pravex::AddRecentScenario(*path);
 }
 
 void TPXIn::LoadInfoClick()
 {
-    const std::optional<QString> path = ChooseFile(*OpenDialog1);
+    QFileDialog& dialog = OpenDialog();
+    const std::optional<QString> path = ChooseFile(dialog);
     if (!path) return;
-    OpenDialog1->setWindowTitle(Latin1(kOpenDialogTitleAfterLoad));
-    OpenDialog1->selectFile(*path);
+    dialog.setWindowTitle(Latin1(kOpenDialogTitleAfterLoad));
+    dialog.selectFile(*path);
+    pravex::RememberFolder(pravex::kScenarioLoadDialog, *path);
+    LoadScenario(*path);
+}
+
+void TPXIn::LoadScenario(const QString& path)
+{
     pravex::ScenarioRecord record;
     try {
-        record = pravex::LoadScenarioFile(LocalPath(*path));
+        record = pravex::LoadScenarioFile(LocalPath(path));
     } catch (...) {
         ShowApplicationError(this, CurrentErrorText());
         return;
@@ -451,4 +494,5 @@ void TPXIn::LoadInfoClick()
     pravex::Scenario scenario = CurrentScenario();
     pravex::ApplyRecord(record, scenario);
     WriteFields(scenario);
+    pravex::AddRecentScenario(path);
 }

@@ -15,8 +15,11 @@
 #include "scenario.h"
 #include "widgets.h"
 
+class QAction;
 class QButtonGroup;
 class QFrame;
+class QMenu;
+class QMenuBar;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -51,6 +54,21 @@ class TPXIn : public QWidget {
 public:
     explicit TPXIn(QWidget* parent = nullptr);
 
+    // Above the client area, which holds the controls as they were laid out;
+    // the window grows by the menu bar's height only.
+    QMenuBar* MenuBar;
+    QWidget* Client;
+    // File
+    QAction* LoadAction;
+    QAction* SaveAction;
+    QMenu* RecentMenu;
+    QAction* ExitAction;
+    // Tools
+    QAction* DesignAction;
+    // Help
+    QAction* HelpAction;
+    QAction* AboutAction;
+
     QTabWidget* TabbedNotebook1;
     QLabel* Label1;
     QFrame* Panel2;
@@ -79,9 +97,11 @@ public:
     QPushButton* Exitbutton;
     QPushButton* SaveInfo;
     QPlainTextEdit* Memo1;
-    QFileDialog* SaveDialog1;
+    // The file dialogs are made when first used (SaveDialog, OpenDialog):
+    // null until then, so that start-up looks at no folder.
+    QFileDialog* SaveDialog1 = nullptr;
     QPushButton* LoadInfo;
-    ScenarioOpenDialog* OpenDialog1;
+    ScenarioOpenDialog* OpenDialog1 = nullptr;
     NumericField* Sens;
     NumericField* Spec;
     NumericField* StartSam;
@@ -109,6 +129,10 @@ public:
 
     // Threads of the report engine; 0: every core.
     unsigned ReportThreads = 0;
+
+    // The scenario dialogs, made on first use in the folder they start in.
+    QFileDialog& SaveDialog();
+    ScenarioOpenDialog& OpenDialog();
 
     // Runs a file dialog and returns the chosen file, or nothing when the
     // user cancelled. Tests replace it to choose without a person.
@@ -138,6 +162,17 @@ public slots:
     void ExitbuttonClick();
     void SaveInfoClick();
     void LoadInfoClick();
+    // Help > Help: the page with the help text; Help > About: the About window.
+    void HelpClick();
+    void AboutClick();
+    // Loads a scenario file without a dialog, as Load Info loads the one
+    // chosen (File > recent scenarios).
+    void LoadScenario(const QString& path);
+
+signals:
+    // Tools > Design a herd test: the design window opens from here; the
+    // item works once something listens.
+    void DesignRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -145,7 +180,7 @@ protected:
 private:
     void FormCreate();
     // The controls, in the order of the focus chain: the notebook and its
-    // pages, the button row, then the file dialogs.
+    // pages, then the button row.
     void BuildLayout();
     QWidget* AddPage(const char* caption);
     NumericField* AddField(pravex::FieldId id, QWidget* parent, const Box& box);
@@ -157,7 +192,12 @@ private:
     void BuildCutPointsPage(QWidget* page);
     void BuildAboutPage(QWidget* page);
     void BuildButtons();
-    void BuildDialogs();
+    void BuildMenus();
+    void BuildFileMenu();
+    // The recent scenarios' items, most recent first, as the settings list them.
+    void FillRecentMenu();
+    // The window with its menu bar above the client area, of fixed size.
+    void BuildFrame();
     // Writes the thirteen members' texts into the fields; the protocol stays.
     void WriteFields(const pravex::Scenario& scenario);
 
@@ -179,3 +219,16 @@ inline constexpr char kSaveDialogFilter[] = "Pravex scenario (*.PVX)";
 inline constexpr char kOpenDialogFilter[] = "Pravec data (*.PVX)";
 inline constexpr char kScenarioSuffix[] = "PVX";
 inline constexpr char kReadOnlyRefused[] = "%1\nThis file is read-only. Choose a file that can be written.";
+
+// The menus' texts; '&' marks the mnemonic.
+inline constexpr char kFileMenu[] = "&File";
+inline constexpr char kLoadInfoItem[] = "&Load Info...";
+inline constexpr char kSaveInfoItem[] = "&Save Info...";
+inline constexpr char kRecentMenu[] = "&Recent scenarios";
+inline constexpr char kNoRecentItem[] = "(none)";
+inline constexpr char kExitItem[] = "E&xit";
+inline constexpr char kToolsMenu[] = "&Tools";
+inline constexpr char kDesignItem[] = "&Design a herd test...";
+inline constexpr char kHelpMenu[] = "&Help";
+inline constexpr char kHelpItem[] = "&Help";
+inline constexpr char kAboutItem[] = "&About Pravex...";

@@ -3,8 +3,11 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
+#include <QSettings>
 
 #include <QAbstractButton>
 #include <QFile>
@@ -27,6 +30,20 @@ constexpr int kHandledGraceTicks = 300;
 constexpr char kPlatformVariable[] = "QT_QPA_PLATFORM";
 constexpr char kPlatformOverride[] = "PRAVEX_GUI_TEST_PLATFORM";
 constexpr char kDefaultPlatform[] = "offscreen";
+constexpr char kConfigFolder[] = ".config";
+
+// HOME at this folder, XDG_CONFIG_HOME and QSettings' user-scope folders at
+// its ".config".
+bool UseSettingsFolder(const QDir& home)
+{
+    if (!home.mkpath(QString::fromLatin1(kConfigFolder))) return false;
+    const QString config = home.filePath(QString::fromLatin1(kConfigFolder));
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, config);
+    return true;
+}
 
 QString WithoutMnemonic(QString text)
 {
@@ -195,10 +212,14 @@ QString GuiTest::TempPath(const QString& name) const
     return tempDir_->filePath(name);
 }
 
+QString GuiTest::ConfigPath() const { return QDir(homeDir_->path()).filePath(QString::fromLatin1(kConfigFolder)); }
+
 void GuiTest::init()
 {
     tempDir_ = std::make_unique<QTemporaryDir>();
     QVERIFY2(tempDir_->isValid(), qPrintable(tempDir_->errorString()));
+    homeDir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY2(homeDir_->isValid() && UseSettingsFolder(QDir(homeDir_->path())), "no temporary settings folder");
     ModalWatchdog::Instance().TakeUnexpected();
     ModalWatchdog::Instance().DiscardAnswers();
     InitTest();
@@ -212,6 +233,7 @@ void GuiTest::cleanup()
     watchdog.DiscardAnswers();
     const QStringList unexpected = watchdog.TakeUnexpected();
     tempDir_.reset();
+    homeDir_.reset();
     QVERIFY2(unexpected.isEmpty(),
              qPrintable(QStringLiteral("modal box nobody expected: %1").arg(unexpected.join(QStringLiteral("; ")))));
     QVERIFY2(pending == 0, qPrintable(QStringLiteral("%1 expected modal box(es) never appeared").arg(pending)));
@@ -219,6 +241,10 @@ void GuiTest::cleanup()
 
 void PrepareGuiTestEnvironment()
 {
+    // Until the first test's own folder, one for the whole run: nothing the
+    // application object does at its creation reads the user's settings.
+    static QTemporaryDir runFolder;
+    if (!runFolder.isValid() || !UseSettingsFolder(QDir(runFolder.path()))) qFatal("no temporary settings folder");
     const QByteArray chosen = qgetenv(kPlatformOverride);
     qputenv(kPlatformVariable, chosen.isEmpty() ? QByteArray(kDefaultPlatform) : chosen);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);

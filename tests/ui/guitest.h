@@ -17,7 +17,11 @@
 // - GuiTest owns the per-test slots init() and cleanup(); a test class that
 //   needs its own set-up or tidy-up overrides InitTest() / CleanupTest()
 //   instead of declaring init() / cleanup().
-// - Every test gets a fresh temporary folder: TempDir(), TempPath(name).
+// - Every test gets a fresh temporary folder: TempDir(), TempPath(name); and
+//   a second one for HOME, whose ".config" (ConfigPath()) is XDG_CONFIG_HOME
+//   and where QSettings keeps every user-scope file: the program's settings
+//   and Qt's own (its file dialogs' last folders) start empty in every test,
+//   and no test reads or writes the user's.
 // - Modal boxes are answered by the test, never by a person: before the
 //   action that opens one, queue its answer with AnswerNextModal (any modal
 //   widget, a callback) or ExpectMessageBox (a QMessageBox with a given text,
@@ -158,6 +162,8 @@ class GuiTest : public QObject {
 public:
     QTemporaryDir& TempDir() { return *tempDir_; }
     QString TempPath(const QString& name) const;
+    // The user-scope settings folder of this test.
+    QString ConfigPath() const;
 
 protected:
     virtual void InitTest() {}
@@ -169,6 +175,7 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> tempDir_;
+    std::unique_ptr<QTemporaryDir> homeDir_;
 };
 
 // Sets up the platform before the QApplication exists.

@@ -6,12 +6,16 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include <bit>
 #include <cstdlib>
@@ -23,7 +27,9 @@
 #include "helptext.h"
 #include "numericfield.h"
 #include "pxinput.h"
+#include "programsettings.h"
 #include "pxoutput.h"
+#include "pxtitle.h"
 #include "report.h"
 #include "scenariofile.h"
 #include "testsupport.h"
@@ -183,7 +189,10 @@ private slots:
     void layout()
     {
         QCOMPARE(PXIn->windowTitle(), QStringLiteral("Pravex Input"));
-        QCOMPARE(PXIn->size(), QSize(472, 357));
+        // The client area as designed, the menu bar above it.
+        QCOMPARE(PXIn->Client->geometry(), QRect(QPoint(0, PXIn->MenuBar->height()), QSize(472, 357)));
+        QCOMPARE(PXIn->MenuBar->geometry().top(), 0);
+        QCOMPARE(PXIn->size(), QSize(472, 357 + PXIn->MenuBar->height()));
         QCOMPARE(PXIn->minimumSize(), PXIn->maximumSize());
         const QStringList pages{"Tests", "Sampling", "Prevalence", "Cut-points", "About"};
         QCOMPARE(PXIn->TabbedNotebook1->count(), pages.size());
@@ -576,6 +585,121 @@ private slots:
         QCOMPARE(ViewText(), ReferenceText(PXIn->CurrentScenario()));
     }
 
+    // The menus' titles and items with their mnemonics; every shortcut,
+    // pressed in the window, reaches its action.
+    void menus()
+    {
+        QStringList titles;
+        for (QAction* menu : PXIn->MenuBar->actions()) titles << menu->text();
+        QCOMPARE(titles, (QStringList{"&File", "&Tools", "&Help"}));
+        const QList<QAction*> file = PXIn->MenuBar->actions().front()->menu()->actions();
+        QStringList items;
+        for (QAction* item : file) items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        QCOMPARE(items, (QStringList{"&Load Info...", "&Save Info...", "-", "&Recent scenarios", "-", "E&xit"}));
+
+        int chosen = 0;
+        QString title;
+        PXIn->ChooseFile = [&](QFileDialog& dialog) -> std::optional<QString> {
+            ++chosen;
+            title = dialog.windowTitle();
+            return std::nullopt;
+        };
+        QTest::keyClick(PXIn->Sens, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(chosen, 1);
+        QCOMPARE(title, QStringLiteral("Load a Stored Scenario"));
+        QTest::keyClick(PXIn->Crunch, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(chosen, 2);
+        QCOMPARE(title, QStringLiteral("Save Current Scenario"));
+
+        // F1: the help text on its page.
+        QTest::keyClick(PXIn->Crunch, Qt::Key_F1);
+        QCOMPARE(currentPage(), QStringLiteral("About"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(PXIn->Memo1));
+
+        // Ctrl+D asks for the design window once something listens.
+        int designs = 0;
+        connect(PXIn, &TPXIn::DesignRequested, PXIn, [&designs] { ++designs; });
+        PXIn->SelectPage(pravex::InputPage::Tests);
+        QTest::keyClick(PXIn->Sens, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(designs, 1);
+
+        // Ctrl+Q reaches Exit (whose ending of the run the start-up test
+        // sees; here it would end every event loop the later tests start).
+        QObject::disconnect(PXIn->ExitAction, nullptr, PXIn, nullptr);
+        QSignalSpy exits(PXIn->ExitAction, &QAction::triggered);
+        QTest::keyClick(PXIn->Crunch, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(exits.count(), 1);
+    }
+
+    // Alt and a menu's mnemonic opens it.
+    void menuMnemonics()
+    {
+        QTest::keyClick(PXIn->Crunch, Qt::Key_H, Qt::AltModifier);
+        QMenu* help = PXIn->MenuBar->actions().at(2)->menu();
+        QVERIFY(WaitFor([help] { return help->isVisible(); }));
+        help->close();
+    }
+
+    // Help > About shows the About window again, as often as asked.
+    void aboutAgain()
+    {
+        for (int i = 0; i < 2; ++i) {
+            bool about = false;
+            AnswerNextModal([&about](QWidget* modal) {
+                about = qobject_cast<TPXAbout*>(modal) != nullptr;
+                pravex::guitest::CloseModal(modal);
+            });
+            PXIn->AboutAction->trigger();
+            QVERIFY(about);
+        }
+    }
+
+    // Enter in an entry field runs Crunch.
+    void enterInAFieldCrunches()
+    {
+        for (NumericField* field : {PXIn->Sens, PXIn->StopCut}) {
+            PXIn->SelectPage(field == PXIn->Sens ? pravex::InputPage::Tests : pravex::InputPage::CutPoints);
+            field->setFocus();
+            bool shown = false;
+            AnswerNextModal([&shown](QWidget* modal) {
+                shown = modal == PXout;
+                pravex::guitest::CloseModal(modal);
+            });
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(WaitFor([&shown] { return shown; }));
+        }
+    }
+
+    // Recent scenarios: saved and loaded files, most recent first, five at
+    // most, each once; kept in the test's settings folder, so that a new
+    // window (a new run) lists them and loads one from the File menu.
+    void recentScenariosSurviveARestart()
+    {
+        QStringList paths;
+        for (int i = 0; i < 6; ++i) {
+            paths << TempPath(QStringLiteral("s%1.PVX").arg(i));
+            Enter(FieldId::Sens, QByteArray::number(0.15 + 0.1 * i, 'f', 2).constData());
+            Choose(paths.back());
+            PXIn->SaveInfoClick();
+        }
+        Choose(paths.at(3));
+        PXIn->LoadInfoClick();  // loaded again: to the head, not twice
+        QVERIFY(QFile::exists(ConfigPath() + QStringLiteral("/Pravex/Pravex.conf")));
+
+        DestroyWindows();
+        CreateWindows();
+        QStringList shown;
+        QList<QAction*> items = PXIn->RecentMenu->actions();
+        for (QAction* item : items) shown << item->text();
+        QCOMPARE(shown, (QStringList{"&1 " + paths.at(3), "&2 " + paths.at(5), "&3 " + paths.at(4),
+                                      "&4 " + paths.at(2), "&5 " + paths.at(1)}));
+        QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.500"));  // the default: nothing loaded at start
+        items.at(2)->trigger();
+        QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.550"));  // s4.PVX
+        items.at(0)->trigger();
+        QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.450"));  // s3.PVX
+    }
+
     // Save writes the 80-byte record (the defaults: 0.5 is 00 00 00 00 00 00
     // E0 3F); Load gives back every field and keeps the protocol.
     void saveThenLoad()
@@ -631,13 +755,13 @@ private slots:
     // kept for the next showing.
     void dialogs()
     {
-        QFileDialog* save = PXIn->SaveDialog1;
+        QFileDialog* save = &PXIn->SaveDialog();
         QCOMPARE(save->windowTitle(), QStringLiteral("Save Current Scenario"));
         QCOMPARE(save->nameFilters(), QStringList{QStringLiteral("Pravex scenario (*.PVX)")});
         QCOMPARE(save->defaultSuffix(), QStringLiteral("PVX"));
         QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
         QVERIFY(!save->testOption(QFileDialog::DontConfirmOverwrite));
-        QFileDialog* open = PXIn->OpenDialog1;
+        QFileDialog* open = &PXIn->OpenDialog();
         QCOMPARE(open->nameFilters(), QStringList{QStringLiteral("Pravec data (*.PVX)")});
         QCOMPARE(open->defaultSuffix(), QStringLiteral("PVX"));
         QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);

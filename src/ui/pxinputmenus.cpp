@@ -1,0 +1,102 @@
+// The input window's menu bar: File (Load Info, Save Info, the recent
+// scenarios, Exit), Tools (Design a herd test) and Help (Help, About).
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+#include <memory>
+
+#include "programsettings.h"
+#include "pxinput.h"
+#include "pxtitle.h"
+
+namespace {
+
+constexpr char kDesignShortcut[] = "Ctrl+D";
+// Not QKeySequence::Quit: some platforms' themes bind none.
+constexpr char kExitShortcut[] = "Ctrl+Q";
+
+QAction* AddItem(QMenu* menu, const char* text, const QKeySequence& keys)
+{
+    QAction* action = menu->addAction(Latin1(text));
+    action->setShortcut(keys);
+    return action;
+}
+
+// A recent scenario's item: its number as the mnemonic, then the path
+// (an '&' in it doubled so that it shows).
+QString RecentItemText(int number, const QString& path)
+{
+    QString shown = QDir::toNativeSeparators(path);
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return QStringLiteral("&%1 %2").arg(number).arg(shown);
+}
+
+}  // namespace
+
+void TPXIn::BuildMenus()
+{
+    BuildFileMenu();
+    QMenu* tools = MenuBar->addMenu(Latin1(kToolsMenu));
+    DesignAction = AddItem(tools, kDesignItem, QKeySequence(Latin1(kDesignShortcut)));
+    connect(DesignAction, &QAction::triggered, this, &TPXIn::DesignRequested);
+    // The design window is another module's: its item works once it listens.
+    connect(tools, &QMenu::aboutToShow, this,
+            [this] { DesignAction->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TPXIn::DesignRequested))); });
+    QMenu* help = MenuBar->addMenu(Latin1(kHelpMenu));
+    HelpAction = AddItem(help, kHelpItem, QKeySequence::HelpContents);
+    AboutAction = help->addAction(Latin1(kAboutItem));
+    connect(HelpAction, &QAction::triggered, this, &TPXIn::HelpClick);
+    connect(AboutAction, &QAction::triggered, this, &TPXIn::AboutClick);
+}
+
+void TPXIn::BuildFileMenu()
+{
+    QMenu* file = MenuBar->addMenu(Latin1(kFileMenu));
+    LoadAction = AddItem(file, kLoadInfoItem, QKeySequence::Open);
+    SaveAction = AddItem(file, kSaveInfoItem, QKeySequence::Save);
+    file->addSeparator();
+    RecentMenu = file->addMenu(Latin1(kRecentMenu));
+    RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    file->addSeparator();
+    ExitAction = AddItem(file, kExitItem, QKeySequence(Latin1(kExitShortcut)));
+    connect(LoadAction, &QAction::triggered, this, &TPXIn::LoadInfoClick);
+    connect(SaveAction, &QAction::triggered, this, &TPXIn::SaveInfoClick);
+    connect(ExitAction, &QAction::triggered, this, &TPXIn::ExitbuttonClick);
+    // The list is read when the menu opens: another run may have changed it.
+    connect(file, &QMenu::aboutToShow, this, &TPXIn::FillRecentMenu);
+    FillRecentMenu();
+}
+
+void TPXIn::FillRecentMenu()
+{
+    RecentMenu->clear();
+    const QStringList recent = pravex::RecentScenarios();
+    for (int i = 0; i < recent.size(); ++i) {
+        const QString path = recent.at(i);
+        QAction* item = RecentMenu->addAction(RecentItemText(i + 1, path));
+        item->setData(path);
+        connect(item, &QAction::triggered, this, [this, path] { LoadScenario(path); });
+    }
+    if (recent.isEmpty()) RecentMenu->addAction(Latin1(kNoRecentItem))->setEnabled(false);
+}
+
+void TPXIn::HelpClick()
+{
+    SelectPage(pravex::InputPage::About);
+    Memo1->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TPXIn::AboutClick()
+{
+    if (PXAbout) {
+        PXAbout->exec();
+        return;
+    }
+    TPXAbout about(this);
+    about.exec();
+}
