@@ -1,0 +1,196 @@
+// Times the design finder and compares it with R's epiR.
+//
+//   (a) herd 10,000, exact model, p 0.01, Se 0.9, Sp 0.99, every n from 1 to
+//       10,000 considered: the whole pravex-design command with --threads 2
+//       (target: at most 1 s), and the first answer in the library (the
+//       smallest design, before the size from which all larger meet; target:
+//       at most 50 ms); the --table command for comparison;
+//   (b) herd 2000, Se 0.85, Sp 0.98, p 0.02, targets 0.95/0.95: the whole
+//       command against the compute time alone of epiR's
+//       rsu.sssep.rsfreecalc, measured in the same run (target: at least 10
+//       times faster); skipped with a note where Rscript or epiR is missing;
+//   (c) herd 1,000,000 with --max-sample 100000: the time it takes.
+//
+// Commands are timed from start to exit, the best of kRepeats runs. Exits 1
+// when a target is missed.
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "design.h"
+
+#ifndef PRAVEX_DESIGN_BINARY
+#error "PRAVEX_DESIGN_BINARY names the pravex-design program"
+#endif
+
+namespace {
+
+using namespace pravex::design;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRepeats = 5;
+constexpr double kWholeTarget = 1.0;         // seconds, (a)
+constexpr double kFirstAnswerTarget = 0.050;  // seconds, (a)
+constexpr double kRatioTarget = 10.0;         // (b)
+
+const char kHerd10000[] = "--herd 10000 --sens 0.9 --spec 0.99 --prevalence 0.01";
+const char kHerd2000[] = "--herd 2000 --sens 0.85 --spec 0.98 --prevalence 0.02";
+const char kHerdMillion[] = "--herd 1000000 --max-sample 100000 --sens 0.9 --spec 0.99 --prevalence 0.01";
+
+// R prints its compute time alone (the call between two clock readings) on
+// the last line; loading the package is not counted.
+const char kRScript[] =
+    "suppressMessages(suppressWarnings(library(epiR)));"
+    "t0 <- proc.time()[['elapsed']];"
+    "r <- rsu.sssep.rsfreecalc(N = 2000, pstar = 0.02, mse.p = 0.95, msp.p = 0.95, se.u = 0.85, sp.u = 0.98,"
+    " method = 'hypergeometric', max.ss = 32000);"
+    "t1 <- proc.time()[['elapsed']];"
+    "cat(r$summary$n, r$summary$c, sprintf('%.6f', t1 - t0), '\\n')";
+
+DesignInputs Herd10000()
+{
+    DesignInputs in;
+    in.model = Model::Exact;
+    in.sens = 0.9;
+    in.spec = 0.99;
+    in.herd = 10'000;
+    in.prevalence = 0.01;
+    return in;
+}
+
+// The library's first answer: the search stops as soon as it is known.
+void FirstAnswer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        DesignControl control;
+        control.threads = 2;
+        control.cancel = &stop;
+        control.firstAnswer = [&](const DesignAnswer& a) {
+            benchmark::DoNotOptimize(a.design.sampleSize);
+            stop = true;
+        };
+        benchmark::DoNotOptimize(FindDesign(Herd10000(), control));
+    }
+}
+BENCHMARK(FirstAnswer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void WholeSearch(benchmark::State& state)
+{
+    DesignControl control;
+    control.threads = 2;
+    for (auto _ : state) benchmark::DoNotOptimize(FindDesign(Herd10000(), control));
+}
+BENCHMARK(WholeSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The best wall time of the command over kRepeats runs, output discarded.
+double TimeCommand(const std::string& options)
+{
+    const std::string command = std::string("'") + PRAVEX_DESIGN_BINARY + "' " + options + " >/dev/null";
+    double best = 1e300;
+    for (int i = 0; i < kRepeats; ++i) {
+        const auto start = Clock::now();
+        const int status = std::system(command.c_str());
+        const double t = Seconds(Clock::now() - start);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) > 3) {
+            std::printf("command failed: %s\n", command.c_str());
+            std::exit(1);
+        }
+        best = std::min(best, t);
+    }
+    return best;
+}
+
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+// R's design and compute time, the best of kRepeats; false when R or epiR
+// is not there. The script goes through a temporary file, away from the
+// shell's quoting.
+bool TimeR(int& n, int& c, double& seconds)
+{
+    char path[] = "/tmp/pravex-bench-design-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, kRScript, sizeof kRScript - 1) == static_cast<ssize_t>(sizeof kRScript - 1);
+    ::close(fd);
+    seconds = 1e300;
+    for (int i = 0; written && i < kRepeats; ++i) {
+        const std::string out = Output(std::string("Rscript '") + path + "' 2>/dev/null");
+        double t = 0;
+        if (std::sscanf(out.c_str(), "%d %d %lf", &n, &c, &t) != 3) break;
+        seconds = std::min(seconds, t);
+    }
+    ::unlink(path);
+    return seconds < 1e300;
+}
+
+bool Check(const char* what, bool ok)
+{
+    std::printf("  %-58s %s\n", what, ok ? "met" : "MISSED");
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    bool ok = true;
+    std::printf("\n(a) herd 10000, exact model, p 0.01, Se 0.9, Sp 0.99\n");
+    const double whole = TimeCommand(std::string(kHerd10000) + " --threads 2");
+    std::printf("  pravex-design --threads 2: %.1f ms\n", whole * 1e3);
+    std::printf("  pravex-design --threads 2 --table: %.1f ms\n",
+                TimeCommand(std::string(kHerd10000) + " --threads 2 --table") * 1e3);
+    double first = 1e300;
+    for (int i = 0; i < kRepeats; ++i) {
+        const auto start = Clock::now();
+        double at = 0;
+        DesignControl control;
+        control.threads = 2;
+        control.firstAnswer = [&](const DesignAnswer&) { at = Seconds(Clock::now() - start); };
+        FindDesign(Herd10000(), control);
+        first = std::min(first, at);
+    }
+    std::printf("  first answer (library): %.2f ms\n", first * 1e3);
+    ok &= Check("whole command at most 1 s", whole <= kWholeTarget);
+    ok &= Check("first answer at most 50 ms", first <= kFirstAnswerTarget);
+
+    std::printf("\n(b) herd 2000, Se 0.85, Sp 0.98, p 0.02, against epiR rsu.sssep.rsfreecalc\n");
+    const double ours = TimeCommand(kHerd2000);
+    std::printf("  pravex-design (whole command): %.1f ms\n", ours * 1e3);
+    int n = 0, c = 0;
+    double r = 0;
+    if (TimeR(n, c, r)) {
+        std::printf("  R epiR (compute time alone): %.1f ms, answering %d animals at cut-point %d\n", r * 1e3, n, c);
+        std::printf("  ratio: %.1f times faster\n", r / ours);
+        ok &= Check("at least 10 times faster than R", r / ours >= kRatioTarget);
+    } else {
+        std::printf("  R or the epiR package is not installed here: no comparison\n");
+    }
+
+    std::printf("\n(c) herd 1000000, --max-sample 100000, exact model, p 0.01, Se 0.9, Sp 0.99\n");
+    std::printf("  pravex-design --threads 2: %.2f s\n", TimeCommand(std::string(kHerdMillion) + " --threads 2"));
+    std::printf("  pravex-design (every core): %.2f s\n", TimeCommand(kHerdMillion));
+    return ok ? 0 : 1;
+}
