@@ -48,7 +48,7 @@ std::string Count(std::int32_t n) { return std::to_string(n); }
 std::string Setting(const DesignInputs& in, const HerdFigures& f)
 {
     const std::string test =
-        "test sensitivity " + Decimal(in.sens) + " and specificity " + Decimal(in.spec);
+        "a test of sensitivity " + Decimal(in.sens) + " and specificity " + Decimal(in.spec);
     switch (in.model) {
     case Model::Binomial:
         return "Binomial model (sampling with replacement, or a herd large enough to ignore its size): design "
