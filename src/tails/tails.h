@@ -75,16 +75,34 @@ private:
 
 // HSe of the exact model: P(X >= c) for X = Bin(Y, Se) + Bin(n - Y, q),
 // Y ~ Hyp(N, d, n):
-//   sum over y of P(Y = y) sum over j of P(Bin(y, Se) = j) P(Bin(n - y, q) >= c - j),
-// each factor from its own row (so the bounds above apply to each; the
-// mixture adds at most (w_y + w_j) u relative and 6 kCutoff absolute).
+//   sum over y of P(Y = y) sum over j of P(Bin(y, Se) = j) P(Bin(n - y, q) >= c - j).
+// Neighbouring y differ by one animal, so only one row of each kind is built
+// from its mode; the others follow by one draw each:
+//   P(Bin(y + 1, Se) = j) = Se P(Bin(y, Se) = j - 1) + (1 - Se) P(Bin(y, Se) = j),
+//   P(Bin(m + 1, q) >= t) = q P(Bin(m, q) >= t - 1) + (1 - q) P(Bin(m, q) >= t),
+// sums of positive terms, 3 roundings each, so s draws add at most 3 s u
+// relative. The infected rows drop an edge term once it is at most kCutoff
+// (at most one a side per draw, so at most 2 s kCutoff more left out). The
+// free rows' tails are kept only for the t that later rows and the inner sums
+// read. With w the rows' widths and s the span of y: within
+// (7 w + 6 s + 2) u relative plus (4 + 2 s) kCutoff absolute: below 2e-15
+// for the largest herds here.
 template <class Real>
 class ExactMixture {
 public:
     Real Upper(std::int32_t N, std::int32_t d, std::int32_t n, const Real& se, const Real& q, std::int32_t c);
 
 private:
-    PmfRow<Real> infected_, reactorsInfected_, reactorsFree_;
+    void InfectedRows(const Real& se);
+    Real InnerSum(std::size_t row, std::int32_t c, std::int32_t base) const;
+
+    PmfRow<Real> infected_, start_;
+    // Bin(y, Se) for y = infected_.lo() .. hi(): row i holds its terms from
+    // j = rowLo_[i] at rowTerms_[rowStart_[i]] up to rowStart_[i + 1].
+    std::vector<Real> rowTerms_, draw_;
+    std::vector<std::size_t> rowStart_;
+    std::vector<std::int32_t> rowLo_;
+    std::vector<Real> freeUpper_;  // P(Bin(m, q) >= t) at t = base + index
 };
 
 // ---------------------------------------------------------------------------
@@ -202,20 +220,74 @@ Real PmfRow<Real>::Upper(std::int32_t k) const
 }
 
 template <class Real>
+void ExactMixture<Real>::InfectedRows(const Real& se)
+{
+    const Real cutoff = TailCutoff<Real>();
+    start_.Binomial(infected_.lo(), se);
+    draw_.clear();
+    for (std::int32_t j = start_.lo(); j <= start_.hi(); ++j) draw_.push_back(start_.Term(j));
+    std::int32_t lo = start_.lo();
+    rowTerms_.clear();
+    rowStart_.assign(1, 0);
+    rowLo_.clear();
+    for (std::int32_t y = infected_.lo();; ++y) {
+        rowLo_.push_back(lo);
+        rowTerms_.insert(rowTerms_.end(), draw_.begin(), draw_.end());
+        rowStart_.push_back(rowTerms_.size());
+        if (y == infected_.hi()) break;
+        // One infected animal more, from the top down so each term reads the
+        // one below it before that is replaced.
+        draw_.push_back(Real(0));
+        for (std::size_t i = draw_.size() - 1; i > 0; --i) draw_[i] = se * draw_[i - 1] + (1 - se) * draw_[i];
+        draw_[0] = (1 - se) * draw_[0];
+        if (draw_.size() > 1 && draw_.back() <= cutoff) draw_.pop_back();
+        if (draw_.size() > 1 && draw_.front() <= cutoff) {
+            draw_.erase(draw_.begin());
+            ++lo;
+        }
+    }
+}
+
+template <class Real>
+Real ExactMixture<Real>::InnerSum(std::size_t row, std::int32_t c, std::int32_t base) const
+{
+    Real inner = 0;
+    std::int32_t j = rowLo_[row];
+    for (std::size_t i = rowStart_[row]; i < rowStart_[row + 1]; ++i, ++j)
+        inner += rowTerms_[i] * freeUpper_[static_cast<std::size_t>(c - j - base)];
+    return inner;
+}
+
+template <class Real>
 Real ExactMixture<Real>::Upper(std::int32_t N, std::int32_t d, std::int32_t n, const Real& se, const Real& q,
                                std::int32_t c)
 {
     if (c <= 0) return Real(1);
     if (c > n) return Real(0);
     infected_.Hypergeometric(N, d, n);
+    InfectedRows(se);
+    const std::int32_t ylo = infected_.lo(), yhi = infected_.hi();
+    // The t that the inner sums read: c - j over every row's j; the first free
+    // row (y = yhi) also covers the t that the draws after it read.
+    std::int32_t jlo = rowLo_[0], jhi = jlo;
+    for (std::size_t i = 0; i + 1 < rowStart_.size(); ++i) {
+        jlo = std::min(jlo, rowLo_[i]);
+        jhi = std::max(jhi, rowLo_[i] + static_cast<std::int32_t>(rowStart_[i + 1] - rowStart_[i]) - 1);
+    }
+    const std::int32_t base = c - jhi - (yhi - ylo), top = c - jlo;
+    start_.Binomial(n - yhi, q);
+    freeUpper_.resize(static_cast<std::size_t>(top - base + 1));
+    for (std::int32_t t = base; t <= top; ++t) freeUpper_[static_cast<std::size_t>(t - base)] = start_.Upper(t);
     Real total = 0;
-    for (std::int32_t y = infected_.lo(); y <= infected_.hi(); ++y) {
-        reactorsInfected_.Binomial(y, se);
-        reactorsFree_.Binomial(n - y, q);
-        Real inner = 0;
-        for (std::int32_t j = reactorsInfected_.lo(); j <= reactorsInfected_.hi(); ++j)
-            inner += reactorsInfected_.Term(j) * reactorsFree_.Upper(c - j);
-        total += infected_.Term(y) * inner;
+    for (std::int32_t y = yhi; y >= ylo; --y) {
+        if (y < yhi) {  // one free animal more: m = n - y
+            const std::size_t lowest = static_cast<std::size_t>(yhi - y);
+            for (std::size_t i = freeUpper_.size() - 1; i >= lowest; --i)
+                freeUpper_[i] = base + static_cast<std::int32_t>(i) <= 0
+                                    ? Real(1)
+                                    : q * freeUpper_[i - 1] + (1 - q) * freeUpper_[i];
+        }
+        total += infected_.Term(y) * InnerSum(static_cast<std::size_t>(y - ylo), c, base);
     }
     return std::min(total, Real(1));
 }

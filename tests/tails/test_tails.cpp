@@ -214,7 +214,8 @@ TEST(ExactMixture, MiddleAndLargeHerdsAgainstBoostMath)
         int c;
     };
     ExactMixture<long double> mixture;
-    for (const Case c : {Case{2000, 40, 954, 27}, Case{10'000, 100, 1822, 26}, Case{1'000'000, 10'000, 1904, 27}}) {
+    for (const Case c : {Case{2000, 40, 954, 27}, Case{10'000, 100, 1822, 26}, Case{1'000'000, 10'000, 1904, 27},
+                         Case{1'000'000, 10'000, 100'000, 1890}}) {
         const long double se = 0.9L, q = 0.01L;
         const boost::math::hypergeometric_distribution<long double> h(c.d, c.n, c.N);
         long double expected = 0;
