@@ -77,7 +77,7 @@ private:
 
 class FileSink : public ByteSink {
 public:
-    explicit FileSink(const std::string& path) : file_(path) {}
+    explicit FileSink(const std::string& path) : file_(path, {FifoOpen::WaitForReader}) {}
     void Write(std::string_view bytes) override
     {
         buffer_.append(bytes);
@@ -297,7 +297,7 @@ Scenario BuildScenario(const Options& options)
 void SaveScenario(const Scenario& scenario, const std::string& path)
 {
     try {
-        SaveScenarioFile(path, RecordFromScenario(scenario));
+        SaveScenarioFile(path, RecordFromScenario(scenario), {FifoOpen::WaitForReader});
     } catch (const InOutError& e) {
         throw RunError{kExitChecks, path + ": " + e.what()};
     }

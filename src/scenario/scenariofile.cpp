@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "atomicfile.h"
@@ -114,7 +115,10 @@ void ApplyRecord(const ScenarioRecord& r, Scenario& s)
     s.WriteInt(FieldId::StopCut, r.StopCut);
 }
 
-InOutError::InOutError(int code) : std::runtime_error(InOutMessage(code)), code_(code) {}
+InOutError::InOutError(int code, const std::string& detail)
+    : std::runtime_error(detail.empty() ? InOutMessage(code) : InOutMessage(code) + ": " + detail), code_(code)
+{
+}
 
 std::string InOutMessage(int code)
 {
@@ -131,11 +135,37 @@ std::string InOutMessage(int code)
     }
 }
 
+namespace {
+
+constexpr char kNotRegular[] = ", not a regular file";
+
+void RefuseUnlessRegular(mode_t mode)
+{
+    const FileKind kind = KindOfMode(mode);
+    if (kind != FileKind::Regular) throw InOutError(kFileAccessDenied, std::string("it is ") + KindName(kind) + kNotRegular);
+}
+
+// Opened for reading only, and without waiting: a FIFO or a device found
+// between the look and the open is refused as well.
+int OpenRegularForReading(const std::string& path)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0) throw InOutError(CodeForErrno(errno, false));
+    RefuseUnlessRegular(info.st_mode);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw InOutError(CodeForErrno(errno, false));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        RefuseUnlessRegular(info.st_mode);
+    }
+    return fd;
+}
+
+}  // namespace
+
 ScenarioRecord LoadScenarioFile(const std::string& path)
 {
-    // Opened for reading only: loading never needs to write the file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw InOutError(CodeForErrno(errno, false));
+    const int fd = OpenRegularForReading(path);
     unsigned char bytes[kScenarioRecordSize];
     std::size_t got = 0;
     int error = 0;
@@ -147,17 +177,26 @@ ScenarioRecord LoadScenarioFile(const std::string& path)
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (error != 0) throw InOutError(error == EISDIR ? kFileAccessDenied : CodeForErrno(error, false));
+    if (error != 0) throw InOutError(CodeForErrno(error, false));
     if (got < kScenarioRecordSize) throw InOutError(kReadBeyondEnd);
     return DecodeRecord(bytes);
 }
 
-void SaveScenarioFile(const std::string& path, const ScenarioRecord& record)
+void SaveScenarioFile(const std::string& path, const ScenarioRecord& record, SaveOptions options)
 {
+    using Refusal = AtomicFileError::Refusal;
     const auto bytes = EncodeRecord(record);
     try {
-        WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                            options);
     } catch (const AtomicFileError& e) {
+        switch (e.refusal()) {
+        case Refusal::ReadOnly: throw InOutError(kFileAccessDenied);
+        case Refusal::LinkLoop: throw InOutError(kInvalidFilename);
+        case Refusal::Kind:
+        case Refusal::NoReader: throw InOutError(kFileAccessDenied, e.Reason());
+        case Refusal::None: break;
+        }
         if (e.stage() == AtomicFileError::Stage::Write) throw InOutError(kDiskFull);
         throw InOutError(CodeForErrno(e.error(), true));
     }

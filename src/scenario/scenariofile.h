@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "atomicfile.h"
 #include "scenario.h"
 
 namespace pravex {
@@ -32,10 +33,11 @@ ScenarioRecord RecordFromScenario(const Scenario& scenario);
 // Writes the members with the write semantics; the protocol stays.
 void ApplyRecord(const ScenarioRecord& record, Scenario& scenario);
 
-// A file error with the run time's code and message.
+// A file error with the run time's code and message; a detail, where there is
+// one, follows the message ("File access denied: it is a directory").
 class InOutError : public std::runtime_error {
 public:
-    explicit InOutError(int code);
+    explicit InOutError(int code, const std::string& detail = {});
     int code() const { return code_; }
 private:
     int code_;
@@ -52,10 +54,12 @@ inline constexpr int kInvalidNumericInput = 106;
 
 std::string InOutMessage(int code);
 
-// The first 80 bytes of the file; a shorter file is code 100.
+// The first 80 bytes of the file; a shorter file is code 100. Only a regular
+// file is read, and opening it never waits (a FIFO is refused, not waited on).
 ScenarioRecord LoadScenarioFile(const std::string& path);
-// Writes the 80 bytes safely; a failed or short write is code 101 and leaves
-// any previous file as it was.
-void SaveScenarioFile(const std::string& path, const ScenarioRecord& record);
+// Writes the 80 bytes as AtomicFile saves; a failed or short write is code
+// 101 and leaves any previous file as it was; a refused target is code 5
+// (a link loop code 3, as on loading).
+void SaveScenarioFile(const std::string& path, const ScenarioRecord& record, SaveOptions options = {});
 
 }  // namespace pravex
