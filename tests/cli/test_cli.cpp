@@ -4,15 +4,24 @@
 // tests check against Boost.Math and exact decimals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "numberfields.h"
@@ -296,4 +305,248 @@ TEST_F(CliTest, ThreadCountDoesNotChangeTheReport)
     EXPECT_EQ(a.err, "");  // no progress line when standard error is not a terminal
 }
 
+
+// ---------------------------------------------------------------------------
+// Save targets of every kind. Devices and FIFOs live in the test's folder
+// only: a save that replaced one replaces the test's own node.
+
+// The program started without a shell, the signals it is sent at their
+// default actions (a shell leaves SIGINT ignored in a background job), its
+// standard output and error on the descriptors given.
+pid_t Spawn(const std::vector<std::string>& args, int out, int err)
+{
+    std::vector<std::string> words{PRAVEX_REPORT_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, s);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+int WaitStatus(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// A report of some 15 MB that takes seconds on one thread.
+const std::vector<std::string> kLargeReport{"--samples", "100:10000:100", "--herd", "10000", "--cuts", "1:2000",
+                                            "--threads", "1"};
+
+mode_t TypeOf(const fs::path& path)
+{
+    struct stat info{};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+TEST_F(CliTest, DevicesAreWrittenInPlaceOtherKindsAndLoopsRefused)
+{
+    const fs::path null = dir_ / "null", full = dir_ / "full", folder = dir_ / "folder", loop = dir_ / "loop";
+    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+        ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "making device nodes needs root: " << std::strerror(errno);
+    fs::create_directory(folder);
+    fs::create_symlink("loop", loop);
+    const std::string loadedLoop = Run({loop.string()}).err;
+    EXPECT_EQ(loadedLoop, "pravex-report: " + loop.string() + ": Invalid filename\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"-o", null}, 0, ""},
+        {{"--save-scenario", null}, 0, ""},
+        {{"-o", full}, 1, "pravex-report: Cannot write file " + full.string() + ": Disk full\n"},
+        {{"--save-scenario", full}, 1, "pravex-report: " + full.string() + ": Disk full\n"},
+        {{"-o", folder}, 1, "pravex-report: Cannot create file " + folder.string() + ": it is a directory\n"},
+        {{"--save-scenario", folder}, 1,
+         "pravex-report: " + folder.string() + ": File access denied: it is a directory\n"},
+        {{"-o", loop}, 1, "pravex-report: Cannot create file " + loop.string() + ": Invalid filename\n"},
+        {{"--save-scenario", loop}, 1, loadedLoop},  // as on loading
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+        if (c.args[0] == "-o") {
+            EXPECT_EQ(r.out, "") << c.args[1];
+        }
+    }
+    EXPECT_EQ(TypeOf(null), S_IFCHR);
+    EXPECT_EQ(TypeOf(full), S_IFCHR);
+    EXPECT_EQ(TypeOf(folder), S_IFDIR);
+    EXPECT_EQ(TypeOf(loop), S_IFLNK);
+    EXPECT_EQ(FolderNames(dir_), (std::set<std::string>{"folder", "full", "loop", "null", "stderr", "stdout"}));
+}
+
+// The main thread of the process waits in open() for the other end of a FIFO.
+bool WaitsForFifoPartner(pid_t pid)
+{
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    wchan >> where;
+    return where == "wait_for_partner";
+}
+
+TEST_F(CliTest, FifoOutputWaitsForItsReaderAsCatDoes)
+{
+    const fs::path fifo = dir_ / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = Spawn({"-o", fifo}, err, err);
+    ::close(err);
+    ASSERT_GT(pid, 0);
+    bool waiting = false;
+    int status = 0;
+    while (!waiting && ::waitpid(pid, &status, WNOHANG) == 0) waiting = WaitsForFifoPartner(pid);
+    ASSERT_TRUE(waiting) << "the report did not wait for a reader: " << ReadFile(dir_ / "stderr");
+    EXPECT_EQ(ReadFile(fifo), GoldenText(kGoldenDefault));
+    status = WaitStatus(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir_ / "stderr");
+    EXPECT_EQ(TypeOf(fifo), S_IFIFO);
+}
+
+TEST_F(CliTest, FifoScenarioIsRefusedWithoutWaiting)
+{
+    const fs::path fifo = dir_ / "pipe.PVX";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    // A writer that a waiting load would meet (and read an empty file from).
+    std::thread writer([&] { ::close(::open(fifo.c_str(), O_WRONLY)); });
+    const Result r = Run({fifo});
+    const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // the writer's partner, now or later
+    writer.join();
+    ::close(release);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pravex-report: " + fifo.string() + ": File access denied: it is a FIFO, not a regular file\n");
+}
+
+TEST_F(CliTest, DescriptorTargetsAreWrittenThroughTheDescriptor)
+{
+    // { echo x; pravex-report -o /proc/self/fd/1; } > f keeps the x; so does a
+    // link that leads there.
+    fs::create_symlink("/proc/self/fd/1", dir_ / "to-stdout");
+    for (const std::string& target : {std::string("/proc/self/fd/1"), (dir_ / "to-stdout").string()}) {
+        const fs::path f = dir_ / "f";
+        const std::string command = "{ echo x; '" PRAVEX_REPORT_BINARY "' -o '" + target + "'; } >'" + f.string() +
+                                    "' 2>'" + (dir_ / "stderr").string() + "'";
+        const int raw = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << target << ": " << ReadFile(dir_ / "stderr");
+        EXPECT_EQ(ReadFile(f), "x\n" + GoldenText(kGoldenDefault)) << target;
+        EXPECT_EQ(TypeOf(dir_ / "to-stdout"), S_IFLNK);
+    }
+}
+
+TEST_F(CliTest, BrokenPipeEndsQuietlyAsAFilterDoes)
+{
+    // pravex-report ... | head -1, to standard output and through its name.
+    for (const bool named : {false, true}) {
+        // Some 1.3 MB, far more than a pipe holds.
+        std::vector<std::string> args{"--protocol", "with", "--samples", "10:10000:10", "--cuts", "1:20"};
+        if (named) args.insert(args.end(), {"-o", "/proc/self/fd/1"});
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+        const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const pid_t pid = Spawn(args, pipe[1], err);
+        ::close(pipe[1]);
+        ::close(err);
+        ASSERT_GT(pid, 0);
+        std::string first;
+        char c = 0;
+        while (first.find('\n') == std::string::npos && ::read(pipe[0], &c, 1) == 1) first += c;
+        ::close(pipe[0]);
+        const int status = WaitStatus(pid);
+        EXPECT_EQ(first, "Pravex version 3\r\n") << named;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << named << ": status " << status;
+        EXPECT_EQ(ReadFile(dir_ / "stderr"), "") << named;
+    }
+}
+
+TEST_F(CliTest, ReadOnlyTargetsAreRefusedToAnOrdinaryUser)
+{
+    // As root, the user nobody runs a copy of the program that it may run.
+    std::string as;
+    fs::path program = PRAVEX_REPORT_BINARY;
+    if (::geteuid() == 0) {
+        if (std::system("setpriv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is missing";
+        program = dir_ / "bin" / "pravex-report";
+        fs::create_directories(program.parent_path());
+        fs::copy_file(PRAVEX_REPORT_BINARY, program);
+        fs::permissions(program, fs::perms(0755));
+        as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    // Anyone may make files in the folder: only the targets' modes refuse.
+    fs::permissions(dir_, fs::perms::all);
+    const fs::path report = dir_ / "report.txt", record = dir_ / "kept.PVX";
+    std::ofstream(report) << "old report";
+    std::ofstream(record) << "old record";
+    fs::permissions(report, fs::perms(0444));
+    fs::permissions(record, fs::perms(0444));
+    std::ofstream(dir_ / "stdout").flush();
+    std::ofstream(dir_ / "stderr").flush();
+    const std::set<std::string> before = FolderNames(dir_);
+    auto runAs = [&](const std::string& option, const fs::path& target) {
+        const std::string command = as + "'" + program.string() + "' " + option + " '" + target.string() + "' >'" +
+                                    (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
+        const int raw = std::system(command.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    EXPECT_EQ(runAs("-o", report), 1);
+    EXPECT_EQ(ReadFile(dir_ / "stderr"), "pravex-report: Cannot create file " + report.string() + ": File access denied\n");
+    EXPECT_EQ(runAs("--save-scenario", record), 1);
+    EXPECT_EQ(ReadFile(dir_ / "stderr"), "pravex-report: " + record.string() + ": File access denied\n");
+    EXPECT_EQ(ReadFile(report), "old report");
+    EXPECT_EQ(ReadFile(record), "old record");
+    EXPECT_EQ(FolderNames(dir_), before);
+
+    // Root may write a file of mode 0444, as with any Unix tool.
+    if (::geteuid() == 0) {
+        EXPECT_EQ(Run({"-o", report}).status, 0);
+        EXPECT_EQ(ReadFile(report), GoldenText(kGoldenDefault));
+    }
+}
+
+TEST_F(CliTest, SignalsLeaveTheFolderAsItWas)
+{
+    const fs::path out = dir_ / "big.txt";
+    std::ofstream(out) << "old report";
+    const int err = ::open((dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::set<std::string> before = FolderNames(dir_);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        std::vector<std::string> args = kLargeReport;
+        args.insert(args.end(), {"-o", out.string()});
+        const pid_t pid = Spawn(args, err, err);
+        ASSERT_GT(pid, 0);
+        // The signal comes once the report's file is open with data in it.
+        bool saving = false;
+        int status = 0;
+        while (!saving && ::waitpid(pid, &status, WNOHANG) == 0) saving = HoldsFileWithData(pid, dir_.string());
+        ASSERT_TRUE(saving) << strsignal(signal) << ": the report ended before its file was seen";
+        ASSERT_EQ(::kill(pid, signal), 0);
+        status = WaitStatus(pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal) << ": status " << status;
+        EXPECT_EQ(FolderNames(dir_), before) << strsignal(signal);
+        EXPECT_EQ(ReadFile(out), "old report") << strsignal(signal);
+    }
+    ::close(err);
+    EXPECT_EQ(ReadFile(dir_ / "stderr"), "");
+}
 }  // namespace

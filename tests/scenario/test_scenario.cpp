@@ -2,19 +2,32 @@
 // checks, and the scenario file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "atomicfile.h"
 #include "scenario.h"
+#include "savetarget.h"
 #include "scenariofile.h"
 #include "testsupport.h"
 
@@ -559,19 +572,369 @@ TEST(AtomicFile, UncommittedFileLeavesNothingBehindAndMissingFolderFailsAtCreate
 
 TEST(AtomicFile, MessageNamesTheStageTheFileAndTheReason)
 {
-    // The reasons are the C library's texts for the error numbers.
+    // The reasons are the C library's texts for the error numbers, but for a full disk.
     const struct {
         AtomicFileError::Stage stage;
         int error;
         const char* message;
     } cases[] = {
         {AtomicFileError::Stage::Create, EACCES, "Cannot create file /x/pxout.txt"},
-        {AtomicFileError::Stage::Write, ENOSPC, "Cannot write file /x/pxout.txt: No space left on device"},
+        // A full disk or device is worded as the run time words code 101.
+        {AtomicFileError::Stage::Write, ENOSPC, "Cannot write file /x/pxout.txt: Disk full"},
         {AtomicFileError::Stage::Commit, EACCES, "Cannot replace file /x/pxout.txt: Permission denied"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AtomicFileMessage(AtomicFileError(c.stage, c.error, "/elsewhere"), "/x/pxout.txt"), c.message);
 }
 
+
+// ---------------------------------------------------------------------------
+// What a save does with each kind of target. Devices and FIFOs are made in
+// the test's own folder only, so a save that replaced one replaces the
+// test's node, never the machine's.
+
+class SaveTargets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "pravex-targets-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string PathOf(const std::string& name) const { return folder_ + "/" + name; }
+    std::string MakeFile(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(PathOf(name), std::ios::binary) << bytes;
+        return PathOf(name);
+    }
+    std::set<std::string> Names() const { return testsupport::FolderNames(folder_); }
+    mode_t TypeOf(const std::string& name) const
+    {
+        struct stat info{};
+        return ::lstat(PathOf(name).c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+    }
+    // A device node of the test's own; false where this user may not make one.
+    bool MakeDevice(const std::string& name, mode_t type, unsigned major, unsigned minor) const
+    {
+        return ::mknod(PathOf(name).c_str(), type | 0666, makedev(major, minor)) == 0;
+    }
+    std::string folder_;
+};
+
+std::string RecordBytes()
+{
+    const auto bytes = EncodeRecord(RecordFromScenario(Scenario()));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(SaveTargets, CharacterDevicesAreWrittenInPlaceAndAFullOneSaysSo)
+{
+    if (!MakeDevice("null", S_IFCHR, 1, 3) || !MakeDevice("full", S_IFCHR, 1, 7))
+        GTEST_SKIP() << "making device nodes needs root: " << std::strerror(errno);
+    WriteFileAtomically(PathOf("null"), "a report");
+    SaveScenarioFile(PathOf("null"), RecordFromScenario(Scenario()));
+    try {
+        WriteFileAtomically(PathOf("full"), "a report");
+        ADD_FAILURE() << "wrote to a full device";
+    } catch (const AtomicFileError& e) {
+        EXPECT_EQ(e.stage(), AtomicFileError::Stage::Write);
+        EXPECT_EQ(AtomicFileMessage(e, "full"), "Cannot write file full: Disk full");
+    }
+    try {
+        SaveScenarioFile(PathOf("full"), RecordFromScenario(Scenario()));
+        ADD_FAILURE() << "saved to a full device";
+    } catch (const InOutError& e) {
+        EXPECT_EQ(e.code(), kDiskFull);
+        EXPECT_STREQ(e.what(), "Disk full");
+    }
+    EXPECT_EQ(TypeOf("null"), S_IFCHR);
+    EXPECT_EQ(TypeOf("full"), S_IFCHR);
+    EXPECT_EQ(Names(), (std::set<std::string>{"full", "null"}));
+}
+
+TEST_F(SaveTargets, FifoIsWrittenForItsReaderAndRefusedWithoutOne)
+{
+    const std::string fifo = PathOf("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    // Nobody reads it: the desktop program's way refuses at once.
+    try {
+        WriteFileAtomically(fifo, "a report");
+        ADD_FAILURE() << "a FIFO without a reader was saved to";
+    } catch (const AtomicFileError& e) {
+        EXPECT_EQ(e.refusal(), AtomicFileError::Refusal::NoReader);
+        EXPECT_EQ(AtomicFileMessage(e, "pipe"), "Cannot create file pipe: nobody reads the FIFO");
+    }
+    try {
+        SaveScenarioFile(fifo, RecordFromScenario(Scenario()));
+        ADD_FAILURE() << "a FIFO without a reader was saved to";
+    } catch (const InOutError& e) {
+        EXPECT_STREQ(e.what(), "File access denied: nobody reads the FIFO");
+    }
+    ASSERT_EQ(TypeOf("pipe"), S_IFIFO);
+
+    // A reader already there: the record goes through the FIFO.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    SaveScenarioFile(fifo, RecordFromScenario(Scenario()));
+    std::string got(200, '\0');
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    EXPECT_EQ(got.substr(0, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), RecordBytes());
+
+    // The command line's way waits for a reader, as cat does.
+    std::string received;
+    std::thread later([&] { received = ReadFile(fifo); });
+    WriteFileAtomically(fifo, std::string(200000, 'r'), {FifoOpen::WaitForReader});
+    later.join();
+    EXPECT_EQ(received, std::string(200000, 'r'));
+    EXPECT_EQ(TypeOf("pipe"), S_IFIFO);
+    EXPECT_EQ(Names(), std::set<std::string>{"pipe"});
+}
+
+TEST_F(SaveTargets, OtherKindsAreRefusedByName)
+{
+    ASSERT_EQ(::mkdir(PathOf("folder").c_str(), 0755), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = PathOf("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        std::string name;
+        mode_t type;
+        std::string kind;
+    };
+    std::vector<Case> cases{{"folder", S_IFDIR, "a directory"}, {"socket", S_IFSOCK, "a socket"}};
+    if (MakeDevice("block", S_IFBLK, 7, 0)) cases.push_back({"block", S_IFBLK, "a block device"});
+    const std::set<std::string> before = Names();
+    for (const Case& c : cases) {
+        try {
+            WriteFileAtomically(PathOf(c.name), "a report");
+            ADD_FAILURE() << c.name << " was saved to";
+        } catch (const AtomicFileError& e) {
+            EXPECT_EQ(AtomicFileMessage(e, c.name), "Cannot create file " + c.name + ": it is " + c.kind);
+        }
+        try {
+            SaveScenarioFile(PathOf(c.name), RecordFromScenario(Scenario()));
+            ADD_FAILURE() << c.name << " was saved to";
+        } catch (const InOutError& e) {
+            EXPECT_EQ(e.code(), kFileAccessDenied);
+            EXPECT_EQ(std::string(e.what()), "File access denied: it is " + c.kind) << c.name;
+        }
+        EXPECT_EQ(TypeOf(c.name), c.type) << c.name;
+    }
+    ::close(sock);
+    EXPECT_EQ(Names(), before);
+}
+
+TEST_F(SaveTargets, LinksAreFollowedAndKeptAndALoopIsRefusedAsOnLoading)
+{
+    MakeFile("old.txt", "old content");
+    ASSERT_EQ(::symlink("old.txt", PathOf("link").c_str()), 0);
+    ASSERT_EQ(::symlink("link", PathOf("link-to-link").c_str()), 0);
+    ASSERT_EQ(::symlink("new.txt", PathOf("dangling").c_str()), 0);
+    WriteFileAtomically(PathOf("link-to-link"), "replaced");
+    EXPECT_EQ(ReadFile(PathOf("old.txt")), "replaced");
+    WriteFileAtomically(PathOf("dangling"), "created");
+    EXPECT_EQ(ReadFile(PathOf("new.txt")), "created");
+    for (const char* link : {"link", "link-to-link", "dangling"}) EXPECT_EQ(TypeOf(link), S_IFLNK) << link;
+
+    ASSERT_EQ(::symlink("loop-b", PathOf("loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", PathOf("loop-b").c_str()), 0);
+    std::string loadMessage;
+    try {
+        LoadScenarioFile(PathOf("loop-a"));
+    } catch (const InOutError& e) {
+        loadMessage = e.what();
+    }
+    EXPECT_EQ(loadMessage, "Invalid filename");
+    try {
+        SaveScenarioFile(PathOf("loop-a"), RecordFromScenario(Scenario()));
+        ADD_FAILURE() << "saved through a link loop";
+    } catch (const InOutError& e) {
+        EXPECT_EQ(e.what(), loadMessage);
+    }
+    try {
+        WriteFileAtomically(PathOf("loop-a"), "x");
+        ADD_FAILURE() << "saved through a link loop";
+    } catch (const AtomicFileError& e) {
+        EXPECT_EQ(AtomicFileMessage(e, "loop-a"), "Cannot create file loop-a: " + loadMessage);
+    }
+    EXPECT_EQ(Names(), (std::set<std::string>{"dangling", "link", "link-to-link", "loop-a", "loop-b", "new.txt",
+                                              "old.txt"}));
+}
+
+TEST_F(SaveTargets, DescriptorNamesAreWrittenThroughTheDescriptor)
+{
+    // The test's own descriptor on a file that already holds a line.
+    const int fd = ::open(PathOf("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "x\n", 2), 2);
+    const std::string n = std::to_string(fd);
+    ASSERT_EQ(::symlink(("/proc/self/fd/" + n).c_str(), PathOf("to-descriptor").c_str()), 0);
+    EXPECT_EQ(DescriptorOfName("/proc/self/fd/" + n), fd);
+    EXPECT_EQ(DescriptorOfName("/dev/fd/" + n), fd);
+    EXPECT_EQ(DescriptorOfName("/proc/" + std::to_string(::getpid()) + "/fd/" + n), fd);
+    EXPECT_EQ(DescriptorOfName("/proc/self/fd/" + n + "x"), -1);
+    EXPECT_EQ(DescriptorOfName("/proc/self/fd/"), -1);
+
+    WriteFileAtomically("/proc/self/fd/" + n, "one;");
+    WriteFileAtomically("/dev/fd/" + n, "two;");
+    WriteFileAtomically(PathOf("to-descriptor"), "three");
+    ::close(fd);
+    EXPECT_EQ(ReadFile(PathOf("out.txt")), "x\none;two;three");
+    EXPECT_EQ(Names(), (std::set<std::string>{"out.txt", "to-descriptor"}));
+
+    // A descriptor open for reading only cannot take the bytes.
+    const int readOnly = ::open(PathOf("out.txt").c_str(), O_RDONLY);
+    ASSERT_GE(readOnly, 0);
+    try {
+        WriteFileAtomically("/proc/self/fd/" + std::to_string(readOnly), "four");
+        ADD_FAILURE() << "wrote through a descriptor open for reading";
+    } catch (const AtomicFileError& e) {
+        EXPECT_EQ(e.refusal(), AtomicFileError::Refusal::ReadOnly);
+    }
+    ::close(readOnly);
+    EXPECT_EQ(ReadFile(PathOf("out.txt")), "x\none;two;three");
+}
+
+// Runs the check as a user whom the mode bits bind: this user, or as root
+// the user nobody in a child process. Its result is the check's exit value.
+int AsUnprivilegedUser(const std::function<int()>& check)
+{
+    if (::geteuid() != 0) return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(100);
+        ::_exit(check());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+TEST_F(SaveTargets, ReadOnlyTargetIsRefusedAsTheKernelDecides)
+{
+    // The folder lets anyone make files: only the target's own mode refuses.
+    ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+    const std::string report = MakeFile("report.txt", "old report");
+    const std::string record = MakeFile("kept.PVX", "old record");
+    ASSERT_EQ(::chmod(report.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(record.c_str(), 0444), 0);
+    const int result = AsUnprivilegedUser([&] {
+        try {
+            WriteFileAtomically(report, "new report");
+            return 1;
+        } catch (const AtomicFileError& e) {
+            if (AtomicFileMessage(e, "report.txt") != "Cannot create file report.txt: File access denied") return 2;
+        }
+        try {
+            SaveScenarioFile(record, RecordFromScenario(Scenario()));
+            return 3;
+        } catch (const InOutError& e) {
+            if (e.code() != kFileAccessDenied || std::string(e.what()) != "File access denied") return 4;
+        }
+        return 0;
+    });
+    ASSERT_NE(result, 100) << "cannot become the user nobody";
+    EXPECT_EQ(result, 0) << "1, 3: saved over a read-only file; 2, 4: another message";
+    EXPECT_EQ(ReadFile(report), "old report");
+    EXPECT_EQ(ReadFile(record), "old record");
+    EXPECT_EQ(Names(), (std::set<std::string>{"kept.PVX", "report.txt"}));
+
+    // Root may write a file of mode 0444, as with any Unix tool.
+    if (::geteuid() == 0) {
+        SaveScenarioFile(record, RecordFromScenario(Scenario()));
+        EXPECT_EQ(ReadFile(record), RecordBytes());
+    }
+}
+
+TEST_F(SaveTargets, LoadingRefusesWhatIsNotARegularFileWithoutWaiting)
+{
+    const std::string fifo = PathOf("pipe.PVX");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(::mkdir(PathOf("folder.PVX").c_str(), 0755), 0);
+    // A writer that a waiting load would meet, reading an empty file; a load
+    // that does not wait leaves it to be released below.
+    std::thread writer([&] { ::close(::open(fifo.c_str(), O_WRONLY)); });
+    std::string fifoMessage;
+    try {
+        LoadScenarioFile(fifo);
+    } catch (const InOutError& e) {
+        fifoMessage = e.what();
+    }
+    const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // the writer's partner, now or later
+    writer.join();
+    ::close(release);
+    EXPECT_EQ(fifoMessage, "File access denied: it is a FIFO, not a regular file");
+    try {
+        LoadScenarioFile(PathOf("folder.PVX"));
+        ADD_FAILURE() << "a directory loaded";
+    } catch (const InOutError& e) {
+        EXPECT_EQ(e.code(), kFileAccessDenied);
+        EXPECT_STREQ(e.what(), "File access denied: it is a directory, not a regular file");
+    }
+}
+
+// A save cut short by a signal: the child process holds the temporary file
+// with data in it, seen in /proc/PID/fd, when the signal comes.
+class SaveSignals : public SaveTargets {
+protected:
+    // Forks a saver that writes a megabyte and waits; returns its pid once it
+    // holds a file in the folder that has data in it.
+    pid_t StartSaver(bool unnamed)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0) return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            try {
+                AtomicFile file(PathOf("old.txt"), {FifoOpen::RefuseWithoutReader, unnamed});
+                file.Write(std::string(1 << 20, 'n'));
+                if (::write(ready[1], "r", 1) != 1) ::_exit(2);
+                for (;;) ::pause();
+            } catch (...) {
+                ::_exit(3);
+            }
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool started = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        return started ? child : -1;
+    }
+};
+
+TEST_F(SaveSignals, FolderHoldsWhatItHeldBefore)
+{
+    const struct {
+        int signal;
+        bool unnamed;
+    } cases[] = {{SIGINT, true},  {SIGTERM, true},  {SIGHUP, true},  {SIGKILL, true},
+                 {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}};
+    MakeFile("old.txt", "old content");
+    for (const auto& c : cases) {
+        const std::string label = std::string(strsignal(c.signal)) + (c.unnamed ? ", unnamed" : ", named");
+        const pid_t saver = StartSaver(c.unnamed);
+        ASSERT_GT(saver, 0) << label;
+        EXPECT_TRUE(testsupport::HoldsFileWithData(saver, folder_)) << label;
+        if (!c.unnamed) {
+            EXPECT_EQ(Names().size(), 2u) << label << ": the named temporary file is there";
+        }
+        ASSERT_EQ(::kill(saver, c.signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << label << ": ended by its signal";
+        EXPECT_EQ(Names(), std::set<std::string>{"old.txt"}) << label;
+        EXPECT_EQ(ReadFile(PathOf("old.txt")), "old content") << label;
+    }
+}
 }  // namespace
 }  // namespace pravex

@@ -13,12 +13,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #ifndef PRAVEX_TEST_DATA
 #error "PRAVEX_TEST_DATA names the folder of the golden files; link pravex_testsupport"
@@ -77,6 +83,34 @@ inline constexpr char kGoldenWorkedBinomial[] = "worked_binomial.txt";  // Worke
 
 inline std::string GoldenPath(std::string_view name) { return std::string(PRAVEX_TEST_DATA) + "/" + std::string(name); }
 inline std::string GoldenText(std::string_view name) { return ReadFile(GoldenPath(name)); }
+
+// Every name in the folder, hidden ones too, so that a temporary file left
+// behind by a save shows.
+inline std::set<std::string> FolderNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// ---------------------------------------------------------------- processes
+
+// Whether the process holds open a file in the folder that has data in it
+// (one of its descriptors in /proc/PID/fd names such a file, a file without a
+// name of its own included): a save is then under way and not yet complete.
+inline bool HoldsFileWithData(pid_t pid, const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code unreadable;
+        const std::string named = std::filesystem::read_symlink(entry.path(), unreadable).string();
+        struct stat info{};
+        if (!unreadable && named.rfind(folder + "/", 0) == 0 && ::stat(entry.path().c_str(), &info) == 0 &&
+            info.st_size > 0)
+            return true;
+    }
+    return false;
+}
 
 }  // namespace pravex::testsupport
 
