@@ -4,9 +4,10 @@
 
 #include <exception>
 
-void ShowApplicationError(QWidget* parent, const QString& message)
+void ShowApplicationError(QWidget* parent, const QString& message, const QString& detail)
 {
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kErrorBoxTitle), message, QMessageBox::Ok, parent);
+    box.setInformativeText(detail);
     box.exec();
 }
 

@@ -9,7 +9,8 @@ class QWidget;
 inline constexpr char kErrorBoxTitle[] = "Pravex";
 inline constexpr char kUnknownError[] = "Unknown error";
 
-void ShowApplicationError(QWidget* parent, const QString& message);
+// detail, where given, is shown under the message (the file concerned).
+void ShowApplicationError(QWidget* parent, const QString& message, const QString& detail = QString());
 
 // The text of the exception being handled, for a message box: what() read
 // as the local 8-bit text it was made from, or "Unknown error" for an

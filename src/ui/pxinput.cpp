@@ -464,7 +464,8 @@ void TPXIn::SaveInfoClick()
     try {
         pravex::SaveScenarioFile(LocalPath(*path), pravex::RecordFromScenario(CurrentScenario()));
     } catch (...) {
-        ShowApplicationError(this, CurrentErrorText());
+        // The run time's message, and under it the file's name.
+        ShowApplicationError(this, CurrentErrorText(), QDir::toNativeSeparators(*path));
         return;
     }
     pravex::AddRecentScenario(*path);
@@ -487,7 +488,7 @@ void TPXIn::LoadScenario(const QString& path)
     try {
         record = pravex::LoadScenarioFile(LocalPath(path));
     } catch (...) {
-        ShowApplicationError(this, CurrentErrorText());
+        ShowApplicationError(this, CurrentErrorText(), QDir::toNativeSeparators(path));
         return;
     }
     // Only after the file was read whole: a failed load changes no field.

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #ifndef PRAVEX_TEST_DATA
 #error "PRAVEX_TEST_DATA names the folder of the golden files; link pravex_testsupport"
@@ -94,6 +96,26 @@ inline std::set<std::string> FolderNames(const std::string& folder)
 }
 
 // ---------------------------------------------------------------- processes
+
+// While it lives, a process run as root acts as the user nobody (its
+// effective user; the real and saved users stay root, so it changes back);
+// another user stays who it is. Either way the files' mode bits bind it. The
+// files it should reach must be in folders that nobody may search.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() : changed_(::geteuid() == 0 && ::seteuid(kNobody) == 0) {}
+    ~AsOrdinaryUser()
+    {
+        if (changed_ && ::seteuid(0) != 0) std::abort();  // a test must not go on as another user
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+    bool Bound() const { return ::geteuid() != 0; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool changed_;
+};
 
 // Whether the process holds open a file in the folder that has data in it
 // (one of its descriptors in /proc/PID/fd names such a file, a file without a

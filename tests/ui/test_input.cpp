@@ -2,6 +2,7 @@
 // scenario dialogs, and the numeric entry field.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -22,6 +23,11 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "guitest.h"
 #include "helptext.h"
@@ -834,6 +840,73 @@ private slots:
         QVERIFY2(box->matched, qPrintable(box->text));
         for (const pravex::FieldSpec& spec : pravex::Fields())
             QCOMPARE(PXIn->FieldFor(spec.id)->EntryText(), before.Text(spec.id));
+    }
+
+    // A FIFO is refused at once: Load Info never waits for a writer on the
+    // window's thread. The file's name stands under the message.
+    void loadRefusesAFifoWithoutWaiting()
+    {
+        const QString path = TempPath(QStringLiteral("pipe.PVX"));
+        const QByteArray name = QFile::encodeName(path);
+        QCOMPARE(::mkfifo(name.constData(), 0666), 0);
+        Enter(FieldId::Sens, "0.25");
+        const pravex::Scenario before = PXIn->CurrentScenario();
+        // A writer that a waiting load would meet, and read an empty file from.
+        std::thread writer([name] { ::close(::open(name.constData(), O_WRONLY)); });
+        Choose(path);
+        auto box = ExpectMessageBox(QStringLiteral("File access denied: it is a FIFO, not a regular file"));
+        PXIn->LoadInfoClick();
+        const int release = ::open(name.constData(), O_RDONLY | O_NONBLOCK);  // the writer's partner, now or later
+        writer.join();
+        ::close(release);
+        QVERIFY2(box->matched, qPrintable(box->text));
+        QCOMPARE(box->informativeText, path);
+        for (const pravex::FieldSpec& spec : pravex::Fields())
+            QCOMPARE(PXIn->FieldFor(spec.id)->EntryText(), before.Text(spec.id));
+    }
+
+    void saveRefusals_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("FIFO that nobody reads") << "fifo" << QStringLiteral("File access denied: nobody reads the FIFO");
+        QTest::newRow("file the user may not write") << "read-only" << QStringLiteral("File access denied");
+    }
+
+    // Save Info refuses at once, shows the file's name under the message, and
+    // leaves the target as it was.
+    void saveRefusals()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        const QString path = TempPath(QStringLiteral("kept.PVX"));
+        const QByteArray name = QFile::encodeName(path);
+        std::optional<pravex::testsupport::AsOrdinaryUser> user;
+        if (how == "fifo") {
+            QCOMPARE(::mkfifo(name.constData(), 0666), 0);
+        } else {
+            // Anyone may make files in the folder: only the file's own mode refuses.
+            WriteBytes(path, "old record");
+            QCOMPARE(::chmod(QFile::encodeName(TempDir().path()).constData(), 0777), 0);
+            QCOMPARE(::chmod(name.constData(), 0444), 0);
+            user.emplace();
+            QVERIFY2(user->Bound(), "cannot act as the user nobody");
+        }
+        Choose(path);
+        auto box = ExpectMessageBox(message);
+        PXIn->SaveInfoClick();
+        user.reset();
+        QVERIFY2(box->matched, qPrintable(box->text));
+        QCOMPARE(box->informativeText, path);
+        struct stat info{};
+        QCOMPARE(::lstat(name.constData(), &info), 0);
+        if (how == "fifo") {
+            QVERIFY(S_ISFIFO(info.st_mode));
+        } else {
+            QCOMPARE(ReadBytes(path), QByteArray("old record"));
+        }
+        QCOMPARE(QDir(TempDir().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("kept.PVX")});
     }
 
     // The write semantics on loading: 70000 loads as its low 16

@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "apperror.h"
@@ -214,6 +215,8 @@ private slots:
     void saveRemembersNameAndReplacesLongerFile();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
+    void refusedTargetStaysAsItWas_data();
+    void refusedTargetStaysAsItWas();
     void cancelledDialogsChangeNothing();
     void printsOneLinePerReportLine();
     void printBreaksLongLinesAndStartsPages();
@@ -648,6 +651,56 @@ void TestOutputWindow::failedSaveKeepsOldFile()
         QCOMPARE(ReadBytes(path), old);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("pxout.txt")});
     }
+}
+
+void TestOutputWindow::refusedTargetStaysAsItWas_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("FIFO that nobody reads") << "fifo";
+    QTest::newRow("file the user may not write") << "read-only";
+}
+
+// Save refuses at once, without waiting for a reader and without replacing
+// what the user may not write.
+void TestOutputWindow::refusedTargetStaysAsItWas()
+{
+    QFETCH(QString, how);
+    BuildDefaultReport(window_->Lines());
+    const QString folder = TempDir().path();
+    const QString path = TempPath(QStringLiteral("pxout.txt"));
+    QString message;
+    if (how == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        message = QStringLiteral("Cannot create file %1: nobody reads the FIFO").arg(path);
+    } else {
+        // Anyone may make files in the folder: only the file's own mode refuses.
+        WriteBytes(path, "old report");
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        message = QStringLiteral("Cannot create file %1: File access denied").arg(path);
+    }
+    AnswerSaveDialog(path);
+    AnswerOverwritePrompt();
+    auto error = ExpectMessageBox(message);
+    {
+        std::optional<pravex::testsupport::AsOrdinaryUser> user;
+        if (how == "read-only") {
+            user.emplace();
+            QVERIFY2(user->Bound(), "cannot act as the user nobody");
+        }
+        window_->SaveClick();
+    }
+    QVERIFY(error->seen);
+    QVERIFY2(error->matched, qPrintable(error->text));
+    struct stat info{};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    if (how == "fifo") {
+        QVERIFY(S_ISFIFO(info.st_mode));
+    } else {
+        QCOMPARE(ReadBytes(path), QByteArray("old report"));
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("pxout.txt")});
 }
 
 void TestOutputWindow::cancelledDialogsChangeNothing()
