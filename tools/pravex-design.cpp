@@ -171,7 +171,7 @@ std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& 
 void Emit(const std::string& bytes, const std::string& output)
 {
     if (!output.empty()) {
-        WriteFileAtomically(output, bytes);
+        WriteFileAtomically(output, bytes, {FifoOpen::WaitForReader});
         return;
     }
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
