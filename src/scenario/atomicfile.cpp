@@ -27,21 +27,13 @@ constexpr char kNoReader[] = "nobody reads the FIFO";
 constexpr char kDiskFull[] = "Disk full";
 constexpr int kNameAttempts = 100;
 
-std::string Folder(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // ".NAME.XXXXXX.tmp" beside the target.
 std::string FreshTemporaryName(const std::string& target)
 {
     static thread_local std::mt19937 pick(std::random_device{}());
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%06x", static_cast<unsigned>(pick() & 0xFFFFFF));
-    return Folder(target) + "/." + target.substr(target.find_last_of('/') + 1) + "." + suffix + ".tmp";
+    return FolderOf(target) + "/." + target.substr(target.find_last_of('/') + 1) + "." + suffix + ".tmp";
 }
 
 bool IsAccessError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
@@ -162,7 +154,7 @@ void AtomicFile::OpenTemporary(bool unnamed)
 {
     // Linking an unnamed file to a name goes through /proc/self/fd.
     if (unnamed && ::access("/proc/self/fd", X_OK) == 0) {
-        fd_ = ::open(Folder(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd_ = ::open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             mode_ = Mode::Unnamed;
             return;

@@ -14,14 +14,6 @@ namespace {
 // As many links as the kernel follows before it reports a loop.
 constexpr int kMaxLinks = 40;
 
-std::string Folder(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 std::string LinkText(const std::string& link)
 {
     char text[PATH_MAX];
@@ -42,12 +34,20 @@ std::string FinalName(const std::string& path, int& descriptor)
         if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
         const std::string text = LinkText(name);
         if (text.empty()) return name;
-        name = text.front() == '/' ? text : Folder(name) + "/" + text;
+        name = text.front() == '/' ? text : FolderOf(name) + "/" + text;
     }
     return name;  // a loop, which stat() reports
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
 
 FileKind KindOfMode(mode_t mode)
 {

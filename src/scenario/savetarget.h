@@ -25,6 +25,9 @@ struct SaveTarget {
 
 SaveTarget FindSaveTarget(const std::string& path);
 
+// The folder part of a name: "." for a bare name, "/" for one in the root.
+std::string FolderOf(const std::string& path);
+
 // The descriptor N that /proc/self/fd/N, /proc/thread-self/fd/N,
 // /proc/PID/fd/N (this process's PID) or /dev/fd/N names; -1 for any other name.
 int DescriptorOfName(const std::string& path);
