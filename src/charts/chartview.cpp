@@ -225,14 +225,31 @@ QString ChartView::DefaultToolTipText(const ChartData& shown, const ChartPointVa
     return text;
 }
 
-void ChartView::mouseMoveEvent(QMouseEvent* event)
+void ChartView::ShowToolTip(QPoint widgetPoint, QPoint globalPoint)
 {
-    QChartView::mouseMoveEvent(event);
-    const QString text = ToolTipAt(event->position().toPoint());
+    const QString text = ToolTipAt(widgetPoint);
     if (text.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(event->globalPosition().toPoint(), text, this);
+        QToolTip::showText(globalPoint, text, this);
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent* event)
+{
+    QChartView::mouseMoveEvent(event);
+    ShowToolTip(event->position().toPoint(), event->globalPosition().toPoint());
+}
+
+bool ChartView::viewportEvent(QEvent* event)
+{
+    // The pointer's rest asks for a tooltip: the scene would answer with its
+    // items' tooltips, none, and hide this one.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        ShowToolTip(help->pos(), help->globalPos());
+        return true;
+    }
+    return QChartView::viewportEvent(event);
 }
 
 void ChartView::leaveEvent(QEvent* event)

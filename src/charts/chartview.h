@@ -86,6 +86,7 @@ public:
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
@@ -93,6 +94,7 @@ private:
     void AddCurves();
     void AddTargets(double xMin, double xMax);
     void AddMark();
+    void ShowToolTip(QPoint widgetPoint, QPoint globalPoint);
 
     ChartData data_;
     std::vector<QLineSeries*> curveSeries_;

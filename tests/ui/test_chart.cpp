@@ -314,8 +314,12 @@ void TestChart::tooltipGivesTheValuesUnderThePointer()
     ChartWindow* window = OpenChart(scenario);
     QVERIFY(window);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // Active first, up to the chart's scene: a window or scene that becomes
+    // active hides any tooltip.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
     ChartView* view = window->BySampleSize;
+    QVERIFY(WaitFor([view] { return view->scene()->isActive() && view->scene()->hasFocus(); }));
     QChart* chart = view->chart();
     // A little right of the point at sample size 20 on the HSPEC curve.
     const Row& row = api.at(1)[1].second;
@@ -328,8 +332,16 @@ void TestChart::tooltipGivesTheValuesUnderThePointer()
         expected += QStringLiteral("\n%1: %2").arg(QString::fromLatin1(labels[c])).arg(row[c], 0, 'f', 6);
     QCOMPARE(view->ToolTipAt(at), expected);
 
-    QTest::mouseMove(view->viewport(), at);
+    // Through the window system, as the pointer moves: without a button
+    // pressed, only a view that tracks the mouse sees it.
+    QTest::mouseMove(window->windowHandle(), view->viewport()->mapTo(window, at));
     QVERIFY(WaitFor([] { return QToolTip::isVisible(); }));
+    QCOMPARE(QToolTip::text(), expected);
+    // When the pointer rests, Qt asks the view for its tooltip: it stays.
+    QHelpEvent rest(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &rest);
+    // A tooltip told to hide goes after 300 ms; a second is time enough.
+    QVERIFY(!WaitFor([] { return !QToolTip::isVisible(); }, 1000));
     QCOMPARE(QToolTip::text(), expected);
     QVERIFY(view->ToolTipAt(QPoint(2, 2)).isEmpty());  // outside the plot
 }
