@@ -6,10 +6,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QString Latin(const char* text) { return QString::fromLatin1(text); }
+constexpr int kBoxGap = 8;  // pixels between the owner's frame and the box
 }  // namespace
 
 FindBox::FindBox(QWidget* parent) : QDialog(parent)
@@ -43,9 +47,25 @@ QString FindBox::Text() const
     return Field->text();
 }
 
+// The first time beside the report rather than over it: under the owner's
+// frame where the screen has room, else above it, else where Qt puts it.
+void FindBox::PlaceBesideOwner()
+{
+    if (placed_ || !parentWidget() || !parentWidget()->screen()) return;
+    placed_ = true;
+    adjustSize();
+    const QRect owner = parentWidget()->window()->frameGeometry();
+    const QRect screen = parentWidget()->screen()->availableGeometry();
+    const QSize size = frameGeometry().size();
+    const int left = std::clamp(owner.center().x() - size.width() / 2, screen.left(), screen.right() - size.width());
+    if (owner.bottom() + kBoxGap + size.height() <= screen.bottom()) move(left, owner.bottom() + kBoxGap);
+    else if (owner.top() - kBoxGap - size.height() >= screen.top()) move(left, owner.top() - kBoxGap - size.height());
+}
+
 void FindBox::Open()
 {
     result_->clear();
+    PlaceBesideOwner();
     show();
     raise();
     activateWindow();

@@ -43,7 +43,10 @@ signals:
     void FindRequested(const QString& text, bool forward);
 
 private:
+    void PlaceBesideOwner();
+
     QLabel* result_;
+    bool placed_ = false;
 };
 
 // Runs the box; the index of the section chosen, or nothing when cancelled.

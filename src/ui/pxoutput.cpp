@@ -86,6 +86,11 @@ TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
     setTabOrder(Save, Resume);
     setTabOrder(Resume, Memo1);
     setTabOrder(Memo1, print);
+    // Without a default of its own the dialog would make the first button
+    // after the focus its default when shown, which is Print, and so a key
+    // that no focused button takes would print. Resume, which has the first
+    // focus, is the one a button gives the default back to.
+    Resume->setDefault(true);
 
     SaveDialog1 = MakeSaveDialog(kSaveDialogTitle, kSaveFilter, kSaveSuffix);
     saveFileName_ = Latin1(kInitialSaveName);

@@ -1,7 +1,14 @@
 #include "textprinter.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPrinter>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 #include "reportlines.h"
 
@@ -20,9 +27,27 @@ QString PrinterName(const QPrinter& printer)
     return printer.printerName();
 }
 
+// The system's reason why a PDF file cannot be written, where one shows:
+// the file or its folder refuses writing, or the folder is missing. Empty for
+// a printer, whose system gives none.
+QString OutputCause(const QPrinter& printer)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat) return {};
+    const QByteArray file = QFile::encodeName(printer.outputFileName());
+    const QByteArray folder = QFile::encodeName(QFileInfo(printer.outputFileName()).absolutePath());
+    const bool writable = ::access(file.constData(), F_OK) == 0 ? ::access(file.constData(), W_OK) == 0
+                                                                 : ::access(folder.constData(), W_OK) == 0;
+    if (writable) return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The message names the printer or the file, then the system's reason.
 [[noreturn]] void Fail(const char* message, const QPrinter& printer)
 {
-    throw PrintError(QString::fromLatin1(message).arg(PrinterName(printer)).toStdString());
+    QString text = QString::fromLatin1(message).arg(PrinterName(printer));
+    const QString cause = OutputCause(printer);
+    if (!cause.isEmpty()) text += QStringLiteral(": ") + cause;
+    throw PrintError(text.toLocal8Bit().toStdString());
 }
 
 }  // namespace

@@ -232,6 +232,7 @@ private slots:
     void goToCutPointListsTheSections();
     void saveAsCsvEqualsTheCommandLine_data();
     void saveAsCsvEqualsTheCommandLine();
+    void failedCsvSaveNamesTheFile();
     void longPrintAsksFirstAndCancels_data();
     void longPrintAsksFirstAndCancels();
     void pageHeadersReadBack();
@@ -497,6 +498,7 @@ void TestOutputWindow::enterInTheViewDoesNotPrint()
         window_->print->setFocus(Qt::TabFocusReason);
         QTest::mouseClick(window_->Memo1->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window_->Memo1));
+        QVERIFY(!window_->print->isDefault());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
         QTest::qWait(50);
@@ -807,7 +809,8 @@ void TestOutputWindow::printErrorGoesToErrorBox()
         if (!dialog) return CloseModal(modal);
         dialog->accept();
     });
-    auto error = ExpectMessageBox(QStringLiteral("Cannot start printing on %1").arg(pdf));
+    // The message names the file, then the system's reason.
+    auto error = ExpectMessageBox(QStringLiteral("Cannot start printing on %1: No such file or directory").arg(pdf));
     window_->printClick();
     QVERIFY(error->seen);
     QVERIFY2(error->matched, qPrintable(error->text));
@@ -1052,6 +1055,19 @@ void TestOutputWindow::saveAsCsvEqualsTheCommandLine()
     const QByteArray expected = tool.readAllStandardOutput();
     QVERIFY(expected.startsWith("cut_point,sample_size,HSPEC,HSENS_"));
     QCOMPARE(saved, expected);
+}
+
+void TestOutputWindow::failedCsvSaveNamesTheFile()
+{
+    const QString path = TempPath(QStringLiteral("missing/table.csv"));
+    AnswerSaveDialog(path);
+    auto error = ExpectMessageBox(QString());
+    window_->SaveCsvClick();
+    QVERIFY(error->seen);
+    // The save's own wording, the file named first.
+    QVERIFY2(error->text.startsWith(QStringLiteral("Cannot create file %1").arg(path)), qPrintable(error->text));
+    QCOMPARE(error->icon, QMessageBox::Critical);
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestOutputWindow::longPrintAsksFirstAndCancels_data()
