@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QMenuBar>
-#include <QMetaMethod>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -128,8 +127,6 @@ void TPXout::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     Memo1->Refresh();
     Resume->setFocus(Qt::OtherFocusReason);
-    // The chart window is another module's: its item works once it listens.
-    ChartAction->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TPXout::ChartRequested)));
 }
 
 void TPXout::ResumeClick()

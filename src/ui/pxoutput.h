@@ -102,13 +102,11 @@ public slots:
     void FindNextClick();
     void FindPreviousClick();
     void GoToClick();
+    // The Chart window for this report, at the caret's cut-point.
+    void ChartClick();
 
     // Escape and the title bar's close button come here.
     void reject() override;
-
-signals:
-    // View > Chart: the chart window opens from here.
-    void ChartRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

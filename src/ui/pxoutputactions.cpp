@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMetaMethod>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -21,6 +20,7 @@
 
 #include "apperror.h"
 #include "atomicfile.h"
+#include "chartwindow.h"
 #include "csvtable.h"
 #include "outputboxes.h"
 #include "pxoutput.h"
@@ -96,7 +96,7 @@ void TPXout::BuildMenus()
     FindPreviousAction = AddItem(edit, kFindPreviousItem, QKeySequence::FindPrevious, this, &TPXout::FindPreviousClick);
 
     QMenu* view = MenuBar->addMenu(Text(kViewMenu));
-    ChartAction = AddItem(view, kChartItem, {}, this, &TPXout::ChartRequested);
+    ChartAction = AddItem(view, kChartItem, {}, this, &TPXout::ChartClick);
     GoToAction = AddItem(view, kGoToItem, QKeySequence(Qt::CTRL | Qt::Key_G), this, &TPXout::GoToClick);
 
     Memo1->SetContextActions({CopyAction, CopyTableAction, SelectAllAction});
@@ -158,6 +158,11 @@ void TPXout::GoToClick()
     if (sections.empty()) return;
     const std::optional<std::size_t> chosen = ChooseSection(this, sections, Memo1->Caret().line);
     if (chosen) Memo1->GoToLine(sections[*chosen].heading);
+}
+
+void TPXout::ChartClick()
+{
+    pravex::ShowChartWindow(this, Source().scenario, CaretCutPoint());
 }
 
 std::optional<QString> TPXout::ChooseCsvFile()

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -34,6 +35,7 @@
 #include <unistd.h>
 
 #include "apperror.h"
+#include "chartwindow.h"
 #include "outputboxes.h"
 #include "pxoutput.h"
 #include "report.h"
@@ -230,6 +232,7 @@ private slots:
     void copyTableGivesTabSeparatedRows();
     void findFindsAndHighlights();
     void goToCutPointListsTheSections();
+    void chartItemOpensTheCaretsCutPoint();
     void saveAsCsvEqualsTheCommandLine_data();
     void saveAsCsvEqualsTheCommandLine();
     void failedCsvSaveNamesTheFile();
@@ -1022,6 +1025,24 @@ void TestOutputWindow::goToCutPointListsTheSections()
     QCOMPARE(view.TopLine(), LineStarting(view, QStringLiteral("Assumptions: Cut-point =   7")));
     QCOMPARE(window_->CaretCutPoint(), std::optional<int>(7));
     window_->hide();
+}
+
+void TestOutputWindow::chartItemOpensTheCaretsCutPoint()
+{
+    const pravex::Scenario scenario = pravex::testsupport::WorkedBinomial("1", "3");
+    pravex::Count cut = 0;
+    pravex::BuildReport(scenario, window_->Lines(), cut);
+    window_->SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
+    pravex::ReportView& view = *window_->Memo1;
+    const std::size_t heading = LineStarting(view, QStringLiteral("Assumptions: Cut-point =   3"));
+    view.SetSelection({heading + 12, 0}, {heading + 12, 0});
+    QVERIFY(window_->ChartAction->isEnabled());
+    window_->ChartAction->trigger();
+    pravex::ChartWindow* chart = pravex::FindChartWindow(window_.get());
+    QVERIFY(chart);
+    QVERIFY(WaitFor([chart] { return chart->IsReady(); }, 30000));
+    QCOMPARE(chart->CutPointBox->currentText(), QStringLiteral("3"));
+    chart->close();
 }
 
 void TestOutputWindow::saveAsCsvEqualsTheCommandLine_data()
