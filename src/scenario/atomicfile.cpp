@@ -98,6 +98,7 @@ AtomicFile::AtomicFile(std::string path, SaveOptions options) : path_(std::move(
     target_ = target.file;
     if (target.descriptor >= 0) {
         OpenDescriptor(target.descriptor);
+        quietPipe_ = options.fifo == FifoOpen::RefuseWithoutReader;
         return;
     }
     if (target.error == ELOOP) throw AtomicFileError(Refusal::LinkLoop, target.kind, path_);

@@ -24,9 +24,10 @@
 namespace pravex {
 
 // How a FIFO is opened. A program that must not wait (the desktop program)
-// refuses a FIFO that nobody reads, and a reader that goes away while it
-// writes is a write error instead of SIGPIPE. A filter waits for a reader, as
-// cat does, and SIGPIPE ends it as it ends any filter.
+// refuses a FIFO that nobody reads, and a reader of a FIFO or a descriptor
+// that goes away while it writes is a write error instead of SIGPIPE. A
+// filter waits for a reader, as cat does, and SIGPIPE ends it as it ends any
+// filter.
 enum class FifoOpen { RefuseWithoutReader, WaitForReader };
 
 struct SaveOptions {

@@ -803,6 +803,39 @@ TEST_F(SaveTargets, DescriptorNamesAreWrittenThroughTheDescriptor)
     EXPECT_EQ(ReadFile(PathOf("out.txt")), "x\none;two;three");
 }
 
+// The desktop program's way: a reader that went away is a write error, not
+// SIGPIPE (which would end the test program here).
+TEST_F(SaveTargets, VanishedReaderIsAWriteErrorNotASignal)
+{
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    ::close(pipe[0]);
+    try {
+        WriteFileAtomically("/proc/self/fd/" + std::to_string(pipe[1]), "a report");
+        ADD_FAILURE() << "wrote into a pipe without a reader";
+    } catch (const AtomicFileError& e) {
+        EXPECT_EQ(e.stage(), AtomicFileError::Stage::Write);
+        EXPECT_EQ(e.error(), EPIPE);
+    }
+    ::close(pipe[1]);
+
+    const std::string fifo = PathOf("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    AtomicFile file(fifo);
+    ::close(reader);
+    try {
+        file.Write("a report");
+        ADD_FAILURE() << "wrote into a FIFO without a reader";
+    } catch (const AtomicFileError& e) {
+        EXPECT_EQ(AtomicFileMessage(e, "pipe"), "Cannot write file pipe: " + std::string(std::strerror(EPIPE)));
+    }
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "no SIGPIPE left pending";
+}
+
 // Runs the check as a user whom the mode bits bind: this user, or as root
 // the user nobody in a child process. Its result is the check's exit value.
 int AsUnprivilegedUser(const std::function<int()>& check)
