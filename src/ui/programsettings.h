@@ -25,6 +25,7 @@ inline constexpr char kRecentScenariosKey[] = "RecentScenarios";
 inline constexpr char kScenarioLoadDialog[] = "LoadInfo";
 inline constexpr char kScenarioSaveDialog[] = "SaveInfo";
 inline constexpr char kReportSaveDialog[] = "Report";
+inline constexpr char kCsvSaveDialog[] = "Csv";
 
 // A fresh handle on the settings; QSettings shares one cache per file, so
 // handles are cheap and see each other's changes.

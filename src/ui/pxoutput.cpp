@@ -15,6 +15,7 @@
 #include "apperror.h"
 #include "atomicfile.h"
 #include "outputboxes.h"
+#include "programsettings.h"
 #include "textprinter.h"
 #include "widgets.h"
 
@@ -91,7 +92,7 @@ TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
     // focus, is the one a button gives the default back to.
     Resume->setDefault(true);
 
-    SaveDialog1 = MakeSaveDialog(kSaveDialogTitle, kSaveFilter, kSaveSuffix);
+    SaveDialog1 = nullptr;  // made when first used: start-up looks at no folder
     saveFileName_ = Latin1(kInitialSaveName);
 
     PrintDialog1 = nullptr;  // made for each print, see printClick
@@ -103,9 +104,10 @@ TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
     layout()->activate();  // the fixed size, now that the menus are known
 }
 
-QFileDialog* TPXout::MakeSaveDialog(const char* title, const char* filter, const char* suffix)
+QFileDialog* TPXout::MakeSaveDialog(const char* title, const char* filter, const char* suffix,
+                                    const char* folderName)
 {
-    auto* dialog = new QFileDialog(this, Latin1(title));
+    auto* dialog = new QFileDialog(this, Latin1(title), pravex::StartFolder(folderName));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(Latin1(filter));
@@ -142,12 +144,14 @@ void TPXout::reject()
 
 void TPXout::SaveClick()
 {
+    if (!SaveDialog1) SaveDialog1 = MakeSaveDialog(kSaveDialogTitle, kSaveFilter, kSaveSuffix, pravex::kReportSaveDialog);
     SaveDialog1->selectFile(saveFileName_);
     if (SaveDialog1->exec() != QDialog::Accepted) return;
     const QStringList chosen = SaveDialog1->selectedFiles();
     if (chosen.isEmpty()) return;
     const QString fileName = chosen.front();
     saveFileName_ = fileName;
+    pravex::RememberFolder(pravex::kReportSaveDialog, fileName);
     try {
         pravex::WriteFileAtomically(QFile::encodeName(fileName).toStdString(), Memo1->Text());
     } catch (...) {

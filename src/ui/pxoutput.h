@@ -114,7 +114,8 @@ protected:
 private:
     void BuildMenus();
     // A save dialog of Qt's own that asks before it replaces a file.
-    QFileDialog* MakeSaveDialog(const char* title, const char* filter, const char* suffix);
+    // Starts in the folder the dialog of this name was last used in.
+    QFileDialog* MakeSaveDialog(const char* title, const char* filter, const char* suffix, const char* folderName);
     void Find(bool forward);
     bool ChoosePrinter();
     // Prints with or without page headers: asks first for a long job, shows

@@ -23,6 +23,7 @@
 #include "chartwindow.h"
 #include "csvtable.h"
 #include "outputboxes.h"
+#include "programsettings.h"
 #include "pxoutput.h"
 #include "section.h"
 
@@ -168,7 +169,7 @@ void TPXout::ChartClick()
 std::optional<QString> TPXout::ChooseCsvFile()
 {
     if (!csvDialog_) {
-        csvDialog_ = MakeSaveDialog(kCsvDialogTitle, kCsvFilter, kCsvSuffix);
+        csvDialog_ = MakeSaveDialog(kCsvDialogTitle, kCsvFilter, kCsvSuffix, pravex::kCsvSaveDialog);
         csvFileName_ = Text(kInitialCsvName);
     }
     csvDialog_->selectFile(csvFileName_);
@@ -176,6 +177,7 @@ std::optional<QString> TPXout::ChooseCsvFile()
     const QStringList chosen = csvDialog_->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     csvFileName_ = chosen.front();
+    pravex::RememberFolder(pravex::kCsvSaveDialog, csvFileName_);
     return csvFileName_;
 }
 

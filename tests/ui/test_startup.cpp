@@ -3,11 +3,19 @@
 // with exit code 0.
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
+#include <QDir>
+#include <QFileDialog>
+#include <QSettings>
+#include <QUrl>
+
+#include "blockingfolder.h"
 #include "guitest.h"
+#include "programsettings.h"
 #include "numericfield.h"
 #include "pxinput.h"
 #include "pxoutput.h"
@@ -54,6 +62,53 @@ protected:
     }
 
 private slots:
+    // First of all: once a file dialog has been made, Qt keeps its folder
+    // for the whole process and no longer reads its settings for it.
+    //
+    // Every folder and file that Qt's settings and the program's name lies in
+    // a share that does not answer. Start-up up to the input window on
+    // screen, with its menus, looks at none of them; the dialogs wait until
+    // the user opens one, and then start in the folder last used.
+    void startUpLooksAtNoFolderOfTheSettings()
+    {
+        const QString share = TempPath(QStringLiteral("share"));
+        QVERIFY(QDir().mkpath(share));
+        const QString scenario = share + QStringLiteral("/herd.PVX");
+        {
+            QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+            qt.beginGroup(QStringLiteral("FileDialog"));
+            qt.setValue(QStringLiteral("lastVisited"), QUrl::fromLocalFile(share));
+            qt.setValue(QStringLiteral("history"), QStringList{QUrl::fromLocalFile(share).toString()});
+            qt.setValue(QStringLiteral("shortcuts"), QStringList{QUrl::fromLocalFile(share).toString()});
+        }
+        for (const char* dialog : {pravex::kScenarioLoadDialog, pravex::kScenarioSaveDialog, pravex::kReportSaveDialog})
+            pravex::RememberFolder(dialog, scenario);
+        pravex::AddRecentScenario(scenario);
+        pravex::ProgramSettings()->sync();
+
+        pravex::guitest::BlockingFolder blocking(share);
+        CreateWindows();
+        AboutSeen seen;
+        AnswerAbout(seen, [] { PXAbout->BitBtn1->click(); });
+        ShowStartWindows();
+        QVERIFY(QTest::qWaitForWindowExposed(PXIn));
+        PXIn->RecentMenu->popup(PXIn->mapToGlobal(QPoint()));
+        QVERIFY(WaitFor([] { return PXIn->RecentMenu->isVisible(); }));
+        PXIn->RecentMenu->close();
+        const QStringList touched = blocking.Touched();
+        QVERIFY2(touched.isEmpty(), qPrintable(QStringLiteral("looked at: ") + touched.join(QStringLiteral(", "))));
+
+        // Opened by the user: the dialog may look now, in the last folder.
+        blocking.Release();
+        QString folder;
+        AnswerNextModal([&folder](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) folder = dialog->directory().absolutePath();
+            pravex::guitest::CloseModal(modal);
+        });
+        PXIn->LoadInfoClick();
+        QCOMPARE(folder, share);
+    }
+
     // Created in order, all hidden; the input window's creation wrote the
     // defaults.
     void createsHiddenWindows()
