@@ -273,10 +273,9 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, SaveOp
 std::string AtomicFileMessage(const AtomicFileError& error, const std::string& name)
 {
     switch (error.stage()) {
-    case AtomicFileError::Stage::Create:
-        // A refused target says why; a file that could not be made does not.
-        if (error.refusal() == AtomicFileError::Refusal::None) return kCannotCreate + name;
-        return kCannotCreate + name + ": " + error.Reason();
+    // A refused target says why, and so does the system for a file that it
+    // could not make.
+    case AtomicFileError::Stage::Create: return kCannotCreate + name + ": " + error.Reason();
     case AtomicFileError::Stage::Write: return kCannotWrite + name + ": " + error.Reason();
     case AtomicFileError::Stage::Commit: break;
     }

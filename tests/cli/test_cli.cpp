@@ -228,7 +228,7 @@ TEST_F(CliTest, OutputFileHoldsTheSameBytesAndFailedSavesKeepTheOldFile)
     const std::string nowhere = (dir_ / "no-such-folder" / "pxout.txt").string();
     r = Run({"-o", nowhere});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "pravex-report: Cannot create file " + nowhere + "\n");
+    EXPECT_EQ(r.err, "pravex-report: Cannot create file " + nowhere + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(nowhere));
 
     // A write cut short (by a file-size limit of a few kilobytes, below the

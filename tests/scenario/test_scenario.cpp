@@ -566,7 +566,7 @@ TEST(AtomicFile, UncommittedFileLeavesNothingBehindAndMissingFolderFailsAtCreate
     } catch (const AtomicFileError& e) {
         EXPECT_EQ(e.stage(), AtomicFileError::Stage::Create);
         EXPECT_EQ(e.error(), ENOENT);
-        EXPECT_EQ(AtomicFileMessage(e, "out.txt"), "Cannot create file out.txt");
+        EXPECT_EQ(AtomicFileMessage(e, "out.txt"), "Cannot create file out.txt: No such file or directory");
     }
 }
 
@@ -578,7 +578,7 @@ TEST(AtomicFile, MessageNamesTheStageTheFileAndTheReason)
         int error;
         const char* message;
     } cases[] = {
-        {AtomicFileError::Stage::Create, EACCES, "Cannot create file /x/pxout.txt"},
+        {AtomicFileError::Stage::Create, EACCES, "Cannot create file /x/pxout.txt: Permission denied"},
         // A full disk or device is worded as the run time words code 101.
         {AtomicFileError::Stage::Write, ENOSPC, "Cannot write file /x/pxout.txt: Disk full"},
         {AtomicFileError::Stage::Commit, EACCES, "Cannot replace file /x/pxout.txt: Permission denied"},

@@ -616,13 +616,14 @@ void TestOutputWindow::failedSaveKeepsOldFile()
     if (how == "missing") {
         folder = TempPath(QStringLiteral("missing"));
         path = folder + QStringLiteral("/pxout.txt");
-        message = QStringLiteral("Cannot create file %1").arg(path);
+        // The save's own words first, then the system's reason.
+        message = QStringLiteral("Cannot create file %1: No such file or directory").arg(path);
     } else {
         WriteBytes(path, old);
         if (how == "read-only") {
             if (::geteuid() == 0) QSKIP("permissions do not stop the superuser");
             QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            message = QStringLiteral("Cannot create file %1").arg(path);
+            message = QStringLiteral("Cannot create file %1: Permission denied").arg(path);
         } else {
             message = QStringLiteral("Cannot write file %1: File too large").arg(path);
         }
