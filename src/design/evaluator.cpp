@@ -94,8 +94,31 @@ long double DesignEvaluator::Hse(std::int32_t n, std::int32_t c) const
     return SensIn(in_, figures_, se_, q_, ap_, n, c);
 }
 
+// Whether the probability is 1 by the support alone: every possible count of
+// reactors is at least c (sens), or below c (spec). A target of 1 is reached
+// only so; no finite precision tells 1 - 2^-200 from 1.
+bool DesignEvaluator::CertainlyOne(bool sens, std::int32_t n, std::int32_t c) const
+{
+    const bool herd = in_.model != Model::Binomial;
+    const std::int32_t N = in_.herd;
+    if (!sens) {  // the largest count a free herd can show
+        const std::int32_t top = in_.model == Model::Hypergeometric ? std::min(n, figures_.freePositives)
+                                                                    : (q_ == 0 ? 0 : n);
+        return c - 1 >= top;
+    }
+    if (in_.model == Model::Binomial) return c <= (ap_ == 1 ? n : 0);
+    if (in_.model == Model::Hypergeometric) return c <= std::max(0, n - (N - figures_.positives));
+    // Exact: the fewest reactors over the possible numbers y of infected.
+    const std::int32_t d = figures_.infected;
+    std::int32_t fewest = n;
+    for (std::int32_t y = std::max(0, n - (N - d)); herd && y <= std::min(n, d); ++y)
+        fewest = std::min(fewest, (se_ == 1 ? y : 0) + (q_ == 1 ? n - y : 0));
+    return c <= fewest;
+}
+
 bool DesignEvaluator::Reaches(long double value, double target, bool sens, std::int32_t n, std::int32_t c) const
 {
+    if (target == 1) return CertainlyOne(sens, n, c);
     if (std::fabs(value - static_cast<long double>(target)) > kTieWidth) return value >= target;
     const Precise& p = *precise_;
     const Precise50 exact = sens ? SensIn(in_, figures_, p.se, p.q, p.ap, n, c) : SpecIn(in_, figures_, p.q, n, c);

@@ -32,6 +32,7 @@ public:
 
 private:
     struct Precise;  // the inputs as 50-digit decimals
+    bool CertainlyOne(bool sens, std::int32_t n, std::int32_t c) const;
     bool Reaches(long double value, double target, bool sens, std::int32_t n, std::int32_t c) const;
 
     DesignInputs in_;

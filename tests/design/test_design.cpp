@@ -272,6 +272,27 @@ TEST(Design, TiesWithinTheTieWidthAreDecidedOnTheDecimals)
     EXPECT_EQ((*table)[1].cutPoint, 1);
 }
 
+// A target of 1 is reached only where the support makes the probability 1:
+// 1 - 0.5^n is 1 in any finite precision from n = 200 on, but never 1.
+TEST(Design, ATargetOfOneIsReachedOnlyWhereNothingElseCanHappen)
+{
+    const auto binomial = FindDesign(Inputs(Model::Binomial, 1.0, 1.0, 0, 0.5, 1000, 1.0, 1.0));
+    ASSERT_TRUE(binomial);
+    EXPECT_FALSE(binomial->found);
+    // Herd 200 with d = 100 and a perfect test: only a sample of more than the
+    // 100 free animals must hold an infected one.
+    const auto exact = FindDesign(Inputs(Model::Exact, 1.0, 1.0, 200, 0.5, 0, 1.0, 1.0));
+    ASSERT_TRUE(exact && exact->found);
+    EXPECT_EQ(exact->design.sampleSize, 101);
+    EXPECT_EQ(exact->design.cutPoint, 1);
+    EXPECT_EQ(exact->allLargerMeetFrom, 101);
+    // Specificity 0.9: HSp = 1 needs a cut-point above n, where HSe is 0.
+    const auto never = FindDesign(Inputs(Model::Exact, 1.0, 0.9, 200, 0.5, 0, 0.5, 1.0));
+    ASSERT_TRUE(never);
+    EXPECT_FALSE(never->found);
+    EXPECT_EQ(never->best.cutPoint, never->best.sampleSize + 1);
+}
+
 TEST(Design, FirstAnswerBeforeTheRestCancelAndThreads)
 {
     const DesignInputs in = Inputs(Model::Exact, 0.85, 0.98, 2000, 0.02);
