@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pravex needs to build, run and test.
 # As root it installs what is missing; as another user it prints the line to run.
-# With --bench it adds Google Benchmark, which only the benchmark needs
+# With --bench it adds Google Benchmark and R's epiR, which only the benchmarks need
 # (cmake -DPRAVEX_BENCH=ON); with --lengths the clang tools that
 # scripts/function-lengths.py needs.
 set -euo pipefail
@@ -15,7 +15,7 @@ packages=(
 )
 for option in "$@"; do
   case "$option" in
-    --bench) packages+=(libbenchmark-dev) ;;
+    --bench) packages+=(libbenchmark-dev r-cran-epir) ;;
     --lengths) packages+=(clang-tools-14) ;;
     *) echo "setup.sh: unknown option $option" >&2; exit 2 ;;
   esac

@@ -126,6 +126,56 @@ bool DesignEvaluator::Reaches(long double value, double target, bool sens, std::
     return exact >= goal || abs(exact - goal) <= kPreciseEqual;
 }
 
+namespace {
+
+// Chernoff's bound on a lower tail: for a sum of n independent 0/1 variables
+// with mean n p, and (Hoeffding 1963, Theorem 4) for n drawn without
+// replacement from a herd whose share of ones is p,
+//   P(X <= k) <= exp(-n KL(k / n || p)),  k < n p,
+//   KL(a || p) = a ln(a / p) + (1 - a) ln((1 - a) / (1 - p)).
+// Returns 1 (no information) when k >= n p.
+long double LowerTailBound(std::int32_t n, std::int32_t k, long double p)
+{
+    if (k < 0) return 0;
+    const long double a = static_cast<long double>(k) / n;
+    if (a >= p || p <= 0) return 1;
+    if (p >= 1) return 0;  // every draw is a one; k < n of them impossible
+    const long double kl = (a > 0 ? a * std::log(a / p) : 0.0L) + (1 - a) * std::log((1 - a) / (1 - p));
+    return std::exp(-n * kl);
+}
+
+}  // namespace
+
+// P(X <= c - 1) bounded from above. Exact model, with Se >= 1 - Sp so that
+// the reactors grow with the number Y of infected in the sample: for any y0,
+//   P(X <= c - 1) <= P(Y <= y0 - 1) + P(Bin(y0, Se) + Bin(n - y0, q) <= c - 1),
+// both bounded as above; y0 is tried at some spreads below the mean of Y.
+bool DesignEvaluator::SurelyMeets(std::int32_t n, std::int32_t c) const
+{
+    const long double allowed = (1.0L - in_.targetSens) * (1 - 1e-9L) - 1e-12L;  // far beyond rounding
+    if (allowed <= 0) return false;
+    const std::int32_t k = c - 1;
+    switch (in_.model) {
+    case Model::Binomial:
+        return LowerTailBound(n, k, ap_) <= allowed;
+    case Model::Hypergeometric:
+        return LowerTailBound(n, k, static_cast<long double>(figures_.positives) / in_.herd) <= allowed;
+    case Model::Exact:
+        break;
+    }
+    if (se_ < q_) return false;
+    const long double share = static_cast<long double>(figures_.infected) / in_.herd;
+    const long double mean = n * share, spread = std::sqrt(n * share * (1 - share)) + 1;
+    for (int step = 1; step <= 16; ++step) {
+        const auto y0 = static_cast<std::int32_t>(std::floor(mean - step * spread / 2));
+        if (y0 < 0) break;
+        const long double infected = LowerTailBound(n, y0 - 1, share);
+        const long double reactors = LowerTailBound(n, k, (y0 * se_ + (n - y0) * q_) / n);
+        if (infected + reactors <= allowed) return true;
+    }
+    return false;
+}
+
 Reach DesignEvaluator::Spec(std::int32_t n, std::int32_t c) const
 {
     const long double v = Hsp(n, c);

@@ -29,6 +29,9 @@ public:
     long double Hse(std::int32_t n, std::int32_t c) const;
     Reach Spec(std::int32_t n, std::int32_t c) const;
     Reach Sens(std::int32_t n, std::int32_t c) const;
+    // True only when a Chernoff bound proves that HSe(n, c) reaches the
+    // target by a clear margin; false says nothing. Far cheaper than Sens.
+    bool SurelyMeets(std::int32_t n, std::int32_t c) const;
 
 private:
     struct Precise;  // the inputs as 50-digit decimals

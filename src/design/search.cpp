@@ -8,7 +8,7 @@
 // later size of the run meets too. The smallest design lies in the first run
 // whose last size meets; the size from which all larger meet is found from
 // the last run backwards, with each run's first size evaluated on the worker
-// threads. The run ends come from HSp alone: the last n of a run is the
+// threads (or taken as meeting where a Chernoff bound already proves it). The run ends come from HSp alone: the last n of a run is the
 // largest with HSp(n, c) reaching the target, found by doubling steps and
 // bisection. `--table` evaluates every n instead.
 #include <algorithm>
@@ -179,7 +179,8 @@ bool FindAllLargerFrom(const DesignEvaluator& ev, Runs& runs, std::size_t design
         static_cast<std::int64_t>(later), ThreadCount(control), control,
         [&](std::int64_t i) {
             const Run& run = all[designRun + 1 + static_cast<std::size_t>(i)];
-            startMeets[static_cast<std::size_t>(i)] = ev.Sens(run.start, run.cut).reaches ? 1 : 0;
+            const bool meets = ev.SurelyMeets(run.start, run.cut) || ev.Sens(run.start, run.cut).reaches;
+            startMeets[static_cast<std::size_t>(i)] = meets ? 1 : 0;
         },
         [&](std::int64_t done) {
             Report(control, answer.maxSample + done * answer.maxSample / std::max<std::int64_t>(1, later), total);

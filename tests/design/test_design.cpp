@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "design.h"
+#include "evaluator.h"
 
 namespace {
 
@@ -398,6 +399,34 @@ TEST(DesignText, ParagraphCsvAndTable)
     const DesignInputs hopeless = Inputs(Model::Exact, 0.5, 0.9, 50, 0.02, 0, 0.99, 0.99);
     const std::string noText = DesignParagraph(hopeless, *FindDesign(hopeless));
     EXPECT_NE(noText.find("No sample of up to 50 animals meets both targets"), std::string::npos) << noText;
+}
+
+}  // namespace
+
+namespace {
+
+// The shortcut never claims a size that the full evaluation refuses: every
+// (n, c) of a grid in each model, with targets that put the boundary inside.
+TEST(Design, TheChernoffShortcutOnlyClaimsWhatTheEvaluationConfirms)
+{
+    const DesignInputs inputs[] = {
+        Inputs(Model::Binomial, 0.9, 0.99, 0, 0.05, 0, 0.9),
+        Inputs(Model::Hypergeometric, 0.85, 0.98, 2000, 0.02, 0, 0.6),
+        Inputs(Model::Exact, 0.85, 0.98, 2000, 0.02, 0, 0.95),
+        Inputs(Model::Exact, 0.6, 0.7, 500, 0.3, 0, 0.99),
+    };
+    for (const DesignInputs& in : inputs) {
+        const pravex::design::DesignEvaluator ev(in);
+        int claimed = 0;
+        for (int n = 1; n <= std::min(in.herd > 0 ? in.herd : 2000, 2000); n += 7) {
+            for (int c = 1; c <= n; c += 1 + n / 40) {
+                if (!ev.SurelyMeets(n, c)) continue;
+                ++claimed;
+                ASSERT_TRUE(ev.Sens(n, c).reaches) << ModelName(in.model) << " n " << n << " c " << c;
+            }
+        }
+        EXPECT_GT(claimed, 0) << ModelName(in.model);  // the shortcut is taken at all
+    }
 }
 
 }  // namespace
