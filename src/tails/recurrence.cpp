@@ -39,18 +39,27 @@ std::int64_t UnitsFor(long double bound)
 
 double RelativeBound(std::int64_t units)
 {
+    // x / (1 - x) <= x (1 + 2x) for x <= 1/2; rounded up: the products' own
+    // roundings and the conversion are far below the 2^-40 added.
     const long double x = static_cast<long double>(units) * kExtendedUnit;
-    // Rounded up: the quotient's own rounding and the conversion are far
-    // below the 2^-40 added.
-    return static_cast<double>(x / (1.0L - x) * (1.0L + 0x1p-40L));
+    return static_cast<double>(x * (1.0L + 2 * x) * (1.0L + 0x1p-40L));
 }
 
 ScaledReal ScaledReal::Normalized(long double m, std::int64_t e)
 {
-    if (m == 0) return {};
-    int shift = 0;
-    const long double f = std::frexp(m, &shift);  // m = f * 2^shift, f in [0.5, 1)
-    return {2 * f, e + shift - 1};
+    std::uint16_t se = 0;
+    std::memcpy(&se, reinterpret_cast<const char*>(&m) + 8, 2);
+    const int biased = se & 0x7FFF;
+    if (biased == 0 || biased == 0x7FFF) {  // zero, subnormal, or not finite
+        if (m == 0) return {};
+        int shift = 0;
+        const long double f = std::frexp(m, &shift);  // m = f * 2^shift, f in [0.5, 1)
+        return {2 * f, e + shift - 1};
+    }
+    // The same significand with the exponent of [1, 2): exact.
+    const std::uint16_t one = static_cast<std::uint16_t>((se & 0x8000) | kExponentBias);
+    std::memcpy(reinterpret_cast<char*>(&m) + 8, &one, 2);
+    return {m, e + biased - kExponentBias};
 }
 
 long double PowerOfTwo(std::int64_t e)

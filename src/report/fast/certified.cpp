@@ -23,6 +23,7 @@ constexpr long double kExtendedHalfUnit = 0x1p-65L;
 // accurate value's own below the x87 range.
 constexpr long double kBelowDoubles = 0x1p-1000L;
 constexpr int kMaxThousandths = 1000;
+constexpr long double kRoundToInteger = 0x1.8p63L;
 
 constexpr int kFieldWidth = 10;
 constexpr int kDecimals = 3;
@@ -84,11 +85,13 @@ std::string FormatAccurate(const ScaledReal& v)
 
 int CertifiedThousandths(long double a, long double bound)
 {
-    const long double t = a * kThousand;
-    const long double whole = std::floor(t);
-    const long double fraction = t - whole;
-    if (!(std::fabs(fraction - kHalf) > bound * kThousand + kFieldMargin)) return -1;
-    const long double printed = whole + (fraction > kHalf ? 1 : 0);
+    // The halves are j + 1/2; with h = 1000 a - 1/2, the nearest is at the
+    // integer j nearest to h, found by adding and taking away 1.5 * 2^63
+    // (the sum's unit is 1 for |h| < 2^62).
+    const long double h = a * kThousand - kHalf;
+    const long double j = (h + kRoundToInteger) - kRoundToInteger;
+    if (!(std::fabs(h - j) > bound * kThousand + kFieldMargin)) return -1;
+    const long double printed = h > j ? j + 1 : j;
     if (!(printed >= 0 && printed <= kMaxThousandths)) return -1;
     return static_cast<int>(printed);
 }
@@ -99,7 +102,7 @@ long double ChainBound(bool binomial, int herd, int n, int count)
     const long double stored = (binomial ? 2.0L * n + 1 : static_cast<long double>(herd)) + sums;
     const long double extended = (binomial ? 3.0L * n + 1 : 2.0L * herd) + sums;
     const long double x = stored * kStoredUnit + extended * kExtendedUnit;
-    return x / (1 - x);
+    return x * (1 + 2 * x);  // at least x / (1 - x) for x <= 1/2
 }
 
 bool CertifiedTable::Applies(const Scenario& scenario)
@@ -158,7 +161,7 @@ void CertifiedTable::Fields(std::size_t row, std::size_t column, int first, int 
         const CountedReal lower = tails.Lower(cut);
         const long double L = lower.value.ToLongDouble();
         const long double gamma = lower.Bound();
-        const long double exactAtMost = L / (1 - gamma) + kBelowDoubles;
+        const long double exactAtMost = L * (1 + 2 * gamma) + kBelowDoubles;  // gamma < 1/2
         // The accurate value and its error, then the chain's.
         const long double a = column == 0 ? L : 1.0L - L;
         const long double subtraction = column == 0 ? 0.0L : kExtendedHalfUnit;

@@ -530,7 +530,7 @@ TableModel SizesModel(const Scenario& scenario)
 void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCut, const FastReportOptions& options)
 {
     const CutRange cuts = CutPoints(scenario);
-    if (!cuts.Empty() && CertifiedTable::Applies(scenario)) {
+    if (options.certify && !cuts.Empty() && CertifiedTable::Applies(scenario)) {
         CertifiedTable table(scenario);
         const TableModel model = SizesModel(scenario);
         SectionFeed feed(scenario, model, &table, SectionEngine::Keep::Texts, options);

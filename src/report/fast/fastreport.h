@@ -38,6 +38,8 @@ struct FastReportOptions {
     // If set, receives the number of cells whose text the reference's chain
     // decided (near a rounding boundary) once the report is written.
     std::uint64_t* chainCells = nullptr;
+    // False: every cell by the chain, none certified (for comparisons).
+    bool certify = true;
 };
 
 class ReportCancelled : public std::exception {
