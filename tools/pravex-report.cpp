@@ -60,29 +60,48 @@ public:
     virtual void Finish() = 0;
 };
 
-class StdoutSink : public ByteSink {
+// Gathers the bytes into large writes: a report of many short lines
+// otherwise spends its time in per-call overhead.
+class BufferedSink : public ByteSink {
 public:
-    void Write(std::string_view bytes) override
-    {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) Fail();
-    }
-    void Finish() override
-    {
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail();
-    }
-
-private:
-    [[noreturn]] static void Fail() { throw std::runtime_error("standard output: write failed"); }
-};
-
-class FileSink : public ByteSink {
-public:
-    explicit FileSink(const std::string& path) : file_(path, {FifoOpen::WaitForReader}) {}
     void Write(std::string_view bytes) override
     {
         buffer_.append(bytes);
         if (buffer_.size() >= kChunk) Flush();
     }
+
+protected:
+    void Flush()
+    {
+        WriteOut(buffer_);
+        buffer_.clear();
+    }
+    virtual void WriteOut(std::string_view bytes) = 0;
+
+private:
+    static constexpr std::size_t kChunk = 1 << 16;
+    std::string buffer_;
+};
+
+class StdoutSink : public BufferedSink {
+public:
+    void Finish() override
+    {
+        Flush();
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail();
+    }
+
+private:
+    void WriteOut(std::string_view bytes) override
+    {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) Fail();
+    }
+    [[noreturn]] static void Fail() { throw std::runtime_error("standard output: write failed"); }
+};
+
+class FileSink : public BufferedSink {
+public:
+    explicit FileSink(const std::string& path) : file_(path, {FifoOpen::WaitForReader}) {}
     void Finish() override
     {
         Flush();
@@ -90,14 +109,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t kChunk = 1 << 16;
-    void Flush()
-    {
-        file_.Write(buffer_);
-        buffer_.clear();
-    }
+    void WriteOut(std::string_view bytes) override { file_.Write(bytes); }
     AtomicFile file_;
-    std::string buffer_;
 };
 
 class ReportTextSink : public LineSink {

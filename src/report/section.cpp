@@ -1,6 +1,7 @@
 #include "section.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "numberfields.h"
 
@@ -10,6 +11,22 @@ namespace {
 
 constexpr int kValueWidth = 10;
 constexpr int kDecimals = 3;
+
+// ", Sensitivity = x.xxx, Specificity = x.xxx.": the same in every section
+// of a report, so formatted once per pair of values (compared by their bits)
+// on each thread.
+const std::string& TestFigures(const Scenario& scenario)
+{
+    const double figures[2] = {scenario.Sens(), scenario.Spec()};
+    thread_local double cached[2] = {std::nan(""), std::nan("")};
+    thread_local std::string text;
+    if (std::memcmp(cached, figures, sizeof figures) != 0) {
+        text = ", Sensitivity = " + FormatFixed(figures[0], 5, kDecimals) + ", Specificity = " +
+               FormatFixed(figures[1], 5, kDecimals) + ".";
+        std::memcpy(cached, figures, sizeof figures);
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -26,9 +43,7 @@ CutRange CutPoints(const Scenario& scenario)
 void WriteSectionOpening(const Scenario& scenario, LineSink& lines, Count cut)
 {
     lines.Append("");
-    lines.Append(kAssumptionsLead + FormatInteger(cut, 3) + ", Sensitivity = " +
-                 FormatFixed(scenario.Sens(), 5, kDecimals) + ", Specificity = " +
-                 FormatFixed(scenario.Spec(), 5, kDecimals) + ".");
+    lines.Append(kAssumptionsLead + FormatInteger(cut, 3) + TestFigures(scenario));
     if (IsWithReplacement(scenario)) {
         lines.Append("Sampling with replacement");
         lines.Append("Column headings are HSENS followed by prevalence");

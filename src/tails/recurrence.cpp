@@ -8,12 +8,8 @@ namespace pravex {
 
 namespace {
 
-// A term is kept within 2^+-kFrameSpan of its frame; a step changes it by at
-// most a factor 10000 * 2^1074 either way (the binomial ratio with p and
-// 1 - p at least the smallest double), so the next step is still far inside
-// the x87 range, and a sum, at most 10001 such terms, too.
-constexpr long double kFrameHigh = 0x1p8000L;
-constexpr long double kFrameLow = 0x1p-8000L;
+// The starts are put back to [1, 2) below this, as the terms are.
+constexpr long double kStartFloor = 0x1p-8000L;
 // A sum beyond this in the term's frame is more than 2^16000 times the term.
 constexpr long double kFreeze = 0x1p16000L;
 // The look-ahead of an upper tail stops past the mode once its term is this
@@ -36,14 +32,6 @@ std::int64_t UnitsFor(long double bound)
 }
 
 }  // namespace
-
-double RelativeBound(std::int64_t units)
-{
-    // x / (1 - x) <= x (1 + 2x) for x <= 1/2; rounded up: the products' own
-    // roundings and the conversion are far below the 2^-40 added.
-    const long double x = static_cast<long double>(units) * kExtendedUnit;
-    return static_cast<double>(x * (1.0L + 2 * x) * (1.0L + 0x1p-40L));
-}
 
 ScaledReal ScaledReal::Normalized(long double m, std::int64_t e)
 {
@@ -77,10 +65,12 @@ long double PowerOfTwo(std::int64_t e)
 long double ScaledReal::ToLongDouble() const
 {
     if (m == 0) return 0;
-    // m in [1, 2): the product is exact while it stays normal.
+    // The product is exact unless it falls below the normal range.
     if (e >= kMinNormalExponent && e <= kMaxExponent) return m * PowerOfTwo(e);
-    if (e > kMaxExponent) return std::numeric_limits<long double>::infinity();
-    return std::ldexp(m, static_cast<int>(std::max<std::int64_t>(e, -20000)));
+    const ScaledReal n = Normalized(m, e);
+    if (n.e > kMaxExponent) return std::numeric_limits<long double>::infinity();
+    if (n.e >= kMinNormalExponent) return n.m * PowerOfTwo(n.e);
+    return std::ldexp(n.m, static_cast<int>(std::max<std::int64_t>(n.e, -20000)));
 }
 
 std::vector<CountedReal> BinomialStarts(double p, int last)
@@ -94,12 +84,12 @@ std::vector<CountedReal> BinomialStarts(double p, int last)
     for (std::size_t m = 1; m < out.size(); ++m) {
         v *= q;
         units += qExact ? 1 : 2;
-        if (v != 0 && v < kFrameLow) {
+        if (v != 0 && v < kStartFloor) {
             const ScaledReal r = ScaledReal::Normalized(v, e);
             v = r.m;
             e = r.e;
         }
-        out[m] = {ScaledReal::Normalized(v, e), units};
+        out[m] = {{v, e}, units};
     }
     return out;
 }
@@ -116,12 +106,12 @@ std::vector<CountedReal> HypergeometricStarts(int N, int D, int last)
                                          : static_cast<long double>(n + 1) / static_cast<long double>(n + 1 - M);
         v *= factor;
         units += 2;
-        if (v < kFrameLow) {
+        if (v < kStartFloor) {
             const ScaledReal r = ScaledReal::Normalized(v, e);
             v = r.m;
             e = r.e;
         }
-        out[static_cast<std::size_t>(n + 1)] = {ScaledReal::Normalized(v, e), units};
+        out[static_cast<std::size_t>(n + 1)] = {{v, e}, units};
     }
     return out;
 }
@@ -149,6 +139,7 @@ TailRecurrence TailRecurrence::Binomial(int n, double p, const CountedReal& star
         t.e_ = start.value.e;
         t.termUnits_ = start.units;
     }
+    t.frameScale_ = PowerOfTwo(t.e_);
     t.k_ = t.first_;
     return t;
 }
@@ -167,25 +158,10 @@ TailRecurrence TailRecurrence::Hypergeometric(int N, int n, int D, const Counted
     t.last_ = std::min(D, n);
     t.t_ = start.value.m;
     t.e_ = start.value.e;
+    t.frameScale_ = PowerOfTwo(t.e_);
     t.termUnits_ = start.units;
     t.k_ = t.first_;
     return t;
-}
-
-long double TailRecurrence::Ratio(int k) const
-{
-    if (binomial_) return static_cast<long double>(n_ - k) * r_ / static_cast<long double>(k + 1);
-    const std::int64_t up = static_cast<std::int64_t>(D_ - k) * (n_ - k);
-    const std::int64_t down = static_cast<std::int64_t>(k + 1) * (N_ - D_ - n_ + k + 1);
-    return static_cast<long double>(up) / static_cast<long double>(down);
-}
-
-void TailRecurrence::Step()
-{
-    t_ *= Ratio(k_);
-    ++k_;
-    termUnits_ += unitsPerStep_;
-    if (!(t_ <= kFrameHigh && t_ >= kFrameLow)) Reframe();
 }
 
 // The term back to [1, 2) in a new frame, the sum along with it: exact
@@ -197,6 +173,7 @@ void TailRecurrence::Reframe()
     const int d = std::ilogb(t_);
     t_ = std::scalbn(t_, -d);
     e_ += d;
+    frameScale_ = PowerOfTwo(e_);
     if (frozen_) return;
     const long double s = std::scalbn(s_, -d);
     if (s > kFreeze) {
@@ -212,16 +189,19 @@ CountedReal TailRecurrence::Lower(int cut)
 {
     if (cut - 1 < first_) return {};        // no term: exactly 0
     if (cut - 1 >= last_) return {{1.0L, 0}, 0};  // every term: exactly 1
-    while (k_ <= cut - 1) {
-        if (!frozen_) {
-            s_ += t_;
-            // The terms' roundings only grow with k; one more per addition.
-            sumUnits_ = termUnits_ + (k_ - first_ + 1);
-        }
-        Step();
-    }
+    ForEachLowerInRange(cut, 1, [](int, long double, std::int64_t) {});
     if (frozen_) return {frozenSum_, sumUnits_};
     return {ScaledReal::Normalized(s_, e_), sumUnits_};
+}
+
+long double TailRecurrence::LowerInRange(int cut, std::int64_t& units)
+{
+    long double value = 0;
+    ForEachLowerInRange(cut, 1, [&](int, long double v, std::int64_t u) {
+        value = v;
+        units = u;
+    });
+    return value;
 }
 
 CountedReal TailRecurrence::Upper(int cut)

@@ -29,11 +29,18 @@ namespace pravex {
 inline constexpr long double kExtendedUnit = 0x1p-64L;
 
 // gamma(units) = units u / (1 - units u), rounded up: the relative error bound
-// of a value reached through that many roundings of at most u each.
-double RelativeBound(std::int64_t units);
+// of a value reached through that many roundings of at most u each; as
+// x (1 + 2x) with x = units u, which is at least that for x <= 1/2. The
+// products' own roundings are far below the 2^-40 added.
+inline long double RelativeBoundExtended(std::int64_t units)
+{
+    const long double x = static_cast<long double>(units) * kExtendedUnit;
+    return x * (1.0L + 2 * x) * (1.0L + 0x1p-40L);
+}
+inline double RelativeBound(std::int64_t units) { return static_cast<double>(RelativeBoundExtended(units)); }
 
-// m * 2^e, with e apart from the x87 exponent range. Normalized: m = 0, or m
-// in [1, 2).
+// m * 2^e, with e apart from the x87 exponent range; m is 0 or a normal x87
+// value (Normalized puts it in [1, 2)).
 struct ScaledReal {
     long double m = 0;
     std::int64_t e = 0;
@@ -58,7 +65,8 @@ struct CountedReal {
 // The first binomial term T_0 = (1 - p)^n for n = 0 .. last: q = 1 - p in
 // extended precision (exact when p >= 2^-11, one rounding otherwise), then n
 // products, q^(n+1) = q^n * q, one rounding each. A rounding of q carries
-// into q^n as n roundings. p is in [0, 1].
+// into q^n as n roundings. p is in [0, 1]. The values' m lie in
+// [2^-8000, 1] (or are 0), not normalized.
 std::vector<CountedReal> BinomialStarts(double p, int last);
 
 // The first hypergeometric term that can differ from 0, for a herd of N with
@@ -82,6 +90,15 @@ public:
 
     // P(X <= cut - 1), the sum of the terms below cut.
     CountedReal Lower(int cut);
+    // The same as an x87 value, for callers that need no exponent beyond its
+    // range: values below 2^-9000 may come out as 0 or subnormal (an absolute
+    // error below 2^-9000); units receives the roundings.
+    long double LowerInRange(int cut, std::int64_t& units);
+    // LowerInRange(cut) for cut = first .. first + count - 1, handed to
+    // visit(i, value, units) with i = cut - first: one pass that keeps the
+    // term and the sum in registers.
+    template <class Visit>
+    void ForEachLowerInRange(int first, int count, Visit&& visit);
     // P(X >= cut), computed as such where it is small: 1 - Lower(cut) while
     // that lower tail is at most one half, otherwise the sum of the terms
     // from cut on (the part left out is bounded and counted). Call after
@@ -92,9 +109,24 @@ public:
     int LastTerm() const { return last_; }
 
 private:
+    // A term is kept within 2^+-8000 of its frame; a step changes it by at
+    // most a factor 10000 * 2^1074 either way (the binomial ratio with p and
+    // 1 - p at least the smallest double), so the next step is still far
+    // inside the x87 range, and a sum, at most 10001 such terms, too.
+    static constexpr long double kFrameHigh = 0x1p8000L;
+    static constexpr long double kFrameLow = 0x1p-8000L;
+
     TailRecurrence() = default;
-    long double Ratio(int k) const;  // T_(k+1) / T_k, rounded; exact integer parts
-    void Step();
+    // T_(k+1) / T_k, rounded: the binomial ((n - k) r) / (k + 1), the
+    // hypergeometric ((D - k)(n - k)) / ((k + 1)(N - D - n + k + 1)) of exact
+    // integers.
+    long double Ratio(int k) const
+    {
+        if (binomial_) return static_cast<long double>(n_ - k) * r_ / static_cast<long double>(k + 1);
+        const std::int64_t up = static_cast<std::int64_t>(D_ - k) * (n_ - k);
+        const std::int64_t down = static_cast<std::int64_t>(k + 1) * (N_ - D_ - n_ + k + 1);
+        return static_cast<long double>(up) / static_cast<long double>(down);
+    }
     void Reframe();
     bool BuildLookAhead(int cut);
 
@@ -109,6 +141,7 @@ private:
     long double t_ = 0;
     long double s_ = 0;
     std::int64_t e_ = 0;
+    long double frameScale_ = 1;  // 2^e_ in the x87 range (0 below it)
     std::int64_t termUnits_ = 0;
     std::int64_t sumUnits_ = 0;
     // Once the sum lies beyond 2^16000 times the term (past the mode, so all
@@ -125,5 +158,45 @@ private:
     std::int64_t lookE_ = 0;
     std::int64_t lookUnits_ = 0;
 };
+
+template <class Visit>
+void TailRecurrence::ForEachLowerInRange(int first, int count, Visit&& visit)
+{
+    long double t = t_, s = s_;
+    int k = k_;
+    std::int64_t termUnits = termUnits_;
+    for (int i = 0; i < count; ++i) {
+        const int cut = first + i;
+        if (cut - 1 < first_ || cut - 1 >= last_) {  // no term: exactly 0; every term: exactly 1
+            visit(i, cut - 1 < first_ ? 0.0L : 1.0L, std::int64_t{0});
+            continue;
+        }
+        while (k <= cut - 1) {
+            if (!frozen_) {
+                s += t;
+                // The terms' roundings only grow with k; one more per addition.
+                sumUnits_ = termUnits + (k - first_ + 1);
+            }
+            t *= Ratio(k);
+            ++k;
+            termUnits += unitsPerStep_;
+            if (!(t <= kFrameHigh && t >= kFrameLow)) {
+                t_ = t;
+                s_ = s;
+                Reframe();
+                t = t_;
+                s = s_;
+            }
+        }
+        // The sum times its frame's scale: s <= 10001 * 2^8000 and the value
+        // is at most about 1, so a frame below the x87 range holds only
+        // values below 2^-9000.
+        visit(i, frozen_ ? frozenSum_.ToLongDouble() : s * frameScale_, sumUnits_);
+    }
+    t_ = t;
+    s_ = s;
+    k_ = k;
+    termUnits_ = termUnits;
+}
 
 }  // namespace pravex

@@ -213,8 +213,7 @@ TEST(ScaledReal, ValuesBeyondTheX87RangeKeepTheirExponent)
     EXPECT_TRUE(std::isinf((ScaledReal{1.0L, 20000}.ToLongDouble())));
     // 0.5^10000 from the starts: exactly 2^-10000.
     const auto starts = BinomialStarts(0.5, 10000);
-    EXPECT_EQ(starts[10000].value.m, 1.0L);
-    EXPECT_EQ(starts[10000].value.e, -10000);
+    EXPECT_EQ(starts[10000].value.ToLongDouble(), std::ldexp(1.0L, -10000));
 }
 
 }  // namespace

@@ -20,9 +20,10 @@ constexpr long double kFieldMargin = 1e-14L;
 constexpr long double kStoredUnit = 0x1p-53L;
 constexpr long double kExtendedHalfUnit = 0x1p-65L;
 // Covers a conversion below the double range (at most 2^-1075) and the
-// accurate value's own below the x87 range.
+// accurate value's own below 2^-9000.
 constexpr long double kBelowDoubles = 0x1p-1000L;
 constexpr int kMaxThousandths = 1000;
+constexpr long double kNearlyZero = 0x1p-20L;
 constexpr long double kRoundToInteger = 0x1.8p63L;
 
 constexpr int kFieldWidth = 10;
@@ -93,7 +94,9 @@ int CertifiedThousandths(long double a, long double bound)
     if (!(std::fabs(h - j) > bound * kThousand + kFieldMargin)) return -1;
     const long double printed = h > j ? j + 1 : j;
     if (!(printed >= 0 && printed <= kMaxThousandths)) return -1;
-    return static_cast<int>(printed);
+    // Through a double (exact for these integers): an x87 conversion to an
+    // integer reloads the control word twice, which stalls the pipeline.
+    return static_cast<int>(static_cast<double>(printed));
 }
 
 long double ChainBound(bool binomial, int herd, int n, int count)
@@ -156,18 +159,23 @@ void CertifiedTable::Fields(std::size_t row, std::size_t column, int first, int 
     TailRecurrence& tails = tails_[row * kTableColumns + column];
     const Count n = sizes_[row];
     const std::size_t at = kSizeWidth + static_cast<std::size_t>(kFieldWidth) * column;
-    for (int s = 0; s < count; ++s) {
+    tails.ForEachLowerInRange(first, count, [&](int s, long double L, std::int64_t units) {
         const int cut = first + s;
-        const CountedReal lower = tails.Lower(cut);
-        const long double L = lower.value.ToLongDouble();
-        const long double gamma = lower.Bound();
+        char* field = sections[static_cast<std::size_t>(s)][row].data() + at;
+        // Far from every boundary: L within 2^-20 of 0 or of 1, with bounds
+        // below 2^-20 (every bound here is below 1e-11), prints as 0 or 1.
+        if (L < kNearlyZero || L > 1 - kNearlyZero) {
+            const bool one = (L > kHalf) == (column == 0);
+            WriteThousandths(field, one ? kMaxThousandths : 0);
+            return;
+        }
+        const long double gamma = RelativeBoundExtended(units);
         const long double exactAtMost = L * (1 + 2 * gamma) + kBelowDoubles;  // gamma < 1/2
         // The accurate value and its error, then the chain's.
         const long double a = column == 0 ? L : 1.0L - L;
         const long double subtraction = column == 0 ? 0.0L : kExtendedHalfUnit;
         const long double accurate = exactAtMost * gamma + subtraction + kBelowDoubles;
         const long double chain = exactAtMost * ChainBound(binomial_, herd_, n, cut - 1) + subtraction + kBelowDoubles;
-        char* field = sections[static_cast<std::size_t>(s)][row].data() + at;
         const int thousandths = CertifiedThousandths(a, accurate + chain);
         if (thousandths >= 0) {
             WriteThousandths(field, thousandths);
@@ -175,7 +183,7 @@ void CertifiedTable::Fields(std::size_t row, std::size_t column, int first, int 
             const std::string text = ChainField(row, column, cut);
             std::copy(text.begin(), text.end(), field);
         }
-    }
+    });
 }
 
 void CertifiedTable::Values(std::size_t row, std::size_t column, int first, int count,

@@ -152,14 +152,11 @@ public:
           units_(certified != nullptr ? rows_ * kColumns : rows_), keep_(keep), cancel_(cancel),
           states_(certified != nullptr ? 0 : rows_ * kColumns)
     {
+        // Certified cells write their fields into the row's text.
+        const std::vector<std::string> rows = certified_ != nullptr ? RowTemplates() : std::vector<std::string>(rows_);
         for (std::size_t b = 0; b < 2; ++b) {
             if (keep_ == Keep::Texts) {
-                texts_[b].resize(batchSections);
-                for (auto& section : texts_[b]) section.resize(rows_);
-                // Certified cells write their fields into the row's text.
-                if (certified_ != nullptr)
-                    for (auto& section : texts_[b])
-                        for (std::size_t row = 0; row < rows_; ++row) section[row] = FormatTableRow({model.sizes[row], 0, {}});
+                texts_[b].assign(batchSections, rows);
             } else if (keep_ == Keep::Values) {
                 values_[b].resize(batchSections);
                 for (auto& section : values_[b]) section.resize(rows_);
@@ -227,6 +224,15 @@ public:
     }
 
 private:
+    // Each row's text at its full length, the sample size in place.
+    std::vector<std::string> RowTemplates() const
+    {
+        std::vector<std::string> rows;
+        rows.reserve(rows_);
+        for (std::size_t row = 0; row < rows_; ++row) rows.push_back(FormatTableRow({model_.sizes[row], 0, {}}));
+        return rows;
+    }
+
     bool Cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
     bool Stopping() const { return abort_.load(std::memory_order_relaxed) || Cancelled(); }
 
