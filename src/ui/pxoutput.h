@@ -122,7 +122,7 @@ private:
     // its progress with Cancel.
     void PrintJob(bool headers);
     pravex::PrintOptions Options(bool headers, const pravex::PageFrame& frame) const;
-    bool ConfirmPages(int pages);
+    bool ConfirmPages(int pages, const char* question);
     std::optional<QString> ChooseCsvFile();
     // The error box for a save that failed; call it inside the catch block.
     void ShowSaveError(const QString& fileName);
@@ -140,6 +140,7 @@ extern TPXout* PXout;
 inline constexpr char kUnnamedScenario[] = "Untitled scenario";
 inline constexpr char kManyPagesTitle[] = "Print";
 inline constexpr char kManyPages[] = "The report takes %1 pages. Print all %1 pages?";
+inline constexpr char kManyPagesPreview[] = "The report takes %1 pages. Show all %1 pages?";
 inline constexpr char kPrintingTitle[] = "Printing";
 inline constexpr char kPrintingLabel[] = "Printing page %1 of %2...";
 inline constexpr char kCsvDialogTitle[] = "Save Pravex Table as CSV";

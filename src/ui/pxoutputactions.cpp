@@ -234,10 +234,10 @@ bool TPXout::ChoosePrinter()
     return PrintDialog1->exec() == QDialog::Accepted;
 }
 
-bool TPXout::ConfirmPages(int pages)
+bool TPXout::ConfirmPages(int pages, const char* question)
 {
     if (pages <= kAskPages) return true;
-    QMessageBox box(QMessageBox::Question, Text(kManyPagesTitle), Text(kManyPages).arg(pages),
+    QMessageBox box(QMessageBox::Question, Text(kManyPagesTitle), Text(question).arg(pages),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -258,7 +258,7 @@ void TPXout::PrintJob(bool headers)
     pravex::PrintOptions options = Options(headers, frame);
     try {
         const int pages = pravex::CountPages(printer_, Memo1->font(), *Memo1, options);
-        if (!ConfirmPages(pages)) return;
+        if (!ConfirmPages(pages, kManyPages)) return;
         std::unique_ptr<QProgressDialog> progress;
         if (pages > kQuietPages) {
             progress = std::make_unique<QProgressDialog>(Text(kPrintingLabel).arg(1).arg(pages),
@@ -285,8 +285,15 @@ void TPXout::PrintJob(bool headers)
     }
 }
 
+// The preview draws every page before it shows one: a long report is asked
+// about first, as a long print is.
 void TPXout::PreviewClick()
 {
+    try {
+        if (!ConfirmPages(pravex::CountPages(printer_, Memo1->font(), *Memo1), kManyPagesPreview)) return;
+    } catch (...) {
+        return ShowApplicationError(this, CurrentErrorText());
+    }
     QPrintPreviewDialog preview(&printer_, this);
     QAction* headers = new QAction(Text(kPreviewHeaders), &preview);
     headers->setObjectName(QStringLiteral("pageHeaders"));

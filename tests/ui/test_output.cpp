@@ -1199,6 +1199,15 @@ void TestOutputWindow::previewShowsEitherLayout()
     // With headers, fewer lines fit and sections are kept whole: more pages.
     QVERIFY2(headerPages > plainPages, qPrintable(QStringLiteral("%1 against %2").arg(headerPages).arg(plainPages)));
     QVERIFY(QDir(TempDir().path()).isEmpty());  // a preview prints nothing
+
+    // A long report is asked about first; No shows no preview.
+    pravex::ReportLines& lines = window_->Lines();
+    lines.Clear();
+    const int longer = 101 * perPage + 1;
+    for (int i = 0; i < longer; ++i) lines.Append("row " + std::to_string(i));
+    auto question = ExpectMessageBox(QStringLiteral("The report takes 102 pages. Show all 102 pages?"), QMessageBox::No);
+    window_->PreviewClick();
+    QVERIFY2(question->matched, qPrintable(question->text));
 }
 
 PRAVEX_GUI_TEST_MAIN(TestOutputWindow)
