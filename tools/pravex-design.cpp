@@ -234,8 +234,7 @@ int Run(int argc, char** argv)
         Emit(bytes, t.output);
         return found ? kExitFound : kExitNone;
     } catch (const AtomicFileError& e) {
-        std::cerr << kProgram << ": " << (e.stage() == AtomicFileError::Stage::Create ? "Cannot create file " : "")
-                  << e.what() << "\n";
+        std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
         std::cerr << kProgram << ": " << e.what() << "\n";
     }
