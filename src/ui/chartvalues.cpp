@@ -19,13 +19,13 @@ ReportValues CollectReportValues(const Scenario& scenario, const FastReportOptio
     if (start <= stop)
         values.cells.reserve(static_cast<std::size_t>(stop - start + 1) * SampleSizes(scenario).size() *
                              ReportValues::kColumns);
-    ForEachTableRowFast(
+    ForEachAccurateRow(
         scenario,
-        [&values](Count cut, const TableRow& row) {
+        [&values](Count cut, const AccurateRow& row) {
             if (values.cuts.empty() || values.cuts.back() != cut) values.cuts.push_back(cut);
             if (values.cuts.size() == 1) values.sizes.push_back(row.n);
-            values.cells.push_back(row.hspec);
-            for (long double hsens : row.hsens) values.cells.push_back(static_cast<double>(hsens));
+            values.cells.push_back(static_cast<double>(row.hspec.ToLongDouble()));
+            for (const ScaledReal& hsens : row.hsens) values.cells.push_back(static_cast<double>(hsens.ToLongDouble()));
         },
         options);
     return values;

@@ -1,6 +1,6 @@
-// The report's values for its charts: every section's rows as the row-value
-// API gives them (the numbers pravex-report's CSV prints), not the report's
-// three-decimal text.
+// The report's values for its charts: every section's rows with the exact
+// probabilities that the CSV export writes (ForEachAccurateRow), not the
+// report's three-decimal text.
 #pragma once
 
 #include <array>
@@ -18,8 +18,9 @@ struct ReportValues {
 
     std::vector<Count> cuts;   // the sections' cut-points, in report order
     std::vector<Count> sizes;  // the rows' sample sizes, the same in every section
-    // cuts x sizes x kColumns, each as the CSV prints it: the double HSPEC,
-    // each extended HSENS rounded once to a double.
+    // cuts x sizes x kColumns, each the double that the CSV prints to 17
+    // significant digits: the accurate value rounded once to a double (0
+    // where it lies below the double range, too small to draw).
     std::vector<double> cells;
     // "HSPEC", then "HSENS " and the prevalence as the report prints it.
     std::array<std::string, kColumns> labels;

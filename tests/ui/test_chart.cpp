@@ -31,6 +31,7 @@
 #include "chartsave.h"
 #include "chartview.h"
 #include "chartwindow.h"
+#include "csvtable.h"
 #include "programsettings.h"
 #include "fastreport.h"
 #include "pxoutput.h"
@@ -56,16 +57,23 @@ Scenario WorkedBinomial() { return pravex::testsupport::WorkedBinomial("1", "3")
 using Row = std::array<double, kColumns>;
 using RowsByCut = std::map<Count, std::vector<std::pair<Count, Row>>>;
 
-// The row-value API's values, as the CSV export writes them.
-RowsByCut ApiRows(const Scenario& scenario)
+// The values of the CSV export, read back from its text: 17 significant
+// digits give every double exactly.
+RowsByCut CsvRows(const Scenario& scenario)
 {
+    struct Lines : pravex::LineSink {
+        void Append(std::string_view line) override { text.emplace_back(line); }
+        std::vector<std::string> text;
+    } lines;
+    pravex::WriteCsvTable(scenario, lines);
     RowsByCut rows;
-    pravex::ForEachTableRowFast(scenario, [&rows](Count cut, const pravex::TableRow& row) {
-        Row values{row.hspec};
-        for (int i = 0; i < pravex::kPrevalenceCount; ++i)
-            values[static_cast<std::size_t>(i + 1)] = static_cast<double>(row.hsens[static_cast<std::size_t>(i)]);
-        rows[cut].emplace_back(row.n, values);
-    });
+    for (std::size_t i = 1; i < lines.text.size(); ++i) {  // after the head row
+        const QStringList fields = QString::fromStdString(lines.text[i]).split(QLatin1Char(','));
+        if (fields.size() != kColumns + 2) return {};
+        Row values{};
+        for (int c = 0; c < kColumns; ++c) values[static_cast<std::size_t>(c)] = fields[c + 2].toDouble();
+        rows[static_cast<Count>(fields[0].toInt())].emplace_back(static_cast<Count>(fields[1].toInt()), values);
+    }
     return rows;
 }
 
@@ -90,9 +98,9 @@ RowsByCut PrintedRows(const std::string& report)
 
 bool SameBits(double a, double b) { return pravex::testsupport::Bits(a) == pravex::testsupport::Bits(b); }
 
-// The chart's curves hold exactly the row at each point, and lie within half
-// a thousandth of the printed row.
-void CheckPoint(const ChartView& view, std::size_t point, Count x, const Row& api, const Row& printed)
+// The chart's curves hold exactly the CSV export's row at each point, and lie
+// within half a thousandth of the printed row.
+void CheckPoint(const ChartView& view, std::size_t point, Count x, const Row& csv, const Row& printed)
 {
     for (int c = 0; c < kColumns; ++c) {
         const QLineSeries* series = view.CurveSeries(c);
@@ -100,14 +108,14 @@ void CheckPoint(const ChartView& view, std::size_t point, Count x, const Row& ap
         QVERIFY(static_cast<std::size_t>(series->count()) > point);
         const QPointF p = series->at(static_cast<int>(point));
         QCOMPARE(p.x(), static_cast<double>(x));
-        QVERIFY2(SameBits(p.y(), api[static_cast<std::size_t>(c)]),
-                 qPrintable(QStringLiteral("curve %1 at x %2: %3, the API gives %4")
+        QVERIFY2(SameBits(p.y(), csv[static_cast<std::size_t>(c)]),
+                 qPrintable(QStringLiteral("curve %1 at x %2: %3, the CSV export has %4")
                                 .arg(c)
                                 .arg(x)
                                 .arg(p.y(), 0, 'g', 17)
-                                .arg(api[static_cast<std::size_t>(c)], 0, 'g', 17)));
-        // The printed figure is the value rounded to three decimals; 1e-9
-        // covers the decimal reading of the printed text.
+                                .arg(csv[static_cast<std::size_t>(c)], 0, 'g', 17)));
+        // The printed figure is the chain's value rounded to three decimals;
+        // 1e-9 covers the chain's error (below 3e-12) and the reading.
         QVERIFY2(std::abs(p.y() - printed[static_cast<std::size_t>(c)]) <= 0.0005 + 1e-9,
                  qPrintable(QStringLiteral("curve %1 at x %2: %3, printed %4")
                                 .arg(c)
@@ -207,21 +215,21 @@ void TestChart::curvesHoldTheReportsValues_data()
 }
 
 // Every point of both views, for every cut-point and sample size, against the
-// row-value API bit for bit and the printed golden report.
+// CSV export bit for bit and the printed golden report.
 void TestChart::curvesHoldTheReportsValues()
 {
     QFETCH(QString, golden);
     QFETCH(bool, binomial);
     const Scenario scenario = binomial ? WorkedBinomial() : Scenario();
-    const RowsByCut api = ApiRows(scenario);
+    const RowsByCut csv = CsvRows(scenario);
     const RowsByCut printed = PrintedRows(pravex::testsupport::GoldenText(golden.toStdString()));
-    QCOMPARE(printed.size(), api.size());
+    QCOMPARE(printed.size(), csv.size());
     QCOMPARE(printed.size(), binomial ? 3u : 10u);  // the golden files' sections
 
     ChartWindow* window = OpenChart(scenario);
     QVERIFY(window);
-    QCOMPARE(window->CutPointBox->count(), static_cast<int>(api.size()));
-    const std::size_t rows = api.begin()->second.size();
+    QCOMPARE(window->CutPointBox->count(), static_cast<int>(csv.size()));
+    const std::size_t rows = csv.begin()->second.size();
     QCOMPARE(window->SampleSizeBox->count(), static_cast<int>(rows));
     for (int c = 0; c < kColumns; ++c)
         QCOMPARE(window->BySampleSize->CurveSeries(c)->name(), QString::fromStdString(window->Values().labels[c]));
@@ -229,7 +237,7 @@ void TestChart::curvesHoldTheReportsValues()
                                                                       : QStringLiteral("HSENS 0.010"));
 
     int cutIndex = 0;
-    for (const auto& [cut, section] : api) {
+    for (const auto& [cut, section] : csv) {
         window->CutPointBox->setCurrentIndex(cutIndex);
         QCOMPARE(window->CutPointBox->currentText(), QString::number(cut));
         QCOMPARE(window->BySampleSize->CurveSeries(0)->count(), static_cast<int>(section.size()));
@@ -241,9 +249,9 @@ void TestChart::curvesHoldTheReportsValues()
     }
     for (std::size_t r = 0; r < rows; ++r) {
         window->SampleSizeBox->setCurrentIndex(static_cast<int>(r));
-        QCOMPARE(window->ByCutPoint->CurveSeries(0)->count(), static_cast<int>(api.size()));
+        QCOMPARE(window->ByCutPoint->CurveSeries(0)->count(), static_cast<int>(csv.size()));
         std::size_t point = 0;
-        for (const auto& [cut, section] : api)
+        for (const auto& [cut, section] : csv)
             CheckPoint(*window->ByCutPoint, point++, cut, section[r].second, printed.at(cut)[r].second);
     }
 }
@@ -251,23 +259,23 @@ void TestChart::curvesHoldTheReportsValues()
 void TestChart::boxAndArrowKeysChooseTheCurves()
 {
     const Scenario scenario;  // cut-points 1 to 10, sample sizes 10 to 80
-    const RowsByCut api = ApiRows(scenario);
+    const RowsByCut csv = CsvRows(scenario);
     ChartWindow* window = OpenChart(scenario);
     QVERIFY(window);
     QCOMPARE(window->focusWidget(), window->CutPointBox);
     auto firstHspec = [&] { return window->BySampleSize->CurveSeries(0)->at(0).y(); };
-    QVERIFY(SameBits(firstHspec(), api.at(1)[0].second[0]));
+    QVERIFY(SameBits(firstHspec(), csv.at(1)[0].second[0]));
     QVERIFY(window->BySampleSize->chart()->title().endsWith(QStringLiteral("cut-point 1")));
 
     QTest::keyClick(window->CutPointBox, Qt::Key_Down);
     QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("2"));
-    QVERIFY(SameBits(firstHspec(), api.at(2)[0].second[0]));
-    QVERIFY(!SameBits(api.at(1)[0].second[0], api.at(2)[0].second[0]));  // the step shows
+    QVERIFY(SameBits(firstHspec(), csv.at(2)[0].second[0]));
+    QVERIFY(!SameBits(csv.at(1)[0].second[0], csv.at(2)[0].second[0]));  // the step shows
     QVERIFY(window->BySampleSize->chart()->title().endsWith(QStringLiteral("cut-point 2")));
     QTest::keyClick(window->CutPointBox, Qt::Key_End);
     QTest::keyClick(window->CutPointBox, Qt::Key_Down);  // stays at the last
     QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("10"));
-    QVERIFY(SameBits(firstHspec(), api.at(10)[0].second[0]));
+    QVERIFY(SameBits(firstHspec(), csv.at(10)[0].second[0]));
     QTest::keyClick(window->CutPointBox, Qt::Key_Up);
     QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("9"));
 
@@ -277,7 +285,7 @@ void TestChart::boxAndArrowKeysChooseTheCurves()
     QCOMPARE(window->focusWidget(), window->SampleSizeBox);
     QTest::keyClick(window->SampleSizeBox, Qt::Key_Down);
     QCOMPARE(window->SampleSizeBox->currentText(), QStringLiteral("20"));
-    QVERIFY(SameBits(window->ByCutPoint->CurveSeries(3)->at(4).y(), api.at(5)[1].second[3]));
+    QVERIFY(SameBits(window->ByCutPoint->CurveSeries(3)->at(4).y(), csv.at(5)[1].second[3]));
 }
 
 // As from the output window with the caret in a section: that section's
@@ -285,17 +293,17 @@ void TestChart::boxAndArrowKeysChooseTheCurves()
 void TestChart::opensAtTheCutPointAsked()
 {
     const Scenario scenario;
-    const RowsByCut api = ApiRows(scenario);
+    const RowsByCut csv = CsvRows(scenario);
     ChartWindow* window = pravex::ShowChartWindow(owner_.get(), scenario, 4);
     QVERIFY(WaitReady(window));
     QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("4"));
-    QVERIFY(SameBits(window->BySampleSize->CurveSeries(2)->at(3).y(), api.at(4)[3].second[2]));
+    QVERIFY(SameBits(window->BySampleSize->CurveSeries(2)->at(3).y(), csv.at(4)[3].second[2]));
 
     window->Views->setCurrentIndex(1);
     QCOMPARE(pravex::ShowChartWindow(owner_.get(), scenario, 7), window);
     QCOMPARE(window->Views->currentIndex(), 0);
     QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("7"));
-    QVERIFY(SameBits(window->BySampleSize->CurveSeries(2)->at(3).y(), api.at(7)[3].second[2]));
+    QVERIFY(SameBits(window->BySampleSize->CurveSeries(2)->at(3).y(), csv.at(7)[3].second[2]));
     QCOMPARE(pravex::ShowChartWindow(owner_.get(), scenario, 99), window);  // no such section
     QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("7"));
 
@@ -310,7 +318,7 @@ void TestChart::opensAtTheCutPointAsked()
 void TestChart::tooltipGivesTheValuesUnderThePointer()
 {
     const Scenario scenario = WorkedBinomial();
-    const RowsByCut api = ApiRows(scenario);
+    const RowsByCut csv = CsvRows(scenario);
     ChartWindow* window = OpenChart(scenario);
     QVERIFY(window);
     window->show();
@@ -322,10 +330,10 @@ void TestChart::tooltipGivesTheValuesUnderThePointer()
     QVERIFY(WaitFor([view] { return view->scene()->isActive() && view->scene()->hasFocus(); }));
     QChart* chart = view->chart();
     // A little right of the point at sample size 20 on the HSPEC curve.
-    const Row& row = api.at(1)[1].second;
+    const Row& row = csv.at(1)[1].second;
     const QPointF inChart = chart->mapToPosition(QPointF(20, row[0]), view->CurveSeries(0));
     const QPoint at = view->mapFromScene(chart->mapToScene(inChart)) + QPoint(4, 0);
-    // Expected: every curve's value at sample size 20, from the API.
+    // Expected: every curve's value at sample size 20, from the CSV export.
     QString expected = QStringLiteral("Sample size 20");
     const char* labels[] = {"HSPEC", "HSENS 0.100", "HSENS 0.200", "HSENS 0.300", "HSENS 0.400", "HSENS 0.500"};
     for (int c = 0; c < kColumns; ++c)
