@@ -25,6 +25,10 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 // sections than kMaxBatchSections, so that progress still moves.
 constexpr std::size_t kBatchRowTexts = 4096;
 constexpr std::size_t kMaxBatchSections = 32;
+// Certified cells go to the threads as blocks of whole rows once there are
+// this many rows per thread, some kBlocksPerThread blocks each.
+constexpr std::size_t kRowsPerThreadForBlocks = 8;
+constexpr std::size_t kBlocksPerThread = 16;
 
 // What the cells of one report share: the rows' sample sizes and, per
 // protocol, what a term needs.
@@ -134,9 +138,11 @@ struct CellState {
 // Computes the sections' rows on a fixed set of worker threads, a batch of
 // consecutive sections at a time. The writing thread starts a batch; the
 // workers take units of work from a shared counter and bring them through
-// the batch's cut-points: with certified cells a unit is one cell of a row
-// (one column), so that a report of few rows still keeps every thread busy;
-// with the chain it is a row, its six cells side by side. A cell's values
+// the batch's cut-points: with certified cells and few rows a unit is one
+// cell of a row (one column), so that a report of eleven rows still keeps
+// fifteen threads busy; with many rows it is a block of whole rows, so that
+// the threads meet seldom and never write into the same row's text; with
+// the chain it is a row, its six cells side by side. A cell's values
 // depend on nothing but its own earlier ones, so a unit can run ahead of the
 // others within the batch; batches keep the threads' meetings few when
 // sections are short, and the row texts bounded by the rows.
@@ -149,7 +155,8 @@ public:
     SectionEngine(const TableModel& model, CertifiedTable* certified, unsigned threads, std::size_t batchSections,
                   Keep keep, const std::atomic<bool>* cancel)
         : model_(model), certified_(certified), rows_(model.sizes.size()),
-          units_(certified != nullptr ? rows_ * kColumns : rows_), keep_(keep), cancel_(cancel),
+          unitRows_(UnitRows(certified != nullptr, rows_, threads)),
+          units_(unitRows_ == 0 ? rows_ * kColumns : (rows_ + unitRows_ - 1) / unitRows_), keep_(keep), cancel_(cancel),
           states_(certified != nullptr ? 0 : rows_ * kColumns)
     {
         // Certified cells write their fields into the row's text.
@@ -220,7 +227,8 @@ public:
 
     int RowsDone() const
     {
-        return static_cast<int>(unitsDone_.load(std::memory_order_relaxed) / (units_ / std::max<std::size_t>(rows_, 1)));
+        const std::size_t done = unitsDone_.load(std::memory_order_relaxed);
+        return static_cast<int>(unitRows_ == 0 ? done / kColumns : std::min(rows_, done * unitRows_));
     }
 
 private:
@@ -231,6 +239,16 @@ private:
         rows.reserve(rows_);
         for (std::size_t row = 0; row < rows_; ++row) rows.push_back(FormatTableRow({model_.sizes[row], 0, {}}));
         return rows;
+    }
+
+    // Rows per unit of work: 0 for single cells (certified, and rows too few
+    // to keep the threads busy), 1 for the chain's rows, else blocks of some
+    // sixteen per thread.
+    static std::size_t UnitRows(bool certified, std::size_t rows, unsigned threads)
+    {
+        if (!certified) return 1;
+        if (rows < kRowsPerThreadForBlocks * threads) return 0;
+        return std::max<std::size_t>(1, rows / (kBlocksPerThread * threads));
     }
 
     bool Cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
@@ -280,10 +298,14 @@ private:
             if (Stopping()) return;
             const std::size_t unit = nextUnit_.fetch_add(1, std::memory_order_relaxed);
             if (unit >= units_) return;
-            if (certified_ != nullptr)
+            if (certified_ == nullptr) {
+                if (!RunRow(unit, first, count, buffer)) return;
+            } else if (unitRows_ == 0) {
                 RunCell(unit / kColumns, unit % kColumns, first, count, buffer);
-            else if (!RunRow(unit, first, count, buffer))
-                return;
+            } else {
+                for (std::size_t row = unit * unitRows_; row < std::min(rows_, (unit + 1) * unitRows_); ++row)
+                    for (std::size_t column = 0; column < kColumns; ++column) RunCell(row, column, first, count, buffer);
+            }
             unitsDone_.fetch_add(1, std::memory_order_relaxed);
         }
     }
@@ -357,6 +379,7 @@ private:
     const TableModel& model_;
     CertifiedTable* const certified_;  // none: the chain for every cell
     const std::size_t rows_;
+    const std::size_t unitRows_;
     const std::size_t units_;
     const Keep keep_;
     const std::atomic<bool>* cancel_;
