@@ -288,6 +288,17 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
     return std::nullopt;
 }
 
+// A member of the scenario file that its entry field refuses reads as 0, as
+// on loading into the input window: the report goes on with 0, and standard
+// error says which. The options' values are never refused ones, so every
+// member refused after them came from the file.
+void NoteRefusedMembers(const Scenario& scenario, const std::string& file)
+{
+    for (FieldId id : RefusedFields(scenario))
+        std::cerr << kProgram << ": " << file << ": " << FieldTitle(id) << " reads as 0: its stored value "
+                  << scenario.Text(id) << " lies outside the range (" << FieldRangeText(id) << ")\n";
+}
+
 // The defaults or the scenario file, then the protocol and the options, each
 // through its entry field's rules.
 Scenario BuildScenario(const Options& options)
@@ -304,6 +315,7 @@ Scenario BuildScenario(const Options& options)
                                                                          : SamplingProtocol::WithoutReplacement);
     for (std::size_t i = 0; i < options.members.size(); ++i)
         if (options.members[i]) ApplyMemberOption(scenario, MemberOptions()[i], *options.members[i]);
+    if (!options.scenarioFile.empty()) NoteRefusedMembers(scenario, options.scenarioFile);
     return scenario;
 }
 

@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -122,6 +123,62 @@ const char* EntryMessage(EntryStatus status)
     case EntryStatus::Valid: break;
     }
     return "";
+}
+
+namespace {
+
+// The fields' captions, in the order of FieldId; the sample sizes' captions
+// ("Start", "Stop", "Step") named in full, as they stand without their page.
+constexpr std::array<const char*, kFieldCount> kFieldTitles{
+    "Sensitivity",  "Specificity",  "Start sample size", "Stop sample size", "Sample size step",
+    "Population size", "Prevalence 1", "Prevalence 2", "Prevalence 3", "Prevalence 4",
+    "Prevalence 5", "Start cut-point", "Stop cut-point"};
+
+// A range end as a person writes it: 0, 1, 10000.
+std::string RangeEnd(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+}  // namespace
+
+const char* FieldTitle(FieldId id) { return kFieldTitles[static_cast<std::size_t>(id)]; }
+
+std::string FieldRangeText(FieldId id)
+{
+    const FieldSpec& spec = Field(id);
+    const char* kind = spec.kind == FieldKind::Real ? "a number from " : "a whole number from ";
+    return kind + RangeEnd(spec.low) + " to " + RangeEnd(spec.high);
+}
+
+std::string EntryErrorMessage(FieldId id, EntryStatus status)
+{
+    return std::string(EntryMessage(status)) + ". " + FieldTitle(id) + " takes " + FieldRangeText(id) + ".";
+}
+
+std::vector<FieldId> RefusedFields(const Scenario& scenario)
+{
+    std::vector<FieldId> refused;
+    for (const FieldSpec& spec : Fields())
+        if (ParseEntry(spec, scenario.Text(spec.id)).status != EntryStatus::Valid) refused.push_back(spec.id);
+    return refused;
+}
+
+InputPage FieldPage(FieldId id)
+{
+    switch (id) {
+    case FieldId::Sens:
+    case FieldId::Spec: return InputPage::Tests;
+    case FieldId::StartSam:
+    case FieldId::StopSam:
+    case FieldId::StepSam:
+    case FieldId::PopSize: return InputPage::Sampling;
+    case FieldId::StartCut:
+    case FieldId::StopCut: return InputPage::CutPoints;
+    default: return InputPage::Prevalence;
+    }
 }
 
 std::string FormatEntryReal(double value) { return FormatFixed(value, 0, 3); }

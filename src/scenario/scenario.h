@@ -90,6 +90,14 @@ std::int32_t ReadEntryInt(const FieldSpec& spec, std::string_view text);
 // The message an entry field shows for a status other than Valid.
 const char* EntryMessage(EntryStatus status);
 
+// The field's name as its caption shows it to the user ("Start cut-point").
+const char* FieldTitle(FieldId id);
+// What the field takes: "a number from 0 to 1", "a whole number from 1 to 100".
+std::string FieldRangeText(FieldId id);
+// The entry message, then the field's name and what it takes: "Value is not
+// within required range. Sensitivity takes a number from 0 to 1."
+std::string EntryErrorMessage(FieldId id, EntryStatus status);
+
 // The text a field shows after a write.
 std::string FormatEntryReal(double value);                           // three decimals
 std::string FormatEntryInteger(const FieldSpec& spec, std::int64_t value);  // 16-bit: low 16 bits
@@ -127,6 +135,10 @@ private:
     std::array<std::string, kFieldCount> texts_;
 };
 
+// The members whose text their entry field refuses, in the file's order:
+// each of them reads as 0.
+std::vector<FieldId> RefusedFields(const Scenario& scenario);
+
 // Se*x + (1 - Sp)*(1 - x) with the scenario's sensitivity and specificity:
 // both products and the differences in extended precision, the sum stored
 // once as a double.
@@ -136,6 +148,9 @@ double ApparentPrevalence(const Scenario& scenario, double x);
 // window's texts.
 enum class InputPage : int { Tests, Sampling, Prevalence, CutPoints, About };
 inline constexpr int kInputPageCount = 5;
+
+// The page that holds the member's field.
+InputPage FieldPage(FieldId id);
 
 struct CheckFailure {
     std::string message;

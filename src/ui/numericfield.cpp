@@ -125,8 +125,14 @@ void NumericField::ReportEntryError()
     const pravex::EntryStatus status = Status();
     if (status == pravex::EntryStatus::Valid) return;
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kEntryErrorTitle),
-                    QString::fromLatin1(pravex::EntryMessage(status)), QMessageBox::Ok, this);
+                    QString::fromStdString(pravex::EntryErrorMessage(spec_.id, status)), QMessageBox::Ok, this);
     box.exec();
+}
+
+void NumericField::ShowEntryError()
+{
+    SetErrorColours(true);
+    ReportEntryError();
 }
 
 void NumericField::SetErrorColours(bool on)

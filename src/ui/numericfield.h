@@ -55,6 +55,10 @@ public:
     std::int32_t ReadInt() const;
 
     bool InError() const { return inError_; }
+    // The error colours until the entry is valid again.
+    void MarkError() { SetErrorColours(true); }
+    // The error colours and the box that names the field and what it takes.
+    void ShowEntryError();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -417,11 +417,29 @@ bool TPXIn::ValidateInputs()
     return result;
 }
 
+bool TPXIn::RefuseEntryErrors()
+{
+    const std::vector<FieldId> refused = pravex::RefusedFields(CurrentScenario());
+    if (refused.empty()) return false;
+    for (FieldId id : refused) FieldFor(id)->MarkError();
+    FieldFor(refused.front())->ShowEntryError();
+    ShowField(refused.front());
+    return true;
+}
+
+void TPXIn::ShowField(FieldId id)
+{
+    // The page first: a field on a hidden page cannot take the focus.
+    SelectPage(pravex::FieldPage(id));
+    FieldFor(id)->setFocus(Qt::OtherFocusReason);
+}
+
 void TPXIn::CrunchClick()
 {
     // The handler waits in an event loop of its own; a second click meanwhile
     // must not start a second report into the same view.
     if (crunching_) return;
+    if (RefuseEntryErrors()) return;
     if (!ValidateInputs()) return;
     crunching_ = true;
     QString error;
@@ -449,8 +467,47 @@ std::optional<QString> TPXIn::RunFileDialog(QFileDialog& dialog)
     return files.front();
 }
 
+bool TPXIn::ConfirmSaveAsZero()
+{
+    const std::vector<FieldId> refused = pravex::RefusedFields(CurrentScenario());
+    if (refused.empty()) return true;
+    for (FieldId id : refused) FieldFor(id)->MarkError();
+    QMessageBox box(QMessageBox::Warning, Latin1(kFieldsTitle), Latin1(kSaveAsZero) + FieldLines(refused),
+                    QMessageBox::Save | QMessageBox::Cancel, this);
+    box.setInformativeText(Latin1(kSaveAnyway));
+    box.setDefaultButton(QMessageBox::Cancel);
+    if (box.exec() == QMessageBox::Save) return true;
+    ShowField(refused.front());
+    return false;
+}
+
+void TPXIn::MarkLoadedOutOfRange(const QString& path)
+{
+    const std::vector<FieldId> refused = pravex::RefusedFields(CurrentScenario());
+    if (refused.empty()) return;
+    for (FieldId id : refused) FieldFor(id)->MarkError();
+    QMessageBox box(QMessageBox::Warning, Latin1(kFieldsTitle),
+                    Latin1(kLoadedOutOfRange).arg(QDir::toNativeSeparators(path)) + FieldLines(refused),
+                    QMessageBox::Ok, this);
+    box.exec();
+    ShowField(refused.front());
+}
+
+QString TPXIn::FieldLines(const std::vector<FieldId>& ids) const
+{
+    QString lines;
+    for (FieldId id : ids) {
+        QString entry = FieldFor(id)->text().trimmed();
+        if (entry.isEmpty()) entry = Latin1(kBlankEntry);
+        lines += QLatin1Char('\n') + Latin1(kFieldLine).arg(Latin1(pravex::FieldTitle(id)), entry,
+                                                            QString::fromStdString(pravex::FieldRangeText(id)));
+    }
+    return lines;
+}
+
 void TPXIn::SaveInfoClick()
 {
+    if (!ConfirmSaveAsZero()) return;
     QFileDialog& dialog = SaveDialog();
     const std::optional<QString> path = ChooseFile(dialog);
     if (!path) return;
@@ -493,4 +550,5 @@ void TPXIn::LoadScenario(const QString& path)
     pravex::ApplyRecord(record, scenario);
     WriteFields(scenario);
     pravex::AddRecentScenario(path);
+    MarkLoadedOutOfRange(path);
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "numericfield.h"
 #include "probability.h"
@@ -126,6 +127,10 @@ public:
     void SelectPage(pravex::InputPage page);
 
     bool ValidateInputs();
+    // Crunch's first step: a field whose entry is out of range or not a
+    // number is not computed as 0. Shows the first one's box, its page and
+    // focus, every such field in its error colours; true when there is one.
+    bool RefuseEntryErrors();
 
     // Threads of the report engine; 0: every core.
     unsigned ReportThreads = 0;
@@ -200,6 +205,15 @@ private:
     void BuildFrame();
     // Writes the thirteen members' texts into the fields; the protocol stays.
     void WriteFields(const pravex::Scenario& scenario);
+    // Save Info's warning before it saves refused entries as 0; true to save.
+    bool ConfirmSaveAsZero();
+    // After a load: the fields whose value lies outside their range in their
+    // error colours, named in one box.
+    void MarkLoadedOutOfRange(const QString& path);
+    // The page of the field shown, the field focused.
+    void ShowField(pravex::FieldId id);
+    // A line for each field: its name, its entry and what it takes.
+    QString FieldLines(const std::vector<pravex::FieldId>& ids) const;
 
     std::array<NumericField*, pravex::kFieldCount> fields_{};
     bool centred_ = false;
@@ -218,6 +232,15 @@ inline constexpr char kOpenDialogTitleAfterLoad[] = "Load A Stored Scenario";
 inline constexpr char kSaveDialogFilter[] = "Pravex scenario (*.PVX)";
 inline constexpr char kOpenDialogFilter[] = "Pravec data (*.PVX)";
 inline constexpr char kScenarioSuffix[] = "PVX";
+inline constexpr char kFieldsTitle[] = "Pravex";
+inline constexpr char kSaveAsZero[] =
+    "These fields hold an entry out of range or not a number, and Save Info saves each of them as 0:";
+inline constexpr char kSaveAnyway[] = "Save anyway?";
+inline constexpr char kLoadedOutOfRange[] =
+    "%1\nThese fields hold a value outside their range and read as 0 until it is corrected:";
+// One line per field: its name, its entry and what it takes.
+inline constexpr char kFieldLine[] = "%1: %2 (%3)";
+inline constexpr char kBlankEntry[] = "blank";
 inline constexpr char kReadOnlyRefused[] = "%1\nThis file is read-only. Choose a file that can be written.";
 
 // The menus' texts; '&' marks the mnemonic.

@@ -145,7 +145,10 @@ TEST_F(CliTest, CheckMessagesArriveOnStandardErrorAndStopTheReport)
     SaveScenarioFile((dir_ / "step.PVX").string(), record);
     const Result r = Run({(dir_ / "step.PVX").string(), "--cuts", "5:3"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Start cut point is bigger than stop cut point!\nStep sample size must be at least 1!\n");
+    EXPECT_EQ(r.err, "pravex-report: " + (dir_ / "step.PVX").string() +
+                         ": Sample size step reads as 0: its stored value 0 lies outside the range (a whole number "
+                         "from 1 to 100)\nStart cut point is bigger than stop cut point!\nStep sample size must be at "
+                         "least 1!\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -199,6 +202,39 @@ TEST_F(CliTest, UsageErrorsAreOneLinePointingToHelp)
     const Result version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.out.find("pravex-report"), std::string::npos);
+}
+
+// A stored value outside its field's range reads as 0, as in the input
+// window: the report and the exit status are those of the scenario with 0
+// there, and standard error names each such member.
+TEST_F(CliTest, StoredValuesOutsideTheRangeAreNamedOnStandardError)
+{
+    ScenarioRecord record = RecordFromScenario(Scenario{});
+    record.Sens = 2.5;
+    const std::string file = (dir_ / "sens.PVX").string();
+    SaveScenarioFile(file, record);
+    Result r = Run({file});
+    const Result zero = Run({"--sens", "0"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, zero.status);
+    EXPECT_TRUE(r.out == zero.out) << "the report differs from that of Sensitivity 0";
+    EXPECT_EQ(r.err, "pravex-report: " + file +
+                         ": Sensitivity reads as 0: its stored value 2.500 lies outside the range (a number from 0 "
+                         "to 1)\n");
+
+    // Two members, the one the option replaces no longer read as 0; the
+    // stop cut-point read as 0 fails the first check, as it always did.
+    record.Prev[2] = -1;
+    record.StopCut = 20000;
+    SaveScenarioFile(file, record);
+    r = Run({file, "--sens", "0.9"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "pravex-report: " + file +
+                         ": Prevalence 3 reads as 0: its stored value -1.000 lies outside the range (a number from 0 "
+                         "to 1)\npravex-report: " + file +
+                         ": Stop cut-point reads as 0: its stored value 20000 lies outside the range (a whole number "
+                         "from 1 to 10000)\nStart cut point is bigger than stop cut point!\n");
 }
 
 TEST_F(CliTest, FileErrorsNameTheFile)

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -921,7 +922,11 @@ private slots:
         const QString path = TempPath(QStringLiteral("odd.PVX"));
         WriteBytes(path, Encoded(record) + QByteArray(20, 'x'));
         Choose(path);
+        auto box = ExpectMessageBox(path + QStringLiteral(
+                                               "\nThese fields hold a value outside their range and read as 0 until "
+                                               "it is corrected:\nStop cut-point: 20000 (a whole number from 1 to 10000)"));
         PXIn->LoadInfoClick();
+        QVERIFY2(box->matched, qPrintable(box->text));
         QCOMPARE(PXIn->StartSam->text(), QStringLiteral("4464"));
         QCOMPARE(PXIn->StartSam->ReadInt(), 4464);
         QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.123"));
@@ -929,6 +934,106 @@ private slots:
         QCOMPARE(PXIn->StopCut->text(), QStringLiteral("20000"));
         QCOMPARE(PXIn->StopCut->ReadInt(), 0);
         QCOMPARE(PXIn->Spec->text(), QStringLiteral("0.950"));
+    }
+
+    // Any file of 80 bytes or more loads as before (a text file too), and
+    // then every field whose value lies outside its range shows its error
+    // colours, named in one box; the first one's page is shown.
+    void loadMarksFieldsOutOfRange()
+    {
+        const QString path = TempPath(QStringLiteral("notes.txt"));
+        QByteArray text("Herd 12: sampled in May, all negative. Herd 13: two reactors, retest in June please.\n");
+        QVERIFY(text.size() >= 80);
+        WriteBytes(path, text);
+        PXIn->SelectPage(pravex::InputPage::About);
+        Choose(path);
+        auto box = ExpectMessageBox(QString());
+        PXIn->LoadInfoClick();
+        QVERIFY(box->seen);
+        QVERIFY(box->text.startsWith(path + QStringLiteral("\nThese fields hold a value outside their range")));
+        // Each field as a load has always written it, judged by its own rules.
+        pravex::Scenario loaded;
+        pravex::ApplyRecord(pravex::DecodeRecord(reinterpret_cast<const unsigned char*>(text.constData())), loaded);
+        std::vector<FieldId> refused;
+        for (const pravex::FieldSpec& spec : pravex::Fields()) {
+            NumericField* field = PXIn->FieldFor(spec.id);
+            QCOMPARE(field->text(), QString::fromStdString(loaded.Text(spec.id)).left(field->maxLength()));
+            const bool out = pravex::ParseEntry(spec, field->EntryText()).status != pravex::EntryStatus::Valid;
+            if (out) refused.push_back(spec.id);
+            QCOMPARE(field->InError(), out);
+            QCOMPARE(field->palette().color(QPalette::Base) == QColor(Qt::red), out);
+            const QString line = QStringLiteral("\n%1: ").arg(QLatin1String(pravex::FieldTitle(spec.id)));
+            QCOMPARE(box->text.contains(line), out);
+        }
+        QVERIFY(refused.size() >= 2);
+        QCOMPARE(PXIn->TabbedNotebook1->currentIndex(), static_cast<int>(pravex::FieldPage(refused.front())));
+    }
+
+    void crunchRefusesEntryErrors_data()
+    {
+        QTest::addColumn<QStringList>("entries");  // field name, text, ...
+        QTest::addColumn<QString>("named");        // the field whose box shows
+        QTest::addColumn<QString>("page");
+        QTest::newRow("out of range on the page shown") << QStringList{"Sens", "1.5"} << "Sens" << "Tests";
+        QTest::newRow("not a number on another page") << QStringList{"StopCut", "1 0"} << "StopCut" << "Cut-points";
+        QTest::newRow("two: the first in the file's order")
+            << QStringList{"Prev5", "2", "StepSam", "0"} << "StepSam" << "Sampling";
+    }
+
+    // A field holding an entry out of range or not a number is not computed
+    // as 0: Crunch shows its box with its name and range, selects its page,
+    // focuses it, and builds no report.
+    void crunchRefusesEntryErrors()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, named);
+        QFETCH(QString, page);
+        const std::string before = ViewText();
+        for (int i = 0; i < entries.size(); i += 2)
+            PXIn->findChild<NumericField*>(entries.at(i))->setText(entries.at(i + 1));
+        auto* field = PXIn->findChild<NumericField*>(named);
+        auto box = ExpectMessageBox(QString());
+        PXIn->Crunch->click();
+        QVERIFY(box->seen);
+        QCOMPARE(box->text, QString::fromStdString(pravex::EntryErrorMessage(field->Spec().id, field->Status())));
+        QVERIFY(box->text.contains(QLatin1String(pravex::FieldTitle(field->Spec().id))));
+        QCOMPARE(currentPage(), page);
+        QCOMPARE(PXIn->focusWidget(), static_cast<QWidget*>(field));
+        for (int i = 0; i < entries.size(); i += 2) QVERIFY(PXIn->findChild<NumericField*>(entries.at(i))->InError());
+        QCOMPARE(ViewText(), before);  // no report
+        QVERIFY(!PXout->isVisible());
+    }
+
+    // Save Info warns before it saves such a field as 0: Cancel saves
+    // nothing and shows the field, Save saves it as 0.
+    void saveWarnsBeforeSavingAsZero()
+    {
+        const QString path = TempPath(QStringLiteral("zero.PVX"));
+        Enter(FieldId::Sens, "1.5");
+        int chosen = 0;
+        PXIn->ChooseFile = [&chosen, path](QFileDialog&) -> std::optional<QString> {
+            ++chosen;
+            return path;
+        };
+        PXIn->SelectPage(pravex::InputPage::CutPoints);
+        auto cancelled = ExpectMessageBox(
+            QStringLiteral("These fields hold an entry out of range or not a number, and Save Info saves each of "
+                           "them as 0:\nSensitivity: 1.5 (a number from 0 to 1)"),
+            QMessageBox::Cancel);
+        PXIn->SaveInfoClick();
+        QVERIFY2(cancelled->matched, qPrintable(cancelled->text));
+        QCOMPARE(cancelled->informativeText, QStringLiteral("Save anyway?"));
+        QCOMPARE(chosen, 0);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(currentPage(), QStringLiteral("Tests"));
+        QCOMPARE(PXIn->focusWidget(), static_cast<QWidget*>(PXIn->Sens));
+
+        auto saved = ExpectMessageBox(cancelled->text, QMessageBox::Save);
+        PXIn->SaveInfoClick();
+        QVERIFY(saved->matched);
+        QCOMPARE(chosen, 1);
+        QCOMPARE(ReadBytes(path).size(), 80);
+        QCOMPARE(pravex::DecodeRecord(reinterpret_cast<const unsigned char*>(ReadBytes(path).constData())).Sens, 0.0);
     }
 
     void pictures_data()
@@ -978,23 +1083,28 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");  // empty: the entry is valid
-        const QString range = QStringLiteral("Value is not within required range");
-        const QString type = QStringLiteral("Value is not valid for this field type");
-        QTest::newRow("real above 1") << "Sens" << "1.5" << range;
-        QTest::newRow("real below 0") << "Spec" << "-0.1" << range;
-        QTest::newRow("real with two signs") << "Prev1" << "1-2" << type;
-        QTest::newRow("real with two points") << "Prev2" << "0.1.2" << type;
+        // The field's own message first, then its name and what it takes.
+        const QString range = QStringLiteral("Value is not within required range. ");
+        const QString type = QStringLiteral("Value is not valid for this field type. ");
+        const QString real = QStringLiteral(" takes a number from 0 to 1.");
+        const QString sample = QStringLiteral(" takes a whole number from 1 to 10000.");
+        QTest::newRow("real above 1") << "Sens" << "1.5" << range + "Sensitivity" + real;
+        QTest::newRow("real below 0") << "Spec" << "-0.1" << range + "Specificity" + real;
+        QTest::newRow("real with two signs") << "Prev1" << "1-2" << type + "Prevalence 1" + real;
+        QTest::newRow("real with two points") << "Prev2" << "0.1.2" << type + "Prevalence 2" + real;
         QTest::newRow("real blank is 0") << "Prev3" << "" << "";
         QTest::newRow("real at 1") << "Prev4" << "1" << "";
-        QTest::newRow("integer 0") << "StartSam" << "0" << range;
+        QTest::newRow("integer 0") << "StartSam" << "0" << range + "Start sample size" + sample;
         QTest::newRow("integer at 10000") << "StopSam" << "10000" << "";
-        QTest::newRow("integer 10001") << "PopSize" << "10001" << range;
-        QTest::newRow("step 101") << "StepSam" << "101" << range;
-        QTest::newRow("integer blank") << "StepSam" << "   " << range;
-        QTest::newRow("integer inner minus") << "StartSam" << "1-0" << type;
-        QTest::newRow("integer beyond 16 bits") << "StopSam" << "70000" << range;
-        QTest::newRow("long integer 99999") << "StartCut" << "99999" << range;
-        QTest::newRow("long integer blanks between") << "StopCut" << "1 0" << type;
+        QTest::newRow("integer 10001") << "PopSize" << "10001" << range + "Population size" + sample;
+        QTest::newRow("step 101") << "StepSam" << "101"
+                                  << range + "Sample size step takes a whole number from 1 to 100.";
+        QTest::newRow("integer blank") << "StepSam" << "   "
+                                       << range + "Sample size step takes a whole number from 1 to 100.";
+        QTest::newRow("integer inner minus") << "StartSam" << "1-0" << type + "Start sample size" + sample;
+        QTest::newRow("integer beyond 16 bits") << "StopSam" << "70000" << range + "Stop sample size" + sample;
+        QTest::newRow("long integer 99999") << "StartCut" << "99999" << range + "Start cut-point" + sample;
+        QTest::newRow("long integer blanks between") << "StopCut" << "1 0" << type + "Stop cut-point" + sample;
     }
 
     // Leaving a field with a bad entry: a box with an OK button and the
