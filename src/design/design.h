@@ -136,6 +136,13 @@ std::optional<DesignAnswer> FindDesign(const DesignInputs& in, const DesignContr
 // Every sample size 1 .. M in order; std::nullopt only when cancelled.
 std::optional<std::vector<DesignRow>> DesignTable(const DesignInputs& in, const DesignControl& control = {});
 
+// The rows at the first and the last size of every run of equal c(n), in
+// order of n (one row where a run has one size): within a run HSe rises and
+// HSp falls with n, so the line through these rows draws the table's sawtooth
+// at a fraction of its cost (two evaluations per cut-point). The rows are the
+// table's own, bit for bit. std::nullopt only when cancelled.
+std::optional<std::vector<DesignRow>> DesignRunEnds(const DesignInputs& in, const DesignControl& control = {});
+
 // HSe(n, c) and HSp(n, c) of one design (any n and c, for charts and tests).
 struct HerdProbabilities {
     double hsens = 0;

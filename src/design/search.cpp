@@ -222,29 +222,59 @@ std::optional<DesignAnswer> FindDesign(const DesignInputs& in, const DesignContr
     return answer;
 }
 
-std::optional<std::vector<DesignRow>> DesignTable(const DesignInputs& in, const DesignControl& control)
+namespace {
+
+// The rows of the given sizes (n and c(n) filled in), evaluated on the
+// worker threads; false when cancelled.
+bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, const DesignControl& control)
 {
-    const DesignEvaluator ev(in);
-    const std::int32_t maxSample = EffectiveMaxSample(in);
-    Runs runs(ev, maxSample);
-    std::vector<DesignRow> rows(static_cast<std::size_t>(maxSample));
-    while (runs.Next()) {
-        if (Cancelled(control)) return std::nullopt;
-        const Run& run = runs.all().back();
-        for (std::int32_t n = run.start; n <= run.end; ++n) rows[static_cast<std::size_t>(n - 1)].cutPoint = run.cut;
-    }
+    const auto total = static_cast<std::int64_t>(rows.size());
     ParallelFor(
-        maxSample, ThreadCount(control), control,
+        total, ThreadCount(control), control,
         [&](std::int64_t i) {
             DesignRow& row = rows[static_cast<std::size_t>(i)];
-            row.sampleSize = static_cast<std::int32_t>(i + 1);
             const Reach sens = ev.Sens(row.sampleSize, row.cutPoint);
             row.hsens = static_cast<double>(sens.value);
             row.hspec = static_cast<double>(ev.Hsp(row.sampleSize, row.cutPoint));
             row.meets = sens.reaches;
         },
-        [&](std::int64_t done) { Report(control, done, maxSample); });
-    if (Cancelled(control)) return std::nullopt;
+        [&](std::int64_t done) { Report(control, done, total); });
+    return !Cancelled(control);
+}
+
+// Every run of equal c(n) up to M; false when cancelled.
+bool AllRuns(Runs& runs, const DesignControl& control)
+{
+    while (runs.Next())
+        if (Cancelled(control)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<DesignRow>> DesignTable(const DesignInputs& in, const DesignControl& control)
+{
+    const DesignEvaluator ev(in);
+    Runs runs(ev, EffectiveMaxSample(in));
+    if (!AllRuns(runs, control)) return std::nullopt;
+    std::vector<DesignRow> rows;
+    for (const Run& run : runs.all())
+        for (std::int32_t n = run.start; n <= run.end; ++n) rows.push_back({n, run.cut, 0, 0, false});
+    if (!EvaluateRows(ev, rows, control)) return std::nullopt;
+    return rows;
+}
+
+std::optional<std::vector<DesignRow>> DesignRunEnds(const DesignInputs& in, const DesignControl& control)
+{
+    const DesignEvaluator ev(in);
+    Runs runs(ev, EffectiveMaxSample(in));
+    if (!AllRuns(runs, control)) return std::nullopt;
+    std::vector<DesignRow> rows;
+    for (const Run& run : runs.all()) {
+        rows.push_back({run.start, run.cut, 0, 0, false});
+        if (run.end > run.start) rows.push_back({run.end, run.cut, 0, 0, false});
+    }
+    if (!EvaluateRows(ev, rows, control)) return std::nullopt;
     return rows;
 }
 

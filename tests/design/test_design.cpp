@@ -327,10 +327,29 @@ TEST(Design, FirstAnswerBeforeTheRestCancelAndThreads)
     for (std::size_t i = 0; i < tableOne->size(); ++i)
         ASSERT_EQ((*tableOne)[i].hsens, (*tableMany)[i].hsens) << i;  // the same doubles whatever the threads
 
+    // The run ends: the table's rows where c(n) changes, bit for bit.
+    const auto ends = pravex::design::DesignRunEnds(in, {3, nullptr, {}, {}});
+    ASSERT_TRUE(ends);
+    std::vector<DesignRow> expected;
+    for (std::size_t i = 0; i < tableOne->size(); ++i) {
+        const bool opens = i == 0 || (*tableOne)[i - 1].cutPoint != (*tableOne)[i].cutPoint;
+        const bool closes = i + 1 == tableOne->size() || (*tableOne)[i + 1].cutPoint != (*tableOne)[i].cutPoint;
+        if (opens || closes) expected.push_back((*tableOne)[i]);
+    }
+    ASSERT_EQ(ends->size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ((*ends)[i].sampleSize, expected[i].sampleSize);
+        EXPECT_EQ((*ends)[i].cutPoint, expected[i].cutPoint);
+        EXPECT_EQ((*ends)[i].hsens, expected[i].hsens);
+        EXPECT_EQ((*ends)[i].hspec, expected[i].hspec);
+        EXPECT_EQ((*ends)[i].meets, expected[i].meets);
+    }
+
     const std::atomic<bool> cancelled{true};
     control.cancel = &cancelled;
     EXPECT_FALSE(FindDesign(in, control));
     EXPECT_FALSE(pravex::design::DesignTable(in, control));
+    EXPECT_FALSE(pravex::design::DesignRunEnds(in, control));
 }
 
 TEST(Design, InputsOutOfRangeAndDefaults)
