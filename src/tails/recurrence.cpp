@@ -73,47 +73,50 @@ long double ScaledReal::ToLongDouble() const
     return std::ldexp(n.m, static_cast<int>(std::max<std::int64_t>(n.e, -20000)));
 }
 
-std::vector<CountedReal> BinomialStarts(double p, int last)
+namespace {
+
+// The values of a sequence v(0) = 1, v(m + 1) = v(m) * factor(m) (each
+// step adding unitsPerStep roundings: the product and the factor's own) at the
+// ascending sizes, in their order.
+template <class Factor>
+std::vector<CountedReal> SequenceAt(const std::vector<int>& sizes, std::int64_t unitsPerStep, Factor factor)
 {
-    std::vector<CountedReal> out(static_cast<std::size_t>(std::max(last, 0)) + 1);
-    const long double q = 1.0L - p;
-    const bool qExact = 1.0L - q == static_cast<long double>(p);  // 1 - q is exact for q in [1/2, 1]
+    std::vector<CountedReal> out;
+    out.reserve(sizes.size());
     long double v = 1.0L;
     std::int64_t e = 0, units = 0;
-    out[0] = {{1.0L, 0}, 0};
-    for (std::size_t m = 1; m < out.size(); ++m) {
-        v *= q;
-        units += qExact ? 1 : 2;
-        if (v != 0 && v < kStartFloor) {
-            const ScaledReal r = ScaledReal::Normalized(v, e);
-            v = r.m;
-            e = r.e;
+    int m = 0;
+    for (int size : sizes) {
+        for (; m < size; ++m) {
+            v *= factor(m);
+            units += unitsPerStep;
+            if (v != 0 && v < kStartFloor) {
+                const ScaledReal r = ScaledReal::Normalized(v, e);
+                v = r.m;
+                e = r.e;
+            }
         }
-        out[m] = {{v, e}, units};
+        out.push_back({{v, e}, units});
     }
     return out;
 }
 
-std::vector<CountedReal> HypergeometricStarts(int N, int D, int last)
+}  // namespace
+
+std::vector<CountedReal> BinomialStarts(double p, const std::vector<int>& sizes)
 {
-    std::vector<CountedReal> out(static_cast<std::size_t>(std::max(last, 0)) + 1);
+    const long double q = 1.0L - p;
+    const bool qExact = 1.0L - q == static_cast<long double>(p);  // 1 - q is exact for q in [1/2, 1]
+    return SequenceAt(sizes, qExact ? 1 : 2, [q](int) { return q; });
+}
+
+std::vector<CountedReal> HypergeometricStarts(int N, int D, const std::vector<int>& sizes)
+{
     const std::int64_t M = N - D;
-    long double v = 1.0L;
-    std::int64_t e = 0, units = 0;
-    out[0] = {{1.0L, 0}, 0};
-    for (std::int64_t n = 0; n + 1 < static_cast<std::int64_t>(out.size()); ++n) {
-        const long double factor = n < M ? static_cast<long double>(M - n) / static_cast<long double>(N - n)
-                                         : static_cast<long double>(n + 1) / static_cast<long double>(n + 1 - M);
-        v *= factor;
-        units += 2;
-        if (v < kStartFloor) {
-            const ScaledReal r = ScaledReal::Normalized(v, e);
-            v = r.m;
-            e = r.e;
-        }
-        out[static_cast<std::size_t>(n + 1)] = {{v, e}, units};
-    }
-    return out;
+    return SequenceAt(sizes, 2, [N, M](std::int64_t n) {
+        return n < M ? static_cast<long double>(M - n) / static_cast<long double>(N - n)
+                     : static_cast<long double>(n + 1) / static_cast<long double>(n + 1 - M);
+    });
 }
 
 TailRecurrence TailRecurrence::Binomial(int n, double p, const CountedReal& start)

@@ -62,30 +62,32 @@ struct CountedReal {
     double Bound() const { return RelativeBound(units); }  // relative to the exact value
 };
 
-// The first binomial term T_0 = (1 - p)^n for n = 0 .. last: q = 1 - p in
+// The first binomial term T_0 = (1 - p)^n for each of the ascending sample
+// sizes n (in their order): q = 1 - p in
 // extended precision (exact when p >= 2^-11, one rounding otherwise), then n
 // products, q^(n+1) = q^n * q, one rounding each. A rounding of q carries
 // into q^n as n roundings. p is in [0, 1]. The values' m lie in
 // [2^-8000, 1] (or are 0), not normalized.
-std::vector<CountedReal> BinomialStarts(double p, int last);
+std::vector<CountedReal> BinomialStarts(double p, const std::vector<int>& sizes);
 
 // The first hypergeometric term that can differ from 0, for a herd of N with
-// D test-positive animals and sample sizes n = 0 .. last (last <= N): with
+// D test-positive animals and each of the ascending sample sizes n <= N (in
+// their order): with
 // M = N - D, S(n) = C(M, n) / C(N, n) at x = 0 while n <= M, and
 // S(n) = C(n, M) / C(N, M) at x = n - M beyond. From S(0) = 1:
 // S(n + 1) = S(n) * ((M - n) / (N - n)) while n < M, else
 // S(n) * ((n + 1) / (n + 1 - M)); the quotient of two exact integers and the
 // product are one rounding each, two per step.
-std::vector<CountedReal> HypergeometricStarts(int N, int D, int last);
+std::vector<CountedReal> HypergeometricStarts(int N, int D, const std::vector<int>& sizes);
 
 // The tails of one distribution, cut-point by cut-point (cuts not decreasing
 // between calls).
 class TailRecurrence {
 public:
-    // Binomial(n, p), p in [0, 1]; start is BinomialStarts(p, ...)[n].
+    // Binomial(n, p), p in [0, 1]; start is BinomialStarts' value at n.
     static TailRecurrence Binomial(int n, double p, const CountedReal& start);
     // Hypergeometric(N, D, n), 0 <= D <= N, 0 <= n <= N; start is
-    // HypergeometricStarts(N, D, ...)[n].
+    // HypergeometricStarts' value at n.
     static TailRecurrence Hypergeometric(int N, int n, int D, const CountedReal& start);
 
     // P(X <= cut - 1), the sum of the terms below cut.

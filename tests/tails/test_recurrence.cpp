@@ -113,8 +113,7 @@ TEST(BinomialTails, WithinTheirBoundsOfExactRationals)
     Checked checked;
     for (int n : {0, 1, 2, 7, 30, 120}) {
         for (double p : {0.05, 0.135, 0.475, 0.5, 0.9, 1e-5, 0.999999, 0.3}) {
-            const auto starts = BinomialStarts(p, n);
-            ExpectTailsWithinBounds(TailRecurrence::Binomial(n, p, starts[static_cast<std::size_t>(n)]),
+            ExpectTailsWithinBounds(TailRecurrence::Binomial(n, p, BinomialStarts(p, {n})[0]),
                                     ExactBinomialTerms(n, p), "n " + std::to_string(n) + " p " + std::to_string(p), checked);
         }
     }
@@ -133,8 +132,7 @@ TEST(BinomialTails, WithinTheirBoundsAtMiddleAndLargeSizesIncludingTailsFarBelow
         double p;
     };
     for (Case c : {Case{1000, 0.135}, Case{2500, 0.05}, Case{9000, 0.9}, Case{10000, 0.475}, Case{10000, 1e-4}}) {
-        const auto starts = BinomialStarts(c.p, c.n);
-        ExpectTailsWithinBounds(TailRecurrence::Binomial(c.n, c.p, starts[static_cast<std::size_t>(c.n)]),
+        ExpectTailsWithinBounds(TailRecurrence::Binomial(c.n, c.p, BinomialStarts(c.p, {c.n})[0]),
                                 BigBinomialTerms(c.n, c.p), "n " + std::to_string(c.n), checked);
     }
     EXPECT_LT(checked.worstBound, kWanted);
@@ -147,8 +145,7 @@ TEST(BinomialTails, AgreeWithBoostMathAtLargeSizes)
     constexpr double kBoostTolerance = 1e-13;
     for (auto [n, p] : {std::pair{10000, 0.135}, {10000, 0.05}, {7000, 0.39}}) {
         const boost::math::binomial_distribution<double> distribution(n, p);
-        const auto starts = BinomialStarts(p, n);
-        TailRecurrence tails = TailRecurrence::Binomial(n, p, starts[static_cast<std::size_t>(n)]);
+        TailRecurrence tails = TailRecurrence::Binomial(n, p, BinomialStarts(p, {n})[0]);
         for (int cut = 1; cut <= n; cut += 37) {
             const double lower = static_cast<double>(tails.Lower(cut).value.ToLongDouble());
             const double expected = boost::math::cdf(distribution, cut - 1);
@@ -175,8 +172,7 @@ TEST(HypergeometricTails, WithinTheirBoundsOfExactRationals)
                           {90, 60, 85},   {100, 100, 100}, {100, 40, 0},     {500, 300, 250},  {2000, 1000, 100},
                           {2000, 1900, 1500}, {3000, 40, 2900}};
     for (const Case& c : cases) {
-        const auto starts = HypergeometricStarts(c.N, c.D, c.n);
-        ExpectTailsWithinBounds(TailRecurrence::Hypergeometric(c.N, c.n, c.D, starts[static_cast<std::size_t>(c.n)]),
+        ExpectTailsWithinBounds(TailRecurrence::Hypergeometric(c.N, c.n, c.D, HypergeometricStarts(c.N, c.D, {c.n})[0]),
                                 ExactHypergeometricTerms(c.N, c.n, c.D),
                                 "N " + std::to_string(c.N) + " n " + std::to_string(c.n) + " D " + std::to_string(c.D),
                                 checked);
@@ -191,8 +187,7 @@ TEST(HypergeometricTails, AgreeWithBoostMathAtLargeHerds)
     for (auto [N, n, D] : {std::array{10000, 5000, 1350}, {10000, 9000, 3900}, {10000, 300, 500}}) {
         const boost::math::hypergeometric_distribution<double> distribution(static_cast<unsigned>(D), static_cast<unsigned>(n),
                                                                             static_cast<unsigned>(N));
-        const auto starts = HypergeometricStarts(N, D, n);
-        TailRecurrence tails = TailRecurrence::Hypergeometric(N, n, D, starts[static_cast<std::size_t>(n)]);
+        TailRecurrence tails = TailRecurrence::Hypergeometric(N, n, D, HypergeometricStarts(N, D, {n})[0]);
         for (int cut = tails.FirstTerm() + 1; cut <= tails.LastTerm(); cut += 13) {
             const double lower = static_cast<double>(tails.Lower(cut).value.ToLongDouble());
             const double expected = boost::math::cdf(distribution, static_cast<unsigned>(cut - 1));
@@ -212,8 +207,12 @@ TEST(ScaledReal, ValuesBeyondTheX87RangeKeepTheirExponent)
     EXPECT_EQ((ScaledReal{1.0L, -40000}.ToLongDouble()), 0.0L);
     EXPECT_TRUE(std::isinf((ScaledReal{1.0L, 20000}.ToLongDouble())));
     // 0.5^10000 from the starts: exactly 2^-10000.
-    const auto starts = BinomialStarts(0.5, 10000);
-    EXPECT_EQ(starts[10000].value.ToLongDouble(), std::ldexp(1.0L, -10000));
+    // 0.5^n at several sizes, in their order: exactly 2^-n.
+    const auto starts = BinomialStarts(0.5, {0, 3, 10000});
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[0].value.ToLongDouble(), 1.0L);
+    EXPECT_EQ(starts[1].value.ToLongDouble(), 0.125L);
+    EXPECT_EQ(starts[2].value.ToLongDouble(), std::ldexp(1.0L, -10000));
 }
 
 }  // namespace

@@ -126,27 +126,29 @@ bool CertifiedTable::Applies(const Scenario& scenario)
 CertifiedTable::CertifiedTable(const Scenario& scenario)
     : binomial_(IsWithReplacement(scenario)), sizes_(SampleSizes(scenario)), stop_(CutPoints(scenario).stop)
 {
-    const int largest = sizes_.empty() ? 0 : *std::max_element(sizes_.begin(), sizes_.end());
+    // The sizes ascend (SampleSizes stops before a wrap).
+    const std::vector<int> sizes(sizes_.begin(), sizes_.end());
     std::array<std::vector<CountedReal>, kTableColumns> starts;
     if (binomial_) {
         const auto ap = ApparentPrevalences(scenario);
         for (std::size_t j = 0; j < kTableColumns; ++j) {
             p_[j] = ap[j];
             q_[j] = static_cast<double>(1.0L - ap[j]);
-            starts[j] = BinomialStarts(p_[j], largest);
+            starts[j] = BinomialStarts(p_[j], sizes);
         }
     } else {
         herd_ = static_cast<Count>(scenario.PopSize());
         const HerdCounts counts = HypergeometricCounts(scenario);
         for (std::size_t j = 0; j < kTableColumns; ++j) {
             D_[j] = counts.positive[j];
-            starts[j] = HypergeometricStarts(herd_, D_[j], largest);
+            starts[j] = HypergeometricStarts(herd_, D_[j], sizes);
         }
     }
     tails_.reserve(sizes_.size() * kTableColumns);
-    for (Count n : sizes_) {
+    for (std::size_t row = 0; row < sizes_.size(); ++row) {
+        const Count n = sizes_[row];
         for (std::size_t j = 0; j < kTableColumns; ++j) {
-            const CountedReal& start = starts[j][static_cast<std::size_t>(n)];
+            const CountedReal& start = starts[j][row];
             tails_.push_back(binomial_ ? TailRecurrence::Binomial(n, p_[j], start)
                                        : TailRecurrence::Hypergeometric(herd_, n, D_[j], start));
         }
