@@ -8,13 +8,15 @@
 // later size of the run meets too. The smallest design lies in the first run
 // whose last size meets; the size from which all larger meet is found from
 // the last run backwards, with each run's first size evaluated on the worker
-// threads (or taken as meeting where a Chernoff bound already proves it). The run ends come from HSp alone: the last n of a run is the
-// largest with HSp(n, c) reaching the target, found by doubling steps and
-// bisection. `--table` evaluates every n instead.
+// threads (or taken as meeting where a Chernoff bound already proves it). The
+// run ends come from HSp alone: the last n of a run is the largest with
+// HSp(n, c) reaching the target, found by doubling steps and bisection. The
+// table evaluates every n instead.
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "design.h"
 #include "evaluator.h"
@@ -36,7 +38,8 @@ unsigned ThreadCount(const DesignControl& control)
 }
 
 // fn(i) for i = 0 .. count - 1 on up to `threads` threads, in blocks taken in
-// order; stops early when cancelled. progress(done) is called under a lock.
+// order; stops early when cancelled. progress(done) is called under a lock,
+// with done never smaller than before.
 template <class Fn, class Progress>
 void ParallelFor(std::int64_t count, unsigned threads, const DesignControl& control, Fn fn, Progress progress)
 {
@@ -44,6 +47,7 @@ void ParallelFor(std::int64_t count, unsigned threads, const DesignControl& cont
     if (count <= 0) return;
     std::atomic<std::int64_t> next{0}, done{0};
     std::mutex lock;
+    std::int64_t reported = 0;
     auto work = [&] {
         for (;;) {
             if (Cancelled(control)) return;
@@ -53,7 +57,8 @@ void ParallelFor(std::int64_t count, unsigned threads, const DesignControl& cont
             for (std::int64_t i = first; i < last; ++i) fn(i);
             const std::int64_t now = done += last - first;
             const std::lock_guard<std::mutex> guard(lock);
-            progress(now);
+            reported = std::max(reported, now);
+            progress(reported);
         }
     };
     const unsigned extra = static_cast<unsigned>(std::min<std::int64_t>(threads, (count + kBlock - 1) / kBlock)) - 1;
@@ -117,9 +122,9 @@ std::int32_t FirstMeeting(const DesignEvaluator& ev, const Run& run, std::int32_
     return good;
 }
 
-DesignRow RowOf(const DesignEvaluator& ev, std::int32_t n, std::int32_t cut, bool meets)
+DesignRow RowOf(const DesignEvaluator& ev, std::int32_t n, std::int32_t cut, const Reach& sens)
 {
-    return {n, cut, static_cast<double>(ev.Hse(n, cut)), static_cast<double>(ev.Hsp(n, cut)), meets};
+    return {n, cut, static_cast<double>(sens.value), static_cast<double>(ev.Hsp(n, cut)), sens.reaches};
 }
 
 }  // namespace
@@ -147,12 +152,12 @@ std::ptrdiff_t FindSmallest(const DesignEvaluator& ev, Runs& runs, const DesignC
         const Reach last = ev.Sens(run.end, run.cut);
         if (last.value > best) {
             best = last.value;
-            answer.best = RowOf(ev, run.end, run.cut, last.reaches);
+            answer.best = RowOf(ev, run.end, run.cut, last);
         }
         if (last.reaches) {
             const std::int32_t n = FirstMeeting(ev, run, run.start);
             answer.found = true;
-            answer.design = RowOf(ev, n, run.cut, true);
+            answer.design = RowOf(ev, n, run.cut, ev.Sens(n, run.cut));
             return static_cast<std::ptrdiff_t>(i);
         }
         Report(control, run.end, total);
