@@ -18,8 +18,9 @@ namespace {
 using Precise50 = boost::multiprecision::number<boost::multiprecision::cpp_dec_float<50>,
                                                 boost::multiprecision::et_off>;
 
-// Two 50-digit values this close count as equal: far above the 50-digit
-// rows' error bound (1e-45), far below any difference the inputs can make.
+// Two 50-digit values this close count as equal: above the 50-digit rows'
+// error bound (below 1e-44), far below any difference the inputs can make.
+// A target of 1 is decided by the support instead (CertainlyOne).
 const Precise50 kPreciseEqual("1e-40");
 
 // The shortest decimal that reads back as x: what the user typed.

@@ -21,7 +21,7 @@
 //  - the mass left out is at most 2 kCutoff (both sides).
 // So every term, Lower and Upper is within (7 w + 1) u relative of the exact
 // window value plus 2 kCutoff absolute: for the widest rows used here
-// (w < 10^4) below 5e-15 in long double, below 1e-45 in 50 digits.
+// (w < 10^4) below 5e-15 in long double, below 1e-44 in 50 digits.
 // Upper tails are summed from the top down and lower tails from the bottom
 // up, so a small tail is within (7 w + 1) u relative of itself, plus the mass
 // left out beyond the window: not only accurate relative to 1.
