@@ -138,7 +138,7 @@ constexpr std::array<const char*, kFieldCount> kFieldTitles{
 std::string RangeEnd(double value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
+    std::snprintf(text, sizeof text, "%.15g", value);  // whole numbers in full: 1000000, not 1e+06
     return text;
 }
 
@@ -146,16 +146,22 @@ std::string RangeEnd(double value)
 
 const char* FieldTitle(FieldId id) { return kFieldTitles[static_cast<std::size_t>(id)]; }
 
-std::string FieldRangeText(FieldId id)
+std::string FieldRangeText(FieldId id) { return FieldRangeText(Field(id)); }
+
+std::string FieldRangeText(const FieldSpec& spec)
 {
-    const FieldSpec& spec = Field(id);
     const char* kind = spec.kind == FieldKind::Real ? "a number from " : "a whole number from ";
     return kind + RangeEnd(spec.low) + " to " + RangeEnd(spec.high);
 }
 
 std::string EntryErrorMessage(FieldId id, EntryStatus status)
 {
-    return std::string(EntryMessage(status)) + ". " + FieldTitle(id) + " takes " + FieldRangeText(id) + ".";
+    return EntryErrorMessage(FieldTitle(id), Field(id), status);
+}
+
+std::string EntryErrorMessage(const char* title, const FieldSpec& spec, EntryStatus status)
+{
+    return std::string(EntryMessage(status)) + ". " + title + " takes " + FieldRangeText(spec) + ".";
 }
 
 std::vector<FieldId> RefusedFields(const Scenario& scenario)

@@ -97,6 +97,9 @@ std::string FieldRangeText(FieldId id);
 // The entry message, then the field's name and what it takes: "Value is not
 // within required range. Sensitivity takes a number from 0 to 1."
 std::string EntryErrorMessage(FieldId id, EntryStatus status);
+// The same for a field of another window with these entry rules and title.
+std::string FieldRangeText(const FieldSpec& spec);
+std::string EntryErrorMessage(const char* title, const FieldSpec& spec, EntryStatus status);
 
 // The text a field shows after a write.
 std::string FormatEntryReal(double value);                           // three decimals

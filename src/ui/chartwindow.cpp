@@ -16,8 +16,8 @@
 #include <exception>
 
 #include "chartview.h"
-#include "programsettings.h"
 #include "savechart.h"
+#include "windowsize.h"
 
 namespace pravex {
 
@@ -44,6 +44,7 @@ constexpr char kByCutPointTitle[] = "HSPEC and HSENS against cut-point, sample s
 constexpr char kBySampleSizeFile[] = "pxchart-cut%1.png";
 constexpr char kByCutPointFile[] = "pxchart-n%1.png";
 constexpr char kSizeKey[] = "ChartWindow/Size";
+constexpr char kShortcut[] = "Ctrl+Shift+C";
 constexpr int kMinimumWidth = 420;
 constexpr int kMinimumHeight = 300;
 
@@ -78,6 +79,22 @@ ChartData ChartAlong(const ReportValues& values, Along along, std::size_t fixed)
     }
     return data;
 }
+
+// The keyboard shortcut that opens the Chart window, with the scenario of the
+// report on show.
+class ChartShortcut : public QShortcut {
+    Q_OBJECT
+public:
+    ChartShortcut(QDialog* output, const Scenario& scenario)
+        : QShortcut(QKeySequence(QString::fromLatin1(kShortcut)), output), scenario_(scenario)
+    {
+        connect(this, &QShortcut::activated, this, [this, output] { ShowChartWindow(output, scenario_); });
+    }
+    void SetScenario(const Scenario& scenario) { scenario_ = scenario; }
+
+private:
+    Scenario scenario_;
+};
 
 }  // namespace
 
@@ -246,19 +263,9 @@ void ChartWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void ChartWindow::RestoreSize()
-{
-    const QSize stored = ProgramSettings()->value(QString::fromLatin1(kSizeKey)).toSize();
-    resize(stored.isValid() ? stored : QSize(kDefaultWidth, kDefaultHeight));
-}
+void ChartWindow::RestoreSize() { RestoreWindowSize(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight)); }
 
-void ChartWindow::StoreSize() const
-{
-    // A window never shown keeps the size it was given, not one the user chose.
-    if (!testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
-    const QSize size = isMaximized() || isFullScreen() ? normalGeometry().size() : this->size();
-    ProgramSettings()->setValue(QString::fromLatin1(kSizeKey), size);
-}
+void ChartWindow::StoreSize() const { StoreWindowSize(*this, kSizeKey); }
 
 ChartWindow* FindChartWindow(QDialog* output)
 {
@@ -284,5 +291,14 @@ ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario, std::opt
     return window;
 }
 
+void OfferChartWindow(QDialog* output, const Scenario& scenario)
+{
+    if (auto* shortcut = output->findChild<ChartShortcut*>(QString(), Qt::FindDirectChildrenOnly))
+        shortcut->SetScenario(scenario);
+    else
+        new ChartShortcut(output, scenario);
+}
+
 }  // namespace pravex
 
+#include "chartwindow.moc"

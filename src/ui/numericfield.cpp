@@ -55,7 +55,12 @@ QValidator::State PictureValidator::validate(QString& input, int& /*pos*/) const
 }
 
 NumericField::NumericField(pravex::FieldId id, QWidget* parent)
-    : QLineEdit(parent), spec_(pravex::Field(id)), caretStyle_(std::make_unique<BlockCaretStyle>())
+    : NumericField(pravex::Field(id), pravex::FieldTitle(id), parent)
+{
+}
+
+NumericField::NumericField(const pravex::FieldSpec& spec, const char* title, QWidget* parent)
+    : QLineEdit(parent), spec_(spec), title_(title), caretStyle_(std::make_unique<BlockCaretStyle>())
 {
     setObjectName(QString::fromLatin1(spec_.name));
     setMaxLength(static_cast<int>(std::strlen(spec_.picture)));
@@ -79,6 +84,8 @@ std::string NumericField::EntryText() const { return text().toStdString(); }
 void NumericField::SetEntryText(const std::string& text) { setText(QString::fromStdString(text)); }
 
 pravex::EntryStatus NumericField::Status() const { return pravex::ParseEntry(spec_, EntryText()).status; }
+
+std::string NumericField::ErrorMessage() const { return pravex::EntryErrorMessage(title_, spec_, Status()); }
 
 double NumericField::ReadReal() const { return pravex::ReadEntryReal(spec_, EntryText()); }
 
@@ -125,7 +132,7 @@ void NumericField::ReportEntryError()
     const pravex::EntryStatus status = Status();
     if (status == pravex::EntryStatus::Valid) return;
     QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kEntryErrorTitle),
-                    QString::fromStdString(pravex::EntryErrorMessage(spec_.id, status)), QMessageBox::Ok, this);
+                    QString::fromStdString(ErrorMessage()), QMessageBox::Ok, this);
     box.exec();
 }
 

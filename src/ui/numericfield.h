@@ -40,6 +40,10 @@ class NumericField : public QLineEdit {
     Q_OBJECT
 public:
     NumericField(pravex::FieldId id, QWidget* parent);
+    // A field of another window with the same entry rules: its name, type,
+    // picture and range, and its title in the messages; both must outlive
+    // the field.
+    NumericField(const pravex::FieldSpec& spec, const char* title, QWidget* parent);
     ~NumericField() override;
 
     const pravex::FieldSpec& Spec() const { return spec_; }
@@ -48,6 +52,9 @@ public:
     std::string EntryText() const;
     void SetEntryText(const std::string& text);
     pravex::EntryStatus Status() const;
+    // The message for an entry that is not valid: the entry field's, then the
+    // field's title and what it takes.
+    std::string ErrorMessage() const;
 
     // What the entry reads as, by the scenario's rules: 0 unless valid and
     // in range.
@@ -55,8 +62,10 @@ public:
     std::int32_t ReadInt() const;
 
     bool InError() const { return inError_; }
-    // The error colours until the entry is valid again.
-    void MarkError() { SetErrorColours(true); }
+    // The error colours until the entry is valid again; off at once when
+    // asked (a window that judges its entries as they are typed or against
+    // each other).
+    void MarkError(bool on = true) { SetErrorColours(on); }
     // The error colours and the box that names the field and what it takes.
     void ShowEntryError();
 
@@ -71,6 +80,7 @@ private:
     void UpdateCaretWidth();
 
     const pravex::FieldSpec& spec_;
+    const char* title_;
     bool inError_ = false;
     bool reportPending_ = false;
     std::unique_ptr<QProxyStyle> caretStyle_;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "apperror.h"
+#include "chartwindow.h"
 #include "helptext.h"
 #include "programsettings.h"
 #include "pxoutput.h"
@@ -454,7 +455,9 @@ void TPXIn::CrunchClick()
         ShowApplicationError(this, error);
         return;
     }
-    if (completed) PXout->exec();
+    if (!completed) return;
+    pravex::OfferChartWindow(PXout, CurrentScenario());
+    PXout->exec();
 }
 
 void TPXIn::ExitbuttonClick() { QCoreApplication::exit(0); }

@@ -175,8 +175,8 @@ public slots:
     void LoadScenario(const QString& path);
 
 signals:
-    // Tools > Design a herd test: the design window opens from here; the
-    // item works once something listens.
+    // Tools > Design a herd test: the Design window opens (or comes to the
+    // front) on this signal.
     void DesignRequested();
 
 protected:

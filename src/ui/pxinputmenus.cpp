@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
 #include <memory>
 
+#include "designwindow.h"
 #include "programsettings.h"
 #include "pxinput.h"
 #include "pxtitle.h"
@@ -44,9 +44,7 @@ void TPXIn::BuildMenus()
     QMenu* tools = MenuBar->addMenu(Latin1(kToolsMenu));
     DesignAction = AddItem(tools, kDesignItem, QKeySequence(Latin1(kDesignShortcut)));
     connect(DesignAction, &QAction::triggered, this, &TPXIn::DesignRequested);
-    // The design window is another module's: its item works once it listens.
-    connect(tools, &QMenu::aboutToShow, this,
-            [this] { DesignAction->setEnabled(isSignalConnected(QMetaMethod::fromSignal(&TPXIn::DesignRequested))); });
+    connect(this, &TPXIn::DesignRequested, this, [this] { pravex::ShowDesignWindow(this); });
     QMenu* help = MenuBar->addMenu(Latin1(kHelpMenu));
     HelpAction = AddItem(help, kHelpItem, QKeySequence::HelpContents);
     AboutAction = help->addAction(Latin1(kAboutItem));

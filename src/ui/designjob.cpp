@@ -1,0 +1,94 @@
+#include "designjob.h"
+
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <optional>
+
+#include "apperror.h"
+
+namespace pravex {
+
+namespace {
+
+using design::DesignAnswer;
+using design::DesignInputs;
+
+// The worker: the answer (its first part as soon as known), then the rows of
+// the chart, which need every sample size up to the chart's last one only.
+void Compute(QPromise<DesignResult>& promise, std::shared_ptr<std::atomic<bool>> cancel, DesignInputs in)
+{
+    design::DesignControl control;
+    control.cancel = cancel.get();
+    try {
+        control.firstAnswer = [&promise](const DesignAnswer& first) { promise.addResult(DesignResult{first, {}, false, {}}); };
+        const std::optional<DesignAnswer> answer = design::FindDesign(in, control);
+        if (!answer) return;
+        control.firstAnswer = nullptr;
+        DesignInputs chart = in;
+        chart.maxSample = ChartLastSize(*answer);
+        std::optional<std::vector<design::DesignRow>> rows = design::DesignTable(chart, control);
+        if (!rows) return;
+        promise.addResult(DesignResult{*answer, std::move(*rows), true, {}});
+    } catch (...) {
+        DesignResult failed;
+        failed.failure = CurrentErrorText();
+        failed.complete = true;
+        promise.addResult(std::move(failed));
+    }
+}
+
+}  // namespace
+
+std::int32_t ChartLastSize(const DesignAnswer& answer)
+{
+    std::int32_t reach = answer.maxSample;
+    if (answer.found && answer.allLargerMeetFrom) reach = *answer.allLargerMeetFrom + *answer.allLargerMeetFrom / 4;
+    return std::min({answer.maxSample, std::max(reach, kChartLeastSizes), kChartMostSizes});
+}
+
+DesignJob::DesignJob(QObject* parent) : QObject(parent) {}
+
+DesignJob::~DesignJob() { Cancel(); }
+
+void DesignJob::Start(const DesignInputs& inputs)
+{
+    Cancel();
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    watcher_ = new QFutureWatcher<DesignResult>(this);
+    connect(watcher_, &QFutureWatcher<DesignResult>::resultReadyAt, this, &DesignJob::ResultReady);
+    connect(watcher_, &QFutureWatcher<DesignResult>::finished, this, &DesignJob::RunEnded);
+    watcher_->setFuture(QtConcurrent::run(Compute, cancel_, inputs));
+}
+
+void DesignJob::Cancel()
+{
+    if (!watcher_) return;
+    // The run goes on until the finder sees the flag; its watcher, cut off
+    // from this job, goes with it.
+    cancel_->store(true);
+    watcher_->disconnect(this);
+    connect(watcher_, &QFutureWatcher<DesignResult>::finished, watcher_, &QObject::deleteLater);
+    if (watcher_->isFinished()) watcher_->deleteLater();
+    watcher_ = nullptr;
+    cancel_.reset();
+}
+
+void DesignJob::ResultReady(int index)
+{
+    const DesignResult result = watcher_->resultAt(index);
+    if (result.complete)
+        emit Finished(result);
+    else
+        emit FirstAnswer(result);
+}
+
+void DesignJob::RunEnded()
+{
+    watcher_->deleteLater();
+    watcher_ = nullptr;
+    cancel_.reset();
+}
+
+}  // namespace pravex

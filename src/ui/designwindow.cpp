@@ -1,0 +1,371 @@
+#include "designwindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "chartview.h"
+#include "designreport.h"
+#include "numericfield.h"
+#include "pxinput.h"
+#include "savechart.h"
+#include "windowsize.h"
+
+namespace pravex {
+
+namespace {
+
+using design::InputField;
+using design::Model;
+
+constexpr char kCaption[] = "Pravex Design";
+constexpr char kSizeKey[] = "DesignWindow/Size";
+constexpr int kMinimumWidth = 560;
+constexpr int kMinimumHeight = 480;
+constexpr int kFieldWidth = 96;
+constexpr char kModelCaption[] = "&Model";
+constexpr char kMaxSampleDefault[] = "default %1";
+constexpr char kSaveChartText[] = "Sa&ve chart...";
+constexpr char kUseInReportText[] = "Use in &report";
+constexpr char kCloseText[] = "Close";
+constexpr char kComputing[] = "Computing...";
+constexpr char kCheckingLarger[] = "Checking the larger sample sizes...";
+constexpr char kFailed[] = "The design could not be computed: %1";
+constexpr char kEntryError[] = "%1: %2";
+constexpr char kUsedInReport[] =
+    "The input window now holds sample sizes %1 to %2 and cut-points %3 to %4: press Crunch there.";
+constexpr char kChartTitle[] = "Herd sensitivity and specificity at the cut-point c(n), sample sizes 1 to %1";
+constexpr char kSampleSizeAxis[] = "Sample size n";
+constexpr char kValueAxis[] = "Probability";
+constexpr char kHseCurve[] = "HSe(n, c(n))";
+constexpr char kHspCurve[] = "HSp(n, c(n))";
+constexpr char kTargetSensLine[] = "Target herd sensitivity %1";
+constexpr char kTargetSpecLine[] = "Target herd specificity %1";
+constexpr char kMarkLabel[] = "Design: n = %1, c = %2";
+constexpr char kToolTip[] = "n = %1, c = %2\nHSe = %3\nHSp = %4";
+constexpr int kToolTipDecimals = 6;
+constexpr char kChartFile[] = "pxdesign-n%1-c%2.png";
+
+// Proportions take up to six decimals; counts up to the herd's limit.
+constexpr char kPictureProportion[] = "##.######";
+constexpr double kDefaultPrevalence = design::DesignInputs{}.prevalence;
+
+// The fields, in the order of design::InputField. Each entry rule is an
+// input window field's, with its own range; its id names the scenario
+// member it corresponds to and is not read by the entry rules.
+struct DesignField {
+    NumericField* DesignWindow::*member;
+    const char* caption;  // '&' marks the mnemonic
+    const char* title;    // in the messages
+    FieldSpec spec;
+};
+constexpr std::array<DesignField, 7> kDesignFields{{
+    {&DesignWindow::Sens, "Test &sensitivity", "Test sensitivity", {FieldId::Sens, "DesignSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&DesignWindow::Spec, "Test s&pecificity", "Test specificity", {FieldId::Spec, "DesignSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&DesignWindow::Herd, "&Herd size", "Herd size",
+     {FieldId::PopSize, "DesignHerd", FieldKind::LongInt, kPictureLongInt, 0, design::kMaxHerd, 0}},
+    {&DesignWindow::Prevalence, "Design pre&valence", "Design prevalence",
+     {FieldId::Prev1, "DesignPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&DesignWindow::TargetSens, "Target herd sensi&tivity", "Target herd sensitivity",
+     {FieldId::Sens, "TargetSens", FieldKind::Real, kPictureProportion, 0, 1, design::kDefaultTarget}},
+    {&DesignWindow::TargetSpec, "Target herd spe&cificity", "Target herd specificity",
+     {FieldId::Spec, "TargetSpec", FieldKind::Real, kPictureProportion, 0, 1, design::kDefaultTarget}},
+    {&DesignWindow::MaxSample, "&Largest sample size M", "Largest sample size M",
+     {FieldId::StopSam, "MaxSample", FieldKind::LongInt, kPictureLongInt, 0, design::kMaxSampleFinite, 0}},
+}};
+
+// The entry's text without the picture's leading blanks.
+std::string Entry(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed().toStdString(); }
+
+std::string Shortest(double x) { return QString::number(x).toStdString(); }
+
+}  // namespace
+
+DesignWindow::DesignWindow(TPXIn* input) : QWidget(input, Qt::Window), input_(input), job_(new DesignJob(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("DesignWindow"));
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(BuildFields());
+    Answer = new QLabel(this);
+    Answer->setWordWrap(true);
+    Answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Status = new QLabel(this);
+    Status->setWordWrap(true);
+    Chart = new ChartView(this);
+    Chart->setFocusPolicy(Qt::NoFocus);
+    Chart->SetToolTipText([this](const ChartData&, const ChartPointValues& values) { return ToolTipText(values.x); });
+    layout->addWidget(Answer);
+    layout->addWidget(Status);
+    layout->addWidget(Chart, 1);
+    BuildButtons(layout);
+    connect(job_, &DesignJob::FirstAnswer, this, &DesignWindow::FirstAnswerArrived);
+    connect(job_, &DesignJob::Finished, this, &DesignWindow::AnswerArrived);
+    RestoreWindowSize(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight));
+    StartFromInput();
+}
+
+DesignWindow::~DesignWindow() { StoreWindowSize(*this, kSizeKey); }
+
+QGridLayout* DesignWindow::BuildFields()
+{
+    auto* grid = new QGridLayout;
+    // Two columns of captions and fields: the test, herd and model on the
+    // left, the design's prevalence, targets and M on the right.
+    constexpr int kLeftFields = 3;
+    constexpr int kRightColumn = 3;
+    for (std::size_t i = 0; i < kDesignFields.size(); ++i) {
+        const DesignField& f = kDesignFields[i];
+        auto* field = new NumericField(f.spec, f.title, this);
+        field->setFixedWidth(kFieldWidth);
+        this->*f.member = field;
+        fields_[i] = field;
+        auto* caption = new QLabel(QString::fromLatin1(f.caption), this);
+        caption->setBuddy(field);
+        const int index = static_cast<int>(i);
+        const int row = index < kLeftFields ? index : index - kLeftFields;
+        const int column = index < kLeftFields ? 0 : kRightColumn;
+        grid->addWidget(caption, row, column);
+        grid->addWidget(field, row, column + 1);
+        connect(field, &QLineEdit::textChanged, this, &DesignWindow::InputsChanged);
+    }
+    ModelBox = new QComboBox(this);
+    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
+        ModelBox->addItem(QString::fromLatin1(design::ModelName(m)));
+    auto* caption = new QLabel(QString::fromLatin1(kModelCaption), this);
+    caption->setBuddy(ModelBox);
+    grid->addWidget(caption, kLeftFields, 0);
+    grid->addWidget(ModelBox, kLeftFields, 1);
+    grid->setColumnMinimumWidth(kRightColumn - 1, kFieldWidth / 2);
+    grid->setColumnStretch(kRightColumn + 2, 1);
+    connect(ModelBox, &QComboBox::currentIndexChanged, this, &DesignWindow::InputsChanged);
+    return grid;
+}
+
+void DesignWindow::BuildButtons(QVBoxLayout* layout)
+{
+    ReportNote = new QLabel(this);
+    ReportNote->setWordWrap(true);
+    SaveChart = new QPushButton(QString::fromLatin1(kSaveChartText), this);
+    UseInReport = new QPushButton(QString::fromLatin1(kUseInReportText), this);
+    Close = new QPushButton(QString::fromLatin1(kCloseText), this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(ReportNote, 1);
+    row->addWidget(SaveChart);
+    row->addWidget(UseInReport);
+    row->addWidget(Close);
+    layout->addLayout(row);
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, SaveChart, &QPushButton::click);
+    connect(SaveChart, &QPushButton::clicked, this, &DesignWindow::SaveChartClick);
+    connect(UseInReport, &QPushButton::clicked, this, &DesignWindow::UseInReportClick);
+    connect(Close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void DesignWindow::StartFromInput()
+{
+    filling_ = true;
+    Sens->SetEntryText(Entry(input_->Sens));
+    Spec->SetEntryText(Entry(input_->Spec));
+    Herd->SetEntryText(Entry(input_->PopSize));
+    const bool prevalenceGiven = input_->Prev1->Status() == EntryStatus::Valid && input_->Prev1->ReadReal() > 0;
+    Prevalence->SetEntryText(prevalenceGiven ? Entry(input_->Prev1) : Shortest(kDefaultPrevalence));
+    TargetSens->SetEntryText(Shortest(design::kDefaultTarget));
+    TargetSpec->SetEntryText(Shortest(design::kDefaultTarget));
+    MaxSample->SetEntryText({});
+    // The exact model when a herd size is given.
+    const bool herdGiven = Herd->Status() == EntryStatus::Valid && Herd->ReadInt() > 0;
+    ModelBox->setCurrentIndex(static_cast<int>(herdGiven ? Model::Exact : Model::Binomial));
+    filling_ = false;
+    InputsChanged();
+}
+
+std::optional<design::DesignInputs> DesignWindow::ReadInputs()
+{
+    NumericField* wrong = nullptr;
+    QString why;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const EntryStatus status = fields_[i]->Status();
+        fields_[i]->MarkError(status != EntryStatus::Valid);
+        if (status == EntryStatus::Valid || wrong) continue;
+        wrong = fields_[i];
+        why = QString::fromStdString(fields_[i]->ErrorMessage());
+    }
+    if (wrong) {
+        ShowError(wrong, why);
+        return std::nullopt;
+    }
+    design::DesignInputs in;
+    in.model = static_cast<Model>(ModelBox->currentIndex());
+    in.sens = Sens->ReadReal();
+    in.spec = Spec->ReadReal();
+    in.herd = Herd->ReadInt();
+    in.prevalence = Prevalence->ReadReal();
+    in.targetSens = TargetSens->ReadReal();
+    in.targetSpec = TargetSpec->ReadReal();
+    in.maxSample = MaxSample->ReadInt();
+    if (in.model == Model::Binomial || in.herd > 0)
+        MaxSample->setPlaceholderText(QString::fromLatin1(kMaxSampleDefault).arg(design::EffectiveMaxSample(in)));
+    if (const std::optional<design::InputError> error = design::CheckInputs(in)) {
+        const std::size_t i = static_cast<std::size_t>(error->field);
+        ShowError(fields_[i], QString::fromLatin1(kEntryError)
+                                  .arg(Latin1(kDesignFields[i].title), QString::fromStdString(design::ProblemText(*error))));
+        return std::nullopt;
+    }
+    return in;
+}
+
+void DesignWindow::ShowError(NumericField* field, const QString& text)
+{
+    field->MarkError(true);
+    Status->setText(text);
+    SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+}
+
+void DesignWindow::InputsChanged()
+{
+    if (filling_) return;
+    // Whatever was on show answered other inputs.
+    job_->Cancel();
+    shown_.reset();
+    Answer->clear();
+    ReportNote->clear();
+    Chart->SetData({});
+    Status->setPalette(QPalette());
+    if (const std::optional<design::DesignInputs> in = ReadInputs()) {
+        inputs_ = *in;
+        Status->setText(Latin1(kComputing));
+        job_->Start(*in);
+    }
+    UpdateButtons();
+}
+
+void DesignWindow::FirstAnswerArrived(const DesignResult& result)
+{
+    shown_ = result;
+    Answer->setText(QString::fromStdString(design::DesignParagraph(inputs_, result.answer)).trimmed());
+    Status->setText(Latin1(kCheckingLarger));
+    UpdateButtons();
+}
+
+void DesignWindow::AnswerArrived(const DesignResult& result)
+{
+    if (!result.failure.isNull()) {
+        shown_.reset();
+        Answer->clear();
+        Status->setText(QString::fromLatin1(kFailed).arg(result.failure));
+        SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+        UpdateButtons();
+        return;
+    }
+    shown_ = result;
+    Answer->setText(QString::fromStdString(design::DesignParagraph(inputs_, result.answer)).trimmed());
+    Status->clear();
+    DrawChart();
+    UpdateButtons();
+    emit Completed();
+}
+
+void DesignWindow::DrawChart()
+{
+    const DesignResult& r = *shown_;
+    ChartData chart;
+    chart.title = QString::fromLatin1(kChartTitle).arg(r.rows.size());
+    chart.xTitle = Latin1(kSampleSizeAxis);
+    chart.yTitle = Latin1(kValueAxis);
+    ChartCurve hse{Latin1(kHseCurve), {}};
+    ChartCurve hsp{Latin1(kHspCurve), {}};
+    hse.points.reserve(static_cast<qsizetype>(r.rows.size()));
+    hsp.points.reserve(static_cast<qsizetype>(r.rows.size()));
+    for (const design::DesignRow& row : r.rows) {
+        hse.points.append(QPointF(row.sampleSize, row.hsens));
+        hsp.points.append(QPointF(row.sampleSize, row.hspec));
+    }
+    chart.curves = {std::move(hse), std::move(hsp)};
+    chart.targets = {
+        {QString::fromLatin1(kTargetSensLine).arg(inputs_.targetSens), inputs_.targetSens},
+        {QString::fromLatin1(kTargetSpecLine).arg(inputs_.targetSpec), inputs_.targetSpec},
+    };
+    if (r.answer.found) {
+        const design::DesignRow& d = r.answer.design;
+        chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(d.sampleSize).arg(d.cutPoint),
+                              QPointF(d.sampleSize, d.hsens)};
+    }
+    Chart->SetData(std::move(chart));
+}
+
+QString DesignWindow::ToolTipText(double x) const
+{
+    if (!shown_) return {};
+    const long long n = std::llround(x);
+    if (n < 1 || static_cast<std::size_t>(n) > shown_->rows.size()) return {};
+    const design::DesignRow& row = shown_->rows[static_cast<std::size_t>(n - 1)];
+    return QString::fromLatin1(kToolTip)
+        .arg(row.sampleSize)
+        .arg(row.cutPoint)
+        .arg(row.hsens, 0, 'f', kToolTipDecimals)
+        .arg(row.hspec, 0, 'f', kToolTipDecimals);
+}
+
+void DesignWindow::UpdateButtons()
+{
+    SaveChart->setEnabled(IsComplete() && !shown_->rows.empty());
+    UseInReport->setEnabled(shown_ && (shown_->answer.found || shown_->complete));
+}
+
+void DesignWindow::SaveChartClick()
+{
+    if (!SaveChart->isEnabled()) return;
+    const design::DesignRow& d = shown_->answer.found ? shown_->answer.design : shown_->answer.best;
+    SaveChartAs(this, *Chart, QString::fromLatin1(kChartFile).arg(d.sampleSize).arg(d.cutPoint));
+}
+
+void DesignWindow::UseInReportClick()
+{
+    if (!UseInReport->isEnabled()) return;
+    const ReportNeighbourhood near = NeighbourhoodForReport(inputs_, shown_->answer, input_->CurrentScenario());
+    const Scenario& s = near.scenario;
+    for (const FieldSpec& field : Fields()) input_->FieldFor(field.id)->SetEntryText(s.Text(field.id));
+    input_->Distributions->SetItemIndex(s.Distributions);
+    input_->SelectPage(InputPage::Sampling);
+    QStringList lines{QString::fromLatin1(kUsedInReport)
+                          .arg(s.StartSam())
+                          .arg(s.StopSam())
+                          .arg(s.StartCut())
+                          .arg(s.StopCut())};
+    for (const std::string& note : near.notes) lines << QString::fromStdString(note);
+    ReportNote->setText(lines.join(QLatin1Char('\n')));
+}
+
+void DesignWindow::closeEvent(QCloseEvent* event)
+{
+    StoreWindowSize(*this, kSizeKey);
+    QWidget::closeEvent(event);
+}
+
+DesignWindow* FindDesignWindow(const TPXIn* input)
+{
+    return input ? input->findChild<DesignWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+DesignWindow* ShowDesignWindow(TPXIn* input)
+{
+    DesignWindow* window = FindDesignWindow(input);
+    if (!window) window = new DesignWindow(input);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+}  // namespace pravex
