@@ -1,0 +1,542 @@
+// The Design window: opened from the input window, the answer as the entries
+// are typed (in pravex-design's words), the newest entries winning, a wrong
+// entry's message and no stale answer, the chart and saving it, Use in report
+// and the report Crunch then shows, the remembered size, and the window
+// waiting while the modal output window is open.
+#include "guitest.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScatterSeries>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSvgRenderer>
+#include <QTabWidget>
+
+#include <cmath>
+
+#include "chartview.h"
+#include "design.h"
+#include "designreport.h"
+#include "designwindow.h"
+#include "numericfield.h"
+#include "pxinput.h"
+#include "programsettings.h"
+#include "pxoutput.h"
+
+using namespace pravex::guitest;
+using pravex::DesignWindow;
+using pravex::FieldId;
+using pravex::design::Model;
+
+namespace {
+
+// The herd of 2000 of the design finder's worked example (test Se 0.85, Sp
+// 0.98, design prevalence 0.02, targets 0.95): the exact model needs 954
+// animals, and every size from 1045 meets; pravex-design gives the
+// hypergeometric model's 713 at cut-point 20 and the binomial one's 1076 at
+// 30.
+struct Entries {
+    const char* sens = "0.85";
+    const char* spec = "0.98";
+    const char* herd = "2000";
+    const char* prevalence = "0.02";
+    Model model = Model::Exact;
+    const char* maxSample = "";
+};
+
+Entries WithModel(int model)
+{
+    Entries e;
+    e.model = static_cast<Model>(model);
+    return e;
+}
+
+void Enter(DesignWindow* w, const Entries& e)
+{
+    w->Sens->setText(QString::fromLatin1(e.sens));
+    w->Spec->setText(QString::fromLatin1(e.spec));
+    w->Herd->setText(QString::fromLatin1(e.herd));
+    w->Prevalence->setText(QString::fromLatin1(e.prevalence));
+    w->MaxSample->setText(QString::fromLatin1(e.maxSample));
+    w->ModelBox->setCurrentIndex(static_cast<int>(e.model));
+}
+
+QStringList Options(const Entries& e)
+{
+    QStringList options{"--model", QString::fromLatin1(pravex::design::ModelName(e.model)), "--sens",
+                        QString::fromLatin1(e.sens), "--spec", QString::fromLatin1(e.spec), "--prevalence",
+                        QString::fromLatin1(e.prevalence), "--herd", QString::fromLatin1(e.herd)};
+    if (*e.maxSample) options << "--max-sample" << QString::fromLatin1(e.maxSample);
+    return options;
+}
+
+// pravex-design's text, its lines joined by blanks.
+QString CommandLineWords(const Entries& e)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(PRAVEX_DESIGN_BINARY), Options(e));
+    if (!tool.waitForFinished(60000)) return QStringLiteral("<pravex-design did not finish>");
+    return QString::fromUtf8(tool.readAllStandardOutput()).simplified();
+}
+
+bool WaitComplete(DesignWindow* w) { return WaitFor([w] { return w->IsComplete(); }, 60000); }
+
+QString RunTool(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return QStringLiteral("<%1 failed>").arg(tool);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Answers the save dialog with the file name.
+void AnswerSaveDialog(const QString& path)
+{
+    AnswerNextModal([path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* nameField = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!nameField) return CloseModal(modal);
+        nameField->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+// The report's row of sample size n in the section of cut-point c: HSPEC
+// and the five HSENS as printed.
+QStringList ReportRow(int cut, int n)
+{
+    const pravex::ReportLines& lines = PXout->Lines();
+    const QRegularExpression row(QStringLiteral("^ *%1((?: +\\d\\.\\d{3}){6})$").arg(n));
+    int section = 0;
+    for (std::size_t i = 0; i < lines.Count(); ++i) {
+        const QString line = QString::fromStdString(lines.Line(i));
+        if (line.startsWith(QStringLiteral("Assumptions: Cut-point =")))
+            section = line.mid(25, 3).trimmed().toInt();
+        const QRegularExpressionMatch m = row.match(line);
+        if (section == cut && m.hasMatch()) return m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestDesignWindow : public GuiTest {
+    Q_OBJECT
+
+protected:
+    void InitTest() override
+    {
+        PXout = new TPXout;
+        PXIn = new TPXIn;
+        PXIn->show();
+        QVERIFY(QTest::qWaitForWindowExposed(PXIn));
+    }
+    void CleanupTest() override
+    {
+        delete PXIn;
+        PXIn = nullptr;
+        delete PXout;
+        PXout = nullptr;
+    }
+
+    // The Design window with the entries, once its answer is complete.
+    DesignWindow* Design(const Entries& e)
+    {
+        DesignWindow* w = pravex::ShowDesignWindow(PXIn);
+        Enter(w, e);
+        return WaitComplete(w) ? w : nullptr;
+    }
+
+private slots:
+    void opensFromToolsAndCtrlD();
+    void typingUpdatesTheAnswer();
+    void newestEntriesWin();
+    void wrongEntryShowsItsErrorAndNoStaleAnswer_data();
+    void wrongEntryShowsItsErrorAndNoStaleAnswer();
+    void chartShowsTheSawtoothAndTheDesign();
+    void chartSavesAsSvgAndPdf();
+    void useInReportFillsThePages_data();
+    void useInReportFillsThePages();
+    void neighbourhoodKeepsToTheReportsRanges_data();
+    void neighbourhoodKeepsToTheReportsRanges();
+    void sizeIsRemembered();
+    void waitsWhileTheOutputWindowIsOpen();
+};
+
+// Ctrl+D and Tools > Design a herd test open the one window, its fields
+// starting from the input window's test and herd.
+void TestDesignWindow::opensFromToolsAndCtrlD()
+{
+    PXIn->Sens->setText(QStringLiteral("0.900"));
+    PXIn->PopSize->setText(QStringLiteral("500"));
+    PXIn->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(PXIn));
+    QTest::keyClick(PXIn, Qt::Key_D, Qt::ControlModifier);
+    DesignWindow* w = pravex::FindDesignWindow(PXIn);
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->parentWidget(), PXIn);
+    QCOMPARE(w->Sens->text(), QStringLiteral("0.900"));
+    QCOMPARE(w->Spec->text(), QStringLiteral("0.950"));
+    QCOMPARE(w->Herd->text(), QStringLiteral("500"));
+    QCOMPARE(w->TargetSens->text(), QStringLiteral("0.95"));
+    QCOMPARE(w->TargetSpec->text(), QStringLiteral("0.95"));
+    QCOMPARE(w->ModelBox->currentText(), QStringLiteral("exact"));
+    QCOMPARE(w->MaxSample->placeholderText(), QStringLiteral("default 500"));
+    QCOMPARE(PXIn->DesignAction->text(), QStringLiteral("&Design a herd test..."));
+    QCOMPARE(PXIn->DesignAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
+    w->close();
+    QVERIFY(WaitFor([] { return !pravex::FindDesignWindow(PXIn); }));
+    PXIn->DesignAction->trigger();
+    w = pravex::FindDesignWindow(PXIn);
+    QVERIFY(w && w->isVisible());
+    PXIn->DesignAction->trigger();
+    QCOMPARE(PXIn->findChildren<DesignWindow*>().size(), 1);
+}
+
+// The answer follows the entries, in the command line's words.
+void TestDesignWindow::typingUpdatesTheAnswer()
+{
+    Entries e;
+    DesignWindow* w = Design(e);
+    QVERIFY(w);
+    QCOMPARE(w->Answer->text().simplified(), CommandLineWords(e));
+    QVERIFY(w->Answer->text().contains(QStringLiteral("Sample 954 animals and declare the herd positive at 27 or more")));
+    QVERIFY(w->Answer->text().contains(QStringLiteral("every sample size from 1045 up to 2000 does")));
+    // Typed over, one character at a time: the prevalence 0.02 becomes 0.05.
+    w->Prevalence->setFocus();
+    w->Prevalence->setCursorPosition(3);
+    QTest::keyClick(w->Prevalence, Qt::Key_5);
+    QCOMPARE(w->Prevalence->text(), QStringLiteral("0.05"));
+    QVERIFY(w->Shown() == std::nullopt || w->ShownInputs().prevalence == 0.05);
+    QVERIFY(WaitComplete(w));
+    e.prevalence = "0.05";
+    QCOMPARE(w->ShownInputs().prevalence, 0.05);
+    QCOMPARE(w->Answer->text().simplified(), CommandLineWords(e));
+    // Another model.
+    w->ModelBox->setCurrentIndex(static_cast<int>(Model::Binomial));
+    QVERIFY(WaitComplete(w));
+    e.model = Model::Binomial;
+    QCOMPARE(w->Answer->text().simplified(), CommandLineWords(e));
+}
+
+// A long computation superseded before it could answer is never shown: the
+// window answers only the entries it holds.
+void TestDesignWindow::newestEntriesWin()
+{
+    DesignWindow* w = pravex::ShowDesignWindow(PXIn);
+    QSignalSpy completed(w, &DesignWindow::Completed);
+    // A herd of a million searched to 100,000: the longest the window takes.
+    Enter(w, {"0.85", "0.98", "1000000", "0.001", Model::Exact, "100000"});
+    const Entries last;
+    Enter(w, last);
+    QVERIFY(WaitComplete(w));
+    QCOMPARE(w->ShownInputs().herd, 2000);
+    QCOMPARE(w->Answer->text().simplified(), CommandLineWords(last));
+    QTest::qWait(100);
+    QCOMPARE(completed.count(), 1);
+}
+
+void TestDesignWindow::wrongEntryShowsItsErrorAndNoStaleAnswer_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("message");
+    const int exact = static_cast<int>(Model::Exact);
+    QTest::newRow("prevalence above 1") << "DesignPrevalence" << "1.5" << exact
+                                        << "Design prevalence: Value is not within required range";
+    QTest::newRow("sensitivity not a number") << "DesignSens" << "0.9-" << exact
+                                              << "Test sensitivity: Value is not valid for this field type";
+    QTest::newRow("target negative") << "TargetSpec" << "-0.1" << exact
+                                     << "Target herd specificity: Value is not within required range";
+    QTest::newRow("herd above a million") << "DesignHerd" << "1000001" << exact
+                                          << "Herd size: Value is not within required range";
+    QTest::newRow("no herd for the exact model") << "DesignHerd" << "" << exact
+                                                 << "Herd size: the model needs a herd size";
+    QTest::newRow("M above the herd") << "MaxSample" << "2001" << exact
+                                      << "Largest sample size M: above the herd size";
+    QTest::newRow("M above the binomial limit")
+        << "MaxSample" << "100001" << static_cast<int>(Model::Binomial)
+        << "Largest sample size M: out of range (1 to 100000 for the binomial model)";
+}
+
+void TestDesignWindow::wrongEntryShowsItsErrorAndNoStaleAnswer()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(int, model);
+    QFETCH(QString, message);
+    const Entries e = WithModel(model);
+    DesignWindow* w = Design(e);
+    QVERIFY(w);
+    auto* entry = w->findChild<NumericField*>(field);
+    QVERIFY(entry);
+    const QString before = entry->text();
+    entry->setText(text);
+    QCOMPARE(w->Status->text(), message);
+    QVERIFY(entry->InError());
+    QVERIFY(!w->Shown());
+    QCOMPARE(w->Answer->text(), QString());
+    QVERIFY(!w->Chart->CurveSeries(0));
+    QVERIFY(!w->UseInReport->isEnabled());
+    QVERIFY(!w->SaveChart->isEnabled());
+    // Nothing computed before the entry turns up later.
+    QTest::qWait(200);
+    QVERIFY(!w->Shown());
+    // Mended, the field loses its colours and the answer is back.
+    entry->setText(before);
+    QVERIFY(!entry->InError());
+    QVERIFY(WaitComplete(w));
+    QCOMPARE(w->Answer->text().simplified(), CommandLineWords(e));
+}
+
+// HSe and HSp at c(n) for every n up to a quarter beyond the size from which
+// all meet, the targets, the design marked, and the sawtooth: sizes above 954
+// that fail.
+void TestDesignWindow::chartShowsTheSawtoothAndTheDesign()
+{
+    DesignWindow* w = Design({});
+    QVERIFY(w);
+    const pravex::design::DesignAnswer& answer = w->Shown()->answer;
+    const pravex::ChartView* chart = w->Chart;
+    const QLineSeries* hse = chart->CurveSeries(0);
+    const QLineSeries* hsp = chart->CurveSeries(1);
+    QVERIFY(hse && hsp);
+    QCOMPARE(hse->count(), 1045 + 1045 / 4);
+    QCOMPARE(hsp->count(), hse->count());
+    int failingAbove = 0;
+    for (int i = 0; i < hse->count(); ++i) {
+        const double n = i + 1;
+        QCOMPARE(hse->at(i).x(), n);
+        const pravex::design::HerdProbabilities p =
+            pravex::design::EvaluateDesign(w->ShownInputs(), i + 1, w->Shown()->rows[static_cast<std::size_t>(i)].cutPoint);
+        QCOMPARE(hse->at(i).y(), p.hsens);
+        QCOMPARE(hsp->at(i).y(), p.hspec);
+        QVERIFY(hsp->at(i).y() >= 0.95);
+        failingAbove += n > 954 && hse->at(i).y() < 0.95;
+    }
+    QVERIFY(failingAbove > 0);
+    QVERIFY(hse->at(953 - 1).y() < 0.95);
+    QCOMPARE(chart->TargetSeries(0)->at(0).y(), 0.95);
+    QCOMPARE(chart->TargetSeries(1)->at(0).y(), 0.95);
+    QCOMPARE(chart->MarkSeries()->at(0), QPointF(954, answer.design.hsens));
+    QCOMPARE(chart->MarkSeries()->name(), QStringLiteral("Design: n = 954, c = 27"));
+    // The tooltip under the pointer near n = 954 (a pixel spans more than
+    // one sample size) gives that size's row.
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QPointF scene = chart->chart()->mapToPosition(QPointF(954, 0.5), chart->CurveSeries(0));
+    const QString tip = chart->ToolTipAt(chart->mapFromScene(scene));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^n = (\\d+), c = (\\d+)\nHSe = (0\\.\\d{6})\nHSp = (0\\.\\d{6})$")).match(tip);
+    QVERIFY2(m.hasMatch(), qPrintable(tip));
+    const int n = m.captured(1).toInt();
+    QVERIFY2(std::abs(n - 954) <= 2, qPrintable(tip));
+    const pravex::design::DesignRow& row = w->Shown()->rows[static_cast<std::size_t>(n - 1)];
+    QCOMPARE(m.captured(2).toInt(), row.cutPoint);
+    QCOMPARE(m.captured(3), QString::number(row.hsens, 'f', 6));
+    QCOMPARE(m.captured(4), QString::number(row.hspec, 'f', 6));
+}
+
+void TestDesignWindow::chartSavesAsSvgAndPdf()
+{
+    DesignWindow* w = Design({});
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QString title = QStringLiteral("Herd sensitivity and specificity at the cut-point c(n), sample sizes 1 to 1306");
+    const QString svg = TempPath(QStringLiteral("design.svg"));
+    AnswerSaveDialog(svg);
+    w->SaveChart->click();
+    QSvgRenderer renderer(svg);
+    QVERIFY(renderer.isValid());
+    QVERIFY(ReadBytes(svg).contains(title.toUtf8()));
+    const QString pdf = TempPath(QStringLiteral("design.pdf"));
+    AnswerSaveDialog(pdf);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(ReadBytes(pdf).startsWith("%PDF-"));
+    QVERIFY(RunTool(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages: +1\n"))));
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    // The PDF's text draws "fi" as one ligature: the title's words without it.
+    QVERIFY2(text.contains(QStringLiteral("at the cut-point c(n), sample sizes 1 to 1306")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Design: n = 954, c = 27")));
+}
+
+void TestDesignWindow::useInReportFillsThePages_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<int>("protocol");
+    // pravex-design --model hypergeometric / binomial on the worked example.
+    QTest::newRow("hypergeometric") << static_cast<int>(Model::Hypergeometric) << 713 << 20 << 1;
+    QTest::newRow("binomial") << static_cast<int>(Model::Binomial) << 1076 << 30 << 0;
+}
+
+// The pages hold the design's neighbourhood, and Crunch's report shows the
+// design's row with the design's HSp and HSe (the report's own models).
+void TestDesignWindow::useInReportFillsThePages()
+{
+    QFETCH(int, model);
+    QFETCH(int, n);
+    QFETCH(int, cut);
+    QFETCH(int, protocol);
+    const Entries e = WithModel(model);
+    DesignWindow* w = Design(e);
+    QVERIFY(w);
+    const pravex::design::DesignRow design = w->Shown()->answer.design;
+    QCOMPARE(design.sampleSize, n);
+    QCOMPARE(design.cutPoint, cut);
+    w->UseInReport->click();
+    const pravex::Scenario s = PXIn->CurrentScenario();
+    QCOMPARE(s.Sens(), 0.85);
+    QCOMPARE(s.Spec(), 0.98);
+    QCOMPARE(s.PopSize(), 2000);
+    QCOMPARE(s.StartSam(), n - 5);
+    QCOMPARE(s.StopSam(), n + 5);
+    QCOMPARE(s.StepSam(), 1);
+    QCOMPARE(s.StartCut(), cut - 2);
+    QCOMPARE(s.StopCut(), cut + 2);
+    QCOMPARE(s.Distributions, protocol);
+    QCOMPARE(PXIn->TabbedNotebook1->currentIndex(), static_cast<int>(pravex::InputPage::Sampling));
+    QVERIFY(w->ReportNote->text().startsWith(
+        QStringLiteral("The input window now holds sample sizes %1 to %2 and cut-points %3 to %4").arg(n - 5).arg(n + 5).arg(cut - 2).arg(cut + 2)));
+    QStringList row;
+    AnswerNextModal([&row, n, cut](QWidget*) {
+        row = ReportRow(cut, n);
+        PXout->ResumeClick();
+    });
+    PXIn->CrunchClick();
+    // HSPEC, then HSENS at 0.01, 0.02 (the design prevalence), ...
+    QCOMPARE(row.size(), 6);
+    QVERIFY2(std::abs(row[0].toDouble() - design.hspec) <= 0.0005 + 1e-9, qPrintable(row.join(' ')));
+    QVERIFY2(std::abs(row[2].toDouble() - design.hsens) <= 0.0005 + 1e-9, qPrintable(row.join(' ')));
+}
+
+void TestDesignWindow::neighbourhoodKeepsToTheReportsRanges_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("herd");
+    QTest::addColumn<double>("sens");
+    QTest::addColumn<double>("prevalence");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<QString>("sizes");    // start stop step
+    QTest::addColumn<QString>("cuts");     // start stop
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("prevalences");
+    QTest::addColumn<QString>("note");      // a note that must be there; empty: no note
+    const int exact = static_cast<int>(Model::Exact), binomial = static_cast<int>(Model::Binomial);
+    const int hyper = static_cast<int>(Model::Hypergeometric);
+    QTest::newRow("within the ranges") << hyper << 2000 << 0.85 << 0.02 << 713 << 20 << "708 718 1" << "18 22" << 1
+                                       << "0.010 0.020 0.030 0.040 0.050" << "";
+    QTest::newRow("small sizes shift up") << binomial << 0 << 0.85 << 0.02 << 3 << 1 << "1 11 1" << "1 5" << 0
+                                          << "0.010 0.020 0.030 0.040 0.050" << "";
+    QTest::newRow("beyond the herd") << hyper << 100 << 0.85 << 0.02 << 98 << 3 << "90 100 1" << "1 5" << 1
+                                     << "0.010 0.020 0.030 0.040 0.050" << "";
+    QTest::newRow("exact: the report's model") << exact << 2000 << 0.85 << 0.02 << 954 << 27 << "949 959 1"
+                                               << "25 29" << 1 << "0.010 0.020 0.030 0.040 0.050"
+                                               << "The report's table uses the hypergeometric model";
+    QTest::newRow("herd above the report's") << exact << 20000 << 0.85 << 0.02 << 954 << 27 << "949 959 1"
+                                             << "25 29" << 0 << "0.010 0.020 0.030 0.040 0.050"
+                                             << "The herd of 20000 animals lies outside the report's range (1 to 10000)";
+    QTest::newRow("sample above the report's") << binomial << 0 << 0.85 << 0.02 << 12000 << 40 << "9990 10000 1"
+                                               << "38 42" << 0 << "0.010 0.020 0.030 0.040 0.050"
+                                               << "The design's sample size 12000 lies outside the report's range";
+    QTest::newRow("three decimals") << binomial << 0 << 0.8525 << 0.02 << 50 << 4 << "45 55 1" << "2 6" << 0
+                                    << "0.010 0.020 0.030 0.040 0.050"
+                                    << "The report reads the test sensitivity to three decimals: 0.85";
+    QTest::newRow("prevalence set") << binomial << 0 << 0.85 << 0.2 << 50 << 4 << "45 55 1" << "2 6" << 0
+                                    << "0.010 0.020 0.030 0.040 0.200"
+                                    << "Prevalence 5 is set to the design prevalence 0.200.";
+}
+
+void TestDesignWindow::neighbourhoodKeepsToTheReportsRanges()
+{
+    QFETCH(int, model);
+    QFETCH(int, herd);
+    QFETCH(double, sens);
+    QFETCH(double, prevalence);
+    QFETCH(int, n);
+    QFETCH(int, cut);
+    QFETCH(QString, sizes);
+    QFETCH(QString, cuts);
+    QFETCH(int, protocol);
+    QFETCH(QString, prevalences);
+    QFETCH(QString, note);
+    pravex::design::DesignInputs in;
+    in.model = static_cast<Model>(model);
+    in.herd = herd;
+    in.sens = sens;
+    in.spec = 0.98;
+    in.prevalence = prevalence;
+    pravex::design::DesignAnswer answer;
+    answer.found = true;
+    answer.design = {n, cut, 0.95, 0.95, true};
+    const pravex::ReportNeighbourhood near = pravex::NeighbourhoodForReport(in, answer, pravex::Scenario());
+    const pravex::Scenario& s = near.scenario;
+    QCOMPARE(QStringLiteral("%1 %2 %3").arg(s.StartSam()).arg(s.StopSam()).arg(s.StepSam()), sizes);
+    QCOMPARE(QStringLiteral("%1 %2").arg(s.StartCut()).arg(s.StopCut()), cuts);
+    QCOMPARE(s.Distributions, protocol);
+    QStringList shown;
+    for (int k = 1; k <= pravex::kPrevalenceCount; ++k) shown << QString::fromStdString(s.Text(pravex::PrevalenceField(k)));
+    QCOMPARE(shown.join(' '), prevalences);
+    QVERIFY(pravex::CheckScenario(s).empty());
+    QStringList notes;
+    for (const std::string& text : near.notes) notes << QString::fromStdString(text);
+    if (note.isEmpty())
+        QVERIFY2(notes.isEmpty(), qPrintable(notes.join('\n')));
+    else
+        QVERIFY2(notes.join('\n').contains(note), qPrintable(notes.join('\n')));
+}
+
+void TestDesignWindow::sizeIsRemembered()
+{
+    DesignWindow* w = pravex::ShowDesignWindow(PXIn);
+    QCOMPARE(w->size(), QSize(DesignWindow::kDefaultWidth, DesignWindow::kDefaultHeight));
+    w->resize(700, 560);
+    w->close();
+    QVERIFY(WaitFor([] { return !pravex::FindDesignWindow(PXIn); }));
+    pravex::ProgramSettings()->sync();
+    const QString file = pravex::ProgramSettings()->fileName();
+    QVERIFY2(file.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")), qPrintable(file));
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("DesignWindow/Size")).toSize(), QSize(700, 560));
+    QCOMPARE(pravex::ShowDesignWindow(PXIn)->size(), QSize(700, 560));
+}
+
+// While the output window is open, a click on the Design window does
+// nothing, as on the input window.
+void TestDesignWindow::waitsWhileTheOutputWindowIsOpen()
+{
+    DesignWindow* w = Design({"0.85", "0.98", "2000", "0.02", Model::Hypergeometric, ""});
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    PXIn->StopCut->setText(QStringLiteral("3"));
+    bool blocked = false;
+    AnswerNextModal([&](QWidget*) {
+        const QPoint button = w->UseInReport->mapTo(w, w->UseInReport->rect().center());
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, button);
+        QTest::qWait(50);
+        blocked = w->ReportNote->text().isEmpty() && PXIn->StopCut->text() == QStringLiteral("3");
+        PXout->ResumeClick();
+    });
+    PXIn->CrunchClick();
+    QVERIFY(blocked);
+    // With the output window closed, the same click works.
+    const QPoint button = w->UseInReport->mapTo(w, w->UseInReport->rect().center());
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, button);
+    QVERIFY(WaitFor([w] { return !w->ReportNote->text().isEmpty(); }));
+    QCOMPARE(PXIn->StopCut->text(), QStringLiteral("22"));
+}
+
+PRAVEX_GUI_TEST_MAIN(TestDesignWindow)
+#include "test_designwindow.moc"
