@@ -252,13 +252,13 @@ void TestDesignWindow::wrongEntryShowsItsErrorAndNoStaleAnswer_data()
     QTest::addColumn<QString>("message");
     const int exact = static_cast<int>(Model::Exact);
     QTest::newRow("prevalence above 1") << "DesignPrevalence" << "1.5" << exact
-                                        << "Design prevalence: Value is not within required range";
+                                        << "Value is not within required range. Design prevalence takes a number from 0 to 1.";
     QTest::newRow("sensitivity not a number") << "DesignSens" << "0.9-" << exact
-                                              << "Test sensitivity: Value is not valid for this field type";
+                                              << "Value is not valid for this field type. Test sensitivity takes a number from 0 to 1.";
     QTest::newRow("target negative") << "TargetSpec" << "-0.1" << exact
-                                     << "Target herd specificity: Value is not within required range";
+                                     << "Value is not within required range. Target herd specificity takes a number from 0 to 1.";
     QTest::newRow("herd above a million") << "DesignHerd" << "1000001" << exact
-                                          << "Herd size: Value is not within required range";
+                                          << "Value is not within required range. Herd size takes a whole number from 0 to 1000000.";
     QTest::newRow("no herd for the exact model") << "DesignHerd" << "" << exact
                                                  << "Herd size: the model needs a herd size";
     QTest::newRow("M above the herd") << "MaxSample" << "2001" << exact
