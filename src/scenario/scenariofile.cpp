@@ -3,6 +3,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,8 +116,9 @@ void ApplyRecord(const ScenarioRecord& r, Scenario& s)
     s.WriteInt(FieldId::StopCut, r.StopCut);
 }
 
-InOutError::InOutError(int code, const std::string& detail)
-    : std::runtime_error(detail.empty() ? InOutMessage(code) : InOutMessage(code) + ": " + detail), code_(code)
+InOutError::InOutError(int code, const std::string& detail, std::string cause)
+    : std::runtime_error(detail.empty() ? InOutMessage(code) : InOutMessage(code) + ": " + detail), code_(code),
+      cause_(std::move(cause))
 {
 }
 
@@ -138,6 +140,18 @@ std::string InOutMessage(int code)
 namespace {
 
 constexpr char kNotRegular[] = ", not a regular file";
+constexpr char kReadOnlyCause[] = "the file is read-only";
+
+// The run time's error for a failed open or create, with the system's words.
+InOutError SystemError(int error, bool creating)
+{
+    return InOutError(CodeForErrno(error, creating), {}, std::strerror(error));
+}
+
+std::string ShortFileCause(std::size_t got)
+{
+    return "the file holds " + std::to_string(got) + " bytes, a scenario " + std::to_string(kScenarioRecordSize);
+}
 
 void RefuseUnlessRegular(mode_t mode)
 {
@@ -150,10 +164,10 @@ void RefuseUnlessRegular(mode_t mode)
 int OpenRegularForReading(const std::string& path)
 {
     struct stat info{};
-    if (::stat(path.c_str(), &info) != 0) throw InOutError(CodeForErrno(errno, false));
+    if (::stat(path.c_str(), &info) != 0) throw SystemError(errno, false);
     RefuseUnlessRegular(info.st_mode);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) throw InOutError(CodeForErrno(errno, false));
+    if (fd < 0) throw SystemError(errno, false);
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         RefuseUnlessRegular(info.st_mode);
@@ -177,8 +191,8 @@ ScenarioRecord LoadScenarioFile(const std::string& path)
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (error != 0) throw InOutError(CodeForErrno(error, false));
-    if (got < kScenarioRecordSize) throw InOutError(kReadBeyondEnd);
+    if (error != 0) throw SystemError(error, false);
+    if (got < kScenarioRecordSize) throw InOutError(kReadBeyondEnd, {}, ShortFileCause(got));
     return DecodeRecord(bytes);
 }
 
@@ -191,14 +205,14 @@ void SaveScenarioFile(const std::string& path, const ScenarioRecord& record, Sav
                             options);
     } catch (const AtomicFileError& e) {
         switch (e.refusal()) {
-        case Refusal::ReadOnly: throw InOutError(kFileAccessDenied);
-        case Refusal::LinkLoop: throw InOutError(kInvalidFilename);
+        case Refusal::ReadOnly: throw InOutError(kFileAccessDenied, {}, kReadOnlyCause);
+        case Refusal::LinkLoop: throw InOutError(kInvalidFilename, {}, std::strerror(ELOOP));
         case Refusal::Kind:
         case Refusal::NoReader: throw InOutError(kFileAccessDenied, e.Reason());
         case Refusal::None: break;
         }
-        if (e.stage() == AtomicFileError::Stage::Write) throw InOutError(kDiskFull);
-        throw InOutError(CodeForErrno(e.error(), true));
+        if (e.stage() == AtomicFileError::Stage::Write) throw InOutError(kDiskFull, {}, std::strerror(e.error()));
+        throw SystemError(e.error(), true);
     }
 }
 

@@ -34,13 +34,17 @@ ScenarioRecord RecordFromScenario(const Scenario& scenario);
 void ApplyRecord(const ScenarioRecord& record, Scenario& scenario);
 
 // A file error with the run time's code and message; a detail, where there is
-// one, follows the message ("File access denied: it is a directory").
+// one, follows the message ("File access denied: it is a directory"). The
+// cause, kept apart from the message, is the system's own words for what
+// failed ("Permission denied"), or what a short file held.
 class InOutError : public std::runtime_error {
 public:
-    explicit InOutError(int code, const std::string& detail = {});
+    explicit InOutError(int code, const std::string& detail = {}, std::string cause = {});
     int code() const { return code_; }
+    const std::string& cause() const { return cause_; }
 private:
     int code_;
+    std::string cause_;
 };
 
 inline constexpr int kFileNotFound = 2;

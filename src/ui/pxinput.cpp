@@ -152,6 +152,20 @@ public:
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// Under the run time's message: the file's name and, where it is known, the
+// cause in the system's words. Call it only inside a catch block.
+QString FileErrorDetail(const QString& path)
+{
+    QString detail = QDir::toNativeSeparators(path);
+    try {
+        throw;
+    } catch (const pravex::InOutError& error) {
+        if (!error.cause().empty()) detail += QLatin1Char('\n') + QString::fromLocal8Bit(error.cause());
+    } catch (...) {
+    }
+    return detail;
+}
+
 }  // namespace
 
 RadioGroup::RadioGroup(const QStringList& items, QWidget* parent) : QGroupBox(parent), group_(new QButtonGroup(this))
@@ -521,8 +535,7 @@ void TPXIn::SaveInfoClick()
     try {
         pravex::SaveScenarioFile(LocalPath(*path), pravex::RecordFromScenario(CurrentScenario()));
     } catch (...) {
-        // The run time's message, and under it the file's name.
-        ShowApplicationError(this, CurrentErrorText(), QDir::toNativeSeparators(*path));
+        ShowApplicationError(this, CurrentErrorText(), FileErrorDetail(*path));
         return;
     }
     pravex::AddRecentScenario(*path);
@@ -545,7 +558,7 @@ void TPXIn::LoadScenario(const QString& path)
     try {
         record = pravex::LoadScenarioFile(LocalPath(path));
     } catch (...) {
-        ShowApplicationError(this, CurrentErrorText(), QDir::toNativeSeparators(path));
+        ShowApplicationError(this, CurrentErrorText(), FileErrorDetail(path));
         return;
     }
     // Only after the file was read whole: a failed load changes no field.

@@ -1,5 +1,6 @@
 #include "reportjob.h"
 
+#include <QLocale>
 #include <QProgressDialog>
 #include <QtConcurrent>
 
@@ -46,8 +47,12 @@ QString ReportJob::TooLargeMessage(const pravex::ReportSize& size, std::size_t c
     const auto fitting = static_cast<std::uint64_t>(static_cast<long double>(capacityBytes) *
                                                     static_cast<long double>(size.lines) /
                                                     static_cast<long double>(size.bytes));
+    // The one place where the user's locale shows: the counts grouped in
+    // thousands as the locale groups them.
+    const QLocale locale;
     return Latin1(pravex::kUnableToInsertLine) + QLatin1Char('\n') +
-           Latin1(kReportTooLarge).arg(size.lines).arg(fitting);
+           Latin1(kReportTooLarge)
+               .arg(locale.toString(static_cast<qulonglong>(size.lines)), locale.toString(static_cast<qulonglong>(fitting)));
 }
 
 bool ReportJob::Run(const pravex::Scenario& scenario, pravex::Count& currentCut, QString& error)

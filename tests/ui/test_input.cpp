@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -38,6 +39,7 @@
 #include "pxoutput.h"
 #include "pxtitle.h"
 #include "report.h"
+#include "reportjob.h"
 #include "scenariofile.h"
 #include "testsupport.h"
 
@@ -515,14 +517,43 @@ private slots:
         const QStringList parts = box->text.split(QLatin1Char('\n'));
         QCOMPARE(parts.size(), 2);
         QCOMPARE(parts.at(0), QStringLiteral("Unable to insert a line"));
-        QVERIFY2(parts.at(1).contains(QStringLiteral("needs %1 lines").arg(referenceLines)), qPrintable(parts.at(1)));
-        QVERIFY2(parts.at(1).contains(QStringLiteral("about %1.").arg(fitting)), qPrintable(parts.at(1)));
+        QVERIFY2(parts.at(1).contains(QStringLiteral("needs %1 lines").arg(QLocale().toString(qulonglong{referenceLines}))),
+                 qPrintable(parts.at(1)));
+        QVERIFY2(parts.at(1).contains(QStringLiteral("about %1.").arg(QLocale().toString(qulonglong{fitting}))),
+                 qPrintable(parts.at(1)));
         QVERIFY(parts.at(1).contains(QStringLiteral("fewer cut-points or fewer sample sizes")));
         QCOMPARE(box->icon, QMessageBox::Critical);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(PXout->Lines().Count(), countBefore);
         if (countBefore) QCOMPARE(PXout->Lines().Line(0), firstBefore);
         QVERIFY(!PXout->isVisible());
+    }
+
+    // The too-large box's counts grouped in thousands as the user's locale
+    // groups them; the rest of its text stays as it is.
+    void tooLargeCountsGroupedByLocale_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("fitting");
+        // 2,400,000 lines of 120,000,000 bytes; 1,000,000 bytes hold 20,000 lines.
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "2,400,000" << "20,000";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "2.400.000" << "20.000";
+        QTest::newRow("C") << QLocale::c() << "2400000" << "20000";
+    }
+    void tooLargeCountsGroupedByLocale()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, lines);
+        QFETCH(QString, fitting);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const QString text = ReportJob::TooLargeMessage({2'400'000, 120'000'000}, 1'000'000);
+        QLocale::setDefault(before);
+        QCOMPARE(text, QStringLiteral("Unable to insert a line\nThe report needs %1 lines, but the output view holds "
+                                      "only about %2. Choose fewer cut-points or fewer sample sizes (a narrower range "
+                                      "or a larger step).")
+                           .arg(lines, fitting));
     }
 
     // A report that fits exactly is computed and shown.
@@ -819,17 +850,23 @@ private slots:
         QTest::addColumn<QByteArray>("content");  // empty name: no file at all
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing file") << QByteArray() << false << QStringLiteral("File not found");
-        QTest::newRow("empty file") << QByteArray() << true << QStringLiteral("Read beyond end of file");
-        QTest::newRow("79 bytes") << QByteArray(79, '\0') << true << QStringLiteral("Read beyond end of file");
+        QTest::addColumn<QString>("cause");  // under the file's name
+        QTest::newRow("missing file") << QByteArray() << false << QStringLiteral("File not found")
+                                      << QStringLiteral("No such file or directory");  // strerror(ENOENT)
+        QTest::newRow("empty file") << QByteArray() << true << QStringLiteral("Read beyond end of file")
+                                    << QStringLiteral("the file holds 0 bytes, a scenario 80");
+        QTest::newRow("79 bytes") << QByteArray(79, '\0') << true << QStringLiteral("Read beyond end of file")
+                                  << QStringLiteral("the file holds 79 bytes, a scenario 80");
     }
 
-    // A failed load shows the run time's message and changes no field.
+    // A failed load shows the run time's message, the file and the cause,
+    // and changes no field.
     void loadFailures()
     {
         QFETCH(QByteArray, content);
         QFETCH(bool, exists);
         QFETCH(QString, message);
+        QFETCH(QString, cause);
         const QString path = TempPath(QStringLiteral("bad.PVX"));
         if (exists) WriteBytes(path, content);
         Enter(FieldId::Sens, "0.25");
@@ -839,6 +876,7 @@ private slots:
         auto box = ExpectMessageBox(message);
         PXIn->LoadInfoClick();
         QVERIFY2(box->matched, qPrintable(box->text));
+        QCOMPARE(box->informativeText, path + QLatin1Char('\n') + cause);
         for (const pravex::FieldSpec& spec : pravex::Fields())
             QCOMPARE(PXIn->FieldFor(spec.id)->EntryText(), before.Text(spec.id));
     }
@@ -870,8 +908,11 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("message");
-        QTest::newRow("FIFO that nobody reads") << "fifo" << QStringLiteral("File access denied: nobody reads the FIFO");
-        QTest::newRow("file the user may not write") << "read-only" << QStringLiteral("File access denied");
+        QTest::addColumn<QString>("cause");  // under the file's name, if any
+        QTest::newRow("FIFO that nobody reads") << "fifo" << QStringLiteral("File access denied: nobody reads the FIFO")
+                                                << QString();
+        QTest::newRow("file the user may not write") << "read-only" << QStringLiteral("File access denied")
+                                                     << QStringLiteral("the file is read-only");
     }
 
     // Save Info refuses at once, shows the file's name under the message, and
@@ -880,6 +921,7 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(QString, message);
+        QFETCH(QString, cause);
         const QString path = TempPath(QStringLiteral("kept.PVX"));
         const QByteArray name = QFile::encodeName(path);
         std::optional<pravex::testsupport::AsOrdinaryUser> user;
@@ -898,7 +940,7 @@ private slots:
         PXIn->SaveInfoClick();
         user.reset();
         QVERIFY2(box->matched, qPrintable(box->text));
-        QCOMPARE(box->informativeText, path);
+        QCOMPARE(box->informativeText, cause.isEmpty() ? path : path + QLatin1Char('\n') + cause);
         struct stat info{};
         QCOMPARE(::lstat(name.constData(), &info), 0);
         if (how == "fifo") {
