@@ -15,6 +15,14 @@ namespace {
 using design::DesignAnswer;
 using design::DesignInputs;
 
+// The row among the rows in order of n, unless one of its size is there.
+void WithRow(std::vector<design::DesignRow>& rows, const design::DesignRow& row)
+{
+    const auto at = std::lower_bound(rows.begin(), rows.end(), row.sampleSize,
+                                     [](const design::DesignRow& r, std::int32_t n) { return r.sampleSize < n; });
+    if (at == rows.end() || at->sampleSize != row.sampleSize) rows.insert(at, row);
+}
+
 // The worker: the answer (its first part as soon as known), then the rows of
 // the chart, which need every sample size up to the chart's last one only.
 void Compute(QPromise<DesignResult>& promise, std::shared_ptr<std::atomic<bool>> cancel, DesignInputs in)
@@ -28,8 +36,11 @@ void Compute(QPromise<DesignResult>& promise, std::shared_ptr<std::atomic<bool>>
         control.firstAnswer = nullptr;
         DesignInputs chart = in;
         chart.maxSample = ChartLastSize(*answer);
-        std::optional<std::vector<design::DesignRow>> rows = design::DesignTable(chart, control);
+        std::optional<std::vector<design::DesignRow>> rows = chart.maxSample <= kChartEverySize
+                                                                 ? design::DesignTable(chart, control)
+                                                                 : design::DesignRunEnds(chart, control);
         if (!rows) return;
+        if (answer->found) WithRow(*rows, answer->design);
         promise.addResult(DesignResult{*answer, std::move(*rows), true, {}});
     } catch (...) {
         DesignResult failed;
@@ -45,7 +56,7 @@ std::int32_t ChartLastSize(const DesignAnswer& answer)
 {
     std::int32_t reach = answer.maxSample;
     if (answer.found && answer.allLargerMeetFrom) reach = *answer.allLargerMeetFrom + *answer.allLargerMeetFrom / 4;
-    return std::min({answer.maxSample, std::max(reach, kChartLeastSizes), kChartMostSizes});
+    return std::min(answer.maxSample, std::max(reach, kChartLeastSizes));
 }
 
 DesignJob::DesignJob(QObject* parent) : QObject(parent) {}

@@ -19,13 +19,16 @@ namespace pravex {
 
 // The sample sizes the chart shows: from 1 to a quarter beyond the size from
 // which every larger one meets (so the sawtooth below it shows), at least
-// kChartLeastSizes, never beyond M nor kChartMostSizes.
+// kChartLeastSizes, never beyond M. Up to kChartEverySize sizes the chart
+// holds every size; beyond, the first and last size of each run of equal
+// c(n) (within a run HSe rises and HSp falls), and the design's own.
 inline constexpr std::int32_t kChartLeastSizes = 40;
-inline constexpr std::int32_t kChartMostSizes = 20'000;
+inline constexpr std::int32_t kChartEverySize = 20'000;
 std::int32_t ChartLastSize(const design::DesignAnswer& answer);
 
 // What a run hands back: first the smallest design alone, then the complete
-// answer with the rows of the chart (sample sizes 1 .. ChartLastSize).
+// answer with the rows of the chart (sample sizes 1 .. ChartLastSize), in
+// order of n.
 struct DesignResult {
     design::DesignAnswer answer;
     std::vector<design::DesignRow> rows;

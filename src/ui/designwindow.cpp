@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "chartview.h"
@@ -280,7 +281,7 @@ void DesignWindow::DrawChart()
 {
     const DesignResult& r = *shown_;
     ChartData chart;
-    chart.title = QString::fromLatin1(kChartTitle).arg(r.rows.size());
+    chart.title = QString::fromLatin1(kChartTitle).arg(r.rows.empty() ? 0 : r.rows.back().sampleSize);
     chart.xTitle = Latin1(kSampleSizeAxis);
     chart.yTitle = Latin1(kValueAxis);
     ChartCurve hse{Latin1(kHseCurve), {}};
@@ -308,8 +309,11 @@ QString DesignWindow::ToolTipText(double x) const
 {
     if (!shown_) return {};
     const long long n = std::llround(x);
-    if (n < 1 || static_cast<std::size_t>(n) > shown_->rows.size()) return {};
-    const design::DesignRow& row = shown_->rows[static_cast<std::size_t>(n - 1)];
+    const std::vector<design::DesignRow>& rows = shown_->rows;
+    const auto at = std::lower_bound(rows.begin(), rows.end(), n,
+                                     [](const design::DesignRow& r, long long size) { return r.sampleSize < size; });
+    if (at == rows.end() || at->sampleSize != n) return {};
+    const design::DesignRow& row = *at;
     return QString::fromLatin1(kToolTip)
         .arg(row.sampleSize)
         .arg(row.cutPoint)

@@ -161,6 +161,7 @@ private slots:
     void wrongEntryShowsItsErrorAndNoStaleAnswer_data();
     void wrongEntryShowsItsErrorAndNoStaleAnswer();
     void chartShowsTheSawtoothAndTheDesign();
+    void chartOfALargeDesignDrawsTheRunEnds();
     void chartSavesAsSvgAndPdf();
     void useInReportFillsThePages_data();
     void useInReportFillsThePages();
@@ -344,6 +345,39 @@ void TestDesignWindow::chartShowsTheSawtoothAndTheDesign()
     QCOMPARE(m.captured(2).toInt(), row.cutPoint);
     QCOMPARE(m.captured(3), QString::number(row.hsens, 'f', 6));
     QCOMPARE(m.captured(4), QString::number(row.hspec, 'f', 6));
+}
+
+// Binomial, design prevalence 0.003, M 100,000: pravex-design answers 36314
+// animals at cut-point 771, every size from 37047 meeting. The chart reaches
+// 46308 through the first and last size of each run of equal c(n), and the
+// design's own row.
+void TestDesignWindow::chartOfALargeDesignDrawsTheRunEnds()
+{
+    DesignWindow* w = Design({"0.85", "0.98", "", "0.003", Model::Binomial, "100000"});
+    QVERIFY(w);
+    const pravex::design::DesignRow& design = w->Shown()->answer.design;
+    QCOMPARE(design.sampleSize, 36314);
+    QCOMPARE(design.cutPoint, 771);
+    const QLineSeries* hse = w->Chart->CurveSeries(0);
+    QVERIFY(hse);
+    QCOMPARE(hse->at(hse->count() - 1).x(), 37047.0 + 37047 / 4);
+    QVERIFY(hse->count() < 37047 / 10);
+    const std::vector<pravex::design::DesignRow>& rows = w->Shown()->rows;
+    QCOMPARE(rows.size(), static_cast<std::size_t>(hse->count()));
+    bool designDrawn = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        QCOMPARE(hse->at(static_cast<int>(i)).x(), static_cast<double>(rows[i].sampleSize));
+        QCOMPARE(hse->at(static_cast<int>(i)).y(), rows[i].hsens);
+        if (i > 0) QVERIFY(rows[i].cutPoint >= rows[i - 1].cutPoint && rows[i].sampleSize > rows[i - 1].sampleSize);
+        designDrawn |= rows[i].sampleSize == design.sampleSize && rows[i].hsens == design.hsens;
+        // Every point is the table's row: a few checked one by one.
+        if (i % 97 != 0) continue;
+        const auto p = pravex::design::EvaluateDesign(w->ShownInputs(), rows[i].sampleSize, rows[i].cutPoint);
+        QCOMPARE(rows[i].hsens, p.hsens);
+        QCOMPARE(rows[i].hspec, p.hspec);
+    }
+    QVERIFY(designDrawn);
+    QCOMPARE(w->Chart->MarkSeries()->at(0), QPointF(36314, design.hsens));
 }
 
 void TestDesignWindow::chartSavesAsSvgAndPdf()
