@@ -78,8 +78,9 @@ public:
     {
         const std::int32_t start = runs_.empty() ? 1 : runs_.back().end + 1;
         if (start > max_) return false;
-        std::int32_t cut = runs_.empty() ? 1 : runs_.back().cut + 1;
-        while (!ev_.Spec(start, cut).reaches) ++cut;  // c = n + 1 always reaches
+        // c(1) is 1 or 2 (n + 1 always reaches); after a run of cut-point c,
+        // c(n) = c + 1: the last n failed at c, and c(n) grows by one at most.
+        std::int32_t cut = runs_.empty() ? (ev_.Spec(1, 1).reaches ? 1 : 2) : runs_.back().cut + 1;
         runs_.push_back({cut, start, LastReaching(start, cut)});
         return true;
     }
@@ -87,21 +88,36 @@ public:
 
 private:
     // The largest n in [start, M] with HSp(n, cut) reaching the target; it
-    // reaches at start.
+    // reaches at start. Neighbouring runs are about as long, so the search
+    // starts from the last run's length: a guess one off costs two
+    // evaluations, and doubling steps from the guess bracket it otherwise.
     std::int32_t LastReaching(std::int32_t start, std::int32_t cut) const
     {
-        std::int32_t good = start, bad = max_ + 1, step = 1;
-        while (good + step <= max_) {
-            if (!ev_.Spec(good + step, cut).reaches) {
-                bad = good + step;
-                break;
+        const auto reaches = [&](std::int32_t n) { return ev_.Spec(n, cut).reaches; };
+        const std::int32_t length = runs_.empty() ? 1 : runs_.back().end - runs_.back().start + 1;
+        const std::int32_t guess = std::min(max_, start + length - 1);
+        std::int32_t good = start, bad = max_ + 1;
+        if (guess > start) (reaches(guess) ? good : bad) = guess;
+        if (bad > max_) {
+            for (std::int32_t step = 1; good + step <= max_; step *= 2) {
+                if (!reaches(good + step)) {
+                    bad = good + step;
+                    break;
+                }
+                good += step;
             }
-            good += step;
-            step *= 2;
+        } else {
+            for (std::int32_t step = 1; bad - step > good; step *= 2) {
+                if (reaches(bad - step)) {
+                    good = bad - step;
+                    break;
+                }
+                bad -= step;
+            }
         }
         while (bad - good > 1) {
             const std::int32_t mid = good + (bad - good) / 2;
-            (ev_.Spec(mid, cut).reaches ? good : bad) = mid;
+            (reaches(mid) ? good : bad) = mid;
         }
         return good;
     }
