@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "design.h"
@@ -446,6 +447,57 @@ TEST(Design, TheChernoffShortcutOnlyClaimsWhatTheEvaluationConfirms)
         }
         EXPECT_GT(claimed, 0) << ModelName(in.model);  // the shortcut is taken at all
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The search's answer is what the table of every size says, over seeded
+// random inputs in the three models: the smallest meeting size, the start of
+// the last unbroken stretch of meeting sizes, the best HSe when none meets.
+TEST(Design, SearchAgreesWithItsOwnTableOverRandomInputs)
+{
+    std::mt19937 pick(20261222);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto proportion = [&](double lo, double hi) { return std::round((lo + (hi - lo) * unit(pick)) * 1000) / 1000; };
+    int found = 0, sawtooth = 0;
+    for (int trial = 0; trial < 150; ++trial) {
+        const auto model = static_cast<Model>(trial % 3);
+        const int herd = 1 + static_cast<int>(unit(pick) * 400);
+        const DesignInputs in = Inputs(model, proportion(0.3, 1.0), proportion(0.7, 1.0), herd, proportion(0.0, 0.3),
+                                       model == Model::Binomial ? 1 + static_cast<int>(unit(pick) * 600) : 0,
+                                       proportion(0.5, 0.99), proportion(0.5, 0.99));
+        SCOPED_TRACE(::testing::Message() << ModelName(in.model) << " Se " << in.sens << " Sp " << in.spec << " N "
+                                          << in.herd << " p " << in.prevalence << " M " << EffectiveMaxSample(in)
+                                          << " targets " << in.targetSens << "/" << in.targetSpec);
+        const auto answer = FindDesign(in, {2, nullptr, {}, {}});
+        const auto table = pravex::design::DesignTable(in, {2, nullptr, {}, {}});
+        ASSERT_TRUE(answer && table);
+        const auto first = std::find_if(table->begin(), table->end(), [](const DesignRow& r) { return r.meets; });
+        ASSERT_EQ(answer->found, first != table->end());
+        std::optional<int> from;
+        for (auto r = table->rbegin(); r != table->rend() && r->meets; ++r) from = r->sampleSize;
+        EXPECT_EQ(answer->allLargerMeetFrom, from);
+        if (answer->found) {
+            ++found;
+            sawtooth += from != first->sampleSize ? 1 : 0;
+            EXPECT_EQ(answer->design.sampleSize, first->sampleSize);
+            EXPECT_EQ(answer->design.cutPoint, first->cutPoint);
+            EXPECT_EQ(answer->design.hsens, first->hsens);
+            EXPECT_EQ(answer->design.hspec, first->hspec);
+        } else {
+            const auto best = std::max_element(table->begin(), table->end(), [](const DesignRow& a, const DesignRow& b) {
+                return a.hsens < b.hsens;
+            });
+            EXPECT_EQ(answer->best.sampleSize, best->sampleSize);
+            EXPECT_EQ(answer->best.hsens, best->hsens);
+        }
+    }
+    // The draws cover all three outcomes: none, a design, a sawtooth.
+    EXPECT_GT(found, 20);
+    EXPECT_LT(found, 140);
+    EXPECT_GT(sawtooth, 5);
 }
 
 }  // namespace
