@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/multiprecision/cpp_bin_float.hpp>
+#include <boost/multiprecision/cpp_int.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -719,27 +720,27 @@ TEST(Certificate, ReportsNearRoundingBoundariesAreTheReferencesBytes)
 
 // ---------------------------------------------------------------- accurate rows
 
-TEST(AccurateRows, WithinTenToTheMinusFourteenOfExactIncludingTailsFarBelowTheDoubleRange)
+// The accurate rows of s against the exact terms of each row and column
+// (terms(n, column)): every value, printed and read back, within 1e-14
+// relative. Returns how many exact values lie below 1e-308.
+template <class Terms>
+int ExpectAccurateRows(const Scenario& s, Terms terms)
 {
-    // HSPEC 0.5^2000 is 2^-2000; the HSENS upper tails of the last cut-points
-    // lie far below 1e-308 (0.05^1900 is about 1e-2472).
-    const Scenario s = MakeScenario({"tails", kWith, 0.5, 0.5, 1000, 2000, 100, 10000, {0.01, 0.1, 0.5, 0.9, 0.99}, 1, 1900});
     const std::vector<Count> sizes = SampleSizes(s);
-    const auto ap = ApparentPrevalences(s);
     // Per column and row, the exact sums of the terms below each k and of
     // those from k on, each summed as such.
     std::array<std::vector<std::vector<Big>>, kPrevalenceCount + 1> below, above;
     for (std::size_t j = 0; j < below.size(); ++j) {
         for (Count n : sizes) {
-            const std::vector<Big> terms = ExactTerms(n, ap[j]);
-            std::vector<Big> low{Big(0)}, high(terms.size() + 1, Big(0));
-            for (const Big& t : terms) low.push_back(low.back() + t);
-            for (std::size_t k = terms.size(); k-- > 0;) high[k] = high[k + 1] + terms[k];
+            const std::vector<Big> t = terms(n, j);
+            std::vector<Big> low{Big(0)}, high(t.size() + 1, Big(0));
+            for (const Big& term : t) low.push_back(low.back() + term);
+            for (std::size_t k = t.size(); k-- > 0;) high[k] = high[k + 1] + t[k];
             below[j].push_back(low);
             above[j].push_back(high);
         }
     }
-    int tiny = 0, checked = 0;
+    int tiny = 0;
     std::size_t index = 0;
     ForEachAccurateRow(s, [&](Count cut, const AccurateRow& row) {
         const std::size_t r = index++ % sizes.size();
@@ -748,7 +749,6 @@ TEST(AccurateRows, WithinTenToTheMinusFourteenOfExactIncludingTailsFarBelowTheDo
             const std::size_t c = std::min<std::size_t>(static_cast<std::size_t>(cut), below[j][r].size() - 1);
             const Big& exact = j == 0 ? below[j][r][c] : above[j][r][c];
             const ScaledReal v = j == 0 ? row.hspec : row.hsens[j - 1];
-            // The printed text, read back.
             const Big printed(FormatAccurate(v));
             if (exact == 0) {
                 EXPECT_TRUE(v.IsZero());
@@ -757,12 +757,49 @@ TEST(AccurateRows, WithinTenToTheMinusFourteenOfExactIncludingTailsFarBelowTheDo
             ASSERT_LE(abs(printed - exact), exact * 1e-14) << "cut " << cut << " n " << row.n << " column " << j << ": "
                                                            << FormatAccurate(v) << " exact " << exact.str(20);
             if (exact < Big(1e-308)) ++tiny;
-            ++checked;
         }
     });
-    EXPECT_EQ(index, sizes.size() * 1900);
-    EXPECT_GT(tiny, 1000);
-    EXPECT_GT(checked, 15000);
+    EXPECT_EQ(index, sizes.size() * static_cast<std::size_t>(CutPoints(s).Sections()));
+    return tiny;
+}
+
+TEST(AccurateRows, WithinTenToTheMinusFourteenOfExactIncludingTailsFarBelowTheDoubleRange)
+{
+    // HSPEC 0.5^2000 is 2^-2000; the HSENS upper tails of the last cut-points
+    // lie far below 1e-308 (0.05^1900 is about 1e-2472).
+    const Scenario s = MakeScenario({"tails", kWith, 0.5, 0.5, 1000, 2000, 100, 10000, {0.01, 0.1, 0.5, 0.9, 0.99}, 1, 1900});
+    const auto ap = ApparentPrevalences(s);
+    EXPECT_GT(ExpectAccurateRows(s, [&](Count n, std::size_t j) { return ExactTerms(n, ap[j]); }), 1000);
+}
+
+// C(a, k) for k = 0 .. last, exactly.
+std::vector<boost::multiprecision::cpp_int> Binomials(int a, int last)
+{
+    std::vector<boost::multiprecision::cpp_int> c{1};
+    for (int k = 0; k < last; ++k) c.push_back(k < a ? boost::multiprecision::cpp_int(c.back() * (a - k) / (k + 1)) : 0);
+    return c;
+}
+
+TEST(AccurateRows, HypergeometricWithinTenToTheMinusFourteenOfExactRationals)
+{
+    // Herd 1200, positive counts from 120 to 960.
+    const Scenario s = MakeScenario({"tails", kWithout, 0.8, 0.9, 400, 1200, 100, 1200, {0.02, 0.1, 0.5, 0.9, 1.0}, 1, 1200});
+    const HerdCounts counts = HypergeometricCounts(s);
+    const auto exactTerms = [](int N, int n, int D) {
+        const auto positives = Binomials(D, n), negatives = Binomials(N - D, n);
+        const boost::multiprecision::cpp_int all = Binomials(N, n).back();
+        std::vector<Big> terms;
+        for (int x = 0; x <= n; ++x)
+            terms.push_back(Big(boost::multiprecision::cpp_rational(
+                positives[static_cast<std::size_t>(x)] * negatives[static_cast<std::size_t>(n - x)], all)));
+        return terms;
+    };
+    ExpectAccurateRows(s, [&](Count n, std::size_t j) { return exactTerms(1200, n, counts.positive[j]); });
+    // Herd 2500 with every apparent prevalence 1/2: 1 / C(2500, 1250) is
+    // about 1e-750.
+    const Scenario far = MakeScenario({"far tails", kWithout, 0.5, 0.5, 1200, 1300, 100, 2500, kDefaultPrev, 1, 1300});
+    const HerdCounts half = HypergeometricCounts(far);
+    EXPECT_GT(ExpectAccurateRows(far, [&](Count n, std::size_t j) { return exactTerms(2500, n, half.positive[j]); }), 1000);
 }
 
 TEST(AccurateRows, TheSameForEveryThreadCount)
