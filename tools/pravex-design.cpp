@@ -35,8 +35,8 @@ struct UsageError {
 // The option's texts as given; empty when not given.
 struct OptionTexts {
     std::string model, sens, spec, herd, prevalence, targetSens, targetSpec, maxSample;
-    std::string format = "text", output;
-    unsigned threads = 0;
+    std::string format, output, threadsText;
+    unsigned threads = 0;  // from threadsText
     bool table = false;
 };
 
@@ -91,6 +91,18 @@ Model ModelOf(const OptionTexts& t)
     for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
         if (t.model == ModelName(m)) return m;
     Refuse("model", t.model, "not one of binomial, hypergeometric, exact");
+}
+
+// The options that steer the run rather than the design.
+void ReadRunOptions(OptionTexts& t)
+{
+    if (t.format.empty()) t.format = "text";
+    if (t.format != "text" && t.format != "csv") Refuse("format", t.format, "not one of text, csv");
+    if (t.threadsText.empty()) return;
+    const auto threads = Parse<std::int64_t>("threads", t.threadsText);
+    if (threads < 1 || threads > kMaxThreads)
+        Refuse("threads", t.threadsText, "out of range (1 to " + std::to_string(kMaxThreads) + ")");
+    t.threads = static_cast<unsigned>(threads);
 }
 
 // The inputs from the options; a herd given to the binomial model is noted
@@ -192,12 +204,10 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     app.add_option("--max-sample", t.maxSample, "Largest sample size considered (default: the herd or 10000, "
                                                 "whichever is smaller; 10000 binomial; at most 100000 binomial)")
         ->type_name("M");
-    app.add_option("--format", t.format, "text (default) or csv")->type_name("text|csv")
-        ->check(CLI::IsMember({"text", "csv"}).description(""));
+    app.add_option("--format", t.format, "text (default) or csv")->type_name("text|csv");
     app.add_flag("--table", t.table, "One row per sample size 1 .. M instead of the answer");
     app.add_option("-o,--output", t.output, "Write to FILE (replaced only when complete)")->type_name("FILE");
-    app.add_option("--threads", t.threads, "Threads for the computation (default: every core)")->type_name("N")
-        ->check(CLI::Range(1u, kMaxThreads).description(""));
+    app.add_option("--threads", t.threadsText, "Threads for the computation (default: every core)")->type_name("N");
 }
 
 int Run(int argc, char** argv)
@@ -224,6 +234,7 @@ int Run(int argc, char** argv)
     }
     DesignInputs in;
     try {
+        ReadRunOptions(t);
         in = InputsOf(t);
     } catch (const UsageError& e) {
         std::cerr << kProgram << ": " << e.message << " (see " << kProgram << " --help)\n";

@@ -157,8 +157,9 @@ TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
         {{"--max-sample", "0"}, "--max-sample 0: out of range"},
         {{"--model", "poisson"}, "--model poisson: not one of binomial, hypergeometric, exact"},
         {{"--model", "exact"}, "--herd: the exact model needs a herd size"},
-        {{"--format", "xml"}, "--format"},
-        {{"--threads", "0"}, "--threads"},
+        {{"--format", "xml"}, "--format xml: not one of text, csv"},
+        {{"--threads", "0"}, "--threads 0: out of range (1 to 1024)"},
+        {{"--threads", "two"}, "--threads two: not a number"},
         {{"--no-such-option"}, "no-such-option"},
     };
     for (const Bad& b : bad) {
