@@ -32,7 +32,7 @@ void CreateWindows()
     PXout = new TPXout;
     // The report shown was computed from the fields as they are: the input
     // window takes no input while the output window is shown.
-    PXout->SourceOfReport = [] { return TPXout::ReportSource{PXIn->CurrentScenario(), QString()}; };
+    PXout->SourceOfReport = [] { return TPXout::ReportSource{PXIn->CurrentScenario(), PXIn->ScenarioName()}; };
 }
 
 void ShowStartWindows()

@@ -538,6 +538,7 @@ void TPXIn::SaveInfoClick()
         ShowApplicationError(this, CurrentErrorText(), FileErrorDetail(*path));
         return;
     }
+    scenarioName_ = QFileInfo(*path).fileName();
     pravex::AddRecentScenario(*path);
 }
 
@@ -565,6 +566,7 @@ void TPXIn::LoadScenario(const QString& path)
     pravex::Scenario scenario = CurrentScenario();
     pravex::ApplyRecord(record, scenario);
     WriteFields(scenario);
+    scenarioName_ = QFileInfo(path).fileName();
     pravex::AddRecentScenario(path);
     MarkLoadedOutOfRange(path);
 }

@@ -123,6 +123,9 @@ public:
     NumericField* FieldFor(pravex::FieldId id) const;
     // The scenario as the fields and the protocol group show it now.
     pravex::Scenario CurrentScenario() const;
+    // The name of the file the scenario was last loaded from or saved to
+    // ("herd.PVX"); empty before either.
+    QString ScenarioName() const { return scenarioName_; }
     // Shows the notebook's page.
     void SelectPage(pravex::InputPage page);
 
@@ -216,6 +219,7 @@ private:
     QString FieldLines(const std::vector<pravex::FieldId>& ids) const;
 
     std::array<NumericField*, pravex::kFieldCount> fields_{};
+    QString scenarioName_;
     bool centred_ = false;
     bool crunching_ = false;
 };

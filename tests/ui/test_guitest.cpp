@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 
 using namespace pravex::guitest;
 
@@ -22,9 +23,12 @@ private slots:
     void designFaultTellsEachMisfit();
     void givesEachTestItsOwnFolder_data();
     void givesEachTestItsOwnFolder();
+    void keepsSettingsInTheTestsFolder_data();
+    void keepsSettingsInTheTestsFolder();
 
 private:
     QString previousFolder_;
+    QString previousConfig_;
 };
 
 // Each way of fitting a design passes the control placed so and tells a
@@ -166,6 +170,31 @@ void TestGuiFixture::givesEachTestItsOwnFolder()
         QVERIFY(!QDir(previousFolder_).exists());
     }
     previousFolder_ = TempDir().path();
+}
+
+void TestGuiFixture::keepsSettingsInTheTestsFolder_data() { givesEachTestItsOwnFolder_data(); }
+
+// HOME, XDG_CONFIG_HOME and every user-scope settings file (the program's
+// and Qt's own) lie in a folder of the test's, empty at its start and gone
+// after it.
+void TestGuiFixture::keepsSettingsInTheTestsFolder()
+{
+    QFETCH(bool, second);
+    const QString config = ConfigPath();
+    QCOMPARE(QDir::cleanPath(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"))), QDir::cleanPath(config));
+    QVERIFY(config.startsWith(QDir::cleanPath(QString::fromLocal8Bit(qgetenv("HOME"))) + QLatin1Char('/')));
+    QCOMPARE(QDir::homePath(), QString::fromLocal8Bit(qgetenv("HOME")));
+    for (const char* application : {"QtProject", "Pravex"}) {
+        QSettings settings(QSettings::UserScope, QString::fromLatin1(application));
+        QVERIFY2(settings.fileName().startsWith(config + QLatin1Char('/')), qPrintable(settings.fileName()));
+        QVERIFY(settings.allKeys().isEmpty());  // nothing left from the first row
+        settings.setValue(QStringLiteral("Key"), 1);
+    }
+    if (second) {
+        QVERIFY(previousConfig_ != config);
+        QVERIFY(!QDir(previousConfig_).exists());
+    }
+    previousConfig_ = config;
 }
 
 PRAVEX_GUI_TEST_MAIN(TestGuiFixture)

@@ -736,6 +736,7 @@ private slots:
         QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.550"));  // s4.PVX
         items.at(0)->trigger();
         QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.450"));  // s3.PVX
+        QCOMPARE(PXIn->ScenarioName(), QStringLiteral("s3.PVX"));
     }
 
     // Save writes the 80-byte record (the defaults: 0.5 is 00 00 00 00 00 00
