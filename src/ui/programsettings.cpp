@@ -13,12 +13,6 @@ QString FolderKey(const char* dialog) { return QStringLiteral("Folders/") + QStr
 // The folder part of a path, found from its text alone.
 QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
-bool IsScenarioDialog(const char* dialog)
-{
-    const QString name = QString::fromLatin1(dialog);
-    return name == QLatin1String(kScenarioLoadDialog) || name == QLatin1String(kScenarioSaveDialog);
-}
-
 }  // namespace
 
 std::unique_ptr<QSettings> ProgramSettings()
@@ -50,10 +44,8 @@ QString StartFolder(const char* dialog)
 {
     const QString last = ProgramSettings()->value(FolderKey(dialog)).toString();
     if (!last.isEmpty()) return last;
-    if (IsScenarioDialog(dialog)) {
-        const QStringList recent = RecentScenarios();
-        if (!recent.isEmpty()) return FolderOf(recent.front());
-    }
+    const QStringList recent = RecentScenarios();
+    if (!recent.isEmpty()) return FolderOf(recent.front());
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return documents.isEmpty() ? QDir::homePath() : documents;
 }

@@ -37,8 +37,8 @@ QStringList RecentScenarios();
 void AddRecentScenario(const QString& path);
 
 // The folder a dialog starts in: the one it was last used in, else the
-// folder of the latest scenario (for the scenario dialogs), else the user's
-// documents folder. Call it only when the dialog is about to be shown.
+// folder of the latest scenario, else the user's documents folder. Call it
+// only when the dialog is about to be made.
 QString StartFolder(const char* dialog);
 // Keeps the folder of the file chosen in the dialog.
 void RememberFolder(const char* dialog, const QString& chosenFile);

@@ -739,6 +739,38 @@ private slots:
         QCOMPARE(PXIn->ScenarioName(), QStringLiteral("s3.PVX"));
     }
 
+    // Each dialog starts where it was last used, in this run and the next;
+    // one never used starts in the folder of the latest scenario, and with
+    // no scenario yet in the documents folder.
+    void dialogsStartInTheirLastFolder()
+    {
+        const QString documents = QDir::homePath() + QStringLiteral("/Documents");
+        const QString saved = TempPath(QStringLiteral("saved")), loaded = TempPath(QStringLiteral("loaded"));
+        for (const QString& folder : {documents, saved, loaded}) QVERIFY(QDir().mkpath(folder));
+        auto startsIn = [](const std::function<void()>& open) {
+            auto folder = std::make_shared<QString>();
+            AnswerNextModal([folder](QWidget* modal) {
+                if (auto* dialog = qobject_cast<QFileDialog*>(modal)) *folder = dialog->directory().absolutePath();
+                pravex::guitest::CloseModal(modal);
+            });
+            open();
+            return *folder;
+        };
+        QCOMPARE(startsIn([] { PXIn->LoadInfoClick(); }), documents);
+
+        Choose(saved + QStringLiteral("/a.PVX"));
+        PXIn->SaveInfoClick();
+        WriteBytes(loaded + QStringLiteral("/b.PVX"), ReadBytes(saved + QStringLiteral("/a.PVX")));
+        Choose(loaded + QStringLiteral("/b.PVX"));
+        PXIn->LoadInfoClick();
+
+        DestroyWindows();
+        CreateWindows();
+        QCOMPARE(startsIn([] { PXIn->SaveInfoClick(); }), saved);
+        QCOMPARE(startsIn([] { PXIn->LoadInfoClick(); }), loaded);
+        QCOMPARE(startsIn([] { PXout->SaveClick(); }), loaded);  // the report's: the latest scenario's
+    }
+
     // Save writes the 80-byte record (the defaults: 0.5 is 00 00 00 00 00 00
     // E0 3F); Load gives back every field and keeps the protocol.
     void saveThenLoad()
