@@ -487,9 +487,8 @@ TEST(Design, SearchAgreesWithItsOwnTableOverRandomInputs)
             EXPECT_EQ(answer->design.hsens, first->hsens);
             EXPECT_EQ(answer->design.hspec, first->hspec);
         } else {
-            const auto best = std::max_element(table->begin(), table->end(), [](const DesignRow& a, const DesignRow& b) {
-                return a.hsens < b.hsens;
-            });
+            const auto best = std::max_element(table->begin(), table->end(),
+                                               [](const DesignRow& a, const DesignRow& b) { return a.hsens < b.hsens; });
             EXPECT_EQ(answer->best.sampleSize, best->sampleSize);
             EXPECT_EQ(answer->best.hsens, best->hsens);
         }

@@ -190,8 +190,9 @@ TEST_F(DesignCli, HelpAndVersion)
 {
     Result r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--model", "--sens", "--spec", "--herd", "--prevalence", "--target-sens", "--target-spec",
-                               "--max-sample", "--format", "--table", "-o", "--threads", "--version", "Exit status"})
+    for (const char* option : {"--model", "--sens", "--spec", "--herd", "--prevalence", "--target-sens",
+                               "--target-spec", "--max-sample", "--format", "--table", "-o", "--threads", "--version",
+                               "Exit status"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     r = Run({"--version"});
     EXPECT_EQ(r.status, 0);

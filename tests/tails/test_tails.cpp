@@ -117,7 +117,8 @@ TEST(Rows, LargeBinomialAgainstBoostMath)
         const boost::math::binomial_distribution<long double> b(n, p);
         for (int k = row.lo() - 5; k <= row.hi() + 5; k += 7) {
             EXPECT_TRUE(Within(row.Lower(k), cdf(b, k), kAbsolute)) << "n " << n << " k " << k;
-            EXPECT_TRUE(Within(row.Upper(k), k <= 0 ? 1.0L : cdf(complement(b, k - 1)), kAbsolute)) << "n " << n << " k " << k;
+            const long double upper = k <= 0 ? 1.0L : cdf(complement(b, k - 1));
+            EXPECT_TRUE(Within(row.Upper(k), upper, kAbsolute)) << "n " << n << " k " << k;
         }
     }
 }
