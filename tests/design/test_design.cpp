@@ -13,6 +13,9 @@
 
 #include "design.h"
 #include "evaluator.h"
+#include "probability.h"
+#include "section.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -497,6 +500,52 @@ TEST(Design, SearchAgreesWithItsOwnTableOverRandomInputs)
     EXPECT_GT(found, 20);
     EXPECT_LT(found, 140);
     EXPECT_GT(sawtooth, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The hypergeometric model is the report's: the same counts from the same
+// doubles, and probabilities that agree with the report's own cumulative
+// function (its stored-double chain, some 1e-15 off the true values).
+TEST(Design, HypergeometricModelIsTheReportsOwn)
+{
+    using pravex::testsupport::MakeScenario;
+    using pravex::FieldId;
+    for (const char* herd : {"10", "90", "2000"}) {
+        const pravex::Scenario s = MakeScenario({{FieldId::Sens, "0.9"},
+                                                 {FieldId::Spec, "0.95"},
+                                                 {FieldId::PopSize, herd},
+                                                 {FieldId::Prev1, "0.25"},
+                                                 {FieldId::Prev2, "0.35"},
+                                                 {FieldId::Prev3, "0.05"},
+                                                 {FieldId::Prev4, "0.5"},
+                                                 {FieldId::Prev5, "0.75"}});
+        const pravex::HerdCounts counts = pravex::HypergeometricCounts(s);
+        const int N = s.PopSize();
+        for (int i = 1; i <= pravex::kPrevalenceCount; ++i) {
+            const DesignInputs in = Inputs(Model::Hypergeometric, s.Sens(), s.Spec(), N, s.Prev(i));
+            const HerdFigures f = FiguresOf(in);
+            EXPECT_EQ(f.positives, counts.positive[static_cast<std::size_t>(i)]) << herd << " " << i;
+            EXPECT_EQ(f.freePositives, counts.positive[0]);
+            EXPECT_EQ(std::max<int>(1, counts.infected[static_cast<std::size_t>(i - 1)]),
+                      FiguresOf(Inputs(Model::Exact, s.Sens(), s.Spec(), N, s.Prev(i))).infected);
+            for (int n = 1; n <= N; n += 1 + N / 13) {
+                for (int c = 1; c <= std::min(n, 40); c += 3) {
+                    const auto p = EvaluateDesign(in, n, c);
+                    const auto Nc = static_cast<pravex::Count>(N), nc = static_cast<pravex::Count>(n),
+                               k = static_cast<pravex::Count>(c - 1);
+                    EXPECT_NEAR(p.hspec, pravex::HypergeometricCumulative(Nc, nc, counts.positive[0], k), 1e-12);
+                    EXPECT_NEAR(p.hsens,
+                                1 - pravex::HypergeometricCumulative(
+                                        Nc, nc, counts.positive[static_cast<std::size_t>(i)], k),
+                                1e-12)
+                        << "N " << N << " n " << n << " c " << c;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
