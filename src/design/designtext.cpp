@@ -12,9 +12,10 @@ namespace {
 
 constexpr char kCsvHeader[] = "sample_size,cut_point,herd_sensitivity,herd_specificity,all_larger_meet_from";
 constexpr char kTableCsvHeader[] = "sample_size,cut_point,herd_sensitivity,herd_specificity,meets_targets";
-// The aligned table: the header's columns as wide as the rows'.
-constexpr char kTableTextFormat[] = "%7s  %9s  %16s  %16s  %5s\n";
-constexpr char kTableTextRowFormat[] = "%7d  %9d  %16.12f  %16.12f  %5s\n";
+// The aligned table: the CSV's columns, each as wide as its heading or its
+// widest value.
+constexpr char kTableTextFormat[] = "%11s  %9s  %16s  %16s  %13s\n";
+constexpr char kTableTextRowFormat[] = "%11d  %9d  %16.12f  %16.12f  %13d\n";
 constexpr int kShownDecimals = 4;  // probabilities in the paragraph, cut towards zero
 
 // A proportion as the user typed it: the shortest decimal that reads back,
@@ -136,8 +137,8 @@ std::string DesignTableCsvRow(const DesignRow& r)
 std::string DesignTableTextHeader()
 {
     char text[96];
-    std::snprintf(text, sizeof text, kTableTextFormat, "sample", "cut-point", "herd sensitivity", "herd specificity",
-                  "meets");
+    std::snprintf(text, sizeof text, kTableTextFormat, "sample_size", "cut_point", "herd_sensitivity",
+                  "herd_specificity", "meets_targets");
     return text;
 }
 
@@ -145,7 +146,7 @@ std::string DesignTableTextRow(const DesignRow& r)
 {
     char text[96];
     std::snprintf(text, sizeof text, kTableTextRowFormat, r.sampleSize, r.cutPoint, r.hsens, r.hspec,
-                  r.meets ? "yes" : "no");
+                  r.meets ? 1 : 0);
     return text;
 }
 
