@@ -432,11 +432,17 @@ bool TPXIn::ValidateInputs()
     return result;
 }
 
-bool TPXIn::RefuseEntryErrors()
+std::vector<FieldId> TPXIn::MarkRefusedFields()
 {
     const std::vector<FieldId> refused = pravex::RefusedFields(CurrentScenario());
-    if (refused.empty()) return false;
     for (FieldId id : refused) FieldFor(id)->MarkError();
+    return refused;
+}
+
+bool TPXIn::RefuseEntryErrors()
+{
+    const std::vector<FieldId> refused = MarkRefusedFields();
+    if (refused.empty()) return false;
     FieldFor(refused.front())->ShowEntryError();
     ShowField(refused.front());
     return true;
@@ -486,9 +492,8 @@ std::optional<QString> TPXIn::RunFileDialog(QFileDialog& dialog)
 
 bool TPXIn::ConfirmSaveAsZero()
 {
-    const std::vector<FieldId> refused = pravex::RefusedFields(CurrentScenario());
+    const std::vector<FieldId> refused = MarkRefusedFields();
     if (refused.empty()) return true;
-    for (FieldId id : refused) FieldFor(id)->MarkError();
     QMessageBox box(QMessageBox::Warning, Latin1(kFieldsTitle), Latin1(kSaveAsZero) + FieldLines(refused),
                     QMessageBox::Save | QMessageBox::Cancel, this);
     box.setInformativeText(Latin1(kSaveAnyway));
@@ -500,9 +505,8 @@ bool TPXIn::ConfirmSaveAsZero()
 
 void TPXIn::MarkLoadedOutOfRange(const QString& path)
 {
-    const std::vector<FieldId> refused = pravex::RefusedFields(CurrentScenario());
+    const std::vector<FieldId> refused = MarkRefusedFields();
     if (refused.empty()) return;
-    for (FieldId id : refused) FieldFor(id)->MarkError();
     QMessageBox box(QMessageBox::Warning, Latin1(kFieldsTitle),
                     Latin1(kLoadedOutOfRange).arg(QDir::toNativeSeparators(path)) + FieldLines(refused),
                     QMessageBox::Ok, this);

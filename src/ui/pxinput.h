@@ -208,6 +208,9 @@ private:
     void BuildFrame();
     // Writes the thirteen members' texts into the fields; the protocol stays.
     void WriteFields(const pravex::Scenario& scenario);
+    // The fields whose entry is out of range or not a number, each now in its
+    // error colours.
+    std::vector<pravex::FieldId> MarkRefusedFields();
     // Save Info's warning before it saves refused entries as 0; true to save.
     bool ConfirmSaveAsZero();
     // After a load: the fields whose value lies outside their range in their
