@@ -718,6 +718,52 @@ TEST(Certificate, ReportsNearRoundingBoundariesAreTheReferencesBytes)
     EXPECT_GT(chainCells, 0u);
 }
 
+// C(a, k) for k = 0 .. last, exactly.
+std::vector<boost::multiprecision::cpp_int> Binomials(int a, int last)
+{
+    std::vector<boost::multiprecision::cpp_int> c{1};
+    for (int k = 0; k < last; ++k) c.push_back(k < a ? boost::multiprecision::cpp_int(c.back() * (a - k) / (k + 1)) : 0);
+    return c;
+}
+
+// Hypergeometric cells whose exact HSENS lies on a rounding boundary itself
+// (x.xxx5 exactly, the fraction beside each; found by a sweep of herds 300
+// to 900 with the accurate tails): the chain's roundings alone decide
+// whether they print up or down, so each needs the chain.
+struct TieCell {
+    int N, n, D, cut;
+    int numerator, denominator;  // P(X >= cut)
+};
+constexpr TieCell kTieCells[] = {
+    {336, 21, 1, 1, 21, 336},       {368, 367, 345, 345, 23, 368}, {400, 399, 293, 293, 107, 400},
+    {560, 559, 343, 343, 217, 560}, {304, 133, 303, 133, 171, 304}, {320, 12, 319, 12, 308, 320},
+    {481, 479, 259, 259, 49062, 230880},
+};
+
+TEST(Certificate, HypergeometricCellsExactlyOnABoundaryAreTheReferencesBytes)
+{
+    for (const TieCell& cell : kTieCells) {
+        const std::string label = std::to_string(cell.N) + " " + std::to_string(cell.n) + " " + std::to_string(cell.D);
+        // The exact upper tail, from exact binomial coefficients.
+        const auto positives = Binomials(cell.D, cell.n), negatives = Binomials(cell.N - cell.D, cell.n);
+        boost::multiprecision::cpp_int above = 0;
+        for (int x = cell.cut; x <= cell.n; ++x)
+            above += positives[static_cast<std::size_t>(x)] * negatives[static_cast<std::size_t>(cell.n - x)];
+        ASSERT_EQ(boost::multiprecision::cpp_rational(above, Binomials(cell.N, cell.n).back()),
+                  boost::multiprecision::cpp_rational(cell.numerator, cell.denominator))
+            << label;
+        Scenario s = MakeScenario({"tie", kWithout, 1.0, 1.0, cell.n, cell.n, 1, cell.N, {0.1, 0.2, 0.3, 0.5, 0.9}, cell.cut, cell.cut});
+        s.SetText(PrevalenceField(1), FullPrecision(static_cast<double>(cell.D) / cell.N));
+        ASSERT_EQ(HypergeometricCounts(s).positive[1], cell.D) << label;
+        const Built expected = Reference(s);
+        for (unsigned threads : {1u, 4u}) {
+            std::uint64_t chainCells = 0;
+            ASSERT_TRUE(FastCounted(s, threads, chainCells) == expected.text) << label << ", threads " << threads;
+            EXPECT_GE(chainCells, 1u) << label;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- accurate rows
 
 // The accurate rows of s against the exact terms of each row and column
@@ -770,14 +816,6 @@ TEST(AccurateRows, WithinTenToTheMinusFourteenOfExactIncludingTailsFarBelowTheDo
     const Scenario s = MakeScenario({"tails", kWith, 0.5, 0.5, 1000, 2000, 100, 10000, {0.01, 0.1, 0.5, 0.9, 0.99}, 1, 1900});
     const auto ap = ApparentPrevalences(s);
     EXPECT_GT(ExpectAccurateRows(s, [&](Count n, std::size_t j) { return ExactTerms(n, ap[j]); }), 1000);
-}
-
-// C(a, k) for k = 0 .. last, exactly.
-std::vector<boost::multiprecision::cpp_int> Binomials(int a, int last)
-{
-    std::vector<boost::multiprecision::cpp_int> c{1};
-    for (int k = 0; k < last; ++k) c.push_back(k < a ? boost::multiprecision::cpp_int(c.back() * (a - k) / (k + 1)) : 0);
-    return c;
 }
 
 TEST(AccurateRows, HypergeometricWithinTenToTheMinusFourteenOfExactRationals)
