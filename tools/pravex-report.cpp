@@ -23,6 +23,7 @@
 #include "atomicfile.h"
 #include "csvtable.h"
 #include "fastreport.h"
+#include "optionvalues.h"
 #include "reportlines.h"
 #include "scenario.h"
 #include "scenariofile.h"
@@ -275,6 +276,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
                  kProgram};
     std::vector<std::string> memberTexts;
     DeclareOptions(app, options, memberTexts);
+    if (const auto empty = EmptyOptionValue(app, argc, argv)) throw UsageFailure(*empty + ": " + kEmptyValue);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {

@@ -163,7 +163,7 @@ TEST_F(CliTest, RefusedOptionValuesNameTheOptionAndTheFieldsMessage)
         {{"--sens", "1.5"}, "--sens", "Value is not within required range"},
         {{"--spec", "-0.1"}, "--spec", "Value is not within required range"},
         {{"--sens", "abc"}, "--sens", "Value is not valid for this field type"},
-        {{"--sens", ""}, "--sens", "Value is not valid for this field type"},
+        {{"--sens", " "}, "--sens", "Value is not valid for this field type"},
         {{"--herd", "10001"}, "--herd", "Value is not within required range"},
         {{"--herd", "90.5"}, "--herd", "Value is not valid for this field type"},
         {{"--samples", "10:80:101"}, "--samples", "Value is not within required range"},
@@ -235,6 +235,29 @@ TEST_F(CliTest, StoredValuesOutsideTheRangeAreNamedOnStandardError)
                          "to 1)\npravex-report: " + file +
                          ": Stop cut-point reads as 0: its stored value 20000 lies outside the range (a whole number "
                          "from 1 to 10000)\nStart cut point is bigger than stop cut point!\n");
+}
+
+// An empty value never lets the option take the next word ("--output= herd.PVX"
+// would write the report over the scenario) nor stands for "not given".
+TEST_F(CliTest, EmptyOptionValuesAreRefusedAndTouchNothing)
+{
+    const std::string scenario = (dir_ / "herd.PVX").string();
+    SaveScenarioFile(scenario, RecordFromScenario(Scenario{}));
+    const std::string before = ReadFile(scenario);
+    const std::vector<std::string> options{"--protocol", "--sens", "--samples", "--spec", "--herd", "--prev", "--cuts",
+                                           "-o", "--output", "--save-scenario", "--format", "--threads"};
+    for (const std::string& option : options) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{option + "=", scenario},
+                                                     std::vector<std::string>{option, "", scenario},
+                                                     std::vector<std::string>{scenario, option + "=", "5"}}) {
+            const Result r = Run(args);
+            EXPECT_EQ(r.status, 2) << args[0] << " " << args[1];
+            EXPECT_EQ(r.err, "pravex-report: " + option + ": empty value (see pravex-report --help)\n");
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(ReadFile(scenario), before) << args[0] << " " << args[1];
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3) << "herd.PVX and the captured output only";
 }
 
 TEST_F(CliTest, FileErrorsNameTheFile)

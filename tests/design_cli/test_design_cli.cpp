@@ -170,6 +170,25 @@ TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
     }
 }
 
+// An empty value is refused, never read as "not given" nor as the next word.
+TEST_F(DesignCli, EmptyOptionValuesAreRefused)
+{
+    const std::vector<std::string> options{"--model", "--sens", "--spec", "--herd", "--prevalence", "--target-sens",
+                                           "--target-spec", "--max-sample", "--format", "-o", "--output", "--threads"};
+    const std::string kept = (dir_ / "kept").string();
+    for (const std::string& option : options) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{option + "=", "-o", kept},
+                                                     std::vector<std::string>{option, "", "--herd", "500"},
+                                                     std::vector<std::string>{option + "=", "500"}}) {
+            const Result r = Run(args);
+            EXPECT_EQ(r.status, 2) << args[0] << " " << args[1];
+            EXPECT_EQ(r.err, "pravex-design: " + option + ": empty value (see pravex-design --help)\n");
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    EXPECT_FALSE(fs::exists(kept));
+}
+
 TEST_F(DesignCli, OutputFileWrittenWholeAndFileErrors)
 {
     const fs::path file = dir_ / "design.csv";
