@@ -5,6 +5,7 @@
 #include <string>
 
 #include "design.h"
+#include "numberfields.h"
 
 namespace pravex::design {
 
@@ -15,7 +16,10 @@ constexpr char kTableCsvHeader[] = "sample_size,cut_point,herd_sensitivity,herd_
 // The aligned table: the CSV's columns, each as wide as its heading or its
 // widest value.
 constexpr char kTableTextFormat[] = "%11s  %9s  %16s  %16s  %13s\n";
-constexpr char kTableTextRowFormat[] = "%11d  %9d  %16.12f  %16.12f  %13d\n";
+constexpr char kTableTextRowFormat[] = "%11d  %9d  %16s  %16s  %13d\n";
+constexpr int kTableDecimals = 12;
+constexpr int kDerivedDigits = 6;  // the apparent prevalence in the paragraph
+constexpr int kCsvDigits = 17;     // every double reads back
 constexpr int kShownDecimals = 4;  // probabilities in the paragraph, cut towards zero
 
 // A proportion as the user typed it: the shortest decimal that reads back,
@@ -28,20 +32,13 @@ std::string Decimal(double x)
 }
 
 // A derived proportion (the apparent prevalence) to six significant digits.
-std::string Derived(double x)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", x);
-    return text;
-}
+std::string Derived(double x) { return GeneralText(x, kDerivedDigits); }
 
 // Cut, not rounded, so that a value below a target never shows as the target.
 std::string Shown(double probability)
 {
     const double scale = std::pow(10.0, kShownDecimals);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", kShownDecimals, std::floor(probability * scale) / scale);
-    return text;
+    return FixedText(std::floor(probability * scale) / scale, kShownDecimals);
 }
 
 std::string Count(std::int32_t n) { return std::to_string(n); }
@@ -112,9 +109,7 @@ std::string DesignParagraph(const DesignInputs& in, const DesignAnswer& a)
 
 std::string CsvProbability(double value)
 {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    return GeneralText(value, kCsvDigits);
 }
 
 std::string DesignCsv(const DesignAnswer& a)
@@ -145,7 +140,8 @@ std::string DesignTableTextHeader()
 std::string DesignTableTextRow(const DesignRow& r)
 {
     char text[96];
-    std::snprintf(text, sizeof text, kTableTextRowFormat, r.sampleSize, r.cutPoint, r.hsens, r.hspec,
+    std::snprintf(text, sizeof text, kTableTextRowFormat, r.sampleSize, r.cutPoint,
+                  FixedText(r.hsens, kTableDecimals).c_str(), FixedText(r.hspec, kTableDecimals).c_str(),
                   r.meets ? 1 : 0);
     return text;
 }

@@ -1,14 +1,24 @@
 #include "numberfields.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace pravex {
 
 namespace {
 
 constexpr int kSignificantDigits = 18;
+// Enough for any long double in fixed notation (up to 4933 integer digits)
+// with the decimals asked for.
+constexpr std::size_t kTextBuffer = 5200;
+
+template <class T, class... Format>
+std::string CharsOf(T v, Format... format)
+{
+    char buffer[kTextBuffer];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, format...).ptr;
+    return std::string(buffer, end);
+}
 
 std::string PadLeft(std::string text, int width)
 {
@@ -17,6 +27,12 @@ std::string PadLeft(std::string text, int width)
 }
 
 }  // namespace
+
+std::string ScientificText(long double v, int decimals) { return CharsOf(v, std::chars_format::scientific, decimals); }
+
+std::string FixedText(long double v, int decimals) { return CharsOf(v, std::chars_format::fixed, decimals); }
+
+std::string GeneralText(double v, int significant) { return CharsOf(v, std::chars_format::general, significant); }
 
 std::string FormatInteger(std::int32_t v, int width)
 {
@@ -29,16 +45,14 @@ std::string FormatFixed(long double v, int width, int decimals)
     const long double magnitude = std::fabs(v);
     if (!std::isfinite(magnitude)) return PadLeft(negative ? "-inf" : (std::isnan(v) ? "nan" : "inf"), width);
 
-    // glibc converts the exact binary value, so this is the magnitude rounded
-    // to nearest at its 18th significant digit: "d.ddddddddddddddddde+XX".
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*Le", kSignificantDigits - 1, magnitude);
-    std::string digits;
-    digits.reserve(kSignificantDigits);
-    const char* p = buffer;
-    for (; *p != 'e'; ++p)
-        if (*p != '.') digits.push_back(*p);
-    const int exponent10 = std::atoi(p + 1);
+    // The exact binary value rounded to nearest at its 18th significant
+    // digit: "d.ddddddddddddddddde+XX".
+    const std::string scientific = ScientificText(magnitude, kSignificantDigits - 1);
+    const std::size_t e = scientific.find('e');
+    std::string digits = scientific.substr(0, 1) + scientific.substr(2, e - 2);
+    int exponent10 = 0;
+    const char* exponent = scientific.data() + e + 1;
+    std::from_chars(exponent + (*exponent == '+' ? 1 : 0), scientific.data() + scientific.size(), exponent10);
 
     // Digits kept: those of the integer part and the decimals.
     const int kept = exponent10 + 1 + decimals;

@@ -16,4 +16,12 @@ std::string FormatInteger(std::int32_t v, int width);
 // 0.063. The sign follows v itself, so -0.00004 gives -0.000.
 std::string FormatFixed(long double v, int width, int decimals);
 
+// printf's "%.*Le", "%.*Lf" and "%.*g" as the C locale writes them, whatever
+// locale the program runs in: the C library's own follow LC_NUMERIC ("0,5"
+// under de_DE). std::to_chars converts the exact binary value rounded to
+// nearest, digit for digit as glibc's printf does; no rounding of its own.
+std::string ScientificText(long double v, int decimals);
+std::string FixedText(long double v, int decimals);
+std::string GeneralText(double v, int significant);
+
 }  // namespace pravex

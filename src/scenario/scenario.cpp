@@ -1,8 +1,6 @@
 #include "scenario.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 #include <limits>
 
 #include "numberfields.h"
@@ -53,6 +51,14 @@ bool IsNumberText(std::string_view t, bool allowPoint)
     return digit;
 }
 
+// A decimal text beyond the doubles' range: too large for any field, or too
+// small to be told from 0 (as strtod reads them).
+double BeyondDoubles(std::string_view t)
+{
+    const std::size_t nonzero = t.find_first_of("123456789");
+    return nonzero < t.find('.') ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
 }  // namespace
 
 const std::array<FieldSpec, kFieldCount>& Fields() { return kFields; }
@@ -86,17 +92,20 @@ EntryValue ParseEntry(const FieldSpec& spec, std::string_view text)
     double value = 0.0;
     if (!t.empty()) {
         if (!IsNumberText(t, spec.kind == FieldKind::Real)) return result;
+        // std::from_chars reads "0.5" in every locale, where strtod follows
+        // LC_NUMERIC; it gives the nearest double to the decimal text.
         if (spec.kind == FieldKind::Real) {
-            value = std::strtod(t.c_str(), nullptr);  // nearest double to the decimal text
-            if (value == 0) value = 0.0;              // "-0" is the number 0
+            if (std::from_chars(t.data(), t.data() + t.size(), value).ec == std::errc::result_out_of_range)
+                value = BeyondDoubles(t);
+            if (value == 0) value = 0.0;  // "-0" is the number 0
         } else {
-            errno = 0;
-            const long long v = std::strtoll(t.c_str(), nullptr, 10);
+            long long v = 0;
+            const bool tooLong = std::from_chars(t.data(), t.data() + t.size(), v).ec == std::errc::result_out_of_range;
             const long long typeLow = spec.kind == FieldKind::Integer ? std::numeric_limits<std::int16_t>::min()
                                                                       : std::numeric_limits<std::int32_t>::min();
             const long long typeHigh = spec.kind == FieldKind::Integer ? std::numeric_limits<std::int16_t>::max()
                                                                        : std::numeric_limits<std::int32_t>::max();
-            if (errno == ERANGE || v < typeLow || v > typeHigh) {
+            if (tooLong || v < typeLow || v > typeHigh) {
                 result.status = EntryStatus::NotInRange;
                 return result;
             }
@@ -134,12 +143,12 @@ constexpr std::array<const char*, kFieldCount> kFieldTitles{
     "Population size", "Prevalence 1", "Prevalence 2", "Prevalence 3", "Prevalence 4",
     "Prevalence 5", "Start cut-point", "Stop cut-point"};
 
+constexpr int kRangeDigits = 15;
+
 // A range end as a person writes it: 0, 1, 10000.
 std::string RangeEnd(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.15g", value);  // whole numbers in full: 1000000, not 1e+06
-    return text;
+    return GeneralText(value, kRangeDigits);  // whole numbers in full: 1000000, not 1e+06
 }
 
 }  // namespace

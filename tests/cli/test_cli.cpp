@@ -109,6 +109,20 @@ TEST_F(CliTest, WorkedBinomialExample)
     EXPECT_EQ(ReadFile(saved), ReadFile(expected));
 }
 
+// A user's comma-decimal locale changes no byte of the report or the table.
+TEST_F(CliTest, ReportAndCsvTheSameInACommaDecimalLocale)
+{
+    const std::string locale = std::string("LC_ALL=") + kCommaDecimalLocale + " ";
+    const Result report = Run({}, locale);
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_TRUE(report.out == GoldenText(kGoldenDefault)) << "the report differs from " << kGoldenDefault;
+    std::vector<std::string> csv = kWorkedBinomialOptions;
+    csv.insert(csv.end(), {"--format", "csv"});
+    const Result inC = Run(csv), inComma = Run(csv, locale);
+    ASSERT_EQ(inComma.status, 0) << inComma.err;
+    EXPECT_EQ(inComma.out, inC.out);
+}
+
 TEST_F(CliTest, ScenarioFileLoadsWithTheWriteSemantics)
 {
     ScenarioRecord record = RecordFromScenario(Scenario{});

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "design.h"
+#include "testsupport.h"
 #include "evaluator.h"
 #include "probability.h"
 #include "section.h"
@@ -422,6 +423,24 @@ TEST(DesignText, ParagraphCsvAndTable)
     const DesignInputs hopeless = Inputs(Model::Exact, 0.5, 0.9, 50, 0.02, 0, 0.99, 0.99);
     const std::string noText = DesignParagraph(hopeless, *FindDesign(hopeless));
     EXPECT_NE(noText.find("No sample of up to 50 animals meets both targets"), std::string::npos) << noText;
+}
+
+// Every text of the design keeps its point under a locale that writes "0,5".
+TEST(DesignText, TheSameInACommaDecimalLocale)
+{
+    const DesignInputs in = Inputs(Model::Binomial, 0.85, 0.98, 0, 0.02);
+    const auto a = FindDesign(in);
+    ASSERT_TRUE(a);
+    const DesignRow row{954, 27, 0.95003823333434601, 0.95120537671200656, true};
+    const auto texts = [&] {
+        return DesignParagraph(in, *a) + DesignCsv(*a) + DesignTableCsvRow(row) + DesignTableTextRow(row);
+    };
+    const std::string inC = texts();
+    const pravex::testsupport::InCommaDecimalLocale comma;
+    ASSERT_TRUE(comma.Active()) << pravex::testsupport::kCommaDecimalMissing;
+    EXPECT_EQ(texts(), inC);
+    EXPECT_EQ(DesignTableCsvRow(row), "954,27,0.95003823333434601,0.95120537671200656,1\n");
+    EXPECT_EQ(DesignTableTextRow(row), "    954         27    0.950038233334    0.951205376712    yes\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "numberfields.h"
+#include "testsupport.h"
 
 namespace pravex {
 namespace {
@@ -128,6 +129,31 @@ TEST(FormatFixed, IntegerPartWrittenInFull)
     EXPECT_EQ(text.size(), 205u);
     EXPECT_EQ(text.substr(0, 18), "100000000000000000");  // the 18 significant digits, then zeros
     EXPECT_EQ(text.substr(201), ".000");
+}
+
+// Under a locale that writes "0,5" the fields' texts keep their point: the
+// C library's conversions would follow it.
+TEST(NumberTexts, TheSameInACommaDecimalLocale)
+{
+    const testsupport::InCommaDecimalLocale comma;
+    ASSERT_TRUE(comma.Active()) << testsupport::kCommaDecimalMissing;
+    const struct {
+        std::string actual;
+        const char* expected;
+    } cases[] = {
+        {FormatFixed(0.0625L, 6, 3), " 0.063"},  // the tie goes away from zero
+        {FormatFixed(-0.00004L, 0, 3), "-0.000"},
+        {FormatFixed(1234.5L, 0, 1), "1234.5"},
+        {FormatFixed(0.95, 0, 3), "0.950"},
+        {ScientificText(0.5L, 3), "5.000e-01"},
+        {FixedText(0.5L, 3), "0.500"},
+        {FixedText(-320.0L, 0), "-320"},
+        // 0.1's double is 0.1000000000000000055511151231257827...
+        {GeneralText(0.1, 17), "0.10000000000000001"},
+        {GeneralText(1e-5, 6), "1e-05"},
+        {GeneralText(0.0189, 6), "0.0189"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
 
 }  // namespace

@@ -255,6 +255,16 @@ double BinomialLowerTail(int n, double p, int count)
     return boost::math::cdf(boost::math::binomial_distribution<double>(n, p), static_cast<double>(count));
 }
 
+// A locale that writes "0,5" changes no byte of the report.
+TEST(GoldenReports, TheSameInACommaDecimalLocale)
+{
+    const testsupport::InCommaDecimalLocale comma;
+    ASSERT_TRUE(comma.Active()) << testsupport::kCommaDecimalMissing;
+    EXPECT_TRUE(testsupport::ReferenceText(Scenario()) == testsupport::GoldenText(testsupport::kGoldenDefault));
+    EXPECT_TRUE(testsupport::ReferenceText(testsupport::WorkedBinomial("1", "3")) ==
+                testsupport::GoldenText(testsupport::kGoldenWorkedBinomial));
+}
+
 TEST(GoldenReports, DefaultFiguresAgreeWithBoostAndTheCountsRule)
 {
     const auto sections = ParseReport(testsupport::GoldenText(kGoldenDefault));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "csvtable.h"
 #include "fastformat.h"
 #include "fastreport.h"
 #include "numberfields.h"
@@ -373,6 +374,34 @@ TEST(FastReport, GoldenReportsByteForByte)
             EXPECT_TRUE(actual.text == golden) << c.file << ", threads " << threads << ": differs from the golden file";
         }
     }
+}
+
+// The report and the CSV table are the same bytes under a locale that writes
+// "0,5": the table's every line keeps its eight columns, its tails below the
+// double range included.
+TEST(FastReport, ReportAndCsvTheSameInACommaDecimalLocale)
+{
+    const Scenario tails = MakeScenario({"tails", kWith, 0.5, 0.5, 1000, 1200, 100, 10000, {0.01, 0.1, 0.5, 0.9, 0.99}, 1, 900});
+    auto csv = [&tails] {
+        BoundedReportLines lines(kUnbounded);
+        WriteCsvTable(tails, lines);
+        return lines.Text();
+    };
+    const std::string inC = csv();
+    const testsupport::InCommaDecimalLocale comma;
+    ASSERT_TRUE(comma.Active()) << testsupport::kCommaDecimalMissing;
+    EXPECT_TRUE(Fast(Scenario(), 2).text == testsupport::GoldenText(testsupport::kGoldenDefault));
+    const std::string inComma = csv();
+    EXPECT_TRUE(inComma == inC) << "the CSV table differs";
+    std::size_t lines = 0, tiny = 0;
+    for (std::size_t start = 0, end; (end = inComma.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string line = inComma.substr(start, end - start);
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 7) << line;
+        tiny += line.find("e-4") != std::string::npos;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1 + 3 * 900u);
+    EXPECT_GT(tiny, 0u);
 }
 
 TEST(FastReport, SameBytesAsTheReferenceForNamedScenarios)

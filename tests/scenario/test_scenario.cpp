@@ -227,6 +227,40 @@ TEST(Scenario, ParseEntryStatusPerFieldKind)
     EXPECT_STREQ(EntryMessage(NV), "Value is not valid for this field type");
 }
 
+// The fields read "0.5" with its point, and refuse "0,5", under a locale
+// that writes a decimal comma; texts beyond the doubles' range are too large
+// or read 0, as the C library's reading gives them.
+TEST(Scenario, ParseEntryTakesThePointInEveryLocale)
+{
+    const testsupport::InCommaDecimalLocale comma;
+    ASSERT_TRUE(comma.Active()) << testsupport::kCommaDecimalMissing;
+    const std::string huge = "1" + std::string(400, '0'), tiny = "0." + std::string(400, '0') + "1";
+    const struct {
+        FieldId id;
+        std::string text;
+        EntryStatus status;
+        double value;
+    } cases[] = {
+        {FieldId::Sens, "0.5", EntryStatus::Valid, 0.5},      {FieldId::Spec, "0.95", EntryStatus::Valid, 0.95},
+        {FieldId::Sens, "0,5", EntryStatus::NotValid, 0},     {FieldId::Prev1, "-0.000", EntryStatus::Valid, 0},
+        {FieldId::Sens, huge, EntryStatus::NotInRange, 0},    {FieldId::Sens, tiny, EntryStatus::Valid, 0},
+        {FieldId::Sens, "-" + huge, EntryStatus::NotInRange, 0}, {FieldId::PopSize, "1000", EntryStatus::Valid, 1000},
+        {FieldId::StopCut, huge, EntryStatus::NotInRange, 0},
+    };
+    for (const auto& c : cases) {
+        const EntryValue v = ParseEntry(Field(c.id), c.text);
+        EXPECT_EQ(v.status, c.status) << c.text;
+        if (c.status != EntryStatus::Valid) continue;
+        const double read = Field(c.id).kind == FieldKind::Real ? v.real : v.integer;
+        EXPECT_EQ(Bits(read), Bits(c.value)) << c.text;
+    }
+    EXPECT_EQ(FormatEntryReal(0.5), "0.500");
+    Scenario s;
+    s.WriteReal(FieldId::Sens, 0.85);
+    EXPECT_EQ(s.Text(FieldId::Sens), "0.850");
+    EXPECT_EQ(Bits(s.Sens()), Bits(0.85));
+}
+
 TEST(Scenario, PictureAcceptsPerPosition)
 {
     const char probes[] = {'0', '5', '9', ' ', '-', '.', 'a', '+', ',', 'e'};

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <bit>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,36 @@ inline bool HoldsFileWithData(pid_t pid, const std::string& folder)
     }
     return false;
 }
+
+// ---------------------------------------------------------------- locales
+
+// A locale that writes 0.5 as "0,5" (scripts/setup.sh generates it). The
+// window tests run once more under it (LC_ALL in CTest's environment, which
+// Qt adopts); the core's tests switch to it for the cases that must not change.
+inline constexpr char kCommaDecimalLocale[] = "de_DE.UTF-8";
+inline constexpr char kCommaDecimalMissing[] =
+    "the locale de_DE.UTF-8 is not installed: scripts/setup.sh generates it";
+
+// Whether the C library now writes a decimal comma.
+inline bool CommaDecimalInEffect() { return std::localeconv()->decimal_point[0] == ','; }
+
+// While it lives, every category of the C library's locale is the
+// comma-decimal one, as in a program that has called setlocale(LC_ALL, "")
+// for such a user (Qt does); the locale before is restored after.
+class InCommaDecimalLocale {
+public:
+    InCommaDecimalLocale() : saved_(std::setlocale(LC_ALL, nullptr))
+    {
+        std::setlocale(LC_ALL, kCommaDecimalLocale);
+    }
+    ~InCommaDecimalLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
+    InCommaDecimalLocale(const InCommaDecimalLocale&) = delete;
+    InCommaDecimalLocale& operator=(const InCommaDecimalLocale&) = delete;
+    bool Active() const { return CommaDecimalInEffect(); }
+
+private:
+    std::string saved_;
+};
 
 }  // namespace pravex::testsupport
 

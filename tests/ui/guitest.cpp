@@ -250,6 +250,12 @@ void PrepareGuiTestEnvironment()
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
 }
 
+void RequireAskedLocale()
+{
+    if (qgetenv("LC_ALL") == testsupport::kCommaDecimalLocale && !testsupport::CommaDecimalInEffect())
+        qFatal("%s", testsupport::kCommaDecimalMissing);
+}
+
 namespace {
 
 QString TextOf(const QWidget* widget)

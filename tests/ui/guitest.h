@@ -180,6 +180,10 @@ private:
 
 // Sets up the platform before the QApplication exists.
 void PrepareGuiTestEnvironment();
+// Ends the run when the environment asks for the comma-decimal locale and
+// the application object could not set it (not installed): the run would
+// otherwise pass in the C locale.
+void RequireAskedLocale();
 
 }  // namespace pravex::guitest
 
@@ -188,6 +192,7 @@ void PrepareGuiTestEnvironment();
     {                                                                     \
         ::pravex::guitest::PrepareGuiTestEnvironment();                   \
         QApplication app(argc, argv);                                     \
+        ::pravex::guitest::RequireAskedLocale();                          \
         ::pravex::guitest::ModalWatchdog::Instance().Start();             \
         TestClass test;                                                   \
         QTEST_SET_MAIN_SOURCE_PATH                                        \

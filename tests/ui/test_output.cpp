@@ -27,7 +27,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -45,6 +47,9 @@
 using namespace pravex::guitest;
 
 namespace {
+
+// The system's reason as the program shows it: in the user's language.
+QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // The report of the default scenario: ten sections of eight rows, 202 lines.
 void BuildDefaultReport(pravex::ReportLines& lines)
@@ -617,15 +622,15 @@ void TestOutputWindow::failedSaveKeepsOldFile()
         folder = TempPath(QStringLiteral("missing"));
         path = folder + QStringLiteral("/pxout.txt");
         // The save's own words first, then the system's reason.
-        message = QStringLiteral("Cannot create file %1: No such file or directory").arg(path);
+        message = QStringLiteral("Cannot create file %1: %2").arg(path, Reason(ENOENT));
     } else {
         WriteBytes(path, old);
         if (how == "read-only") {
             if (::geteuid() == 0) QSKIP("permissions do not stop the superuser");
             QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            message = QStringLiteral("Cannot create file %1: Permission denied").arg(path);
+            message = QStringLiteral("Cannot create file %1: %2").arg(path, Reason(EACCES));
         } else {
-            message = QStringLiteral("Cannot write file %1: File too large").arg(path);
+            message = QStringLiteral("Cannot write file %1: %2").arg(path, Reason(EFBIG));
         }
     }
 
@@ -814,7 +819,7 @@ void TestOutputWindow::printErrorGoesToErrorBox()
         dialog->accept();
     });
     // The message names the file, then the system's reason.
-    auto error = ExpectMessageBox(QStringLiteral("Cannot start printing on %1: No such file or directory").arg(pdf));
+    auto error = ExpectMessageBox(QStringLiteral("Cannot start printing on %1: %2").arg(pdf, Reason(ENOENT)));
     window_->printClick();
     QVERIFY(error->seen);
     QVERIFY2(error->matched, qPrintable(error->text));

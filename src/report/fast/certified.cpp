@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "fastformat.h"
 #include "numberfields.h"
@@ -59,16 +58,13 @@ std::string FormatTiny(const ScaledReal& v)
     const long double logValue = high + (e * kLog10TwoLow + std::log10(v.m));
     long double d = std::floor(logValue);
     long double mantissa = std::pow(10.0L, (high - d) + (e * kLog10TwoLow + std::log10(v.m)));
-    char digits[48];
-    std::snprintf(digits, sizeof digits, "%.*Lf", kCsvDigits - 1, mantissa);
+    std::string digits = FixedText(mantissa, kCsvDigits - 1);
     if (digits[0] == '1' && digits[1] == '0') {  // rounded up to 10
         d += 1;
         mantissa /= 10;
-        std::snprintf(digits, sizeof digits, "%.*Lf", kCsvDigits - 1, mantissa);
+        digits = FixedText(mantissa, kCsvDigits - 1);
     }
-    char text[80];
-    std::snprintf(text, sizeof text, "%se%.0Lf", digits, d);
-    return text;
+    return digits + "e" + FixedText(d, 0);
 }
 
 }  // namespace
@@ -77,9 +73,7 @@ std::string FormatAccurate(const ScaledReal& v)
 {
     const long double value = v.ToLongDouble();
     if (v.IsZero() || value >= kSmallestNormalDouble) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%.*g", kCsvDigits, static_cast<double>(value));
-        return text;
+        return GeneralText(static_cast<double>(value), kCsvDigits);
     }
     return FormatTiny(v);
 }
