@@ -31,15 +31,33 @@ constexpr char kPlatformVariable[] = "QT_QPA_PLATFORM";
 constexpr char kPlatformOverride[] = "PRAVEX_GUI_TEST_PLATFORM";
 constexpr char kDefaultPlatform[] = "offscreen";
 constexpr char kConfigFolder[] = ".config";
+// The other folders of the user's that Qt and the libraries below it may
+// write in (font caches, recent files, the runtime folder Qt otherwise makes
+// as /tmp/runtime-USER), each inside the test's folder as well.
+constexpr struct {
+    const char* variable;
+    const char* folder;
+} kUserFolders[] = {{"XDG_CACHE_HOME", ".cache"},
+                    {"XDG_DATA_HOME", ".local/share"},
+                    {"XDG_STATE_HOME", ".local/state"},
+                    {"XDG_RUNTIME_DIR", "runtime"}};
 
 // HOME at this folder, XDG_CONFIG_HOME and QSettings' user-scope folders at
-// its ".config".
+// its ".config", the other XDG folders inside it (kUserFolders).
 bool UseSettingsFolder(const QDir& home)
 {
     if (!home.mkpath(QString::fromLatin1(kConfigFolder))) return false;
     const QString config = home.filePath(QString::fromLatin1(kConfigFolder));
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    for (const auto& user : kUserFolders) {
+        const QString folder = home.filePath(QString::fromLatin1(user.folder));
+        // Qt takes a runtime folder only when it is the user's alone.
+        if (!home.mkpath(folder) || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                       QFileDevice::ExeOwner))
+            return false;
+        qputenv(user.variable, QFile::encodeName(folder));
+    }
     for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, config);
     return true;
