@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -885,7 +886,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("cause");  // under the file's name
         QTest::newRow("missing file") << QByteArray() << false << QStringLiteral("File not found")
-                                      << QStringLiteral("No such file or directory");  // strerror(ENOENT)
+                                      << QString::fromLocal8Bit(std::strerror(ENOENT));  // in the user's language
         QTest::newRow("empty file") << QByteArray() << true << QStringLiteral("Read beyond end of file")
                                     << QStringLiteral("the file holds 0 bytes, a scenario 80");
         QTest::newRow("79 bytes") << QByteArray(79, '\0') << true << QStringLiteral("Read beyond end of file")
