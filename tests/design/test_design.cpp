@@ -440,7 +440,7 @@ TEST(DesignText, TheSameInACommaDecimalLocale)
     ASSERT_TRUE(comma.Active()) << pravex::testsupport::kCommaDecimalMissing;
     EXPECT_EQ(texts(), inC);
     EXPECT_EQ(DesignTableCsvRow(row), "954,27,0.95003823333434601,0.95120537671200656,1\n");
-    EXPECT_EQ(DesignTableTextRow(row), "    954         27    0.950038233334    0.951205376712    yes\n");
+    EXPECT_EQ(DesignTableTextRow(row), "        954         27    0.950038233334    0.951205376712              1\n");
 }
 
 }  // namespace
