@@ -25,6 +25,10 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 // sections than kMaxBatchSections, so that progress still moves.
 constexpr std::size_t kBatchRowTexts = 4096;
 constexpr std::size_t kMaxBatchSections = 32;
+// Certified cells cost a step each, so their batches are larger: the
+// threads' meetings would otherwise outweigh the work.
+constexpr std::size_t kCertifiedBatchRowTexts = 16384;
+constexpr std::size_t kMaxCertifiedBatchSections = 128;
 // Certified cells go to the threads as blocks of whole rows once there are
 // this many rows per thread, some kBlocksPerThread blocks each.
 constexpr std::size_t kRowsPerThreadForBlocks = 8;
@@ -155,7 +159,7 @@ public:
     SectionEngine(const TableModel& model, CertifiedTable* certified, unsigned threads, std::size_t batchSections,
                   Keep keep, const std::atomic<bool>* cancel)
         : model_(model), certified_(certified), rows_(model.sizes.size()),
-          unitRows_(UnitRows(certified != nullptr, rows_, threads)),
+          unitRows_(UnitRows(certified != nullptr, keep == Keep::Texts, rows_, threads)),
           units_(unitRows_ == 0 ? rows_ * kColumns : (rows_ + unitRows_ - 1) / unitRows_), keep_(keep), cancel_(cancel),
           states_(certified != nullptr ? 0 : rows_ * kColumns)
     {
@@ -241,13 +245,15 @@ private:
         return rows;
     }
 
-    // Rows per unit of work: 0 for single cells (certified, and rows too few
-    // to keep the threads busy), 1 for the chain's rows, else blocks of some
-    // sixteen per thread.
-    static std::size_t UnitRows(bool certified, std::size_t rows, unsigned threads)
+    // Rows per unit of work: 0 for single cells (certified texts, and rows
+    // too few to keep the threads busy), 1 for the chain's rows and for
+    // accurate values (whose rows, a few cache lines each, would otherwise
+    // be written by several threads at once), else blocks of some sixteen
+    // per thread.
+    static std::size_t UnitRows(bool certified, bool texts, std::size_t rows, unsigned threads)
     {
         if (!certified) return 1;
-        if (rows < kRowsPerThreadForBlocks * threads) return 0;
+        if (rows < kRowsPerThreadForBlocks * threads) return texts ? 0 : 1;
         return std::max<std::size_t>(1, rows / (kBlocksPerThread * threads));
     }
 
@@ -301,7 +307,8 @@ private:
             if (certified_ == nullptr) {
                 if (!RunRow(unit, first, count, buffer)) return;
             } else if (unitRows_ == 0) {
-                RunCell(unit / kColumns, unit % kColumns, first, count, buffer);
+                // Column by column: the threads' cells then lie in different rows.
+                RunCell(unit % rows_, unit / rows_, first, count, buffer);
             } else {
                 for (std::size_t row = unit * unitRows_; row < std::min(rows_, (unit + 1) * unitRows_); ++row)
                     for (std::size_t column = 0; column < kColumns; ++column) RunCell(row, column, first, count, buffer);
@@ -405,11 +412,20 @@ private:
     std::vector<std::thread> workers_;  // last: started once the rest is ready
 };
 
-// Sections per batch: as many as keep the row texts of a batch near
-// kBatchRowTexts, at most kMaxBatchSections, at least one.
-std::size_t BatchSections(std::size_t rows)
+unsigned Threads(const FastReportOptions& options)
 {
-    return std::clamp<std::size_t>(kBatchRowTexts / std::max<std::size_t>(rows, 1), 1, kMaxBatchSections);
+    return options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Sections per batch: as many as keep the row texts of a batch near
+// kBatchRowTexts, at most kMaxBatchSections, at least one (certified cells
+// on many threads: the larger figures; on one or two, batches stay small so
+// that writing starts early and overlaps the computing).
+std::size_t BatchSections(std::size_t rows, bool certified)
+{
+    const std::size_t texts = certified ? kCertifiedBatchRowTexts : kBatchRowTexts;
+    return std::clamp<std::size_t>(texts / std::max<std::size_t>(rows, 1), 1,
+                                   certified ? kMaxCertifiedBatchSections : kMaxBatchSections);
 }
 
 void CheckCancel(const FastReportOptions& options)
@@ -426,14 +442,12 @@ class SectionFeed {
 public:
     SectionFeed(const Scenario& scenario, const TableModel& model, CertifiedTable* certified, SectionEngine::Keep keep,
                 const FastReportOptions& options)
-        : options_(options), cuts_(CutPoints(scenario)), batch_(static_cast<int>(BatchSections(model.sizes.size())))
+        : options_(options), cuts_(CutPoints(scenario)), batch_(static_cast<int>(BatchSections(model.sizes.size(), certified != nullptr && Threads(options) > 2)))
     {
         progress_.sectionsTotal = cuts_.Sections();
         progress_.rowsTotal = static_cast<int>(model.sizes.size());
         if (model.sizes.empty() || cuts_.Empty()) return;
-        const unsigned threads =
-            options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-        engine_ = std::make_unique<SectionEngine>(model, certified, threads, static_cast<std::size_t>(batch_), keep,
+        engine_ = std::make_unique<SectionEngine>(model, certified, Threads(options), static_cast<std::size_t>(batch_), keep,
                                                   options.cancel);
         StartBatch(cuts_.start);
     }
