@@ -769,6 +769,33 @@ constexpr TieCell kTieCells[] = {
     {481, 479, 259, 259, 49062, 230880},
 };
 
+// Hypergeometric cells within 4e-13 of a boundary whose exact value is not
+// one (from the same sweep): certified, since the chain's bound is far
+// smaller here, yet near enough that a careless margin would misprint them.
+constexpr TieCell kNearCells[] = {
+    {650, 67, 67, 16, 0, 0}, {651, 223, 161, 66, 0, 0}, {651, 490, 428, 333, 0, 0}, {868, 387, 139, 45, 0, 0},
+};
+
+// A herd, one row and one cut-point; the first prevalence puts the cell's
+// positive count in the first HSENS column.
+Scenario TieScenario(const TieCell& cell)
+{
+    Scenario s = MakeScenario({"tie", kWithout, 1.0, 1.0, cell.n, cell.n, 1, cell.N, {0.1, 0.2, 0.3, 0.5, 0.9}, cell.cut, cell.cut});
+    s.SetText(PrevalenceField(1), FullPrecision(static_cast<double>(cell.D) / cell.N));
+    return s;
+}
+
+TEST(Certificate, HypergeometricCellsNearABoundaryAreTheReferencesBytes)
+{
+    for (const TieCell& cell : kNearCells) {
+        const Scenario s = TieScenario(cell);
+        ASSERT_EQ(HypergeometricCounts(s).positive[1], cell.D);
+        const Built expected = Reference(s);
+        std::uint64_t chainCells = 0;
+        ASSERT_TRUE(FastCounted(s, 3, chainCells) == expected.text) << cell.N << " " << cell.n << " " << cell.D;
+    }
+}
+
 TEST(Certificate, HypergeometricCellsExactlyOnABoundaryAreTheReferencesBytes)
 {
     for (const TieCell& cell : kTieCells) {
@@ -781,8 +808,7 @@ TEST(Certificate, HypergeometricCellsExactlyOnABoundaryAreTheReferencesBytes)
         ASSERT_EQ(boost::multiprecision::cpp_rational(above, Binomials(cell.N, cell.n).back()),
                   boost::multiprecision::cpp_rational(cell.numerator, cell.denominator))
             << label;
-        Scenario s = MakeScenario({"tie", kWithout, 1.0, 1.0, cell.n, cell.n, 1, cell.N, {0.1, 0.2, 0.3, 0.5, 0.9}, cell.cut, cell.cut});
-        s.SetText(PrevalenceField(1), FullPrecision(static_cast<double>(cell.D) / cell.N));
+        const Scenario s = TieScenario(cell);
         ASSERT_EQ(HypergeometricCounts(s).positive[1], cell.D) << label;
         const Built expected = Reference(s);
         for (unsigned threads : {1u, 4u}) {
