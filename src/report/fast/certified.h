@@ -56,10 +56,9 @@ struct AccurateRow {
 // exponent where v lies below the double range ("4.2e-2798" style).
 std::string FormatAccurate(const ScaledReal& v);
 
-// Where certified cells differ from the chain in principle: the fraction of
-// 1000 a that is within `margin` of one half (in thousandths) is left to the
-// chain. Returns the thousandths FormatFixed(c, 10, 3) prints for every c
-// within `bound` of a, or -1.
+// The thousandths that FormatFixed(c, 10, 3) prints for every c within
+// `bound` of a, or -1 when a rounding boundary lies within that bound (plus a
+// margin for FormatFixed's 18-digit reduction) of a, or a is outside 0 .. 1.
 int CertifiedThousandths(long double a, long double bound);
 
 // The chain's relative error bound for a cell (see above): count is the

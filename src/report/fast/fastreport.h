@@ -2,11 +2,14 @@
 // The desktop program and pravex-report write every report with it; the
 // reference (report.h) stays as the oracle of the tests and the benchmark.
 //
-// Each cell's cumulative probability is carried from one cut-point section to
-// the next, the power sequences are formed once and shared, and the rows are
-// computed on several threads, a batch of consecutive sections at a time.
-// Sections stream out in order as their batch completes; memory stays bounded
-// by the number of rows.
+// Each cell's value comes from the accurate tails, carried from one
+// cut-point section to the next, and is printed where it is certified to
+// print as the reference's chain would (certified.h); the few other cells,
+// and scenarios outside the tails' ranges, take the chain itself, whose sums
+// are carried from section to section in the same way with the power
+// sequences formed once and shared. The cells are computed on several
+// threads, a batch of consecutive sections at a time. Sections stream out in
+// order as their batch completes; memory stays bounded by the number of rows.
 #pragma once
 
 #include <atomic>
