@@ -44,7 +44,6 @@ constexpr char kByCutPointTitle[] = "HSPEC and HSENS against cut-point, sample s
 constexpr char kBySampleSizeFile[] = "pxchart-cut%1.png";
 constexpr char kByCutPointFile[] = "pxchart-n%1.png";
 constexpr char kSizeKey[] = "ChartWindow/Size";
-constexpr char kShortcut[] = "Ctrl+Shift+C";
 constexpr int kMinimumWidth = 420;
 constexpr int kMinimumHeight = 300;
 
@@ -79,22 +78,6 @@ ChartData ChartAlong(const ReportValues& values, Along along, std::size_t fixed)
     }
     return data;
 }
-
-// The keyboard shortcut that opens the Chart window, with the scenario of the
-// report on show.
-class ChartShortcut : public QShortcut {
-    Q_OBJECT
-public:
-    ChartShortcut(QDialog* output, const Scenario& scenario)
-        : QShortcut(QKeySequence(QString::fromLatin1(kShortcut)), output), scenario_(scenario)
-    {
-        connect(this, &QShortcut::activated, this, [this, output] { ShowChartWindow(output, scenario_); });
-    }
-    void SetScenario(const Scenario& scenario) { scenario_ = scenario; }
-
-private:
-    Scenario scenario_;
-};
 
 }  // namespace
 
@@ -291,14 +274,5 @@ ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario, std::opt
     return window;
 }
 
-void OfferChartWindow(QDialog* output, const Scenario& scenario)
-{
-    if (auto* shortcut = output->findChild<ChartShortcut*>(QString(), Qt::FindDirectChildrenOnly))
-        shortcut->SetScenario(scenario);
-    else
-        new ChartShortcut(output, scenario);
-}
-
 }  // namespace pravex
 
-#include "chartwindow.moc"

@@ -91,9 +91,5 @@ private:
 ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario, std::optional<int> cutPoint = {});
 // The output window's open Chart window, if any.
 ChartWindow* FindChartWindow(QDialog* output);
-// Until the output window has a menu item for it: Ctrl+Shift+C in the output
-// window opens the Chart window for the scenario given here (call after each
-// report, before the output window is shown).
-void OfferChartWindow(QDialog* output, const Scenario& scenario);
 
 }  // namespace pravex

@@ -21,7 +21,6 @@
 #include <string>
 
 #include "apperror.h"
-#include "chartwindow.h"
 #include "helptext.h"
 #include "programsettings.h"
 #include "pxoutput.h"
@@ -475,9 +474,7 @@ void TPXIn::CrunchClick()
         ShowApplicationError(this, error);
         return;
     }
-    if (!completed) return;
-    pravex::OfferChartWindow(PXout, CurrentScenario());
-    PXout->exec();
+    if (completed) PXout->exec();
 }
 
 void TPXIn::ExitbuttonClick() { QCoreApplication::exit(0); }

@@ -97,7 +97,7 @@ void TPXout::BuildMenus()
     FindPreviousAction = AddItem(edit, kFindPreviousItem, QKeySequence::FindPrevious, this, &TPXout::FindPreviousClick);
 
     QMenu* view = MenuBar->addMenu(Text(kViewMenu));
-    ChartAction = AddItem(view, kChartItem, {}, this, &TPXout::ChartClick);
+    ChartAction = AddItem(view, kChartItem, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this, &TPXout::ChartClick);
     GoToAction = AddItem(view, kGoToItem, QKeySequence(Qt::CTRL | Qt::Key_G), this, &TPXout::GoToClick);
 
     Memo1->SetContextActions({CopyAction, CopyTableAction, SelectAllAction});

@@ -496,20 +496,20 @@ void TestChart::sizeIsRememberedAcrossARestart()
     QCOMPARE(window->size(), QSize(900, 610));
 }
 
-// Opened with its shortcut while the output window runs modally, the Chart
-// window takes the mouse, and Resume closes it.
+// Opened with View > Chart's shortcut while the output window runs modally,
+// the Chart window takes the mouse, and Resume closes it.
 void TestChart::belongsToTheModalOutputWindow()
 {
     TPXout output;
     const Scenario scenario = WorkedBinomial();
     pravex::Count cut = 0;
     pravex::BuildReport(scenario, output.Lines(), cut);
-    pravex::OfferChartWindow(&output, scenario);
+    output.SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
     QPointer<ChartWindow> window;
     bool clicked = false;
     AnswerNextModal([&](QWidget*) {
         output.activateWindow();
-        QTest::keyClick(&output, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(output.Memo1, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         window = pravex::FindChartWindow(&output);
         if (window && WaitReady(window) && QTest::qWaitForWindowExposed(window)) {
             // A click through the window system, which a modal window would

@@ -899,7 +899,7 @@ void TestOutputWindow::menusHoldTheCommands_data()
     QTest::newRow("Find") << "&Edit" << "&Find..." << QKeySequence(QKeySequence::Find);
     QTest::newRow("Find Next") << "&Edit" << "Find &Next" << QKeySequence(Qt::Key_F3);
     QTest::newRow("Find Previous") << "&Edit" << "Find Pre&vious" << QKeySequence(Qt::SHIFT | Qt::Key_F3);
-    QTest::newRow("Chart") << "&View" << "C&hart..." << none;
+    QTest::newRow("Chart") << "&View" << "C&hart..." << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
     QTest::newRow("Go to cut-point") << "&View" << "&Go to Cut-point..." << QKeySequence(Qt::CTRL | Qt::Key_G);
 }
 
