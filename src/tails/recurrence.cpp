@@ -220,11 +220,11 @@ CountedReal TailRecurrence::Upper(int cut)
         return {ScaledReal::Normalized(upper, 0), UnitsFor(error / (upper - error))};
     }
     const auto valid = [&] {
-        if (cut < lookBase_ || cut > lookEnd_) return false;
-        return lookRest_ <= kLeftOutShare * lookSuffix_[static_cast<std::size_t>(cut - lookBase_)];
+        if (!look_ || cut < look_->base || cut > look_->end) return false;
+        return look_->rest <= kLeftOutShare * look_->suffix[static_cast<std::size_t>(cut - look_->base)];
     };
     if (!valid() && !BuildLookAhead(cut)) return {ScaledReal::Normalized(1.0L - L, 0), UnitsFor(L / (1.0L - L))};
-    return {ScaledReal::Normalized(lookSuffix_[static_cast<std::size_t>(cut - lookBase_)], lookE_), lookUnits_};
+    return {ScaledReal::Normalized(look_->suffix[static_cast<std::size_t>(cut - look_->base)], look_->e), look_->units};
 }
 
 // The terms from cut on (k_ == cut here, t_ the term T_cut) in a frame of
@@ -237,7 +237,9 @@ CountedReal TailRecurrence::Upper(int cut)
 bool TailRecurrence::BuildLookAhead(int cut)
 {
     const ScaledReal w0 = ScaledReal::Normalized(t_, e_);
-    lookEnd_ = -1;
+    if (!look_) look_ = std::make_unique<LookAhead>();
+    LookAhead& look = *look_;
+    look.end = -1;
     std::vector<long double> terms{w0.m};
     long double w = w0.m;
     long double rho = 0;
@@ -250,15 +252,15 @@ bool TailRecurrence::BuildLookAhead(int cut)
         if (w > kLookAheadRise) return false;
         terms.push_back(w);
     }
-    lookBase_ = cut;
-    lookEnd_ = k;
-    lookE_ = w0.e;
-    lookRest_ = k < last_ ? w * rho / (1 - rho) * (1.0L + 0x1p-60L) : 0.0L;
-    lookSuffix_.assign(terms.size(), 0.0L);
+    look.base = cut;
+    look.end = k;
+    look.e = w0.e;
+    look.rest = k < last_ ? w * rho / (1 - rho) * (1.0L + 0x1p-60L) : 0.0L;
+    look.suffix.assign(terms.size(), 0.0L);
     long double sum = 0;
-    for (std::size_t i = terms.size(); i-- > 0;) lookSuffix_[i] = sum += terms[i];
+    for (std::size_t i = terms.size(); i-- > 0;) look.suffix[i] = sum += terms[i];
     // T_cut's roundings, the steps', one per addition, one for what is left out.
-    lookUnits_ = termUnits_ + unitsPerStep_ * static_cast<std::int64_t>(k - cut) + (k - cut + 1) + 1;
+    look.units = termUnits_ + unitsPerStep_ * static_cast<std::int64_t>(k - cut) + (k - cut + 1) + 1;
     return true;
 }
 

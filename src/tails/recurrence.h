@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 static_assert(std::numeric_limits<long double>::digits == 64, "the tails count roundings of the x87 64-bit significand");
@@ -152,13 +153,18 @@ private:
     ScaledReal frozenSum_;
 
     // Upper tails past the median: the suffix sums of the terms base .. end
-    // in their own frame (2^lookE_), and a bound on the terms beyond end.
-    int lookBase_ = 0;
-    int lookEnd_ = -1;
-    std::vector<long double> lookSuffix_;
-    long double lookRest_ = 0;
-    std::int64_t lookE_ = 0;
-    std::int64_t lookUnits_ = 0;
+    // in their own frame (2^e), and a bound on the terms beyond end. Made
+    // when first needed: most tails never need one, and a report keeps a
+    // tail per cell of a row.
+    struct LookAhead {
+        int base = 0;
+        int end = -1;
+        std::vector<long double> suffix;
+        long double rest = 0;
+        std::int64_t e = 0;
+        std::int64_t units = 0;
+    };
+    std::unique_ptr<LookAhead> look_;
 };
 
 template <class Visit>
