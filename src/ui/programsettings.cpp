@@ -46,8 +46,9 @@ QString StartFolder(const char* dialog)
     if (!last.isEmpty()) return last;
     const QStringList recent = RecentScenarios();
     if (!recent.isEmpty()) return FolderOf(recent.front());
+    // A dialog given a folder that does not exist opens in the working folder.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    return documents.isEmpty() || !QFileInfo(documents).isDir() ? QDir::homePath() : documents;
 }
 
 void RememberFolder(const char* dialog, const QString& chosenFile)

@@ -26,6 +26,7 @@ inline constexpr char kScenarioLoadDialog[] = "LoadInfo";
 inline constexpr char kScenarioSaveDialog[] = "SaveInfo";
 inline constexpr char kReportSaveDialog[] = "Report";
 inline constexpr char kCsvSaveDialog[] = "Csv";
+inline constexpr char kChartSaveDialog[] = "Chart";
 
 // A fresh handle on the settings; QSettings shares one cache per file, so
 // handles are cheap and see each other's changes.
@@ -37,8 +38,9 @@ QStringList RecentScenarios();
 void AddRecentScenario(const QString& path);
 
 // The folder a dialog starts in: the one it was last used in, else the
-// folder of the latest scenario, else the user's documents folder. Call it
-// only when the dialog is about to be made.
+// folder of the latest scenario, else the user's documents folder (the home
+// folder where there is none). Call it only when the dialog is about to be
+// made.
 QString StartFolder(const char* dialog);
 // Keeps the folder of the file chosen in the dialog.
 void RememberFolder(const char* dialog, const QString& chosenFile);

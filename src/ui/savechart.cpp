@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 #include <memory>
 
@@ -14,20 +12,15 @@
 
 namespace pravex {
 
-namespace {
-constexpr char kFolderKey[] = "Folders/Chart";
-}
-
 QString SaveChartAs(QWidget* parent, ChartView& view, const QString& suggestedName)
 {
     // The folder is looked at only now, when the user asks for the dialog.
-    QString folder = ProgramSettings()->value(QString::fromLatin1(kFolderKey)).toString();
-    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = StartFolder(kChartSaveDialog);
     const std::unique_ptr<QFileDialog> dialog(MakeChartSaveDialog(parent, QDir(folder).filePath(suggestedName)));
     if (dialog->exec() != QDialog::Accepted) return {};
     const std::optional<ChosenChartFile> chosen = ChosenFile(*dialog);
     if (!chosen) return {};
-    ProgramSettings()->setValue(QString::fromLatin1(kFolderKey), QFileInfo(chosen->fileName).absolutePath());
+    RememberFolder(kChartSaveDialog, chosen->fileName);
     const QString error = SaveChart(view, chosen->fileName, chosen->format);
     if (!error.isNull()) {
         ShowApplicationError(parent, error);

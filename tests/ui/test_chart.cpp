@@ -6,8 +6,10 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -447,7 +449,19 @@ void TestChart::saveDialogOffersTheFormatsAndKeepsTheFolder()
     const QString first = TempPath(QStringLiteral("first"));
     const QString second = TempPath(QStringLiteral("second"));
     QVERIFY(QDir().mkpath(first) && QDir().mkpath(second));
-    pravex::ProgramSettings()->setValue(QStringLiteral("Folders/Chart"), first);
+    // Never used, the dialog starts in the documents folder, the home folder
+    // where there is none (not the working folder), ...
+    QVERIFY(!QFileInfo::exists(QDir::homePath() + QStringLiteral("/Documents")));
+    auto homeSeen = std::make_shared<QString>();
+    AnswerNextModal([homeSeen](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) *homeSeen = dialog->directory().absolutePath();
+        CloseModal(modal);
+    });
+    window->SaveChart->click();
+    QCOMPARE(*homeSeen, QDir::homePath());
+    // ... and once there is one, in the folder of the latest scenario.
+    pravex::ProgramSettings()->setValue(QString::fromLatin1(pravex::kRecentScenariosKey),
+                                        QStringList{first + QStringLiteral("/herd.PVX")});
 
     // PNG, then one down: SVG; a name without a suffix takes the format's.
     auto seen = AnswerSaveDialog(second + QStringLiteral("/mychart"), 1);
