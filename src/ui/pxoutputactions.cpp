@@ -31,7 +31,7 @@ namespace {
 
 constexpr char kFileMenu[] = "&File";
 constexpr char kSaveItem[] = "&Save...";
-constexpr char kSaveCsvItem[] = "Save as &CSV...";
+constexpr char kSaveCsvItem[] = "Save &as CSV...";
 constexpr char kPrintItem[] = "&Print...";
 constexpr char kPrintHeadersItem[] = "Print with page &headers...";
 constexpr char kPreviewItem[] = "Print Pre&view...";

@@ -12,6 +12,9 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
 
 #include <algorithm>
 #include <cstdlib>
@@ -306,6 +309,60 @@ const char* FitFault(const QWidget* widget, const QRect& g, const QRect& box, Fi
 }
 
 }  // namespace
+
+namespace {
+
+// The letter after a single '&', lower case; none for a text without one.
+QChar MnemonicOf(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) continue;
+        if (text[i + 1] != QLatin1Char('&')) return text[i + 1].toLower();
+        ++i;  // "&&" is an ampersand
+    }
+    return {};
+}
+
+// The first two texts of the list with the same mnemonic.
+QString ClashAmong(const QStringList& texts)
+{
+    QHash<QChar, QString> seen;
+    for (const QString& text : texts) {
+        const QChar key = MnemonicOf(text);
+        if (key.isNull()) continue;
+        if (seen.contains(key)) return QStringLiteral("\"%1\" and \"%2\"").arg(seen[key], text);
+        seen.insert(key, text);
+    }
+    return {};
+}
+
+QStringList MenuTexts(const QList<QAction*>& actions)
+{
+    QStringList texts;
+    for (const QAction* action : actions) texts << action->text();
+    return texts;
+}
+
+}  // namespace
+
+QString MnemonicClash(QWidget* window)
+{
+    QStringList texts;
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) texts << button->text();
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy()) texts << label->text();
+    for (const QTabBar* tabs : window->findChildren<QTabBar*>())
+        for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    for (const QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+        texts << MenuTexts(bar->actions());
+        for (const QAction* top : bar->actions()) {
+            if (!top->menu()) continue;
+            const QString clash = ClashAmong(MenuTexts(top->menu()->actions()));
+            if (!clash.isEmpty()) return top->text() + QStringLiteral(": ") + clash;
+        }
+    }
+    return ClashAmong(texts);
+}
 
 QString DesignFault(const Designed& design)
 {

@@ -151,6 +151,12 @@ struct Designed {
 // What is wrong with the control against its design; empty when nothing.
 QString DesignFault(const Designed& design);
 
+// Two texts of the window that Alt and the same letter would reach (its
+// buttons, labels, tabs and menu bar), or two items of one of its menus;
+// empty when every mnemonic is its own. With a clash, Alt and the letter
+// only moves between the two instead of acting.
+QString MnemonicClash(QWidget* window);
+
 // A file's bytes, and writing them (both fail the test on an error, as the
 // support header's ReadFile does).
 QByteArray ReadBytes(const QString& path);

@@ -264,6 +264,7 @@ void TestChart::boxAndArrowKeysChooseTheCurves()
     const RowsByCut csv = CsvRows(scenario);
     ChartWindow* window = OpenChart(scenario);
     QVERIFY(window);
+    QVERIFY2(MnemonicClash(window).isEmpty(), qPrintable(MnemonicClash(window)));
     QCOMPARE(window->focusWidget(), window->CutPointBox);
     auto firstHspec = [&] { return window->BySampleSize->CurveSeries(0)->at(0).y(); };
     QVERIFY(SameBits(firstHspec(), csv.at(1)[0].second[0]));

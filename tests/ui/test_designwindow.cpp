@@ -183,6 +183,7 @@ void TestDesignWindow::opensFromToolsAndCtrlD()
     DesignWindow* w = pravex::FindDesignWindow(PXIn);
     QVERIFY(w);
     QVERIFY(w->isVisible());
+    QVERIFY2(MnemonicClash(w).isEmpty(), qPrintable(MnemonicClash(w)));
     QCOMPARE(w->parentWidget(), PXIn);
     QCOMPARE(w->Sens->text(), QStringLiteral("0.900"));
     QCOMPARE(w->Spec->text(), QStringLiteral("0.950"));

@@ -21,6 +21,7 @@ private slots:
     void answersNestedBoxInOrder();
     void closesAndRecordsUnexpectedBoxes();
     void designFaultTellsEachMisfit();
+    void mnemonicClashTellsTheTwoTexts();
     void givesEachTestItsOwnFolder_data();
     void givesEachTestItsOwnFolder();
     void keepsSettingsInTheTestsFolder_data();
@@ -30,6 +31,22 @@ private:
     QString previousFolder_;
     QString previousConfig_;
 };
+
+// Two texts with the same letter after '&' clash, in any case; "&&" is an
+// ampersand, and a label without a buddy takes no mnemonic.
+void TestGuiFixture::mnemonicClashTellsTheTwoTexts()
+{
+    QWidget window;
+    QPushButton save(QStringLiteral("&Save"), &window);
+    QPushButton print(QStringLiteral("Print && &close"), &window);
+    QLabel caption(QStringLiteral("&Source"), &window);
+    QCOMPARE(MnemonicClash(&window), QString());
+    QPushButton close(QStringLiteral("&Close"), &window);
+    QCOMPARE(MnemonicClash(&window), QStringLiteral("\"Print && &close\" and \"&Close\""));
+    close.setText(QStringLiteral("Cl&ose"));
+    caption.setBuddy(&save);
+    QCOMPARE(MnemonicClash(&window), QStringLiteral("\"&Save\" and \"&Source\""));
+}
 
 // Each way of fitting a design passes the control placed so and tells a
 // control one pixel off, or with a cut or other text.

@@ -673,6 +673,7 @@ private slots:
     // Alt and a menu's mnemonic opens it.
     void menuMnemonics()
     {
+        QVERIFY2(pravex::guitest::MnemonicClash(PXIn).isEmpty(), qPrintable(pravex::guitest::MnemonicClash(PXIn)));
         QTest::keyClick(PXIn->Crunch, Qt::Key_H, Qt::AltModifier);
         QMenu* help = PXIn->MenuBar->actions().at(2)->menu();
         QVERIFY(WaitFor([help] { return help->isVisible(); }));

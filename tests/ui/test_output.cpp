@@ -233,6 +233,7 @@ private slots:
     void escapeAndCloseActAsResume();
     void menusHoldTheCommands_data();
     void menusHoldTheCommands();
+    void mnemonicsAreEachTheirOwn();
     void contextMenuOffersCopyCommands();
     void copyTableGivesTabSeparatedRows();
     void findFindsAndHighlights();
@@ -888,7 +889,7 @@ void TestOutputWindow::menusHoldTheCommands_data()
     QTest::addColumn<QKeySequence>("keys");
     const QKeySequence none;
     QTest::newRow("Save") << "&File" << "&Save..." << QKeySequence(QKeySequence::Save);
-    QTest::newRow("Save as CSV") << "&File" << "Save as &CSV..." << none;
+    QTest::newRow("Save as CSV") << "&File" << "Save &as CSV..." << none;
     QTest::newRow("Print") << "&File" << "&Print..." << QKeySequence(QKeySequence::Print);
     QTest::newRow("Print with page headers") << "&File" << "Print with page &headers..." << none;
     QTest::newRow("Print Preview") << "&File" << "Print Pre&view..." << none;
@@ -901,6 +902,13 @@ void TestOutputWindow::menusHoldTheCommands_data()
     QTest::newRow("Find Previous") << "&Edit" << "Find Pre&vious" << QKeySequence(Qt::SHIFT | Qt::Key_F3);
     QTest::newRow("Chart") << "&View" << "C&hart..." << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
     QTest::newRow("Go to cut-point") << "&View" << "&Go to Cut-point..." << QKeySequence(Qt::CTRL | Qt::Key_G);
+}
+
+// Alt and a letter acts at once only where no other text of the window or
+// item of the menu has the same letter.
+void TestOutputWindow::mnemonicsAreEachTheirOwn()
+{
+    QVERIFY2(MnemonicClash(window_.get()).isEmpty(), qPrintable(MnemonicClash(window_.get())));
 }
 
 void TestOutputWindow::menusHoldTheCommands()
