@@ -3,7 +3,8 @@
 # As root it installs what is missing; as another user it prints the line to run.
 # With --bench it adds Google Benchmark and R's epiR, which only the benchmarks need
 # (cmake -DPRAVEX_BENCH=ON); with --lengths the clang tools that
-# scripts/function-lengths.py needs. It also generates the comma-decimal locale
+# scripts/function-lengths.py needs; with --fuzz clang and its libFuzzer
+# (cmake -DPRAVEX_FUZZ=ON). It also generates the comma-decimal locale
 # (de_DE.UTF-8) under which the tests run the windows and the reports once more.
 set -euo pipefail
 
@@ -18,6 +19,7 @@ for option in "$@"; do
   case "$option" in
     --bench) packages+=(libbenchmark-dev r-cran-epir) ;;
     --lengths) packages+=(clang-tools-14) ;;
+    --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     *) echo "setup.sh: unknown option $option" >&2; exit 2 ;;
   esac
 done

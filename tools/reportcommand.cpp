@@ -1,0 +1,380 @@
+// pravex-report's run: the Pravex report for scripts and batch work.
+//
+// Starts from the input window's defaults (or a scenario file, loaded as Load
+// Info loads it), applies the options through the entry fields' rules, runs
+// the input window's consistency checks and writes the report exactly as the
+// report file holds it, computed by the fast engine. Run does it in three
+// steps: ParseOptions, BuildScenario, WriteOutput.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "atomicfile.h"
+#include "csvtable.h"
+#include "fastreport.h"
+#include "optionvalues.h"
+#include "reportcommand.h"
+#include "reportlines.h"
+#include "scenario.h"
+#include "scenariofile.h"
+
+#ifndef PRAVEX_VERSION
+#define PRAVEX_VERSION "3"
+#endif
+
+namespace {
+
+using namespace pravex;
+
+constexpr char kProgram[] = "pravex-report";
+constexpr int kExitChecks = 1;  // consistency checks and file errors
+constexpr int kExitUsage = 2;
+
+// A failure that ends the run: the exit status and the message shown after the
+// program's name.
+struct RunError {
+    int status;
+    std::string message;
+};
+
+RunError UsageFailure(const std::string& message)
+{
+    return {kExitUsage, message + " (see " + kProgram + " --help)"};
+}
+
+// Where the report's bytes go: standard output as it is computed, or a file
+// replaced safely when the report is complete.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void Write(std::string_view bytes) = 0;
+    virtual void Finish() = 0;
+};
+
+// Gathers the bytes into large writes: a report of many short lines
+// otherwise spends its time in per-call overhead.
+class BufferedSink : public ByteSink {
+public:
+    void Write(std::string_view bytes) override
+    {
+        buffer_.append(bytes);
+        if (buffer_.size() >= kChunk) Flush();
+    }
+
+protected:
+    void Flush()
+    {
+        WriteOut(buffer_);
+        buffer_.clear();
+    }
+    virtual void WriteOut(std::string_view bytes) = 0;
+
+private:
+    static constexpr std::size_t kChunk = 1 << 16;
+    std::string buffer_;
+};
+
+class StdoutSink : public BufferedSink {
+public:
+    void Finish() override
+    {
+        Flush();
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail();
+    }
+
+private:
+    void WriteOut(std::string_view bytes) override
+    {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) Fail();
+    }
+    [[noreturn]] static void Fail() { throw std::runtime_error("standard output: write failed"); }
+};
+
+class FileSink : public BufferedSink {
+public:
+    explicit FileSink(const std::string& path) : file_(path, {FifoOpen::WaitForReader}) {}
+    void Finish() override
+    {
+        Flush();
+        file_.Commit();
+    }
+
+private:
+    void WriteOut(std::string_view bytes) override { file_.Write(bytes); }
+    AtomicFile file_;
+};
+
+class ReportTextSink : public LineSink {
+public:
+    explicit ReportTextSink(ByteSink& out) : out_(out) {}
+    void Append(std::string_view line) override
+    {
+        out_.Write(line);
+        out_.Write(kLineEnd);
+    }
+
+private:
+    ByteSink& out_;
+};
+
+// A field's value as its entry field would take it: refused with the field's
+// own message, otherwise written with the field's write semantics.
+void ApplyOption(Scenario& scenario, FieldId id, const std::string& option, const std::string& text)
+{
+    const FieldSpec& spec = Field(id);
+    EntryValue value = ParseEntry(spec, text);
+    if (text.find_first_not_of(' ') == std::string::npos) value.status = EntryStatus::NotValid;
+    if (value.status != EntryStatus::Valid)
+        throw UsageFailure("--" + option + " " + text + ": " + EntryMessage(value.status));
+    if (spec.kind == FieldKind::Real)
+        scenario.WriteReal(id, value.real);
+    else
+        scenario.WriteInt(id, value.integer);
+}
+
+std::vector<std::string> SplitOn(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator)) parts.push_back(part);
+    if (!text.empty() && text.back() == separator) parts.emplace_back();
+    return parts;
+}
+
+// The options that set scenario members, in the order --help lists them and
+// they are applied. A list's values go to its fields in order.
+struct MemberOption {
+    const char* name;      // without the dashes
+    const char* typeName;  // the value's shape in --help
+    const char* help;
+    char separator;        // between a list's values
+    const char* expected;  // a list's shape in a refusal
+    std::vector<FieldId> fields;
+};
+
+std::vector<FieldId> PrevalenceFields()
+{
+    std::vector<FieldId> fields;
+    for (int k = 1; k <= kPrevalenceCount; ++k) fields.push_back(PrevalenceField(k));
+    return fields;
+}
+
+static_assert(kPrevalenceCount == 5, "the --prev texts name five prevalences");
+
+const std::vector<MemberOption>& MemberOptions()
+{
+    static const std::vector<MemberOption> options{
+        {"sens", "X", "Sensitivity of the individual test, 0 to 1", 0, "", {FieldId::Sens}},
+        {"spec", "X", "Specificity of the individual test, 0 to 1", 0, "", {FieldId::Spec}},
+        {"samples", "START:STOP:STEP", "Sample sizes, 1 to 10000, step 1 to 100", ':', "START:STOP:STEP",
+         {FieldId::StartSam, FieldId::StopSam, FieldId::StepSam}},
+        {"herd", "N", "Herd (population) size, 1 to 10000", 0, "", {FieldId::PopSize}},
+        {"prev", "P1,P2,P3,P4,P5", "The five prevalences, each 0 to 1", ',', "five prevalences P1,P2,P3,P4,P5",
+         PrevalenceFields()},
+        {"cuts", "START:STOP", "Cut-points, 1 to 10000", ':', "START:STOP", {FieldId::StartCut, FieldId::StopCut}},
+    };
+    return options;
+}
+
+// One option's text into its field, or a list's values into its fields.
+void ApplyMemberOption(Scenario& scenario, const MemberOption& option, const std::string& text)
+{
+    if (option.fields.size() == 1) return ApplyOption(scenario, option.fields.front(), option.name, text);
+    const auto parts = SplitOn(text, option.separator);
+    if (parts.size() != option.fields.size())
+        throw UsageFailure("--" + std::string(option.name) + " " + text + ": expected " + option.expected);
+    for (std::size_t i = 0; i < parts.size(); ++i) ApplyOption(scenario, option.fields[i], option.name, parts[i]);
+}
+
+// One updating line on a terminal once the report has taken a second.
+class ProgressLine {
+public:
+    ProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
+    ~ProgressLine()
+    {
+        if (shown_) std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
+    }
+    void Update(const ReportProgress& p)
+    {
+        if (!enabled_) return;
+        const auto now = Clock::now();
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        char text[128];
+        const int n = std::snprintf(text, sizeof text, "%s: section %d of %d, row %d of %d", kProgram,
+                                    p.sectionsDone + (p.sectionsDone < p.sectionsTotal ? 1 : 0), p.sectionsTotal,
+                                    p.rowsDone, p.rowsTotal);
+        width_ = std::max<std::size_t>(width_, static_cast<std::size_t>(n));
+        std::fprintf(stderr, "\r%-*s", static_cast<int>(width_), text);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool enabled_;
+    bool shown_ = false;
+    std::size_t width_ = 0;
+    Clock::time_point start_;
+    Clock::time_point last_{};
+};
+
+// What the command line asks for.
+struct Options {
+    std::string scenarioFile, protocol = "without", output, saveScenario, format = "report";
+    unsigned threads = 0;
+    std::vector<std::optional<std::string>> members;  // by MemberOptions(), when given
+};
+
+void DeclareOptions(CLI::App& app, Options& o, std::vector<std::string>& memberTexts)
+{
+    app.set_version_flag("--version", std::string(kProgram) + " " + PRAVEX_VERSION);
+    app.add_option("SCENARIO.PVX", o.scenarioFile, "Scenario file to start from (80-byte record)")->type_name("");
+    app.add_option("--protocol", o.protocol, "Sampling with or without replacement (default: without)")
+        ->type_name("with|without")->check(CLI::IsMember({"with", "without"}).description(""));
+    const auto& members = MemberOptions();
+    memberTexts.resize(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        app.add_option(std::string("--") + members[i].name, memberTexts[i], members[i].help)
+            ->type_name(members[i].typeName);
+    app.add_option("-o,--output", o.output, "Write the report to FILE instead of standard output")->type_name("FILE");
+    app.add_option("--save-scenario", o.saveScenario, "Also save the scenario as an 80-byte .PVX file")
+        ->type_name("FILE");
+    app.add_option("--format", o.format, "report: the report text (default); csv: one row per cut-point and sample size, "
+                   "the exact probabilities to 17 significant digits (HSENS as the upper tail itself)")
+        ->type_name("report|csv")->check(CLI::IsMember({"report", "csv"}).description(""));
+    app.add_option("--threads", o.threads, "Threads for the computation (default: every core)")
+        ->type_name("N")->check(CLI::Range(1u, 1024u).description(""));
+    app.footer("Examples:\n"
+               "  pravex-report\n"
+               "  pravex-report --protocol with --sens 0.9 --spec 0.95 --prev 0.1,0.2,0.3,0.4,0.5 \\\n"
+               "                --samples 10:35:10 --cuts 2:2\n"
+               "  pravex-report herd.PVX --herd 500 -o report.txt\n"
+               "  pravex-report --format csv --samples 10:200:10 > table.csv\n"
+               "Exit status: 0 report written, 1 a consistency check or a file error, 2 a usage error.");
+}
+
+// The command line read into options. --help and --version end the run with
+// status 0 (their text printed), a malformed command line with a RunError.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options)
+{
+    CLI::App app{"Pravex: herd-level (aggregate) sensitivity and specificity.\n"
+                 "Writes the report of a scenario: the input window's defaults, or SCENARIO.PVX,\n"
+                 "changed by the options below (reals are kept to three decimals, as the\n"
+                 "input window's fields keep them).",
+                 kProgram};
+    std::vector<std::string> memberTexts;
+    DeclareOptions(app, options, memberTexts);
+    if (const auto empty = EmptyOptionValue(app, argc, argv)) throw UsageFailure(*empty + ": " + kEmptyValue);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        throw UsageFailure(e.what());
+    }
+    for (std::size_t i = 0; i < memberTexts.size(); ++i)
+        options.members.push_back(app.count(std::string("--") + MemberOptions()[i].name) ? std::optional(memberTexts[i])
+                                                                                          : std::nullopt);
+    return std::nullopt;
+}
+
+// A member of the scenario file that its entry field refuses reads as 0, as
+// on loading into the input window: the report goes on with 0, and standard
+// error says which. The options' values are never refused ones, so every
+// member refused after them came from the file.
+void NoteRefusedMembers(const Scenario& scenario, const std::string& file)
+{
+    for (FieldId id : RefusedFields(scenario))
+        std::cerr << kProgram << ": " << file << ": " << FieldTitle(id) << " reads as 0: its stored value "
+                  << scenario.Text(id) << " lies outside the range (" << FieldRangeText(id) << ")\n";
+}
+
+// The defaults or the scenario file, then the protocol and the options, each
+// through its entry field's rules.
+Scenario BuildScenario(const Options& options)
+{
+    Scenario scenario;
+    if (!options.scenarioFile.empty()) {
+        try {
+            ApplyRecord(LoadScenarioFile(options.scenarioFile), scenario);
+        } catch (const InOutError& e) {
+            throw RunError{kExitChecks, options.scenarioFile + ": " + e.what()};
+        }
+    }
+    scenario.Distributions = static_cast<int>(options.protocol == "with" ? SamplingProtocol::WithReplacement
+                                                                         : SamplingProtocol::WithoutReplacement);
+    for (std::size_t i = 0; i < options.members.size(); ++i)
+        if (options.members[i]) ApplyMemberOption(scenario, MemberOptions()[i], *options.members[i]);
+    if (!options.scenarioFile.empty()) NoteRefusedMembers(scenario, options.scenarioFile);
+    return scenario;
+}
+
+void SaveScenario(const Scenario& scenario, const std::string& path)
+{
+    try {
+        SaveScenarioFile(path, RecordFromScenario(scenario), {FifoOpen::WaitForReader});
+    } catch (const InOutError& e) {
+        throw RunError{kExitChecks, path + ": " + e.what()};
+    }
+}
+
+// The report or the CSV table, to standard output or to the file replaced
+// when it is complete.
+void WriteOutput(const Scenario& scenario, const Options& o)
+{
+    try {
+        std::optional<FileSink> file;
+        StdoutSink console;
+        if (!o.output.empty()) file.emplace(o.output);
+        ByteSink& out = file ? static_cast<ByteSink&>(*file) : console;
+        ProgressLine progress;
+        FastReportOptions engine;
+        engine.threads = o.threads;
+        engine.progress = [&progress](const ReportProgress& p) { progress.Update(p); };
+        ReportTextSink lines(out);
+        if (o.format == "csv") {
+            WriteCsvTable(scenario, lines, engine);
+        } else {
+            Count currentCut = 0;
+            WriteReportFast(scenario, lines, currentCut, engine);
+        }
+        out.Finish();
+    } catch (const AtomicFileError& e) {
+        throw RunError{kExitChecks, AtomicFileMessage(e, o.output)};
+    } catch (const std::exception& e) {
+        throw RunError{kExitChecks, e.what()};
+    }
+}
+
+}  // namespace
+
+int pravex::RunReportCommand(int argc, char** argv)
+{
+    try {
+        Options options;
+        if (const auto done = ParseOptions(argc, argv, options)) return *done;
+        const Scenario scenario = BuildScenario(options);
+        if (!options.saveScenario.empty()) SaveScenario(scenario, options.saveScenario);
+        const auto failures = CheckScenario(scenario);
+        for (const CheckFailure& f : failures) std::cerr << f.message << "\n";
+        if (!failures.empty()) return kExitChecks;
+        WriteOutput(scenario, options);
+    } catch (const RunError& e) {
+        std::cerr << kProgram << ": " << e.message << "\n";
+        return e.status;
+    }
+    return 0;
+}
