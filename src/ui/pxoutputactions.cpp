@@ -45,6 +45,8 @@ constexpr char kFindNextItem[] = "Find &Next";
 constexpr char kFindPreviousItem[] = "Find Pre&vious";
 constexpr char kViewMenu[] = "&View";
 constexpr char kChartItem[] = "C&hart...";
+// The object name of the page range group in Qt's own print dialog.
+constexpr char kQtPageRangeGroup[] = "gbPrintRange";
 constexpr char kGoToItem[] = "&Go to Cut-point...";
 constexpr int kProgressSteps = 1000;
 
@@ -221,6 +223,24 @@ pravex::PrintOptions TPXout::Options(bool headers, const pravex::PageFrame& fram
     return options;
 }
 
+namespace {
+
+// With CUPS, Qt's print dialog shows its group of page ranges whenever the
+// range is not offered, for the server to pick the pages. The group moves
+// into a hidden holder of the dialog's own, where the dialog may show it
+// unseen (its pointers stay valid); "Print all" stays chosen.
+void HidePageRanges(QPrintDialog& dialog)
+{
+    dialog.printer()->setPrintRange(QPrinter::AllPages);
+    auto* range = dialog.findChild<QWidget*>(QString::fromLatin1(kQtPageRangeGroup));
+    if (!range) return;
+    auto* holder = new QWidget(&dialog);
+    holder->hide();
+    range->setParent(holder);
+}
+
+}  // namespace
+
 bool TPXout::ChoosePrinter()
 {
     // A new dialog each time: Qt's dialog reads the printer's settings when it
@@ -231,6 +251,7 @@ bool TPXout::ChoosePrinter()
     PrintDialog1->setOption(QAbstractPrintDialog::PrintPageRange, false);
     PrintDialog1->setOption(QAbstractPrintDialog::PrintSelection, false);
     PrintDialog1->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    HidePageRanges(*PrintDialog1);
     return PrintDialog1->exec() == QDialog::Accepted;
 }
 

@@ -18,6 +18,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QGroupBox>
+#include <QAbstractButton>
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>
 #include <QProcess>
@@ -228,6 +230,7 @@ private slots:
     void printsOneLinePerReportLine();
     void printBreaksLongLinesAndStartsPages();
     void printErrorGoesToErrorBox();
+    void printDialogOffersNoPageRanges();
     void errorBoxTextOfAnyException();
     void escapeAndCloseActAsResume_data();
     void escapeAndCloseActAsResume();
@@ -880,6 +883,27 @@ void TestOutputWindow::escapeAndCloseActAsResume()
     QCOMPARE(result, int(QDialog::Accepted));  // the same ending whichever way
     QVERIFY(!window_->isVisible());
     QCOMPARE(window_->Lines().Count(), std::size_t{202});
+}
+
+// The print dialog offers the printer and its settings, not which pages:
+// with its options open, no page range is on show (Qt shows its range group
+// for a CUPS system even where the range is not offered).
+void TestOutputWindow::printDialogOffersNoPageRanges()
+{
+    window_->Lines().Append("Pravex version 3");
+    auto seen = std::make_shared<QStringList>();
+    AnswerNextModal([seen](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        if (!dialog) return CloseModal(modal);
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("&Options >>")) button->click();
+        *seen << QStringLiteral("dialog");
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(dialog) && button->text().contains(QStringLiteral("Pages"))) *seen << button->text();
+        dialog->reject();
+    });
+    window_->printClick();
+    QCOMPARE(*seen, QStringList{QStringLiteral("dialog")});
 }
 
 void TestOutputWindow::menusHoldTheCommands_data()
