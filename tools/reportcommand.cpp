@@ -38,6 +38,7 @@ namespace {
 using namespace pravex;
 
 constexpr char kProgram[] = "pravex-report";
+constexpr char kScenarioArgument[] = "SCENARIO.PVX";
 constexpr int kExitChecks = 1;  // consistency checks and file errors
 constexpr int kExitUsage = 2;
 
@@ -241,7 +242,7 @@ struct Options {
 void DeclareOptions(CLI::App& app, Options& o, std::vector<std::string>& memberTexts)
 {
     app.set_version_flag("--version", std::string(kProgram) + " " + PRAVEX_VERSION);
-    app.add_option("SCENARIO.PVX", o.scenarioFile, "Scenario file to start from (80-byte record)")->type_name("");
+    app.add_option(kScenarioArgument, o.scenarioFile, "Scenario file to start from (80-byte record)")->type_name("");
     app.add_option("--protocol", o.protocol, "Sampling with or without replacement (default: without)")
         ->type_name("with|without")->check(CLI::IsMember({"with", "without"}).description(""));
     const auto& members = MemberOptions();
@@ -285,6 +286,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
     } catch (const CLI::ParseError& e) {
         throw UsageFailure(e.what());
     }
+    // An empty name (an unset variable in "$FILE") is not "no file".
+    if (app.count(kScenarioArgument) && options.scenarioFile.empty())
+        throw UsageFailure(std::string(kScenarioArgument) + ": " + kEmptyValue);
     for (std::size_t i = 0; i < memberTexts.size(); ++i)
         options.members.push_back(app.count(std::string("--") + MemberOptions()[i].name) ? std::optional(memberTexts[i])
                                                                                           : std::nullopt);

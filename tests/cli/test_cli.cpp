@@ -271,6 +271,10 @@ TEST_F(CliTest, EmptyOptionValuesAreRefusedAndTouchNothing)
             EXPECT_EQ(ReadFile(scenario), before) << args[0] << " " << args[1];
         }
     }
+    // The scenario file's name given empty, as "$FILE" of an unset variable.
+    const Result r = Run({"", "-o", (dir_ / "report.txt").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "pravex-report: SCENARIO.PVX: empty value (see pravex-report --help)\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3) << "herd.PVX and the captured output only";
 }
 
