@@ -47,6 +47,8 @@ constexpr char kViewMenu[] = "&View";
 constexpr char kChartItem[] = "C&hart...";
 // The object name of the page range group in Qt's own print dialog.
 constexpr char kQtPageRangeGroup[] = "gbPrintRange";
+// The text of the print preview's own print action.
+constexpr char kQtPreviewPrint[] = "Print";
 constexpr char kGoToItem[] = "&Go to Cut-point...";
 constexpr int kProgressSteps = 1000;
 
@@ -331,5 +333,17 @@ void TPXout::PreviewClick()
     connect(headers, &QAction::toggled, &preview, [&preview] {
         if (auto* pages = preview.findChild<QPrintPreviewWidget*>()) pages->updatePreview();
     });
+    // The preview's Print asks through this window's print dialog, the one
+    // without page ranges, and prints the pages on show.
+    for (QAction* action : preview.findChildren<QAction*>()) {
+        if (action->text() != QLatin1String(kQtPreviewPrint)) continue;
+        disconnect(action, &QAction::triggered, &preview, nullptr);
+        connect(action, &QAction::triggered, &preview, [this, &preview] {
+            auto* pages = preview.findChild<QPrintPreviewWidget*>();
+            if (!pages || !ChoosePrinter()) return;
+            pages->print();
+            preview.accept();
+        });
+    }
     preview.exec();
 }

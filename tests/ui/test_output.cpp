@@ -190,6 +190,24 @@ void AcceptPrintDialog()
     });
 }
 
+// "dialog" and the page ranges a print dialog shows with its options open;
+// the dialog is then cancelled.
+QStringList PageRangesOffered(QWidget* modal)
+{
+    auto* dialog = qobject_cast<QPrintDialog*>(modal);
+    if (!dialog) {
+        CloseModal(modal);
+        return {QStringLiteral("no print dialog")};
+    }
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("&Options >>")) button->click();
+    QStringList seen{QStringLiteral("dialog")};
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(dialog) && button->text().contains(QStringLiteral("Pages"))) seen << button->text();
+    dialog->reject();
+    return seen;
+}
+
 QString ReportLine(const pravex::ReportLines& lines, std::size_t i)
 {
     return QString::fromStdString(lines.Line(i));
@@ -892,16 +910,7 @@ void TestOutputWindow::printDialogOffersNoPageRanges()
 {
     window_->Lines().Append("Pravex version 3");
     auto seen = std::make_shared<QStringList>();
-    AnswerNextModal([seen](QWidget* modal) {
-        auto* dialog = qobject_cast<QPrintDialog*>(modal);
-        if (!dialog) return CloseModal(modal);
-        for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("&Options >>")) button->click();
-        *seen << QStringLiteral("dialog");
-        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-            if (button->isVisibleTo(dialog) && button->text().contains(QStringLiteral("Pages"))) *seen << button->text();
-        dialog->reject();
-    });
+    AnswerNextModal([seen](QWidget* modal) { *seen = PageRangesOffered(modal); });
     window_->printClick();
     QCOMPARE(*seen, QStringList{QStringLiteral("dialog")});
 }
@@ -1217,7 +1226,7 @@ void TestOutputWindow::pageHeadersReadBack()
 void TestOutputWindow::previewShowsEitherLayout()
 {
     BuildDefaultReport(window_->Lines());
-    PrintToPdf(window_->Printer(), TempPath(QStringLiteral("unused.pdf")));
+    PrintToPdf(window_->Printer(), TempPath(QStringLiteral("preview.pdf")));
     int plainPages = 0, headerPages = 0;
     AnswerNextModal([&](QWidget* modal) {
         auto* pages = modal->findChild<QPrintPreviewWidget*>();
@@ -1236,6 +1245,31 @@ void TestOutputWindow::previewShowsEitherLayout()
     // With headers, fewer lines fit and sections are kept whole: more pages.
     QVERIFY2(headerPages > plainPages, qPrintable(QStringLiteral("%1 against %2").arg(headerPages).arg(plainPages)));
     QVERIFY(QDir(TempDir().path()).isEmpty());  // a preview prints nothing
+
+    // The preview's Print asks through the print dialog without page ranges.
+    auto ranges = std::make_shared<QStringList>();
+    AnswerNextModal([ranges](QWidget* modal) {
+        QAction* print = nullptr;
+        for (QAction* action : modal->findChildren<QAction*>())
+            if (action->text() == QStringLiteral("Print")) print = action;
+        if (!print) return CloseModal(modal);
+        AnswerNextModal([ranges](QWidget* dialog) { *ranges = PageRangesOffered(dialog); });
+        print->trigger();
+        CloseModal(modal);
+    });
+    window_->PreviewClick();
+    QCOMPARE(*ranges, QStringList{QStringLiteral("dialog")});
+    // Accepted, it prints the pages on show and closes the preview.
+    AnswerNextModal([](QWidget* modal) {
+        for (QAction* action : modal->findChildren<QAction*>())
+            if (action->text() == QStringLiteral("Print")) {
+                AcceptPrintDialog();
+                action->trigger();
+            }
+    });
+    window_->PreviewClick();
+    QCOMPARE(PdfPages(TempPath(QStringLiteral("preview.pdf")), PrintPitch(window_->Printer())).size(), plainPages);
+    QFile::remove(TempPath(QStringLiteral("preview.pdf")));
 
     // A long report is asked about first; No shows no preview.
     pravex::ReportLines& lines = window_->Lines();
