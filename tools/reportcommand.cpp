@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -23,6 +24,7 @@
 #include "atomicfile.h"
 #include "csvtable.h"
 #include "fastreport.h"
+#include "numberfields.h"
 #include "optionvalues.h"
 #include "reportcommand.h"
 #include "reportlines.h"
@@ -41,6 +43,8 @@ constexpr char kProgram[] = "pravex-report";
 constexpr char kScenarioArgument[] = "SCENARIO.PVX";
 constexpr int kExitChecks = 1;  // consistency checks and file errors
 constexpr int kExitUsage = 2;
+// Longer stored reals are noted by their leading digits.
+constexpr std::size_t kLongestStoredValueText = 16;
 
 // A failure that ends the run: the exit status and the message shown after the
 // program's name.
@@ -295,6 +299,20 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
     return std::nullopt;
 }
 
+// The stored value as the field shows it ("2.500"), or, for a real too long
+// to read at a glance (a text file's bytes read as 9.07e259 give 264
+// characters), its six significant digits.
+std::string StoredValueText(const Scenario& scenario, FieldId id)
+{
+    const std::string& text = scenario.Text(id);
+    if (Field(id).kind != FieldKind::Real || text.size() <= kLongestStoredValueText)
+        return text;
+    const std::size_t first = text.find_first_not_of(' ');
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data() + first, text.data() + text.size(), value);
+    return error == std::errc{} ? GeneralText(value, 6) : text;
+}
+
 // A member of the scenario file that its entry field refuses reads as 0, as
 // on loading into the input window: the report goes on with 0, and standard
 // error says which. The options' values are never refused ones, so every
@@ -303,7 +321,7 @@ void NoteRefusedMembers(const Scenario& scenario, const std::string& file)
 {
     for (FieldId id : RefusedFields(scenario))
         std::cerr << kProgram << ": " << file << ": " << FieldTitle(id) << " reads as 0: its stored value "
-                  << scenario.Text(id) << " lies outside the range (" << FieldRangeText(id) << ")\n";
+                  << StoredValueText(scenario, id) << " lies outside the range (" << FieldRangeText(id) << ")\n";
 }
 
 // The defaults or the scenario file, then the protocol and the options, each

@@ -249,6 +249,17 @@ TEST_F(CliTest, StoredValuesOutsideTheRangeAreNamedOnStandardError)
                          "to 1)\npravex-report: " + file +
                          ": Stop cut-point reads as 0: its stored value 20000 lies outside the range (a whole number "
                          "from 1 to 10000)\nStart cut point is bigger than stop cut point!\n");
+
+    // A real far outside the range (a text file's bytes) is named by its
+    // leading digits, not by the 264 characters of its three-decimal text.
+    record = RecordFromScenario(Scenario{});
+    record.Sens = 9.07e259;
+    SaveScenarioFile(file, record);
+    r = Run({file});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "pravex-report: " + file +
+                         ": Sensitivity reads as 0: its stored value 9.07e+259 lies outside the range (a number from "
+                         "0 to 1)\n");
 }
 
 // An empty value never lets the option take the next word ("--output= herd.PVX"
