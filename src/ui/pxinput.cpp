@@ -220,17 +220,10 @@ TPXIn::TPXIn(QWidget* parent) : QWidget(parent), ChooseFile(&TPXIn::RunFileDialo
 
 void TPXIn::BuildFrame()
 {
-    MenuBar = new QMenuBar(this);
+    const MenuFrame frame = BuildMenuFrame(this, kClientWidth, kClientHeight, "Client");
+    MenuBar = frame.menuBar;
     MenuBar->setObjectName(QStringLiteral("MenuBar"));
-    Client = new QWidget(this);
-    Client->setObjectName(QStringLiteral("Client"));
-    Client->setFixedSize(kClientWidth, kClientHeight);
-    auto* frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->setSpacing(0);
-    frame->setMenuBar(MenuBar);
-    frame->addWidget(Client);
-    frame->setSizeConstraint(QLayout::SetFixedSize);
+    Client = frame.client;
 }
 
 void TPXIn::BuildLayout()

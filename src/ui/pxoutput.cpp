@@ -62,16 +62,9 @@ TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
 
     // The menu bar above the client area: the window grows by its height
     // only, and the components keep their places in the client area.
-    MenuBar = new QMenuBar(this);
-    Client = new QWidget(this);
-    Client->setObjectName(QStringLiteral("client"));
-    Client->setFixedSize(kClientWidth, kClientHeight);
-    auto* frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->setSpacing(0);
-    frame->setMenuBar(MenuBar);
-    frame->addWidget(Client);
-    frame->setSizeConstraint(QLayout::SetFixedSize);
+    const MenuFrame frame = BuildMenuFrame(this, kClientWidth, kClientHeight, "client");
+    MenuBar = frame.menuBar;
+    Client = frame.client;
 
     // Enter presses the button that has the focus, as on the old platform.
     Save = MakeButton(kSave, Client);

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -63,4 +65,18 @@ QPushButton* MakeButton(const ButtonSpec& spec, QWidget* parent)
     button->setAutoDefault(true);
     Place(button, spec.box);
     return button;
+}
+
+MenuFrame BuildMenuFrame(QWidget* window, int clientWidth, int clientHeight, const char* clientName)
+{
+    MenuFrame frame{new QMenuBar(window), new QWidget(window)};
+    frame.client->setObjectName(Latin1(clientName));
+    frame.client->setFixedSize(clientWidth, clientHeight);
+    auto* box = new QVBoxLayout(window);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->setMenuBar(frame.menuBar);
+    box->addWidget(frame.client);
+    box->setSizeConstraint(QLayout::SetFixedSize);
+    return frame;
 }

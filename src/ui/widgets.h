@@ -13,6 +13,7 @@
 #include <utility>
 
 class QLabel;
+class QMenuBar;
 class QPushButton;
 
 struct Box {
@@ -55,3 +56,12 @@ struct ButtonSpec {
 };
 // The button, which Enter presses while it has the focus.
 QPushButton* MakeButton(const ButtonSpec& spec, QWidget* parent);
+
+// A window's frame: its menu bar above a client area of fixed size, so that
+// the window grows by the menu bar's height only and the components keep their
+// places in the client area.
+struct MenuFrame {
+    QMenuBar* menuBar;
+    QWidget* client;
+};
+MenuFrame BuildMenuFrame(QWidget* window, int clientWidth, int clientHeight, const char* clientName);

@@ -20,6 +20,7 @@
 #include "numberfields.h"
 #include "fastterms.h"
 #include "report.h"
+#include "scenariofile.h"
 #include "testsupport.h"
 
 namespace pravex {
@@ -256,20 +257,13 @@ struct ScenarioCase {
 constexpr int kWith = 0, kWithout = 1;
 constexpr std::array<double, kPrevalenceCount> kDefaultPrev{0.01, 0.02, 0.03, 0.04, 0.05};
 
-// The case's numbers written into the fields as the input window writes them.
+// The case's numbers written into the fields as a loaded scenario file writes
+// them (the write semantics of each field).
 Scenario MakeScenario(const ScenarioCase& c)
 {
     Scenario s;
     s.Distributions = c.protocol;
-    s.WriteReal(FieldId::Sens, c.sens);
-    s.WriteReal(FieldId::Spec, c.spec);
-    s.WriteInt(FieldId::StartSam, c.startSam);
-    s.WriteInt(FieldId::StopSam, c.stopSam);
-    s.WriteInt(FieldId::StepSam, c.stepSam);
-    s.WriteInt(FieldId::PopSize, c.popSize);
-    for (int k = 1; k <= kPrevalenceCount; ++k) s.WriteReal(PrevalenceField(k), c.prev[static_cast<std::size_t>(k - 1)]);
-    s.WriteInt(FieldId::StartCut, c.startCut);
-    s.WriteInt(FieldId::StopCut, c.stopCut);
+    ApplyRecord({c.sens, c.spec, c.startSam, c.stopSam, c.stepSam, c.popSize, c.prev, c.startCut, c.stopCut}, s);
     return s;
 }
 
