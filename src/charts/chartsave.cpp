@@ -9,11 +9,12 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QSvgGenerator>
 
 #include <array>
 
+#include "atomicfile.h"
 #include "chartview.h"
 
 namespace pravex {
@@ -32,8 +33,8 @@ constexpr std::array<FormatInfo, 3> kFormats{{
 }};
 
 constexpr char kDialogTitle[] = "Save Chart";
-constexpr char kCannotCreate[] = "Cannot create file %1: %2";
-constexpr char kCannotWrite[] = "Cannot write file %1: %2";
+// A chart that its painter could not draw; the file is then left as it was.
+constexpr char kCannotDraw[] = "Cannot write file %1: the chart could not be drawn";
 constexpr int kPngScale = 2;      // pixels per pixel of the window: sharp when zoomed
 constexpr int kPdfResolution = 600;  // dots per inch of the PDF's coordinates
 constexpr char kSvgDescription[] = "Pravex chart";
@@ -111,19 +112,28 @@ std::optional<ChartFormat> ChartFormatOf(const QString& fileName)
     return std::nullopt;
 }
 
+// The chart is drawn into memory first, then saved as every file of the
+// program is saved (a regular file replaced only once complete, a link
+// followed, a device or FIFO written in place, a read-only file refused).
 QString SaveChart(ChartView& view, const QString& fileName, ChartFormat format)
 {
     const QString shown = QDir::toNativeSeparators(fileName);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) return QString::fromLatin1(kCannotCreate).arg(shown, file.errorString());
-    bool written = false;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    bool drawn = false;
     switch (format) {
-    case ChartFormat::Png: written = WritePng(view, file); break;
-    case ChartFormat::Svg: written = WriteSvg(view, file); break;
-    case ChartFormat::Pdf: written = WritePdf(view, file); break;
+    case ChartFormat::Png: drawn = WritePng(view, buffer); break;
+    case ChartFormat::Svg: drawn = WriteSvg(view, buffer); break;
+    case ChartFormat::Pdf: drawn = WritePdf(view, buffer); break;
     }
-    if (!written || file.error() != QFileDevice::NoError || !file.commit())
-        return QString::fromLatin1(kCannotWrite).arg(shown, file.errorString());
+    if (!drawn) return QString::fromLatin1(kCannotDraw).arg(shown);
+    const QByteArray& bytes = buffer.data();
+    try {
+        WriteFileAtomically(QFile::encodeName(fileName).toStdString(),
+                            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const AtomicFileError& e) {
+        return QString::fromStdString(AtomicFileMessage(e, shown.toStdString()));
+    }
     return {};
 }
 

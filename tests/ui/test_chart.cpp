@@ -30,6 +30,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "chartsave.h"
 #include "chartview.h"
 #include "chartwindow.h"
@@ -129,12 +131,6 @@ void CheckPoint(const ChartView& view, std::size_t point, Count x, const Row& cs
 
 bool WaitReady(ChartWindow* window) { return WaitFor([window] { return window && window->IsReady(); }); }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString RunTool(const QString& tool, const QStringList& arguments)
 {
     QProcess process;
@@ -203,6 +199,7 @@ private slots:
     void savesPngSvgAndPdf();
     void saveDialogOffersTheFormatsAndKeepsTheFolder();
     void saveFailureNamesTheFile();
+    void saveFollowsLinksAndLeavesAFifo();
     void sizeIsRememberedAcrossARestart();
     void belongsToTheModalOutputWindow();
 };
@@ -425,13 +422,13 @@ void TestChart::savesPngSvgAndPdf()
         QSvgRenderer renderer(path);
         QVERIFY(renderer.isValid());
         QCOMPARE(renderer.viewBox(), QRect(QPoint(), size));
-        const QByteArray svg = ReadAll(path);
+        const QByteArray svg = ReadBytes(path);
         QVERIFY(svg.contains(title.toUtf8()));
         QVERIFY(svg.contains("HSENS 0.050"));
         break;
     }
     case pravex::ChartFormat::Pdf: {
-        const QByteArray pdf = ReadAll(path);
+        const QByteArray pdf = ReadBytes(path);
         QVERIFY(pdf.startsWith("%PDF-"));
         QVERIFY(pdf.trimmed().endsWith("%%EOF"));
         QVERIFY(RunTool(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression(QStringLiteral("Pages: +1\n"))));
@@ -478,7 +475,7 @@ void TestChart::saveDialogOffersTheFormatsAndKeepsTheFolder()
     seen = AnswerSaveDialog(QStringLiteral("bycut.pdf"), 0);
     window->SaveChart->click();
     QCOMPARE(seen->folder, second);
-    QVERIFY(ReadAll(second + QStringLiteral("/bycut.pdf")).startsWith("%PDF-"));
+    QVERIFY(ReadBytes(second + QStringLiteral("/bycut.pdf")).startsWith("%PDF-"));
 }
 
 void TestChart::saveFailureNamesTheFile()
@@ -489,6 +486,30 @@ void TestChart::saveFailureNamesTheFile()
     const QString error = pravex::SaveChart(*window->BySampleSize, path, pravex::ChartFormat::Svg);
     QVERIFY2(error.startsWith(QStringLiteral("Cannot create file ") + path), qPrintable(error));
     QVERIFY(!QFile::exists(path));
+}
+
+// A chart is saved as the program's other files are: through a symbolic link
+// to the file it names, the link kept; a FIFO that nobody reads is refused at
+// once and stays a FIFO (a save through a temporary file renamed over it would
+// have put a regular file in its place).
+void TestChart::saveFollowsLinksAndLeavesAFifo()
+{
+    ChartWindow* window = OpenChart(Scenario());
+    QVERIFY(window);
+    const QString target = TempPath(QStringLiteral("target.svg"));
+    const QString link = TempPath(QStringLiteral("link.svg"));
+    QVERIFY(QFile::link(target, link));
+    QCOMPARE(pravex::SaveChart(*window->BySampleSize, link, pravex::ChartFormat::Svg), QString());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(QSvgRenderer(target).isValid());
+
+    const QString fifo = TempPath(QStringLiteral("pipe.svg"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString error = pravex::SaveChart(*window->BySampleSize, fifo, pravex::ChartFormat::Svg);
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot create file ") + fifo), qPrintable(error));
+    struct stat info {};
+    QVERIFY(::lstat(QFile::encodeName(fifo).constData(), &info) == 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
 }
 
 void TestChart::sizeIsRememberedAcrossARestart()
