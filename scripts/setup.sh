@@ -13,6 +13,9 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev libcli11-dev
   libgtest-dev libboost-dev libboost-math-dev
   fonts-liberation poppler-utils locales
+  # The windows' default sans-serif face: without it fontconfig falls back on
+  # Liberation Mono, whose wider captions run into their fields.
+  fonts-dejavu-core
   xvfb xauth imagemagick xdotool
 )
 for option in "$@"; do
