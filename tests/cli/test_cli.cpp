@@ -35,11 +35,7 @@ using namespace pravex;
 using namespace pravex::testsupport;
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = RunResult;
 
 class CliTest : public ::testing::Test {
 protected:
@@ -53,19 +49,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Arguments are passed through the shell in single quotes; shellSetup runs
-    // in that shell first (a resource limit, say).
     Result Run(const std::vector<std::string>& args, const std::string& shellSetup = "") const
     {
-        std::string command = shellSetup + "'" PRAVEX_REPORT_BINARY "'";
-        for (const std::string& a : args) command += " '" + a + "'";
-        command += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "' </dev/null";
-        const int raw = std::system(command.c_str());
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = ReadFile(dir_ / "stdout");
-        r.err = ReadFile(dir_ / "stderr");
-        return r;
+        return RunProgram(PRAVEX_REPORT_BINARY, args, dir_, shellSetup);
     }
 
     fs::path dir_;
@@ -592,10 +578,7 @@ TEST_F(CliTest, ReadOnlyTargetsAreRefusedToAnOrdinaryUser)
     std::ofstream(dir_ / "stderr").flush();
     const std::set<std::string> before = FolderNames(dir_);
     auto runAs = [&](const std::string& option, const fs::path& target) {
-        const std::string command = as + "'" + program.string() + "' " + option + " '" + target.string() + "' >'" +
-                                    (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "'";
-        const int raw = std::system(command.c_str());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return RunProgram(program.string(), {option, target.string()}, dir_, as).status;
     };
     EXPECT_EQ(runAs("-o", report), 1);
     EXPECT_EQ(ReadFile(dir_ / "stderr"), "pravex-report: Cannot create file " + report.string() + ": File access denied\n");

@@ -2,10 +2,8 @@
 // status, and the file that -o writes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,10 +17,7 @@ using namespace pravex::design;
 namespace fs = std::filesystem;
 using pravex::testsupport::ReadFile;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = pravex::testsupport::RunResult;
 
 class DesignCli : public ::testing::Test {
 protected:
@@ -35,18 +30,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Arguments pass through the shell in single quotes.
     Result Run(const std::vector<std::string>& args) const
     {
-        std::string command = "'" PRAVEX_DESIGN_BINARY "'";
-        for (const std::string& a : args) command += " '" + a + "'";
-        command += " >'" + (dir_ / "stdout").string() + "' 2>'" + (dir_ / "stderr").string() + "' </dev/null";
-        const int raw = std::system(command.c_str());
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = ReadFile((dir_ / "stdout").string());
-        r.err = ReadFile((dir_ / "stderr").string());
-        return r;
+        return pravex::testsupport::RunProgram(PRAVEX_DESIGN_BINARY, args, dir_);
     }
 
     fs::path dir_;

@@ -24,9 +24,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #ifndef PRAVEX_TEST_DATA
@@ -133,6 +135,31 @@ inline bool HoldsFileWithData(pid_t pid, const std::string& folder)
             return true;
     }
     return false;
+}
+
+// A command-line program's run as a script sees it.
+struct RunResult {
+    int status = -1;  // the exit status; -1 when it did not exit (a signal)
+    std::string out;
+    std::string err;
+};
+
+// The program run through the shell with each argument in single quotes and
+// standard input empty; shellSetup runs in that shell first (a resource
+// limit, a variable). Standard output and error go to the files "stdout" and
+// "stderr" in the folder, and are read back from there.
+inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::filesystem::path& folder, const std::string& shellSetup = "")
+{
+    std::string command = shellSetup + "'" + program + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " >'" + (folder / "stdout").string() + "' 2>'" + (folder / "stderr").string() + "' </dev/null";
+    const int raw = std::system(command.c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile((folder / "stdout").string());
+    r.err = ReadFile((folder / "stderr").string());
+    return r;
 }
 
 // ---------------------------------------------------------------- locales
