@@ -113,9 +113,9 @@ qreal ReportView::Pitch() const
     return std::max<qreal>(1, QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')));
 }
 
-qreal ReportView::ColumnX(std::size_t shownColumn) const
+qreal ReportView::ColumnX(std::size_t shownColumn, qreal pitch)
 {
-    return kTextMargin + static_cast<qreal>(shownColumn) * Pitch();
+    return kTextMargin + static_cast<qreal>(shownColumn) * pitch;
 }
 
 int ReportView::VisibleLineCount() const
@@ -167,8 +167,8 @@ void ReportView::PaintRow(QPainter& painter, std::size_t i, int row, Position fr
     if (end > left && end > start) {
         const std::size_t shownStart = std::max(start, left) - left;
         const std::size_t shownEnd = std::min(end - left, columns);
-        painter.fillRect(QRectF(ColumnX(shownStart), y, ColumnX(shownEnd) - ColumnX(shownStart), LineHeight()),
-                         palette().color(QPalette::Highlight));
+        const qreal x = ColumnX(shownStart, pitch);
+        painter.fillRect(QRectF(x, y, ColumnX(shownEnd, pitch) - x, LineHeight()), palette().color(QPalette::Highlight));
     }
     const qreal baseline = y + fontMetrics().ascent();
     const QColor text = palette().color(QPalette::Text);
@@ -176,7 +176,7 @@ void ReportView::PaintRow(QPainter& painter, std::size_t i, int row, Position fr
     for (std::size_t c = left; c < line.size() && c < left + columns; ++c) {
         if (line[c] == ' ') continue;
         painter.setPen(c >= start && c < end ? highlighted : text);
-        painter.drawText(QPointF(ColumnX(c - left), baseline), QString(QLatin1Char(line[c])));
+        painter.drawText(QPointF(ColumnX(c - left, pitch), baseline), QString(QLatin1Char(line[c])));
     }
 }
 

@@ -104,7 +104,9 @@ private:
     void Sync();  // Refresh without the repaint
     int LineHeight() const;
     qreal Pitch() const;                           // one character's advance
-    qreal ColumnX(std::size_t shownColumn) const;  // left edge of a shown column
+    // The left edge of a shown column; the pitch is passed in so that a
+    // paint measures the font once, not once per character.
+    static qreal ColumnX(std::size_t shownColumn, qreal pitch);
     void PaintRow(QPainter& painter, std::size_t i, int row, Position from, Position to) const;
     Position PositionAt(const QPoint& viewportPoint) const;
     bool HasSelection() const { return anchor_ != caret_; }
