@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "evaluator.h"
+#include "probability.h"
 
 namespace pravex::design {
 
@@ -20,15 +21,6 @@ std::int32_t WholeCount(double probability, std::int32_t herd)
 {
     const long double product = static_cast<long double>(probability) * herd;
     return static_cast<std::int32_t>(std::nearbyint(product));
-}
-
-// Se x + (1 - Sp)(1 - x): both products and the differences in extended
-// precision, the sum stored once as a double, as the report forms it.
-double ApparentPrevalence(double se, double sp, double x)
-{
-    const long double t = static_cast<long double>(se) * x;
-    const long double u = (1.0L - sp) * (1.0L - x);
-    return static_cast<double>(u + t);
 }
 
 }  // namespace

@@ -50,6 +50,13 @@ double HypergeometricCumulative(Count N, Count n, Count D, Count count)
     return ClampedProbability(r);
 }
 
+double ApparentPrevalence(double se, double sp, double x)
+{
+    const long double t = static_cast<long double>(se) * x;
+    const long double u = (1.0L - sp) * (1.0L - x);
+    return static_cast<double>(u + t);
+}
+
 Wide IntPower(double x, Count m)
 {
     Wide r(1.0L);

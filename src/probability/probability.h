@@ -35,6 +35,11 @@ double HypergeometricTerm(Count N, Count n, Count D, Count x);
 // stored again; clamped to 1 at the end. No step when count < 0.
 double HypergeometricCumulative(Count N, Count n, Count D, Count count);
 
+// Se x + (1 - Sp)(1 - x), the share of test positives at prevalence x: both
+// products and the differences in extended precision, the sum stored once as
+// a double. The report's columns and the design finder share these bits.
+double ApparentPrevalence(double se, double sp, double x);
+
 // x^m by m stored multiplications from 1 (none when m < 1): never by squaring,
 // so every caller that shares a prefix of the sequence gets the same bits.
 Wide IntPower(double x, Count m);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "numberfields.h"
+#include "probability.h"
 
 namespace pravex {
 
@@ -240,11 +241,7 @@ void Scenario::WriteInt(FieldId id, std::int64_t value) { SetText(id, FormatEntr
 
 double ApparentPrevalence(const Scenario& scenario, double x)
 {
-    const long double se = scenario.Sens();
-    const long double sp = scenario.Spec();
-    const long double t = se * x;
-    const long double u = (1.0L - sp) * (1.0L - x);
-    return static_cast<double>(u + t);
+    return ApparentPrevalence(scenario.Sens(), scenario.Spec(), x);
 }
 
 std::vector<CheckFailure> CheckScenario(const Scenario& s)
