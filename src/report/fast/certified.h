@@ -79,7 +79,6 @@ public:
     CertifiedTable& operator=(const CertifiedTable&) = delete;
 
     std::size_t Rows() const { return sizes_.size(); }
-    Count SampleSize(std::size_t row) const { return sizes_[row]; }
 
     // The field of (row, column) for the cut-points first .. first + count
     // - 1 into sections[s][row], at the column's place; the rows' texts are
