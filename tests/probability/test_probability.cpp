@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "extended.h"
+#include "infectedcount.h"
 #include "probability.h"
 #include "scenario.h"
 #include "testsupport.h"
@@ -521,3 +522,69 @@ TEST(Wide, ClampedProbability)
 
 }  // namespace
 }  // namespace pravex
+
+// The infected count from the decimal as typed. Expected values: the decimal
+// product worked by hand (0.35 * 10 = 3.5, halves to even gives 4; 0.35 * 90 =
+// 31.5 gives 32; 0.545 * 100 = 54.5 gives 54), where the double products
+// (3.4999999999999996, 31.499999999999996, 54.50000000000001) would give 3,
+// 31 and 55.
+TEST(InfectedCount, DecimalsAsTypedHalvesToEvenAtLeastOne)
+{
+    struct Case {
+        const char* text;
+        std::int64_t population;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"0.35", 10, 4},    {".35", 10, 4},    {"3.5e-1", 10, 4},   {"35e-2", 10, 4},   {"+0.35", 10, 4},
+        {"0.25", 10, 2},    {"0.35", 90, 32},  {"0.545", 100, 54},  {"0.555", 100, 56}, {"0.5450000001", 100, 55},
+        {"1e-6", 1000000, 1}, {"1.5e-6", 1000000, 2}, {"2.5e-6", 1000000, 2}, {"0.000001", 999999, 1},
+        {"1", 1000000, 1000000}, {"1.000", 7, 7}, {"0", 50, 1},   {"0.0", 50, 1},     {"0.001", 10, 1},
+        {"0.9999999999999999999999", 10, 10}, {"0.05", 1, 1}, {"0.5", 1, 1}, {"0.5", 3, 2}, {"1e-400", 10, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto d = pravex::InfectedCount(c.text, c.population);
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(*d, c.expected) << c.population;
+    }
+}
+
+TEST(InfectedCount, RefusesWhatIsNoDecimalOrNoProportion)
+{
+    for (const char* text : {"", ".", "e-1", "1e", "0.3.5", "0,35", " 0.35", "0.35 ", "-0.1", "1.0000001", "2", "1e1",
+                             "nan", "inf", "0x1p-2", "1e+"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(pravex::InfectedCount(text, 100).has_value());
+    }
+}
+
+// Against integer arithmetic: p = a / 10^k exactly, so p N = a N / 10^k, whose
+// nearest whole number (halves to even) comes from the quotient and remainder.
+TEST(InfectedCount, AgreesWithIntegerArithmeticOverManyDecimals)
+{
+    std::uint64_t state = 12345;
+    const auto next = [&state] { return state = state * 6364136223846793005ULL + 1442695040888963407ULL; };
+    for (int trial = 0; trial < 20000; ++trial) {
+        const int k = static_cast<int>(next() >> 60) % 7 + 1;  // 1 to 7 decimals
+        std::int64_t scale = 1;
+        for (int i = 0; i < k; ++i) scale *= 10;
+        const std::int64_t a = static_cast<std::int64_t>((next() >> 20) % static_cast<std::uint64_t>(scale + 1));
+        const std::int64_t n = static_cast<std::int64_t>((next() >> 30) % 1000000) + 1;
+        std::string text = std::to_string(a);
+        text.insert(text.begin(), static_cast<std::size_t>(std::max(0, k + 1 - static_cast<int>(text.size()))), '0');
+        text.insert(text.end() - k, '.');
+        const std::int64_t q = a * n / scale, r = a * n % scale;
+        std::int64_t expected = q + ((2 * r > scale || (2 * r == scale && q % 2 == 1)) ? 1 : 0);
+        expected = std::max<std::int64_t>(1, expected);
+        ASSERT_EQ(pravex::InfectedCount(text, n), expected) << text << " of " << n;
+    }
+}
+
+TEST(InfectedCount, ShortestDecimalOfADoubleReadsAsTyped)
+{
+    EXPECT_EQ(pravex::ShortestDecimal(0.35), "0.35");
+    EXPECT_EQ(pravex::ShortestDecimal(1e-6), "1e-06");
+    EXPECT_EQ(pravex::InfectedCount(pravex::ShortestDecimal(0.35), 10), 4);
+    EXPECT_EQ(pravex::InfectedCount(pravex::ShortestDecimal(1e-6), 1000000), 1);
+}
