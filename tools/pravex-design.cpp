@@ -46,6 +46,15 @@ struct OptionTexts {
     throw UsageError{"--" + option + " " + text + ": " + why};
 }
 
+// The text without the blanks around it.
+std::string Blankless(const std::string& text)
+{
+    constexpr char kBlanks[] = " \t";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
+}
+
 // The whole text as a number, or a usage error naming the option.
 template <class T>
 T Parse(const std::string& option, const std::string& text)
@@ -114,7 +123,10 @@ DesignInputs InputsOf(const OptionTexts& t)
     in.model = ModelOf(t);
     if (!t.sens.empty()) in.sens = Parse<double>("sens", t.sens);
     if (!t.spec.empty()) in.spec = Parse<double>("spec", t.spec);
-    if (!t.prevalence.empty()) in.prevalence = Parse<double>("prevalence", t.prevalence);
+    if (!t.prevalence.empty()) {
+        in.prevalence = Parse<double>("prevalence", t.prevalence);
+        in.prevalenceText = Blankless(t.prevalence);  // the exact model counts the decimals as typed
+    }
     if (!t.targetSens.empty()) in.targetSens = Parse<double>("target-sens", t.targetSens);
     if (!t.targetSpec.empty()) in.targetSpec = Parse<double>("target-spec", t.targetSpec);
     if (!t.herd.empty()) {
@@ -171,7 +183,7 @@ std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& 
         std::string out = t.format == "csv" ? DesignTableCsvHeader() : DesignTableTextHeader();
         bool any = false;
         for (const DesignRow& r : *rows) {
-            out += t.format == "csv" ? DesignTableCsvRow(r) : DesignTableTextRow(r);
+            out += t.format == "csv" ? DesignTableCsvRow(r) : DesignTableTextRow(r, in);
             any = any || r.meets;
         }
         return {out, any};

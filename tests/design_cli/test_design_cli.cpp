@@ -52,6 +52,12 @@ DesignInputs Herd2000()
 const std::vector<std::string> kHerd2000 = {"--herd", "2000", "--sens", "0.85", "--spec", "0.98", "--prevalence",
                                             "0.02"};
 
+std::string Flat(std::string text)
+{
+    for (char& ch : text) ch = ch == '\n' ? ' ' : ch;
+    return text;
+}
+
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
 {
     args.insert(args.end(), more.begin(), more.end());
@@ -105,6 +111,64 @@ TEST_F(DesignCli, TableHasEverySizeInCsvAndAlignedText)
     for (std::size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
         EXPECT_EQ(end - start, width);
     EXPECT_EQ(lines, 121u);  // the header and sizes 1 to 120
+}
+
+// The exact model counts its infected from --prevalence as typed, in any form
+// the option takes, halves to even (worked by hand: 0.35 x 10 = 3.5 -> 4,
+// 0.35 x 90 = 31.5 -> 32, 0.545 x 100 = 54.5 -> 54); at Se 0.95 and Sp 1, 4
+// infected in 10 need 5 animals (the design finder's test has the rationals).
+TEST_F(DesignCli, TheExactModelCountsTheInfectedFromThePrevalenceAsTyped)
+{
+    const struct {
+        const char* herd;
+        const char* prevalence;
+        const char* infected;
+    } cases[] = {
+        {"10", "0.35", "10 animals with 4 infected"},   {"10", ".35", "10 animals with 4 infected"},
+        {"10", "3.5e-1", "10 animals with 4 infected"}, {"90", "0.35", "90 animals with 32 infected"},
+        {"100", "0.545", "100 animals with 54 infected"}, {"100", "1e-6", "100 animals with 1 infected"},
+        // The digits typed, not the double they read as (0.35) nor its shortest text.
+        {"10", "0.34999999999999999999", "10 animals with 3 infected"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"--herd", c.herd, "--prevalence", c.prevalence, "--sens", "0.95", "--spec", "1"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string flat = Flat(r.out);
+        EXPECT_NE(flat.find(c.infected), std::string::npos) << c.prevalence << ": " << r.out;
+        if (std::string(c.infected) == "10 animals with 4 infected") {
+            EXPECT_NE(flat.find("Sample 5 animals and declare the herd positive at 1 or more reactors"),
+                      std::string::npos)
+                << r.out;
+        }
+    }
+}
+
+// Beside a target the shown values agree with the decision, in the paragraph
+// and the aligned table; the CSV keeps every digit.
+TEST_F(DesignCli, ShownValuesAgreeWithTheDecision)
+{
+    Result r = Run({"--sens", "0.3", "--spec", "0.9", "--prevalence", "0.3", "--target-sens", "0.16",
+                    "--target-spec", "0.9"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(Flat(r.out).find("herd sensitivity 0.1600, herd specificity 0.9000."), std::string::npos) << r.out;
+    const std::vector<std::string> one = {"--sens", "1", "--spec", "1", "--prevalence", "0.5", "--target-sens", "1",
+                                          "--max-sample", "60"};
+    r = Run(one);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(Flat(r.out).find("at the target specificity is 0.9999, with 60 animals"), std::string::npos) << r.out;
+    r = Run(With(one, {"--table"}));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("\n         60          1    0.999999999999    1.000000000000              0\n"),
+              std::string::npos)
+        << r.out;
+    r = Run(With(one, {"--table", "--format", "csv"}));
+    EXPECT_NE(r.out.find("\n60,1,1,1,0\n"), std::string::npos) << r.out;
+    r = Run({"--herd", "50", "--target-spec", "1"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(Flat(r.out).find("with 1 animal at 2 or more reactors: a cut-point above the sample size, so the herd "
+                               "is then never declared positive."),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(DesignCli, ModelFollowsTheHerdAndABinomialHerdIsIgnoredWithANote)
