@@ -383,10 +383,16 @@ void TestDesignWindow::shownValuesAgreeWithTheDecision()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const pravex::ChartView* chart = w->Chart;
     for (const int n : {40, 60}) {
-        const QPointF scene = chart->chart()->mapToPosition(QPointF(n, 0.5), chart->CurveSeries(0));
-        const QString tip = chart->ToolTipAt(chart->mapFromScene(scene));
-        QVERIFY2(tip.startsWith(QStringLiteral("n = %1, c = 1\nHSe = 0.999999\nHSp = 1.000000").arg(n)),
-                 qPrintable(tip));
+        // The chart's layout settles after the window shows: the point under
+        // the pointer is looked for until it names the size.
+        QString tip;
+        const QString size = QStringLiteral("n = %1, ").arg(n);
+        WaitFor([&] {
+            const QPointF scene = chart->chart()->mapToPosition(QPointF(n, 0.5), chart->CurveSeries(0));
+            tip = chart->ToolTipAt(chart->mapFromScene(scene));
+            return tip.startsWith(size);
+        });
+        QCOMPARE(tip, QStringLiteral("n = %1, c = 1\nHSe = 0.999999\nHSp = 1.000000").arg(n));
     }
 }
 
