@@ -49,7 +49,7 @@ struct OptionTexts {
 // The text without the blanks around it.
 std::string Blankless(const std::string& text)
 {
-    constexpr char kBlanks[] = " \t";
+    constexpr char kBlanks[] = " \t\n\v\f\r";
     const std::size_t first = text.find_first_not_of(kBlanks);
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
