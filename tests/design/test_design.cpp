@@ -541,24 +541,24 @@ TEST(Design, HypergeometricModelIsTheReportsOwn)
                                                  {FieldId::Prev3, "0.05"},
                                                  {FieldId::Prev4, "0.5"},
                                                  {FieldId::Prev5, "0.75"}});
-        const pravex::HerdCounts counts = pravex::HypergeometricCounts(s);
+        const pravex::ReportPlan plan = pravex::ResolvePlan(s);
         const int N = s.PopSize();
         for (int i = 1; i <= pravex::kPrevalenceCount; ++i) {
             const DesignInputs in = Inputs(Model::Hypergeometric, s.Sens(), s.Spec(), N, s.Prev(i));
             const HerdFigures f = FiguresOf(in);
-            EXPECT_EQ(f.positives, counts.positive[static_cast<std::size_t>(i)]) << herd << " " << i;
-            EXPECT_EQ(f.freePositives, counts.positive[0]);
-            EXPECT_EQ(std::max<int>(1, counts.infected[static_cast<std::size_t>(i - 1)]),
+            EXPECT_EQ(f.positives, plan.Column(static_cast<std::size_t>(i)).positives) << herd << " " << i;
+            EXPECT_EQ(f.freePositives, plan.Column(0).positives);
+            EXPECT_EQ(std::max<int>(1, plan.Column(static_cast<std::size_t>(i)).infected),
                       FiguresOf(Inputs(Model::Exact, s.Sens(), s.Spec(), N, s.Prev(i))).infected);
             for (int n = 1; n <= N; n += 1 + N / 13) {
                 for (int c = 1; c <= std::min(n, 40); c += 3) {
                     const auto p = EvaluateDesign(in, n, c);
                     const auto Nc = static_cast<pravex::Count>(N), nc = static_cast<pravex::Count>(n),
                                k = static_cast<pravex::Count>(c - 1);
-                    EXPECT_NEAR(p.hspec, pravex::HypergeometricCumulative(Nc, nc, counts.positive[0], k), 1e-12);
+                    EXPECT_NEAR(p.hspec, pravex::HypergeometricCumulative(Nc, nc, plan.Column(0).positives, k), 1e-12);
                     EXPECT_NEAR(p.hsens,
                                 1 - pravex::HypergeometricCumulative(
-                                        Nc, nc, counts.positive[static_cast<std::size_t>(i)], k),
+                                        Nc, nc, plan.Column(static_cast<std::size_t>(i)).positives, k),
                                 1e-12)
                         << "N " << N << " n " << n << " c " << c;
                 }
