@@ -5,7 +5,7 @@
 // Each cell's value comes from the accurate tails, carried from one
 // cut-point section to the next, and is printed where it is certified to
 // print as the reference's chain would (certified.h); the few other cells,
-// and scenarios outside the tails' ranges, take the chain itself, whose sums
+// and plans outside the tails' ranges, take the chain itself, whose sums
 // are carried from section to section in the same way with the power
 // sequences formed once and shared. The cells are computed on several
 // threads, a batch of consecutive sections at a time. Sections stream out in
