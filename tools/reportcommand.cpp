@@ -26,6 +26,7 @@
 #include "fastreport.h"
 #include "numberfields.h"
 #include "optionvalues.h"
+#include "plan.h"
 #include "reportcommand.h"
 #include "reportlines.h"
 #include "scenario.h"
@@ -355,7 +356,7 @@ void SaveScenario(const Scenario& scenario, const std::string& path)
 
 // The report or the CSV table, to standard output or to the file replaced
 // when it is complete.
-void WriteOutput(const Scenario& scenario, const Options& o)
+void WriteOutput(const ReportPlan& plan, const Options& o)
 {
     try {
         std::optional<FileSink> file;
@@ -368,10 +369,10 @@ void WriteOutput(const Scenario& scenario, const Options& o)
         engine.progress = [&progress](const ReportProgress& p) { progress.Update(p); };
         ReportTextSink lines(out);
         if (o.format == "csv") {
-            WriteCsvTable(scenario, lines, engine);
+            WriteCsvTable(plan, lines, engine);
         } else {
             Count currentCut = 0;
-            WriteReportFast(scenario, lines, currentCut, engine);
+            WriteReportFast(plan, lines, currentCut, engine);
         }
         out.Finish();
     } catch (const AtomicFileError& e) {
@@ -393,7 +394,7 @@ int pravex::RunReportCommand(int argc, char** argv)
         const auto failures = CheckScenario(scenario);
         for (const CheckFailure& f : failures) std::cerr << f.message << "\n";
         if (!failures.empty()) return kExitChecks;
-        WriteOutput(scenario, options);
+        WriteOutput(ResolvePlan(scenario), options);
     } catch (const RunError& e) {
         std::cerr << kProgram << ": " << e.message << "\n";
         return e.status;

@@ -546,13 +546,13 @@ TEST(Design, HypergeometricModelIsTheReportsOwn)
                                                  {FieldId::Prev3, "0.05"},
                                                  {FieldId::Prev4, "0.5"},
                                                  {FieldId::Prev5, "0.75"}});
-        const pravex::HerdCounts counts = pravex::HypergeometricCounts(s);
+        const pravex::ReportPlan plan = pravex::ResolvePlan(s);
         const int N = s.PopSize();
         for (int i = 1; i <= pravex::kPrevalenceCount; ++i) {
             const DesignInputs in = Inputs(Model::Hypergeometric, s.Sens(), s.Spec(), N, s.Prev(i));
             const HerdFigures f = FiguresOf(in);
-            EXPECT_EQ(f.positives, counts.positive[static_cast<std::size_t>(i)]) << herd << " " << i;
-            EXPECT_EQ(f.freePositives, counts.positive[0]);
+            EXPECT_EQ(f.positives, plan.Column(static_cast<std::size_t>(i)).positives) << herd << " " << i;
+            EXPECT_EQ(f.freePositives, plan.Column(0).positives);
             // The exact model counts its infected from the decimals (k N / 100,
             // halves to even, at least 1), not by the report's rule.
             const int kN = hundredths[i - 1] * N;
@@ -566,10 +566,10 @@ TEST(Design, HypergeometricModelIsTheReportsOwn)
                     const auto p = EvaluateDesign(in, n, c);
                     const auto Nc = static_cast<pravex::Count>(N), nc = static_cast<pravex::Count>(n),
                                k = static_cast<pravex::Count>(c - 1);
-                    EXPECT_NEAR(p.hspec, pravex::HypergeometricCumulative(Nc, nc, counts.positive[0], k), 1e-12);
+                    EXPECT_NEAR(p.hspec, pravex::HypergeometricCumulative(Nc, nc, plan.Column(0).positives, k), 1e-12);
                     EXPECT_NEAR(p.hsens,
                                 1 - pravex::HypergeometricCumulative(
-                                        Nc, nc, counts.positive[static_cast<std::size_t>(i)], k),
+                                        Nc, nc, plan.Column(static_cast<std::size_t>(i)).positives, k),
                                 1e-12)
                         << "N " << N << " n " << n << " c " << c;
                 }

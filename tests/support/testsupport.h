@@ -250,7 +250,7 @@ inline std::string ReferenceText(const Scenario& scenario)
 {
     BoundedReportLines lines(std::size_t{1} << 30);
     Count cut = 0;
-    BuildReport(scenario, lines, cut);
+    BuildReport(ResolvePlan(scenario), lines, cut);
     return lines.Text();
 }
 
