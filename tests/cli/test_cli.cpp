@@ -246,6 +246,17 @@ TEST_F(CliTest, StoredValuesOutsideTheRangeAreNamedOnStandardError)
     EXPECT_EQ(r.err, "pravex-report: " + file +
                          ": Sensitivity reads as 0: its stored value 9.07e+259 lies outside the range (a number from "
                          "0 to 1)\n");
+
+    // A NaN with its sign bit set (bytes 01 00 00 00 00 00 f8 ff) is no -inf.
+    record = RecordFromScenario(Scenario{});
+    const std::uint64_t negativeNaN = 0xfff8000000000001u;
+    std::memcpy(&record.Sens, &negativeNaN, sizeof record.Sens);
+    SaveScenarioFile(file, record);
+    r = Run({file});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "pravex-report: " + file +
+                         ": Sensitivity reads as 0: its stored value nan lies outside the range (a number from 0 to "
+                         "1)\n");
 }
 
 // An empty value never lets the option take the next word ("--output= herd.PVX"
