@@ -298,6 +298,13 @@ TEST_F(CliTest, FileErrorsNameTheFile)
     r = Run({shortFile});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "pravex-report: " + shortFile + ": Read beyond end of file\n");
+
+    // A kernel file is never read as a scenario.
+    r = Run({"/proc/self/status"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pravex-report: /proc/self/status: File access denied: it is a kernel file on /proc, not a "
+                     "regular file\n");
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(CliTest, OutputFileHoldsTheSameBytesAndFailedSavesKeepTheOldFile)

@@ -949,6 +949,34 @@ TEST_F(SaveTargets, LoadingRefusesWhatIsNotARegularFileWithoutWaiting)
     }
 }
 
+// Kernel files look regular, but are made up as they are read, and reading
+// some takes their bytes away: refused by their file system, through a link too.
+TEST_F(SaveTargets, LoadingRefusesKernelFilesOnProcAndSys)
+{
+    std::vector<std::pair<std::string, std::string>> cases{
+        {"/proc/self/status", "/proc"},  // well over 80 bytes: it would load
+        {"/proc/version", "/proc"},
+    };
+    for (const char* name : {"/sys/kernel/uevent_seqnum", "/sys/kernel/mm/transparent_hugepage/enabled",
+                             "/sys/power/state"}) {
+        struct stat info{};
+        if (::stat(name, &info) == 0 && S_ISREG(info.st_mode)) cases.emplace_back(name, "/sys");
+    }
+    ASSERT_EQ(::symlink("/proc/self/status", PathOf("status.PVX").c_str()), 0);
+    cases.emplace_back(PathOf("status.PVX"), "/proc");
+    for (const auto& [path, system] : cases) {
+        try {
+            LoadScenarioFile(path);
+            ADD_FAILURE() << path << " loaded";
+        } catch (const InOutError& e) {
+            EXPECT_EQ(e.code(), kFileAccessDenied) << path;
+            EXPECT_EQ(std::string(e.what()), "File access denied: it is a kernel file on " + system +
+                                                 ", not a regular file")
+                << path;
+        }
+    }
+}
+
 // A save cut short by a signal: the child process holds the temporary file
 // with data in it, seen in /proc/PID/fd, when the signal comes.
 class SaveSignals : public SaveTargets {
