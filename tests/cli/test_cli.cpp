@@ -338,6 +338,17 @@ TEST_F(CliTest, OutputFileHoldsTheSameBytesAndFailedSavesKeepTheOldFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // pxout, stdout, stderr
 }
 
+// The longest name a folder holds, though the hidden temporary's adds to it.
+TEST_F(CliTest, NamesOfTheLongestLengthAreSaved)
+{
+    const fs::path report = dir_ / std::string(255, 'r'), record = dir_ / std::string(250, 's');
+    const Result r = Run({"-o", report.string(), "--save-scenario", record.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(report), GoldenText(kGoldenDefault));
+    EXPECT_EQ(fs::file_size(record), kScenarioRecordSize);
+    EXPECT_EQ(FolderNames(dir_).size(), 4u) << "the two files and the captured output only";
+}
+
 TEST_F(CliTest, SaveScenarioWritesTheRecord)
 {
     const std::string file = (dir_ / "saved.PVX").string();

@@ -949,6 +949,75 @@ TEST_F(SaveTargets, LoadingRefusesWhatIsNotARegularFileWithoutWaiting)
     }
 }
 
+// The hidden temporary name adds 12 bytes to the target's: for the longest
+// names it is cut short (at a character's start), hidden and unique still.
+TEST_F(SaveTargets, NamesUpToTheFolderLimitAreSavedWithEitherTemporary)
+{
+    std::string accented;  // 1 + 127 two-byte characters: 255 bytes
+    for (int i = 0; i < 127; ++i) accented += "\xc3\xa9";
+    const std::vector<std::string> names{std::string(243, 'a'), std::string(244, 'b'), std::string(250, 'c'),
+                                         std::string(255, 'd'), "e" + accented};
+    for (const bool unnamed : {true, false}) {
+        for (const std::string& name : names) {
+            const std::string label = std::to_string(name.size()) + (unnamed ? " bytes, unnamed" : " bytes, named");
+            try {
+                AtomicFile file(PathOf(name), {FifoOpen::RefuseWithoutReader, unnamed});
+                file.Write("new content");
+                if (!unnamed) {
+                    const auto during = Names();
+                    ASSERT_EQ(during.size(), 1u) << label;
+                    const std::string& temp = *during.begin();
+                    EXPECT_LE(temp.size(), 255u) << label;
+                    EXPECT_EQ(temp.front(), '.') << label;
+                    const std::string stem = temp.substr(1, temp.size() - 12);
+                    EXPECT_EQ(name.compare(0, stem.size(), stem), 0) << label << ": " << temp;
+                    EXPECT_NE(static_cast<unsigned char>(name[stem.size()]) & 0xC0, 0x80u) << label << ": mid-character";
+                }
+                file.Commit();
+            } catch (const AtomicFileError& e) {
+                ADD_FAILURE() << label << ": " << AtomicFileMessage(e, "NAME");
+            }
+            EXPECT_EQ(Names(), std::set<std::string>{name}) << label;
+            EXPECT_EQ(ReadFile(PathOf(name)), "new content") << label;
+            std::filesystem::remove(PathOf(name));
+        }
+    }
+    // A scenario too, over an old file.
+    const std::string name = std::string(255, 's');
+    MakeFile(name, "old");
+    SaveScenarioFile(PathOf(name), RecordFromScenario(Scenario()), {FifoOpen::RefuseWithoutReader, false});
+    EXPECT_EQ(ReadFile(PathOf(name)), RecordBytes());
+    EXPECT_EQ(Names(), std::set<std::string>{name});
+}
+
+// A complete file that cannot be put in place (a folder took its name
+// meanwhile) was not made where no file was before, and was not put in place
+// of the old one where there was.
+TEST_F(SaveTargets, FailureToPutTheFileInPlaceSaysCreateOrReplace)
+{
+    for (const bool unnamed : {true, false}) {
+        for (const bool existed : {false, true}) {
+            const std::string label = std::string(existed ? "old file" : "no file") + (unnamed ? ", unnamed" : ", named");
+            if (existed) MakeFile("out.txt", "old");
+            std::string message;
+            try {
+                AtomicFile file(PathOf("out.txt"), {FifoOpen::RefuseWithoutReader, unnamed});
+                file.Write("new content");
+                std::filesystem::remove(PathOf("out.txt"));
+                ASSERT_EQ(::mkdir(PathOf("out.txt").c_str(), 0755), 0) << label;
+                file.Commit();
+            } catch (const AtomicFileError& e) {
+                message = AtomicFileMessage(e, "out.txt");
+            }
+            EXPECT_EQ(message, std::string(existed ? "Cannot replace" : "Cannot create") +
+                                   " file out.txt: " + std::strerror(EISDIR))
+                << label;
+            EXPECT_EQ(Names(), std::set<std::string>{"out.txt"}) << label << ": the folder alone";
+            ::rmdir(PathOf("out.txt").c_str());
+        }
+    }
+}
+
 // Kernel files look regular, but are made up as they are read, and reading
 // some takes their bytes away: refused by their file system, through a link too.
 TEST_F(SaveTargets, LoadingRefusesKernelFilesOnProcAndSys)
