@@ -6,8 +6,8 @@
 //   fresh temporary name and renamed over the target at once.
 //   A symbolic link is followed: the file it names is replaced (created when
 //   the link dangles) and the link stays. A failure at any step leaves the
-//   previous file as it was and removes the temporary file; so do SIGINT,
-//   SIGTERM and SIGHUP (see tempnames.h).
+//   previous file as it was and removes the temporary file; so does every
+//   signal whose default action ends the process, but SIGKILL (see tempnames.h).
 // - a character device or a FIFO: written in place, as any Unix tool writes
 //   to it.
 // - this process's descriptor, named through /proc/self/fd or /dev/fd (as

@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -1059,6 +1060,8 @@ protected:
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(ready[0]);
+            const rlimit noCore{0, 0};  // the signals that dump core leave no core file
+            ::setrlimit(RLIMIT_CORE, &noCore);
             try {
                 AtomicFile file(PathOf("old.txt"), {FifoOpen::RefuseWithoutReader, unnamed});
                 file.Write(std::string(1 << 20, 'n'));
@@ -1078,11 +1081,16 @@ protected:
 
 TEST_F(SaveSignals, FolderHoldsWhatItHeldBefore)
 {
-    const struct {
+    struct Case {
         int signal;
         bool unnamed;
-    } cases[] = {{SIGINT, true},  {SIGTERM, true},  {SIGHUP, true},  {SIGKILL, true},
-                 {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}};
+    };
+    // The named temporary file is what a signal could leave: every signal
+    // whose default action ends the process removes it first.
+    std::vector<Case> cases{{SIGINT, true}, {SIGTERM, true}, {SIGHUP, true}, {SIGKILL, true}};
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGABRT, SIGSEGV,
+                       SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS, SIGRTMIN, SIGRTMAX})
+        cases.push_back({signal, false});
     MakeFile("old.txt", "old content");
     for (const auto& c : cases) {
         const std::string label = std::string(strsignal(c.signal)) + (c.unnamed ? ", unnamed" : ", named");
