@@ -10,6 +10,8 @@ namespace pravex {
 
 // What follows an option's name in a refusal of its empty value.
 inline constexpr char kEmptyValue[] = "empty value";
+// What follows an option's long name when the word after it is an option.
+inline constexpr char kNeedsValue[] = "needs a value";
 
 // The first option of the command line given an empty value ("--output=",
 // "--herd= 5", "-o ''"), named as it was written, or nothing. The parser
@@ -17,5 +19,17 @@ inline constexpr char kEmptyValue[] = "empty value";
 // and an empty value as no value at all; so the words are looked at before
 // it sees them. Words after "--" are left alone.
 std::optional<std::string> EmptyOptionValue(const CLI::App& app, int argc, const char* const* argv);
+
+// The refusal, without the program's name, of the first option value that
+// the parser would misread, or nothing:
+// - an empty value, as EmptyOptionValue finds it: "-o: empty value";
+// - a value given as the next word that is itself an option (it begins with
+//   "--", or is a name the program knows, such as "-o"), or no next word at
+//   all: "--output needs a value", by the option's long name. The parser
+//   would take "-o --help" for a file named "--help" and "--sens --spec 0.5"
+//   for a sensitivity "--spec"; a file of such a name is "-o ./--help", and
+//   a value joined by "=" ("--output=--x") is taken as written.
+// The one check that every Pravex tool runs before it parses.
+std::optional<std::string> MisreadOptionValue(const CLI::App& app, int argc, const char* const* argv);
 
 }  // namespace pravex

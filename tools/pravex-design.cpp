@@ -225,8 +225,8 @@ int Run(int argc, char** argv)
                "  pravex-design --herd 120 --sens 0.9 --spec 0.99 --prevalence 0.05 --table --format csv -o t.csv\n"
                "Exit status: 0 a design found, 3 no sample size up to M meets the targets,\n"
                "2 a bad option or value, 1 a file error.");
-    if (const auto empty = EmptyOptionValue(app, argc, argv)) {
-        std::cerr << kProgram << ": " << *empty << ": " << kEmptyValue << " (see " << kProgram << " --help)\n";
+    if (const auto misread = MisreadOptionValue(app, argc, argv)) {
+        std::cerr << kProgram << ": " << *misread << " (see " << kProgram << " --help)\n";
         return kExitUsage;
     }
     try {

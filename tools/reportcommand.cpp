@@ -282,7 +282,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
                  kProgram};
     std::vector<std::string> memberTexts;
     DeclareOptions(app, options, memberTexts);
-    if (const auto empty = EmptyOptionValue(app, argc, argv)) throw UsageFailure(*empty + ": " + kEmptyValue);
+    if (const auto misread = MisreadOptionValue(app, argc, argv)) throw UsageFailure(*misread);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {

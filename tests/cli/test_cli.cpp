@@ -286,6 +286,42 @@ TEST_F(CliTest, EmptyOptionValuesAreRefusedAndTouchNothing)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3) << "herd.PVX and the captured output only";
 }
 
+// A value's word that is an option itself is no value: "-o --help" would
+// write a file named "--help". Run in the test's folder, where such a file
+// would appear.
+TEST_F(CliTest, AnOptionIsNeverTakenForTheValueBeforeIt)
+{
+    const std::string inFolder = "cd '" + dir_.string() + "' && ";
+    const struct {
+        std::vector<std::string> args;
+        std::string option;
+    } cases[] = {
+        {{"--samples", "10:10:1", "--cuts", "1:1", "-o", "--help"}, "--output"},
+        {{"--output", "--version"}, "--output"},
+        {{"--sens", "--spec", "0.5"}, "--sens"},
+        {{"--save-scenario", "-o", "x"}, "--save-scenario"},
+        {{"--herd", "-h"}, "--herd"},
+        {{"--cuts", "1:1", "-o"}, "--output"},
+        {{"--threads", "--", "x"}, "--threads"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args, inFolder);
+        EXPECT_EQ(r.status, 2) << c.args.front();
+        EXPECT_EQ(r.err, "pravex-report: " + c.option + " needs a value (see pravex-report --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(FolderNames(dir_), (std::set<std::string>{"stderr", "stdout"}));
+
+    // Such a name is written with its folder, or joined by "=" as written; a
+    // negative number is a value.
+    ASSERT_EQ(Run({"--output=--x"}, inFolder).status, 0);
+    EXPECT_EQ(ReadFile(dir_ / "--x"), GoldenText(kGoldenDefault));
+    ASSERT_EQ(Run({"-o", "./--help"}, inFolder).status, 0);
+    EXPECT_EQ(ReadFile(dir_ / "--help"), GoldenText(kGoldenDefault));
+    EXPECT_EQ(Run({"--spec", "-0.1"}).err,
+              "pravex-report: --spec -0.1: Value is not within required range (see pravex-report --help)\n");
+}
+
 TEST_F(CliTest, FileErrorsNameTheFile)
 {
     const std::string missing = (dir_ / "missing.PVX").string();

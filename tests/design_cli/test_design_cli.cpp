@@ -175,6 +175,37 @@ TEST_F(DesignCli, EmptyOptionValuesAreRefused)
     EXPECT_FALSE(fs::exists(kept));
 }
 
+// A value's word that is an option itself is no value: "-o --table" would
+// write a file named "--table" and leave out the table. Run in the test's
+// folder, where such a file would appear.
+TEST_F(DesignCli, AnOptionIsNeverTakenForTheValueBeforeIt)
+{
+    const std::string inFolder = "cd '" + dir_.string() + "' && ";
+    const struct {
+        std::vector<std::string> args;
+        std::string option;
+    } cases[] = {
+        {{"--herd", "120", "-o", "--table"}, "--output"},
+        {{"--sens", "--spec", "0.5"}, "--sens"},
+        {{"--model", "-o", "x"}, "--model"},
+        {{"--herd", "-h"}, "--herd"},
+        {{"--herd", "120", "--threads"}, "--threads"},
+    };
+    for (const auto& c : cases) {
+        const Result r = pravex::testsupport::RunProgram(PRAVEX_DESIGN_BINARY, c.args, dir_, inFolder);
+        EXPECT_EQ(r.status, 2) << c.args.front();
+        EXPECT_EQ(r.err, "pravex-design: " + c.option + " needs a value (see pravex-design --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // stdout, stderr
+
+    // Joined by "=", the value is taken as written.
+    const Result r = pravex::testsupport::RunProgram(PRAVEX_DESIGN_BINARY, With(kHerd2000, {"--output=--x"}), dir_,
+                                                     inFolder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile((dir_ / "--x").string()), Run(kHerd2000).out);
+}
+
 TEST_F(DesignCli, OutputFileWrittenWholeAndFileErrors)
 {
     const fs::path file = dir_ / "design.csv";
