@@ -1,6 +1,10 @@
 #include "optionvalues.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <string_view>
+#include <system_error>
 
 namespace pravex {
 
@@ -69,6 +73,40 @@ std::optional<std::string> EmptyOptionValue(const CLI::App& app, int argc, const
 std::optional<std::string> MisreadOptionValue(const CLI::App& app, int argc, const char* const* argv)
 {
     return FirstMisreadValue(app, argc, argv, true);
+}
+
+std::string_view TrimmedValue(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+std::optional<long long> WholeNumberValue(std::string_view text)
+{
+    const std::string_view t = TrimmedValue(text);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || end != t.data() + t.size()) return std::nullopt;
+    // Digits beyond the type are still a whole number, outside any range.
+    if (error == std::errc::result_out_of_range)
+        return t.front() == '-' ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+    if (error != std::errc()) return std::nullopt;
+    return value;
+}
+
+std::string NotWholeNumberText(std::string_view text)
+{
+    const std::string_view t = TrimmedValue(text);
+    double value = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+    // Beyond 1e15 a double's text would no longer be the number meant.
+    constexpr double kLargestHinted = 1e15;
+    if (t.empty() || error != std::errc() || end != t.data() + t.size() || !(std::fabs(value) <= kLargestHinted) ||
+        value != std::trunc(value))
+        return kNotWholeNumber;
+    return std::string(kNotWholeNumber) + " (write a whole number, like " +
+           std::to_string(static_cast<long long>(value)) + ")";
 }
 
 }  // namespace pravex

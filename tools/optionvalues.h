@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pravex {
 
@@ -31,5 +32,22 @@ std::optional<std::string> EmptyOptionValue(const CLI::App& app, int argc, const
 //   a value joined by "=" ("--output=--x") is taken as written.
 // The one check that every Pravex tool runs before it parses.
 std::optional<std::string> MisreadOptionValue(const CLI::App& app, int argc, const char* const* argv);
+
+// What follows a whole-number option's value when it is not one.
+inline constexpr char kNotWholeNumber[] = "not a whole number";
+
+// The value without the blanks (spaces) around it, as the input window's
+// entry fields take their texts (pravex-report's "--sens ' 0.5'" is 0.5).
+std::string_view TrimmedValue(std::string_view text);
+
+// A whole number as it is written, blanks around it trimmed: an optional "-"
+// and decimal digits (beyond the type: its lowest or highest value); nothing
+// for any other text ("abc", "1e6", "12.5", "+4", "4x").
+std::optional<long long> WholeNumberValue(std::string_view text);
+
+// Why a text is not a whole number: kNotWholeNumber, and for a number written
+// otherwise whose value is whole ("1e6", "2000.0") the way to write it:
+// "not a whole number (write a whole number, like 1000000)".
+std::string NotWholeNumberText(std::string_view text);
 
 }  // namespace pravex

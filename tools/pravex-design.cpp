@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <type_traits>
 
 #include "atomicfile.h"
 #include "design.h"
@@ -46,15 +48,18 @@ struct OptionTexts {
     throw UsageError{"--" + option + " " + text + ": " + why};
 }
 
-// The whole text as a number, or a usage error naming the option.
+// The whole text as a number, blanks around it trimmed as pravex-report
+// trims them, or a usage error naming the option.
 template <class T>
 T Parse(const std::string& option, const std::string& text)
 {
+    const std::string_view t = TrimmedValue(text);
     T value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    const char* end = t.data() + t.size();
+    const auto [ptr, ec] = std::from_chars(t.data(), end, value);
     if (ec == std::errc::result_out_of_range) Refuse(option, text, "out of range");
-    if (ec != std::errc() || ptr != end || text.empty()) Refuse(option, text, "not a number");
+    if (ec != std::errc() || ptr != end || t.empty())
+        Refuse(option, text, std::is_integral_v<T> ? NotWholeNumberText(text) : "not a number");
     return value;
 }
 

@@ -43,6 +43,7 @@ constexpr char kProgram[] = "pravex-report";
 constexpr char kScenarioArgument[] = "SCENARIO.PVX";
 constexpr int kExitChecks = 1;  // consistency checks and file errors
 constexpr int kExitUsage = 2;
+constexpr long long kMaxThreads = 1024;
 // Longer stored reals are noted by their leading digits.
 constexpr std::size_t kLongestStoredValueText = 16;
 
@@ -243,6 +244,22 @@ struct Options {
     std::vector<std::optional<std::string>> members;  // by MemberOptions(), when given
 };
 
+// --threads: a whole number (blanks around it trimmed, as the fields trim
+// them) from 1 to kMaxThreads.
+CLI::Validator ThreadCount()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const auto value = WholeNumberValue(text);
+            if (!value) return "Value " + text + " is " + NotWholeNumberText(text);
+            if (*value < 1 || *value > kMaxThreads)
+                return "Value " + text + " not in range 1 to " + std::to_string(kMaxThreads);
+            text = std::to_string(*value);
+            return {};
+        },
+        "");
+}
+
 void DeclareOptions(CLI::App& app, Options& o, std::vector<std::string>& memberTexts)
 {
     app.set_version_flag("--version", std::string(kProgram) + " " + PRAVEX_VERSION);
@@ -261,7 +278,7 @@ void DeclareOptions(CLI::App& app, Options& o, std::vector<std::string>& memberT
                    "the exact probabilities to 17 significant digits (HSENS as the upper tail itself)")
         ->type_name("report|csv")->check(CLI::IsMember({"report", "csv"}).description(""));
     app.add_option("--threads", o.threads, "Threads for the computation (default: every core)")
-        ->type_name("N")->check(CLI::Range(1u, 1024u).description(""));
+        ->type_name("N")->transform(ThreadCount());
     app.footer("Examples:\n"
                "  pravex-report\n"
                "  pravex-report --protocol with --sens 0.9 --spec 0.95 --prev 0.1,0.2,0.3,0.4,0.5 \\\n"

@@ -430,6 +430,30 @@ TEST_F(CliTest, CsvRowsCarryTheReportsValues)
     }
 }
 
+// --threads takes a whole number as the fields take one, blanks trimmed.
+TEST_F(CliTest, ThreadCountIsAWholeNumberInRange)
+{
+    const struct {
+        const char* text;
+        std::string why;
+    } refused[] = {
+        {"abc", "Value abc is not a whole number"},
+        {"2.5", "Value 2.5 is not a whole number"},
+        {"1e3", "Value 1e3 is not a whole number (write a whole number, like 1000)"},
+        {"0", "Value 0 not in range 1 to 1024"},
+        {"1025", "Value 1025 not in range 1 to 1024"},
+        {"99999999999999999999", "Value 99999999999999999999 not in range 1 to 1024"},
+    };
+    for (const auto& c : refused) {
+        const Result r = Run({"--threads", c.text});
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_EQ(r.err, "pravex-report: --threads: " + c.why + " (see pravex-report --help)\n");
+    }
+    const Result r = Run({"--threads", " 2 "});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == GoldenText(kGoldenDefault)) << "the report differs from " << kGoldenDefault;
+}
+
 TEST_F(CliTest, ThreadCountDoesNotChangeTheReport)
 {
     const std::vector<std::string> scenario{"--protocol", "with", "--samples", "100:1000:100", "--cuts", "1:40",

@@ -137,7 +137,11 @@ TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
         {{"--target-spec", "nan"}, "--target-spec nan: not a number"},
         {{"--herd", "0"}, "--herd 0: out of range (1 to 1000000)"},
         {{"--herd", "1000001"}, "--herd 1000001: out of range (1 to 1000000)"},
-        {{"--herd", "12.5"}, "--herd 12.5: not a number"},
+        {{"--herd", "12.5"}, "--herd 12.5: not a whole number ("},
+        {{"--herd", "1e6"}, "--herd 1e6: not a whole number (write a whole number, like 1000000) ("},
+        {{"--max-sample", "2000.0"}, "--max-sample 2000.0: not a whole number (write a whole number, like 2000) ("},
+        {{"--herd", "99999999999999999999"}, "--herd 99999999999999999999: out of range"},
+        {{"--sens", " "}, "--sens  : not a number"},
         {{"--herd", "2000", "--max-sample", "2001"}, "--max-sample 2001: above the herd size (2000)"},
         {{"--max-sample", "100001"}, "--max-sample 100001: out of range"},
         {{"--max-sample", "0"}, "--max-sample 0: out of range"},
@@ -145,7 +149,8 @@ TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
         {{"--model", "exact"}, "--herd: the exact model needs a herd size"},
         {{"--format", "xml"}, "--format xml: not one of text, csv"},
         {{"--threads", "0"}, "--threads 0: out of range (1 to 1024)"},
-        {{"--threads", "two"}, "--threads two: not a number"},
+        {{"--threads", "two"}, "--threads two: not a whole number ("},
+        {{"--threads", "1e3"}, "--threads 1e3: not a whole number (write a whole number, like 1000) ("},
         {{"--no-such-option"}, "no-such-option"},
     };
     for (const Bad& b : bad) {
@@ -154,6 +159,18 @@ TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
         EXPECT_EQ(r.out, "") << b.message;
         EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
     }
+}
+
+// Blanks around a value are dropped, as pravex-report and the input window's
+// fields drop them.
+TEST_F(DesignCli, BlanksAroundValuesAreTrimmed)
+{
+    const Result plain = Run(kHerd2000);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Result blanks = Run({"--herd", " 2000 ", "--sens", " 0.85", "--spec", "0.98  ", "--prevalence", " 0.02 ",
+                               "--threads", " 2 "});
+    EXPECT_EQ(blanks.status, 0) << blanks.err;
+    EXPECT_EQ(blanks.out, plain.out);
 }
 
 // An empty value is refused, never read as "not given" nor as the next word.
