@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include "atomicfile.h"
 #include "design.h"
 #include "optionvalues.h"
+#include "standardoutput.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"
@@ -192,8 +194,7 @@ void Emit(const std::string& bytes, const std::string& output)
         WriteFileAtomically(output, bytes, {FifoOpen::WaitForReader});
         return;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-        throw std::runtime_error("standard output: write failed");
+    WriteStandardOutput(bytes);
 }
 
 void AddOptions(CLI::App& app, OptionTexts& t)
@@ -237,7 +238,16 @@ int Run(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return app.exit(e);
+        // --help and --version: their text is output like an answer, failures and all.
+        std::ostringstream text;
+        const int status = app.exit(e, text, std::cerr);
+        try {
+            WriteStandardOutput(text.str());
+        } catch (const StandardOutputError& failure) {
+            std::cerr << kProgram << ": " << failure.what() << "\n";
+            return kExitFile;
+        }
+        return status;
     } catch (const CLI::ParseError& e) {
         std::cerr << kProgram << ": " << e.what() << " (see " << kProgram << " --help)\n";
         return kExitUsage;

@@ -30,6 +30,7 @@
 #include "reportlines.h"
 #include "scenario.h"
 #include "scenariofile.h"
+#include "standardoutput.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"
@@ -93,18 +94,10 @@ private:
 
 class StdoutSink : public BufferedSink {
 public:
-    void Finish() override
-    {
-        Flush();
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail();
-    }
+    void Finish() override { Flush(); }
 
 private:
-    void WriteOut(std::string_view bytes) override
-    {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) Fail();
-    }
-    [[noreturn]] static void Fail() { throw std::runtime_error("standard output: write failed"); }
+    void WriteOut(std::string_view bytes) override { WriteStandardOutput(bytes); }
 };
 
 class FileSink : public BufferedSink {
@@ -303,7 +296,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return app.exit(e);
+        // --help and --version: their text is output like a report, failures and all.
+        std::ostringstream text;
+        const int status = app.exit(e, text, std::cerr);
+        try {
+            WriteStandardOutput(text.str());
+        } catch (const StandardOutputError& failure) {
+            throw RunError{kExitChecks, failure.what()};
+        }
+        return status;
     } catch (const CLI::ParseError& e) {
         throw UsageFailure(e.what());
     }

@@ -469,6 +469,44 @@ TEST_F(CliTest, ThreadCountDoesNotChangeTheReport)
 }
 
 
+// Standard output that cannot be written says why, as -o does, and so do
+// --help and --version: a full device (a node of the test's own), a closed
+// descriptor, a reader gone where SIGPIPE is ignored.
+TEST_F(CliTest, StandardOutputFailuresNameTheReason)
+{
+    const fs::path full = dir_ / "full";
+    const bool haveFull = ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    const pravex::testsupport::ReaderlessPipe readerless;
+    const struct {
+        std::vector<std::string> args;
+        std::string redirection, setup, reason;
+    } cases[] = {
+        {{}, ">'" + full.string() + "'", "", "Disk full"},
+        {{"--help"}, ">'" + full.string() + "'", "", "Disk full"},
+        {{"--version"}, ">'" + full.string() + "'", "", "Disk full"},
+        {{}, ">&-", "", "Bad file descriptor"},
+        {{"--help"}, ">&-", "", "Bad file descriptor"},
+        {{"--version"}, ">&-", "", "Bad file descriptor"},
+        {{}, readerless.Redirection(), "trap '' PIPE; ", "Broken pipe"},
+    };
+    for (const auto& c : cases) {
+        if (!haveFull && c.reason == "Disk full") continue;  // making a device node needs root
+        const Result r = RunProgramWithOutput(PRAVEX_REPORT_BINARY, c.args, dir_, c.redirection, c.setup);
+        const std::string label = (c.args.empty() ? "report" : c.args.front()) + " " + c.redirection;
+        EXPECT_EQ(r.status, 1) << label;
+        EXPECT_EQ(r.err, "pravex-report: standard output: write failed: " + c.reason + "\n") << label;
+    }
+}
+
+// A pipe left non-blocking is waited on when full, as -o /dev/stdout waits.
+TEST_F(CliTest, NonBlockingStandardOutputIsWaitedOn)
+{
+    const Result r = RunIntoFullNonBlockingPipe(PRAVEX_REPORT_BINARY, {}, dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == GoldenText(kGoldenDefault)) << "the report differs from " << kGoldenDefault;
+}
+
 // ---------------------------------------------------------------------------
 // Save targets of every kind. Devices and FIFOs live in the test's folder
 // only: a save that replaced one replaces the test's own node.

@@ -2,6 +2,8 @@
 // status, and the file that -o writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -237,6 +239,47 @@ TEST_F(DesignCli, OutputFileWrittenWholeAndFileErrors)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(missing.string()), std::string::npos) << r.err;
+}
+
+// Standard output that cannot be written says why, as -o does, and so do
+// --help and --version: a full device (a node of the test's own), a closed
+// descriptor, a reader gone where SIGPIPE is ignored.
+TEST_F(DesignCli, StandardOutputFailuresNameTheReason)
+{
+    const fs::path full = dir_ / "full";
+    const bool haveFull = ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    const pravex::testsupport::ReaderlessPipe readerless;
+    const struct {
+        std::vector<std::string> args;
+        std::string redirection, setup, reason;
+    } cases[] = {
+        {kHerd2000, ">'" + full.string() + "'", "", "Disk full"},
+        {{"--help"}, ">'" + full.string() + "'", "", "Disk full"},
+        {{"--version"}, ">'" + full.string() + "'", "", "Disk full"},
+        {kHerd2000, ">&-", "", "Bad file descriptor"},
+        {{"--help"}, ">&-", "", "Bad file descriptor"},
+        {{"--version"}, ">&-", "", "Bad file descriptor"},
+        {kHerd2000, readerless.Redirection(), "trap '' PIPE; ", "Broken pipe"},
+    };
+    for (const auto& c : cases) {
+        if (!haveFull && c.reason == "Disk full") continue;  // making a device node needs root
+        const Result r = pravex::testsupport::RunProgramWithOutput(PRAVEX_DESIGN_BINARY, c.args, dir_, c.redirection,
+                                                                   c.setup);
+        EXPECT_EQ(r.status, 1) << c.args.front() << " " << c.redirection;
+        EXPECT_EQ(r.err, "pravex-design: standard output: write failed: " + c.reason + "\n")
+            << c.args.front() << " " << c.redirection;
+    }
+}
+
+// A pipe left non-blocking is waited on when full, as -o /dev/stdout waits.
+TEST_F(DesignCli, NonBlockingStandardOutputIsWaitedOn)
+{
+    const std::vector<std::string> table{"--herd", "1000", "--table"};  // some 74 kB
+    const Result r = pravex::testsupport::RunIntoFullNonBlockingPipe(PRAVEX_DESIGN_BINARY, table, dir_);
+    const Result expected = Run(table);
+    EXPECT_EQ(r.status, expected.status) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == expected.out) << r.out.size() << " bytes, not " << expected.out.size();
 }
 
 TEST_F(DesignCli, HelpAndVersion)
