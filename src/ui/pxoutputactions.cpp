@@ -24,6 +24,7 @@
 #include "csvtable.h"
 #include "outputboxes.h"
 #include "programsettings.h"
+#include "printfile.h"
 #include "pxoutput.h"
 #include "section.h"
 
@@ -272,13 +273,14 @@ void TPXout::PrintWithHeadersClick()
 }
 
 // The job is drawn in slices of lines; between them the progress box is
-// brought up to date and its Cancel seen. A cancelled PDF file is removed:
-// it would hold only the pages before the cancel.
+// brought up to date and its Cancel seen. A PDF file is printed as a save
+// writes one: a cancelled or failed job keeps the file that was there.
 void TPXout::PrintJob(bool headers)
 {
     if (!ChoosePrinter()) return;
     const pravex::PageFrame frame = Frame();
     pravex::PrintOptions options = Options(headers, frame);
+    const QString fileName = printer_.outputFormat() == QPrinter::PdfFormat ? printer_.outputFileName() : QString();
     try {
         const int pages = pravex::CountPages(printer_, Memo1->font(), *Memo1, options);
         if (!ConfirmPages(pages, kManyPages)) return;
@@ -300,11 +302,14 @@ void TPXout::PrintJob(bool headers)
                 return !progress->wasCanceled();
             };
         }
+        pravex::PrintFile file(printer_);
+        options.outputName = file.Name();
         pravex::PrintReport(printer_, Memo1->font(), *Memo1, options);
+        file.Commit();
     } catch (const pravex::PrintCancelled&) {
-        if (printer_.outputFormat() == QPrinter::PdfFormat) QFile::remove(printer_.outputFileName());
     } catch (...) {
-        ShowApplicationError(this, CurrentErrorText());
+        if (fileName.isEmpty()) ShowApplicationError(this, CurrentErrorText());
+        else ShowSaveError(fileName);
     }
 }
 
@@ -341,7 +346,13 @@ void TPXout::PreviewClick()
         connect(action, &QAction::triggered, &preview, [this, &preview] {
             auto* pages = preview.findChild<QPrintPreviewWidget*>();
             if (!pages || !ChoosePrinter()) return;
-            pages->print();
+            try {
+                pravex::PrintFile file(printer_);
+                pages->print();
+                file.Commit();
+            } catch (...) {
+                ShowSaveError(printer_.outputFileName());
+            }
             preview.accept();
         });
     }

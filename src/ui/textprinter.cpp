@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -30,29 +31,32 @@ QString PrinterName(const QPrinter& printer)
 // The system's reason why a PDF file cannot be written, where one shows:
 // the file or its folder refuses writing, or the folder is missing. Empty for
 // a printer, whose system gives none.
-QString OutputCause(const QPrinter& printer)
+QString OutputCause(const QPrinter& printer, const QString& name)
 {
     if (printer.outputFormat() != QPrinter::PdfFormat) return {};
-    const QByteArray file = QFile::encodeName(printer.outputFileName());
-    const QByteArray folder = QFile::encodeName(QFileInfo(printer.outputFileName()).absolutePath());
+    const QByteArray file = QFile::encodeName(name);
+    const QByteArray folder = QFile::encodeName(QFileInfo(name).absolutePath());
     const bool writable = ::access(file.constData(), F_OK) == 0 ? ::access(file.constData(), W_OK) == 0
                                                                  : ::access(folder.constData(), W_OK) == 0;
     if (writable) return {};
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// The message names the printer or the file, then the system's reason.
-[[noreturn]] void Fail(const char* message, const QPrinter& printer)
+}  // namespace
+
+TextPrinter::TextPrinter(QPrinter& printer, Mode mode, QString name)
+    : printer_(printer), mode_(mode), name_(name.isEmpty() ? PrinterName(printer) : std::move(name))
 {
-    QString text = QString::fromLatin1(message).arg(PrinterName(printer));
-    const QString cause = OutputCause(printer);
+}
+
+// The message names the printer or the file, then the system's reason.
+void TextPrinter::Fail(const char* message) const
+{
+    QString text = QString::fromLatin1(message).arg(name_);
+    const QString cause = OutputCause(printer_, name_);
     if (!cause.isEmpty()) text += QStringLiteral(": ") + cause;
     throw PrintError(text.toLocal8Bit().toStdString());
 }
-
-}  // namespace
-
-TextPrinter::TextPrinter(QPrinter& printer, Mode mode) : printer_(printer), mode_(mode) {}
 
 TextPrinter::~TextPrinter()
 {
@@ -61,7 +65,7 @@ TextPrinter::~TextPrinter()
 
 void TextPrinter::Begin(const QFont& font, const PageFrame* frame, int totalPages)
 {
-    if (mode_ == Mode::Print && !painter_.begin(&printer_)) Fail(kCannotStartJob, printer_);
+    if (mode_ == Mode::Print && !painter_.begin(&printer_)) Fail(kCannotStartJob);
     open_ = true;
     // A point size is resolved against the painter's device, here the
     // printer's resolution, so the printed text has the view's size in points.
@@ -115,7 +119,7 @@ void TextPrinter::StartPageIfNeeded()
 {
     if (!pageFull_) return;
     FinishPage();
-    if (mode_ == Mode::Print && !printer_.newPage()) Fail(kCannotStartPage, printer_);
+    if (mode_ == Mode::Print && !printer_.newPage()) Fail(kCannotStartPage);
     StartPage();
 }
 
@@ -212,7 +216,7 @@ void TextPrinter::End()
 {
     FinishPage();
     open_ = false;
-    if (mode_ == Mode::Print && !painter_.end()) Fail(kCannotEndJob, printer_);
+    if (mode_ == Mode::Print && !painter_.end()) Fail(kCannotEndJob);
 }
 
 void TextPrinter::Abort()
@@ -264,7 +268,7 @@ void PrintReport(QPrinter& printer, const QFont& font, const ReportLines& lines,
 {
     // The foot names the number of pages, known only from a layout first.
     const int total = options.frame ? CountPages(printer, font, lines, options) : 0;
-    TextPrinter device(printer);
+    TextPrinter device(printer, TextPrinter::Mode::Print, options.outputName);
     try {
         device.Begin(font, options.frame, total);
         LayOut(device, lines, options);

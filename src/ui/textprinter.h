@@ -53,7 +53,9 @@ public:
     // Measure lays the pages out exactly as Print does but draws nothing and
     // starts no job: it tells how many pages a job takes.
     enum class Mode { Print, Measure };
-    explicit TextPrinter(QPrinter& printer, Mode mode = Mode::Print);
+    // name: what a message calls the output; empty for the printer's own
+    // name or file.
+    explicit TextPrinter(QPrinter& printer, Mode mode = Mode::Print, QString name = {});
     TextPrinter(const TextPrinter&) = delete;
     TextPrinter& operator=(const TextPrinter&) = delete;
     ~TextPrinter();  // a job still open here is aborted
@@ -85,8 +87,11 @@ private:
     std::size_t Fit(std::string_view text, qreal x, qreal& width) const;
     int RowsFrom(qreal y) const;
 
+    [[noreturn]] void Fail(const char* message) const;
+
     QPrinter& printer_;
     Mode mode_;
+    QString name_;
     QPainter painter_;
     const PageFrame* frame_ = nullptr;
     int totalPages_ = 0;
@@ -117,6 +122,9 @@ struct PrintOptions {
     // Called every few hundred lines with the lines done and the lines in
     // all; returning false cancels the job (PrintCancelled).
     std::function<bool(std::size_t done, std::size_t total)> progress;
+    // What a message calls the output, where the printer writes somewhere
+    // else than the file the user chose (see printfile.h).
+    QString outputName;
 };
 void PrintReport(QPrinter& printer, const QFont& font, const ReportLines& lines, const PrintOptions& options = {});
 // The pages PrintReport would print.

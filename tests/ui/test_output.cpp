@@ -41,6 +41,7 @@
 #include "apperror.h"
 #include "chartwindow.h"
 #include "outputboxes.h"
+#include "printfile.h"
 #include "pxoutput.h"
 #include "report.h"
 #include "testsupport.h"
@@ -248,6 +249,8 @@ private slots:
     void printsOneLinePerReportLine();
     void printBreaksLongLinesAndStartsPages();
     void printErrorGoesToErrorBox();
+    void printToFileReplacesOnlyWhenDone_data();
+    void printToFileReplacesOnlyWhenDone();
     void printDialogOffersNoPageRanges();
     void errorBoxTextOfAnyException();
     void escapeAndCloseActAsResume_data();
@@ -840,13 +843,69 @@ void TestOutputWindow::printErrorGoesToErrorBox()
         if (!dialog) return CloseModal(modal);
         dialog->accept();
     });
-    // The message names the file, then the system's reason.
-    auto error = ExpectMessageBox(QStringLiteral("Cannot start printing on %1: %2").arg(pdf, Reason(ENOENT)));
+    // The message names the file, then the system's reason, as a save's does.
+    auto error = ExpectMessageBox(QStringLiteral("Cannot create file %1: %2").arg(pdf, Reason(ENOENT)));
     window_->printClick();
     QVERIFY(error->seen);
     QVERIFY2(error->matched, qPrintable(error->text));
     QCOMPARE(error->icon, QMessageBox::Critical);
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+void TestOutputWindow::printToFileReplacesOnlyWhenDone_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("complete: the new pages replace the file") << "complete";
+    QTest::newRow("cancelled after the first pages") << "cancel";
+    QTest::newRow("failed after the first pages") << "fail";
+}
+
+// The job is stopped at its second progress call, with pages already drawn
+// into the temporary file.
+void TestOutputWindow::printToFileReplacesOnlyWhenDone()
+{
+    QFETCH(QString, ending);
+    const QString pdf = TempPath(QStringLiteral("report.pdf"));
+    const QByteArray old("%PDF-1.4 the pages printed before\n");
+    WriteBytes(pdf, old);
+    pravex::BoundedReportLines lines(1 << 20);
+    for (int i = 0; i < 1000; ++i) lines.Append("row " + std::to_string(i));
+    QPrinter printer(QPrinter::HighResolution);
+    PrintToPdf(printer, pdf);
+    pravex::PrintOptions options;
+    int calls = 0;
+    options.progress = [&](std::size_t, std::size_t) {
+        if (++calls < 2 || ending == "complete") return true;
+        if (ending == "fail") throw pravex::PrintError("Cannot start a new page");
+        return false;
+    };
+    bool thrown = false;
+    try {
+        pravex::PrintFile file(printer);
+        QVERIFY(file.IsFile());
+        QCOMPARE(file.Name(), pdf);
+        options.outputName = file.Name();
+        pravex::PrintReport(printer, TPXout::ReportFont(), lines, options);
+        file.Commit();
+    } catch (const pravex::PrintCancelled&) {
+        thrown = ending == "cancel";
+    } catch (const pravex::PrintError&) {
+        thrown = ending == "fail";
+    }
+    QCOMPARE(thrown, ending != "complete");
+    QVERIFY(calls >= 2);
+    QCOMPARE(printer.outputFileName(), pdf);
+    // Nothing but the file itself is left in the folder.
+    QCOMPARE(QDir(TempDir().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("report.pdf")});
+    if (ending != "complete") {
+        QCOMPARE(ReadBytes(pdf), old);
+        return;
+    }
+    const QStringList printed = PdfLines(pdf, PrintPitch(printer));
+    QCOMPARE(printed.size(), qsizetype(1000));
+    QCOMPARE(printed.front(), QStringLiteral("      row 0"));
+    QCOMPARE(printed.back(), QStringLiteral("      row 999"));
 }
 
 // The error box's text: what() as the UTF-8 it was made from (a file name
@@ -1141,18 +1200,23 @@ void TestOutputWindow::failedCsvSaveNamesTheFile()
 void TestOutputWindow::longPrintAsksFirstAndCancels_data()
 {
     QTest::addColumn<bool>("printAll");
-    QTest::newRow("No: nothing printed") << false;
-    QTest::newRow("Yes, then Cancel in the progress box") << true;
+    QTest::addColumn<QByteArray>("oldFile");  // empty: no file there before
+    QTest::newRow("No: nothing printed") << false << QByteArray();
+    QTest::newRow("Yes, then Cancel in the progress box") << true << QByteArray();
+    QTest::newRow("No, over an existing file") << false << QByteArray("%PDF-1.4 the pages printed before\n");
+    QTest::newRow("Yes, then Cancel, over an existing file") << true << QByteArray("%PDF-1.4 the pages printed before\n");
 }
 
 void TestOutputWindow::longPrintAsksFirstAndCancels()
 {
     QFETCH(bool, printAll);
+    QFETCH(QByteArray, oldFile);
     pravex::ReportLines& lines = window_->Lines();
     lines.Clear();
     constexpr int kLines = 40000;  // some 600 pages: long enough to cancel
     for (int i = 0; i < kLines; ++i) lines.Append("row " + std::to_string(i));
     const QString pdf = TempPath(QStringLiteral("long.pdf"));
+    if (!oldFile.isEmpty()) WriteBytes(pdf, oldFile);
     PrintToPdf(window_->Printer(), pdf);
     const int perPage = LinesPerPage(window_->Printer());
     const int pages = (kLines + perPage - 1) / perPage;
@@ -1175,7 +1239,13 @@ void TestOutputWindow::longPrintAsksFirstAndCancels()
     QVERIFY(question->seen);
     QVERIFY2(question->matched, qPrintable(question->text));
     QCOMPARE(progressSeen, printAll);
-    QVERIFY(!QFileInfo::exists(pdf));  // a cancelled job leaves no partial file
+    // A cancelled job leaves no partial file, and the file that was there
+    // as it was; no temporary file stays beside it.
+    if (oldFile.isEmpty()) QVERIFY(!QFileInfo::exists(pdf));
+    else QCOMPARE(ReadBytes(pdf), oldFile);
+    const QStringList left = QDir(TempDir().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(left, oldFile.isEmpty() ? QStringList() : QStringList{QStringLiteral("long.pdf")});
+    QCOMPARE(window_->Printer().outputFileName(), pdf);  // offered again next time
     QCOMPARE(window_->Lines().Count(), std::size_t(kLines));
 }
 
