@@ -21,6 +21,23 @@ constexpr char kCannotStartJob[] = "Cannot start printing on %1";
 constexpr char kCannotStartPage[] = "Cannot start a new page on %1";
 constexpr char kCannotEndJob[] = "Cannot finish printing on %1";
 constexpr std::size_t kProgressLines = 256;  // lines between two progress calls
+constexpr double kMmPerInch = 25.4;
+
+// The part of the paper the pages take, in the painter's coordinates: the
+// printer's printable area (its page rectangle, within the margins the user
+// set), less what of it lies nearer than kPaperMarginMm to the paper's edge.
+// A paper too small for those margins keeps the printable area.
+QRectF PrintedArea(const QPrinter& printer)
+{
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    const qreal margin = kPaperMarginMm / kMmPerInch * printer.resolution();
+    QRectF area = page.intersected(paper.adjusted(margin, margin, -margin, -margin));
+    if (area.isEmpty()) area = page;
+    // The painter's origin is the page rectangle's corner, or the paper's
+    // for a printer set to the full page.
+    return area.translated(-(printer.fullPage() ? paper.topLeft() : page.topLeft()));
+}
 
 QString PrinterName(const QPrinter& printer)
 {
@@ -80,8 +97,10 @@ void TextPrinter::Begin(const QFont& font, const PageFrame* frame, int totalPage
     ascent_ = metrics.ascent();
     for (std::size_t c = 0; c < advance_.size(); ++c)
         advance_[c] = metrics.horizontalAdvance(QLatin1Char(static_cast<char>(c)));
-    pageWidth_ = printer_.width();
-    pageHeight_ = printer_.height();
+    const QRectF area = PrintedArea(printer_);
+    origin_ = area.topLeft();
+    pageWidth_ = area.width();
+    pageHeight_ = area.height();
     frame_ = frame;
     totalPages_ = totalPages;
     // A frame leaves room for its lines only on a page that still has a text
@@ -101,7 +120,7 @@ void TextPrinter::StartPage()
     x_ = 0;
     y_ = textTop_;
     if (!frame_ || mode_ == Mode::Measure) return;
-    const QRectF header(0, 0, pageWidth_, lineHeight_);
+    const QRectF header(origin_, QSizeF(pageWidth_, lineHeight_));
     painter_.drawText(header, Qt::AlignLeft | Qt::AlignTop, frame_->title);
     painter_.drawText(header, Qt::AlignHCenter | Qt::AlignTop, frame_->name);
     painter_.drawText(header, Qt::AlignRight | Qt::AlignTop, frame_->date);
@@ -110,7 +129,7 @@ void TextPrinter::StartPage()
 void TextPrinter::FinishPage()
 {
     if (!frame_ || mode_ == Mode::Measure) return;
-    const QRectF foot(0, pageHeight_ - lineHeight_, pageWidth_, lineHeight_);
+    const QRectF foot(origin_ + QPointF(0, pageHeight_ - lineHeight_), QSizeF(pageWidth_, lineHeight_));
     painter_.drawText(foot, Qt::AlignHCenter | Qt::AlignTop,
                       QString::fromLatin1(kPageFoot).arg(pages_).arg(totalPages_));
 }
@@ -148,7 +167,7 @@ void TextPrinter::Write(std::string_view text)
         if (fit > 0) {
             if (mode_ == Mode::Print) {
                 const QString run = QString::fromLatin1(text.data(), static_cast<qsizetype>(fit));
-                painter_.drawText(QPointF(x_, y_ + ascent_), run);
+                painter_.drawText(origin_ + QPointF(x_, y_ + ascent_), run);
             }
             x_ += width;
             text.remove_prefix(fit);

@@ -116,12 +116,21 @@ std::shared_ptr<SeenBox> AnswerOverwritePrompt()
 
 // The lines pdftotext reads back at the printed font's pitch; page breaks
 // (form feeds) removed, so the result holds one entry per printed line.
-// The PDF's text as pdftotext -fixed lays it out; nothing when it fails.
+// The PDF's text as pdftotext -fixed lays it out, its columns and lines
+// counted from the corner of the printed area of a printer without margins
+// of its own (12 mm, 34.0157 pt in from the paper's edges; nothing printed
+// nearer the edges is read); nothing when it fails.
+constexpr double kPaperMarginMm = 12;
+constexpr double kPointsPerMm = 72 / 25.4;
 std::optional<QString> PdfText(const QString& pdf, double pitchPoints)
 {
+    const QString corner = QString::number(int(kPaperMarginMm * kPointsPerMm));
+    const QString all = QStringLiteral("100000");
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"),
-                    {QStringLiteral("-fixed"), QString::number(pitchPoints, 'f', 6), pdf, QStringLiteral("-")});
+                    {QStringLiteral("-fixed"), QString::number(pitchPoints, 'f', 6), QStringLiteral("-x"), corner,
+                     QStringLiteral("-y"), corner, QStringLiteral("-W"), all, QStringLiteral("-H"), all, pdf,
+                     QStringLiteral("-")});
     if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) return std::nullopt;
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
@@ -175,10 +184,46 @@ double PrintPitch(QPrinter& printer)
     return metrics.horizontalAdvance(QLatin1Char('M')) * 72.0 / printer.resolution();
 }
 
+// The printed area of a printer without margins of its own, in its pixels:
+// the paper less 12 mm on every side.
+QSizeF PrintedSize(const QPrinter& printer)
+{
+    const qreal margin = kPaperMarginMm / 25.4 * printer.resolution();
+    return printer.paperRect(QPrinter::DevicePixel).size() - QSizeF(2 * margin, 2 * margin);
+}
+
 // Printed lines that fit a page of the printer, one report line each.
 int LinesPerPage(QPrinter& printer)
 {
-    return int(printer.height() / QFontMetricsF(TPXout::ReportFont(), &printer).lineSpacing());
+    return int(PrintedSize(printer).height() / QFontMetricsF(TPXout::ReportFont(), &printer).lineSpacing());
+}
+
+// The words of a PDF's pages as pdftotext -bbox places them, in points from
+// the paper's top-left corner.
+struct PdfWords {
+    QSizeF paper;
+    QList<QList<QRectF>> pages;
+};
+
+PdfWords ReadWordBoxes(const QString& pdf)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) return {};
+    const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<page width="([\d.]+)" height="([\d.]+)"|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re"));
+    PdfWords words;
+    for (const QRegularExpressionMatch& m : tag.globalMatch(html)) {
+        if (!m.captured(1).isEmpty()) {
+            words.paper = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+            words.pages.append(QList<QRectF>());
+        } else if (!words.pages.isEmpty()) {
+            words.pages.back().append(QRectF(QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()),
+                                             QPointF(m.captured(5).toDouble(), m.captured(6).toDouble())));
+        }
+    }
+    return words;
 }
 
 // Accepts the next print dialog as it stands.
@@ -251,6 +296,8 @@ private slots:
     void printErrorGoesToErrorBox();
     void printToFileReplacesOnlyWhenDone_data();
     void printToFileReplacesOnlyWhenDone();
+    void printKeepsClearOfThePaperEdges_data();
+    void printKeepsClearOfThePaperEdges();
     void printDialogOffersNoPageRanges();
     void errorBoxTextOfAnyException();
     void escapeAndCloseActAsResume_data();
@@ -809,7 +856,7 @@ void TestOutputWindow::printBreaksLongLinesAndStartsPages()
 
     const QFontMetricsF metrics(font, &printer);
     const double advance = metrics.horizontalAdvance(QLatin1Char('M'));
-    const int perLine = int(printer.width() / advance);  // characters that fit a printed line
+    const int perLine = int(PrintedSize(printer).width() / advance);  // characters that fit a printed line
     QVERIFY(perLine > 60 && perLine < 200);
     const QStringList printed = PdfLines(pdf, advance * 72.0 / printer.resolution());
 
@@ -825,7 +872,7 @@ void TestOutputWindow::printBreaksLongLinesAndStartsPages()
     QCOMPARE(printed.size(), qsizetype(row));
 
     // The pages: as many printed lines as fit, then a new page; none empty.
-    const int perPage = int(printer.height() / metrics.lineSpacing());
+    const int perPage = int(PrintedSize(printer).height() / metrics.lineSpacing());
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY(info.waitForFinished(30000));
@@ -906,6 +953,62 @@ void TestOutputWindow::printToFileReplacesOnlyWhenDone()
     QCOMPARE(printed.size(), qsizetype(1000));
     QCOMPARE(printed.front(), QStringLiteral("      row 0"));
     QCOMPARE(printed.back(), QStringLiteral("      row 999"));
+}
+
+void TestOutputWindow::printKeepsClearOfThePaperEdges_data()
+{
+    QTest::addColumn<bool>("headers");
+    QTest::addColumn<double>("printerMarginMm");  // the margins set on the printer
+    QTest::addColumn<double>("expectedMarginMm");
+    // Qt's own PDF margins are 10 pt (3.5 mm), where printers clip.
+    QTest::newRow("plain, no margins set") << false << 0.0 << 12.0;
+    QTest::newRow("page headers, no margins set") << true << 0.0 << 12.0;
+    QTest::newRow("page headers, Qt's 10 pt") << true << 10 / kPointsPerMm << 12.0;
+    QTest::newRow("plain, 20 mm set") << false << 20.0 << 20.0;
+    QTest::newRow("page headers, 20 mm set") << true << 20.0 << 20.0;
+}
+
+// Every word printed lies the margin or more from every edge of the paper;
+// the first line and the header start at the margin, and the foot ends
+// there: the pages use the printable area, not less.
+void TestOutputWindow::printKeepsClearOfThePaperEdges()
+{
+    QFETCH(bool, headers);
+    QFETCH(double, printerMarginMm);
+    QFETCH(double, expectedMarginMm);
+    pravex::BoundedReportLines lines(1 << 20);
+    BuildDefaultReport(lines);
+    QPrinter printer(QPrinter::HighResolution);
+    const QString pdf = TempPath(QStringLiteral("margins.pdf"));
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageMargins(QMarginsF(printerMarginMm, printerMarginMm, printerMarginMm, printerMarginMm),
+                           QPageLayout::Millimeter);
+    const pravex::PageFrame frame{QStringLiteral("Pravex version 3"), QStringLiteral("HERD7"),
+                                  QStringLiteral("2026-12-26")};
+    pravex::PrintOptions options;
+    if (headers) options.frame = &frame;
+    pravex::PrintReport(printer, TPXout::ReportFont(), lines, options);
+
+    const PdfWords words = ReadWordBoxes(pdf);
+    QVERIFY(words.pages.size() > 1);
+    const double margin = expectedMarginMm * kPointsPerMm;
+    const QRectF allowed = QRectF(QPointF(0, 0), words.paper).adjusted(margin, margin, -margin, -margin);
+    constexpr double kSlack = 0.1;  // points: the PDF's rounding
+    const double lineHeight = QFontMetricsF(TPXout::ReportFont(), &printer).lineSpacing() * 72 / printer.resolution();
+    for (qsizetype p = 0; p < words.pages.size(); ++p) {
+        QRectF used;
+        for (const QRectF& word : words.pages[p]) used = used.united(word);
+        const QString where = QStringLiteral("page %1: words within (%2, %3)-(%4, %5) pt, margins from %6 pt")
+                                  .arg(p + 1).arg(used.left()).arg(used.top()).arg(used.right()).arg(used.bottom())
+                                  .arg(margin);
+        QVERIFY2(used.left() >= allowed.left() - kSlack && used.right() <= allowed.right() + kSlack, qPrintable(where));
+        QVERIFY2(used.top() >= allowed.top() - kSlack && used.bottom() <= allowed.bottom() + kSlack, qPrintable(where));
+        QVERIFY2(used.top() < allowed.top() + 1, qPrintable(where));
+        if (!headers) continue;
+        QVERIFY2(used.left() < allowed.left() + 1, qPrintable(where));  // the title
+        QVERIFY2(used.bottom() > allowed.bottom() - lineHeight, qPrintable(where));  // the foot
+    }
 }
 
 // The error box's text: what() as the UTF-8 it was made from (a file name
