@@ -501,6 +501,8 @@ void TPXIn::MarkLoadedOutOfRange(const QString& path)
                     Latin1(kLoadedOutOfRange).arg(QDir::toNativeSeparators(path)) + FieldLines(refused),
                     QMessageBox::Ok, this);
     box.exec();
+    // The box has named them: leaving one unedited tells it no more.
+    for (FieldId id : refused) FieldFor(id)->MarkErrorTold();
     ShowField(refused.front());
 }
 
