@@ -27,6 +27,7 @@
 #include "reportjob.h"
 #include "scenariofile.h"
 #include "widgets.h"
+#include "windowsize.h"
 
 TPXIn* PXIn = nullptr;
 
@@ -387,6 +388,8 @@ void TPXIn::showEvent(QShowEvent* event)
         const QRect area = s->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
+    // A screen smaller than the window keeps its title bar in sight.
+    pravex::KeepOnScreen(*this);
 }
 
 NumericField* TPXIn::FieldFor(FieldId id) const { return fields_[static_cast<std::size_t>(id)]; }
