@@ -217,7 +217,10 @@ void AtomicFile::Write(std::string_view bytes)
     }
 }
 
-std::string AtomicFile::ContentPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+std::string AtomicFile::ContentPath() const
+{
+    return mode_ == Mode::Named ? temp_ : "/proc/self/fd/" + std::to_string(fd_);
+}
 
 // Gives the complete unnamed file a fresh temporary name, the one thing a
 // rename can move over the target.

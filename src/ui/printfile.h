@@ -29,10 +29,13 @@ public:
     bool IsFile() const { return file_ != nullptr; }
     // The chosen file: the name a message gives the job's output.
     const QString& Name() const { return name_; }
-    // After the job has ended: the pages replace the chosen file.
+    // After the job has ended: the pages replace the chosen file, once they
+    // are found whole (AtomicFileError when they are not).
     void Commit();
 
 private:
+    void CheckWhole() const;
+
     QPrinter& printer_;
     QString name_;
     std::unique_ptr<AtomicFile> file_;

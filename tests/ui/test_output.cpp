@@ -39,6 +39,7 @@
 #include <unistd.h>
 
 #include "apperror.h"
+#include "atomicfile.h"
 #include "chartwindow.h"
 #include "outputboxes.h"
 #include "printfile.h"
@@ -296,6 +297,8 @@ private slots:
     void printErrorGoesToErrorBox();
     void printToFileReplacesOnlyWhenDone_data();
     void printToFileReplacesOnlyWhenDone();
+    void printCutShortKeepsTheOldFile_data();
+    void printCutShortKeepsTheOldFile();
     void printKeepsClearOfThePaperEdges_data();
     void printKeepsClearOfThePaperEdges();
     void printDialogOffersNoPageRanges();
@@ -953,6 +956,56 @@ void TestOutputWindow::printToFileReplacesOnlyWhenDone()
     QCOMPARE(printed.size(), qsizetype(1000));
     QCOMPARE(printed.front(), QStringLiteral("      row 0"));
     QCOMPARE(printed.back(), QStringLiteral("      row 999"));
+}
+
+void TestOutputWindow::printCutShortKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<QString>("message");  // %1: the file's full name
+    // The printer's engine tells no failed write itself: a job of one page
+    // is found short only once it has ended.
+    QTest::newRow("one page, found short at the end") << 40 << "Cannot write file %1: " + Reason(EFBIG);
+    // A new page after a failed write fails.
+    QTest::newRow("many pages, found short at a new page") << 1000 << QStringLiteral("Cannot start a new page on %1");
+}
+
+// A file size limit below the PDF's size cuts the job's writes short: the
+// old file stays, and nothing else is left beside it.
+void TestOutputWindow::printCutShortKeepsTheOldFile()
+{
+    QFETCH(int, lineCount);
+    QFETCH(QString, message);
+    const QString pdf = TempPath(QStringLiteral("report.pdf"));
+    const QByteArray old("%PDF-1.4 the pages printed before\n");
+    WriteBytes(pdf, old);
+    pravex::BoundedReportLines lines(1 << 20);
+    for (int i = 0; i < lineCount; ++i) lines.Append("row " + std::to_string(i));
+    QPrinter printer(QPrinter::HighResolution);
+    PrintToPdf(printer, pdf);
+
+    struct rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 2048;  // a page takes more
+    std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString shown;
+    try {
+        pravex::PrintFile file(printer);
+        pravex::PrintOptions options;
+        options.outputName = file.Name();
+        pravex::PrintReport(printer, TPXout::ReportFont(), lines, options);
+        file.Commit();
+    } catch (const pravex::AtomicFileError& error) {
+        shown = QString::fromStdString(pravex::AtomicFileMessage(error, pdf.toStdString()));
+    } catch (const pravex::PrintError& error) {
+        shown = QString::fromStdString(error.what());
+    }
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    QCOMPARE(shown, message.arg(pdf));
+    QCOMPARE(ReadBytes(pdf), old);
+    QCOMPARE(QDir(TempDir().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("report.pdf")});
 }
 
 void TestOutputWindow::printKeepsClearOfThePaperEdges_data()
