@@ -327,11 +327,20 @@ void TPXout::PreviewClick()
     headers->setObjectName(QStringLiteral("pageHeaders"));
     headers->setCheckable(true);
     if (QToolBar* tools = preview.findChild<QToolBar*>()) tools->addAction(headers);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, headers](QPrinter* printer) {
+    // The job of the preview's Print: a PDF file's name for the messages, and
+    // whether the pages failed, which keeps the old file.
+    struct {
+        QString name;
+        bool failed = false;
+    } job;
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, headers, &job](QPrinter* printer) {
         const pravex::PageFrame frame = Frame();
+        pravex::PrintOptions options = Options(headers->isChecked(), frame);
+        options.outputName = job.name;
         try {
-            pravex::PrintReport(*printer, Memo1->font(), *Memo1, Options(headers->isChecked(), frame));
+            pravex::PrintReport(*printer, Memo1->font(), *Memo1, options);
         } catch (...) {
+            job.failed = true;
             ShowApplicationError(this, CurrentErrorText());
         }
     });
@@ -343,13 +352,14 @@ void TPXout::PreviewClick()
     for (QAction* action : preview.findChildren<QAction*>()) {
         if (action->text() != QLatin1String(kQtPreviewPrint)) continue;
         disconnect(action, &QAction::triggered, &preview, nullptr);
-        connect(action, &QAction::triggered, &preview, [this, &preview] {
+        connect(action, &QAction::triggered, &preview, [this, &preview, &job] {
             auto* pages = preview.findChild<QPrintPreviewWidget*>();
             if (!pages || !ChoosePrinter()) return;
             try {
                 pravex::PrintFile file(printer_);
+                job.name = file.Name();
                 pages->print();
-                file.Commit();
+                if (!job.failed) file.Commit();
             } catch (...) {
                 ShowSaveError(printer_.outputFileName());
             }

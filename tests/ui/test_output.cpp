@@ -1485,7 +1485,9 @@ void TestOutputWindow::previewShowsEitherLayout()
     });
     window_->PreviewClick();
     QCOMPARE(*ranges, QStringList{QStringLiteral("dialog")});
-    // Accepted, it prints the pages on show and closes the preview.
+    // Accepted, it prints the pages on show over the file there, as a save
+    // replaces one, and closes the preview.
+    WriteBytes(TempPath(QStringLiteral("preview.pdf")), QByteArray("%PDF-1.4 the pages printed before\n"));
     AnswerNextModal([](QWidget* modal) {
         for (QAction* action : modal->findChildren<QAction*>())
             if (action->text() == QStringLiteral("Print")) {
@@ -1495,6 +1497,9 @@ void TestOutputWindow::previewShowsEitherLayout()
     });
     window_->PreviewClick();
     QCOMPARE(PdfPages(TempPath(QStringLiteral("preview.pdf")), PrintPitch(window_->Printer())).size(), plainPages);
+    QCOMPARE(QDir(TempDir().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("preview.pdf")});
+    QCOMPARE(window_->Printer().outputFileName(), TempPath(QStringLiteral("preview.pdf")));
     QFile::remove(TempPath(QStringLiteral("preview.pdf")));
 
     // A long report is asked about first; No shows no preview.
