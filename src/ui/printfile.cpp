@@ -50,7 +50,8 @@ void PrintFile::CheckWhole() const
     char tail[kTailBytes] = {};
     const off_t from = std::max<off_t>(0, info.st_size - static_cast<off_t>(sizeof tail));
     const ssize_t n = ::pread(fd, tail, sizeof tail, from);
-    const bool whole = n > 0 && std::string_view(tail, static_cast<std::size_t>(n)).find(kEndMarker) != std::string_view::npos;
+    const std::string_view read(tail, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const bool whole = read.find(kEndMarker) != std::string_view::npos;
     int error = EIO;
     if (!whole && ::pwrite(fd, kEndMarker, sizeof kEndMarker - 1, info.st_size) < 0) error = errno;
     ::close(fd);

@@ -1357,10 +1357,11 @@ void TestOutputWindow::longPrintAsksFirstAndCancels_data()
 {
     QTest::addColumn<bool>("printAll");
     QTest::addColumn<QByteArray>("oldFile");  // empty: no file there before
+    const QByteArray old("%PDF-1.4 the pages printed before\n");
     QTest::newRow("No: nothing printed") << false << QByteArray();
     QTest::newRow("Yes, then Cancel in the progress box") << true << QByteArray();
-    QTest::newRow("No, over an existing file") << false << QByteArray("%PDF-1.4 the pages printed before\n");
-    QTest::newRow("Yes, then Cancel, over an existing file") << true << QByteArray("%PDF-1.4 the pages printed before\n");
+    QTest::newRow("No, over an existing file") << false << old;
+    QTest::newRow("Yes, then Cancel, over an existing file") << true << old;
 }
 
 void TestOutputWindow::longPrintAsksFirstAndCancels()

@@ -137,7 +137,8 @@ void TestScreenFit::addedWindowsOpenWithinTheScreen()
     QVERIFY2(area.contains(w->frameGeometry()),
              qPrintable(Describe(w->frameGeometry()) + QStringLiteral(" on ") + Describe(area)));
     QVERIFY2(HiddenButtons(w, area).isEmpty(), qPrintable(HiddenButtons(w, area)));
-    if (stored.isValid() && stored.width() < area.width() && stored.height() < area.height()) QCOMPARE(w->size(), stored);
+    if (stored.isValid() && stored.width() < area.width() && stored.height() < area.height())
+        QCOMPARE(w->size(), stored);
     w->close();
 }
 
@@ -220,10 +221,9 @@ void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen()
     const QString where = Describe(frame) + QStringLiteral(" on ") + Describe(area);
     QVERIFY2(area.contains(frame.topLeft()), qPrintable(where));
     // Within the area where it fits; else from the area's left or top edge.
-    if (frame.width() <= area.width()) QVERIFY2(frame.left() >= area.left() && frame.right() <= area.right(), qPrintable(where));
-    else QVERIFY2(frame.left() == area.left(), qPrintable(where));
-    if (frame.height() <= area.height()) QVERIFY2(frame.top() >= area.top() && frame.bottom() <= area.bottom(), qPrintable(where));
-    else QVERIFY2(frame.top() == area.top(), qPrintable(where));
+    const bool fitsAcross = frame.width() <= area.width(), fitsDown = frame.height() <= area.height();
+    QVERIFY2(fitsAcross ? frame.right() <= area.right() : frame.left() == area.left(), qPrintable(where));
+    QVERIFY2(fitsDown ? frame.bottom() <= area.bottom() : frame.top() == area.top(), qPrintable(where));
 }
 
 int main(int argc, char** argv)
