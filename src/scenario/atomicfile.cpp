@@ -244,6 +244,11 @@ void AtomicFile::Write(std::string_view bytes)
     }
 }
 
+std::string AtomicFile::ContentPath() const
+{
+    return mode_ == Mode::Named ? temp_ : "/proc/self/fd/" + std::to_string(fd_);
+}
+
 // Gives the complete unnamed file a fresh temporary name, the one thing a
 // rename can move over the target.
 void AtomicFile::LinkUnnamed()

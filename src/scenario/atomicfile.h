@@ -71,6 +71,10 @@ public:
     void Write(std::string_view bytes);
     void Commit();  // flush, keep the target's permissions, rename over it
     const std::string& path() const { return path_; }
+    // A name that opens what the bytes go to, for a writer that takes only
+    // a name (the printer's PDF engine): the named temporary file, else
+    // /proc/self/fd/N of the open file.
+    std::string ContentPath() const;
 
 private:
     enum class Mode { Unnamed, Named, Direct };

@@ -31,7 +31,10 @@ using design::Model;
 constexpr char kCaption[] = "Pravex Design";
 constexpr char kSizeKey[] = "DesignWindow/Size";
 constexpr int kMinimumWidth = 560;
-constexpr int kMinimumHeight = 480;
+// Room for the fields, a short chart and the buttons; a chart lower than
+// its least height scrolls instead, as its axes' labels would not fit.
+constexpr int kMinimumHeight = 360;
+constexpr int kChartMinimumHeight = 260;
 constexpr int kFieldWidth = 96;
 constexpr char kModelCaption[] = "&Model";
 constexpr char kMaxSampleDefault[] = "default %1";
@@ -123,9 +126,11 @@ DesignWindow::DesignWindow(TPXIn* input) : QWidget(input, Qt::Window), input_(in
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("DesignWindow"));
     setWindowTitle(QString::fromLatin1(kCaption));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(BuildFields());
+    // The fields, the answer and the chart scroll above the buttons.
+    auto* content = new QWidget;
+    auto* upper = new QVBoxLayout(content);
+    upper->setContentsMargins(0, 0, 0, 0);
+    upper->addLayout(BuildFields());
     Answer = new QLabel(this);
     Answer->setWordWrap(true);
     Answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -133,14 +138,17 @@ DesignWindow::DesignWindow(TPXIn* input) : QWidget(input, Qt::Window), input_(in
     Status->setWordWrap(true);
     Chart = new ChartView(this);
     Chart->setFocusPolicy(Qt::NoFocus);
+    Chart->setMinimumHeight(kChartMinimumHeight);
     Chart->SetToolTipText([this](const ChartData&, const ChartPointValues& values) { return ToolTipText(values.x); });
-    layout->addWidget(Answer);
-    layout->addWidget(Status);
-    layout->addWidget(Chart, 1);
+    upper->addWidget(Answer);
+    upper->addWidget(Status);
+    upper->addWidget(Chart, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ScrollingContent(content), 1);
     BuildButtons(layout);
     connect(job_, &DesignJob::FirstAnswer, this, &DesignWindow::FirstAnswerArrived);
     connect(job_, &DesignJob::Finished, this, &DesignWindow::AnswerArrived);
-    RestoreWindowSize(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight));
+    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
     StartFromInput();
 }
 

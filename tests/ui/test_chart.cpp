@@ -518,18 +518,19 @@ void TestChart::sizeIsRememberedAcrossARestart()
     QPointer<ChartWindow> window = OpenChart(Scenario());
     QVERIFY(window);
     QCOMPARE(window->size(), QSize(ChartWindow::kDefaultWidth, ChartWindow::kDefaultHeight));
-    window->resize(900, 610);
-    QCOMPARE(window->size(), QSize(900, 610));
+    // Within the test platform's 800 x 600 screen.
+    window->resize(700, 560);
+    QCOMPARE(window->size(), QSize(700, 560));
     window->Close->click();
     QVERIFY(WaitFor([&] { return window.isNull(); }));
 
     // Written to the settings file under the program's name...
     pravex::ProgramSettings()->sync();
-    QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("ChartWindow/Size")).toSize(), QSize(900, 610));
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("ChartWindow/Size")).toSize(), QSize(700, 560));
     // ...and read back by the next window.
     window = OpenChart(Scenario());
     QVERIFY(window);
-    QCOMPARE(window->size(), QSize(900, 610));
+    QCOMPARE(window->size(), QSize(700, 560));
 }
 
 // Opened with View > Chart's shortcut while the output window runs modally,

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSvgRenderer>
@@ -447,6 +448,9 @@ void TestDesignWindow::chartSavesAsSvgAndPdf()
     DesignWindow* w = Design({});
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The legend's five entries in one row want the window's default width,
+    // more than the test platform's screen leaves it when it opens.
+    w->resize(DesignWindow::kDefaultWidth, w->height());
     const QString title = QStringLiteral("Herd sensitivity and specificity at the cut-point c(n), sample sizes 1 to 1306");
     const QString svg = TempPath(QStringLiteral("design.svg"));
     AnswerSaveDialog(svg);
@@ -464,7 +468,7 @@ void TestDesignWindow::chartSavesAsSvgAndPdf()
     const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     // The PDF's text draws "fi" as one ligature: the title's words without it.
     QVERIFY2(text.contains(QStringLiteral("at the cut-point c(n), sample sizes 1 to 1306")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("Design: n = 954, c = 27")));
+    QVERIFY2(text.contains(QStringLiteral("Design: n = 954, c = 27")), qPrintable(text));
 }
 
 void TestDesignWindow::useInReportFillsThePages_data()
@@ -598,7 +602,11 @@ void TestDesignWindow::neighbourhoodKeepsToTheReportsRanges()
 void TestDesignWindow::sizeIsRemembered()
 {
     DesignWindow* w = pravex::ShowDesignWindow(PXIn);
-    QCOMPARE(w->size(), QSize(DesignWindow::kDefaultWidth, DesignWindow::kDefaultHeight));
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The default size, as far as the screen (the test platform's 800 x 600)
+    // has room for it and the frame.
+    const QSize room = w->screen()->availableGeometry().size() - (w->frameGeometry().size() - w->size());
+    QCOMPARE(w->size(), QSize(DesignWindow::kDefaultWidth, DesignWindow::kDefaultHeight).boundedTo(room));
     w->resize(700, 560);
     w->close();
     QVERIFY(WaitFor([] { return !pravex::FindDesignWindow(PXIn); }));
