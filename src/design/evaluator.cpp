@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "reactors.h"
 #include "tails.h"
 
 namespace pravex::design {
@@ -35,6 +36,10 @@ Precise50 Decimal(double x)
 
 struct DesignEvaluator::Precise {
     Precise50 se, q, ap, targetSens, targetSpec;
+};
+
+struct DesignEvaluator::Reactors {
+    ReactorMixture<long double> mixture;
 };
 
 DesignEvaluator::DesignEvaluator(const DesignInputs& in)
@@ -92,7 +97,35 @@ long double DesignEvaluator::Hsp(std::int32_t n, std::int32_t c) const { return 
 
 long double DesignEvaluator::Hse(std::int32_t n, std::int32_t c) const
 {
+    if (in_.model == Model::Exact && ByReactors(n)) return ExactHse(n, c);
     return SensIn(in_, figures_, se_, q_, ap_, n, c);
+}
+
+// Which sum of the exact model costs less at this n, from the widths of the
+// rows each builds (some 20 standard deviations): over the infected in the
+// sample, a row of the free for each of them and a row of the infected per
+// number; over the herd's reactors, one row and the span of R. A function of
+// n alone, so every caller gets the same value for the same design.
+bool DesignEvaluator::ByReactors(std::int32_t n) const
+{
+    constexpr long double kWidth = 20;
+    const long double N = in_.herd, d = figures_.infected, m = n, se = se_, q = q_;
+    const long double f = d / N, spread = (N - m) / N;
+    const long double infected = std::min(std::min(m, d) + 1, kWidth * std::sqrt(m * f * (1 - f) * spread) + 1);
+    const long double infectedRow = kWidth * std::sqrt(m * f * se * (1 - se)) + 1;
+    const long double byInfected = infected * (infectedRow + infected) + kWidth * std::sqrt(m * q * (1 - q));
+    const long double g = (d * se + (N - d) * q) / N;
+    const long double span = kWidth * std::sqrt(d * se * (1 - se) + (N - d) * q * (1 - q)) + 1;
+    const long double byReactors = 2 * (kWidth * std::sqrt(m * g * (1 - g) * spread) + span);
+    return byReactors < byInfected;
+}
+
+long double DesignEvaluator::ExactHse(std::int32_t n, std::int32_t c) const
+{
+    std::call_once(reactorsMade_, [this] {
+        reactors_ = std::make_unique<Reactors>(Reactors{{in_.herd, figures_.infected, se_, q_}});
+    });
+    return reactors_->mixture.Upper(n, c);
 }
 
 // Whether the probability is 1 by the support alone: every possible count of

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "design.h"
 
@@ -35,6 +36,9 @@ public:
 
 private:
     struct Precise;  // the inputs as 50-digit decimals
+    struct Reactors;  // the exact model summed over the herd's reactors
+    bool ByReactors(std::int32_t n) const;
+    long double ExactHse(std::int32_t n, std::int32_t c) const;
     bool CertainlyOne(bool sens, std::int32_t n, std::int32_t c) const;
     bool Reaches(long double value, double target, bool sens, std::int32_t n, std::int32_t c) const;
 
@@ -42,6 +46,8 @@ private:
     HerdFigures figures_;
     long double se_, q_, ap_;  // Se, 1 - Sp and AP as the doubles the report forms
     std::unique_ptr<Precise> precise_;
+    mutable std::once_flag reactorsMade_;
+    mutable std::unique_ptr<Reactors> reactors_;
 };
 
 }  // namespace pravex::design

@@ -168,6 +168,9 @@ const DesignCase kCases[] = {
     {"binomial near n = 100,000", Inputs(Model::Binomial, 0.9, 0.999, 0, 0.0004, 100'000), 97953, 115, std::nullopt},
     {"herd of 1,000,000, hypergeometric", Inputs(Model::Hypergeometric, 0.9, 0.99, 1'000'000, 0.01), 1904, 27, 2087},
     {"binomial, low prevalence", Inputs(Model::Binomial, 0.9, 0.99, 0, 0.05), 166, 5, 166},
+    // Specificity 0.5 in a herd of 3000 with 900 infected: the exact model
+    // summed over the herd's reactors, cut-points close together.
+    {"Sp 0.5, exact, by the herd's reactors", Inputs(Model::Exact, 0.9, 0.5, 3000, 0.3, 300), 188, 106, 197},
 };
 
 void PrintTo(const DesignCase& c, std::ostream* os) { *os << c.what; }
