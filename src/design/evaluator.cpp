@@ -93,6 +93,22 @@ Real SensIn(const DesignInputs& in, const HerdFigures& f, const Real& se, const 
 
 }  // namespace
 
+DesignEvaluator::Law DesignEvaluator::LawOf(Herd herd) const
+{
+    const bool free = herd == Herd::Free;
+    if (in_.model == Model::Hypergeometric) return {true, 0, in_.herd, free ? figures_.freePositives : figures_.positives};
+    return {false, free ? q_ : ap_, 0, 0};
+}
+
+void DesignEvaluator::Row(Herd herd, std::int32_t n, PmfRow<long double>& row) const
+{
+    const Law law = LawOf(herd);
+    if (law.hypergeometric)
+        row.Hypergeometric(law.N, law.D, n);
+    else
+        row.Binomial(n, law.p);
+}
+
 long double DesignEvaluator::Hsp(std::int32_t n, std::int32_t c) const { return SpecIn(in_, figures_, q_, n, c); }
 
 long double DesignEvaluator::Hse(std::int32_t n, std::int32_t c) const
@@ -205,6 +221,46 @@ bool DesignEvaluator::SurelyMeets(std::int32_t n, std::int32_t c) const
         if (y0 < 0) break;
         const long double infected = LowerTailBound(n, y0 - 1, share);
         const long double reactors = LowerTailBound(n, k, (y0 * se_ + (n - y0) * q_) / n);
+        if (infected + reactors <= allowed) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The same bound on an upper tail: P(X >= k) <= exp(-n KL(k / n || p)) for
+// k > n p, as the lower tail of the n - X others.
+long double UpperTailBound(std::int32_t n, std::int32_t k, long double p)
+{
+    return LowerTailBound(n, n - k, 1 - p);
+}
+
+}  // namespace
+
+// P(X >= c) bounded from above. Exact model, with Se >= 1 - Sp so that the
+// reactors grow with the number Y of infected in the sample: for any y1,
+//   P(X >= c) <= P(Y >= y1 + 1) + P(Bin(y1, Se) + Bin(n - y1, q) >= c),
+// y1 tried at some spreads above the mean of Y.
+bool DesignEvaluator::SurelyBelow(std::int32_t n, std::int32_t c, long double level) const
+{
+    const long double allowed = level * (1 - 1e-9L) - 2 * kTieWidth;  // far beyond rounding
+    if (allowed <= 0) return false;
+    switch (in_.model) {
+    case Model::Binomial:
+        return UpperTailBound(n, c, ap_) <= allowed;
+    case Model::Hypergeometric:
+        return UpperTailBound(n, c, static_cast<long double>(figures_.positives) / in_.herd) <= allowed;
+    case Model::Exact:
+        break;
+    }
+    if (se_ < q_) return false;
+    const long double share = static_cast<long double>(figures_.infected) / in_.herd;
+    const long double mean = n * share, spread = std::sqrt(n * share * (1 - share)) + 1;
+    for (int step = 0; step <= 16; ++step) {
+        const auto y1 = static_cast<std::int32_t>(std::ceil(mean + step * spread / 2));
+        if (y1 > n) break;
+        const long double infected = UpperTailBound(n, y1 + 1, share);
+        const long double reactors = UpperTailBound(n, c, (y1 * se_ + (n - y1) * q_) / n);
         if (infected + reactors <= allowed) return true;
     }
     return false;

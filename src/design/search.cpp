@@ -20,14 +20,11 @@
 
 #include "design.h"
 #include "evaluator.h"
+#include "runs.h"
 
 namespace pravex::design {
 
 namespace {
-
-struct Run {
-    std::int32_t cut, start, end;
-};
 
 bool Cancelled(const DesignControl& control) { return control.cancel && control.cancel->load(); }
 
@@ -68,65 +65,6 @@ void ParallelFor(std::int64_t count, unsigned threads, const DesignControl& cont
     for (auto& thread : pool) thread.join();
 }
 
-// The runs of equal c(n), made one at a time.
-class Runs {
-public:
-    Runs(const DesignEvaluator& evaluator, std::int32_t maxSample) : ev_(evaluator), max_(maxSample) {}
-
-    // Appends the next run; false when every size up to M is covered.
-    bool Next()
-    {
-        const std::int32_t start = runs_.empty() ? 1 : runs_.back().end + 1;
-        if (start > max_) return false;
-        // c(1) is 1 or 2 (n + 1 always reaches); after a run of cut-point c,
-        // c(n) = c + 1: the last n failed at c, and c(n) grows by one at most.
-        std::int32_t cut = runs_.empty() ? (ev_.Spec(1, 1).reaches ? 1 : 2) : runs_.back().cut + 1;
-        runs_.push_back({cut, start, LastReaching(start, cut)});
-        return true;
-    }
-    const std::vector<Run>& all() const { return runs_; }
-
-private:
-    // The largest n in [start, M] with HSp(n, cut) reaching the target; it
-    // reaches at start. Neighbouring runs are about as long, so the search
-    // starts from the last run's length: a guess one off costs two
-    // evaluations, and doubling steps from the guess bracket it otherwise.
-    std::int32_t LastReaching(std::int32_t start, std::int32_t cut) const
-    {
-        const auto reaches = [&](std::int32_t n) { return ev_.Spec(n, cut).reaches; };
-        const std::int32_t length = runs_.empty() ? 1 : runs_.back().end - runs_.back().start + 1;
-        const std::int32_t guess = std::min(max_, start + length - 1);
-        std::int32_t good = start, bad = max_ + 1;
-        if (guess > start) (reaches(guess) ? good : bad) = guess;
-        if (bad > max_) {
-            for (std::int32_t step = 1; good + step <= max_; step *= 2) {
-                if (!reaches(good + step)) {
-                    bad = good + step;
-                    break;
-                }
-                good += step;
-            }
-        } else {
-            for (std::int32_t step = 1; bad - step > good; step *= 2) {
-                if (reaches(bad - step)) {
-                    good = bad - step;
-                    break;
-                }
-                bad -= step;
-            }
-        }
-        while (bad - good > 1) {
-            const std::int32_t mid = good + (bad - good) / 2;
-            (reaches(mid) ? good : bad) = mid;
-        }
-        return good;
-    }
-
-    const DesignEvaluator& ev_;
-    std::int32_t max_;
-    std::vector<Run> runs_;
-};
-
 // The first n in [from, run.end] that meets; run.end meets.
 std::int32_t FirstMeeting(const DesignEvaluator& ev, const Run& run, std::int32_t from)
 {
@@ -152,47 +90,79 @@ void Report(const DesignControl& control, std::int64_t done, std::int64_t total)
     if (control.progress) control.progress({done, total});
 }
 
+// Progress runs over three stretches of M each for the answer (the pass over
+// n, the smallest design, the size from which all larger meet) and two for
+// the table (the pass, the rows).
+constexpr std::int64_t kAnswerStretches = 3, kTableStretches = 2;
+
+// The runs of equal c(n) up to M in one pass over n, the first stretch of
+// the progress; std::nullopt when cancelled.
+std::optional<std::vector<Run>> AllRuns(const DesignEvaluator& ev, std::int32_t maxSample,
+                                        const DesignControl& control, std::int64_t stretches)
+{
+    const std::int64_t total = stretches * maxSample;
+    return SweepRuns(
+        ev, maxSample, [&] { return Cancelled(control); }, [&](std::int32_t n) { Report(control, n, total); });
+}
+
 // Phase one: the runs in order until the first whose last size meets; the
 // smallest design is the first meeting size of that run. Records the best HSe
-// at the target specificity on the way. Returns the run's index, or -1 when
-// nothing up to M meets; false in `ok` when cancelled.
-std::ptrdiff_t FindSmallest(const DesignEvaluator& ev, Runs& runs, const DesignControl& control,
+// at the target specificity on the way. The run ends are evaluated in
+// blocks on the worker threads, the blocks growing from kFirstBlock to
+// kLastBlock runs whatever the threads, so that the answer is the same for
+// any number of them; a run whose HSe a bound puts below both the target and
+// the best of the blocks before is not evaluated (it can be neither).
+// Returns the run's index, or -1 when nothing up to M meets; false in `ok`
+// when cancelled.
+std::ptrdiff_t FindSmallest(const DesignEvaluator& ev, const std::vector<Run>& runs, const DesignControl& control,
                             DesignAnswer& answer, bool& ok)
 {
-    const std::int64_t total = 2LL * answer.maxSample;
+    constexpr std::size_t kFirstBlock = 16, kLastBlock = 4096;
+    const std::int64_t total = kAnswerStretches * answer.maxSample;
     long double best = -1;
     ok = true;
-    for (std::size_t i = 0; runs.Next(); ++i) {
+    for (std::size_t first = 0, block = kFirstBlock; first < runs.size(); first += block, block = std::min(2 * block, kLastBlock)) {
+        const std::size_t count = std::min(block, runs.size() - first);
+        std::vector<Reach> at(count);
+        std::vector<char> skipped(count, 0);
+        const long double level = std::min<long double>(ev.inputs().targetSens, best);
+        ParallelFor(
+            static_cast<std::int64_t>(count), ThreadCount(control), control,
+            [&](std::int64_t j) {
+                const Run& run = runs[first + static_cast<std::size_t>(j)];
+                if (ev.SurelyBelow(run.end, run.cut, level))
+                    skipped[static_cast<std::size_t>(j)] = 1;
+                else
+                    at[static_cast<std::size_t>(j)] = ev.Sens(run.end, run.cut);
+            },
+            [](std::int64_t) {});
         if (Cancelled(control)) return ok = false, -1;
-        const Run run = runs.all()[i];
-        const Reach last = ev.Sens(run.end, run.cut);
-        if (last.value > best) {
-            best = last.value;
-            answer.best = RowOf(ev, run.end, run.cut, last);
+        for (std::size_t j = 0; j < count; ++j) {
+            if (skipped[j]) continue;
+            const Run& run = runs[first + j];
+            if (at[j].value > best) {
+                best = at[j].value;
+                answer.best = RowOf(ev, run.end, run.cut, at[j]);
+            }
+            if (at[j].reaches) {
+                const std::int32_t n = FirstMeeting(ev, run, run.start);
+                answer.found = true;
+                answer.design = RowOf(ev, n, run.cut, ev.Sens(n, run.cut));
+                return static_cast<std::ptrdiff_t>(first + j);
+            }
         }
-        if (last.reaches) {
-            const std::int32_t n = FirstMeeting(ev, run, run.start);
-            answer.found = true;
-            answer.design = RowOf(ev, n, run.cut, ev.Sens(n, run.cut));
-            return static_cast<std::ptrdiff_t>(i);
-        }
-        Report(control, run.end, total);
+        Report(control, answer.maxSample + runs[first + count - 1].end, total);
     }
     return -1;
 }
 
-// Phase two: every size from m to M meets. The remaining runs are made, the
-// first size of each later run is evaluated on the worker threads, and the
-// runs are read from the last backwards until one does not meet at its start.
-bool FindAllLargerFrom(const DesignEvaluator& ev, Runs& runs, std::size_t designRun, const DesignControl& control,
-                       DesignAnswer& answer)
+// Phase two: every size from m to M meets. The first size of each later run
+// is evaluated on the worker threads, and the runs are read from the last
+// backwards until one does not meet at its start.
+bool FindAllLargerFrom(const DesignEvaluator& ev, const std::vector<Run>& all, std::size_t designRun,
+                       const DesignControl& control, DesignAnswer& answer)
 {
-    const std::int64_t total = 2LL * answer.maxSample;
-    while (runs.Next()) {
-        if (Cancelled(control)) return false;
-        Report(control, runs.all().back().end, total);
-    }
-    const std::vector<Run>& all = runs.all();
+    const std::int64_t total = kAnswerStretches * answer.maxSample;
     const std::size_t later = all.size() - designRun - 1;
     std::vector<char> startMeets(later, 0);
     const Reach lastMeets = ev.Sens(all.back().end, all.back().cut);
@@ -204,7 +174,7 @@ bool FindAllLargerFrom(const DesignEvaluator& ev, Runs& runs, std::size_t design
             startMeets[static_cast<std::size_t>(i)] = meets ? 1 : 0;
         },
         [&](std::int64_t done) {
-            Report(control, answer.maxSample + done * answer.maxSample / std::max<std::int64_t>(1, later), total);
+            Report(control, 2 * answer.maxSample + done * answer.maxSample / std::max<std::int64_t>(1, later), total);
         });
     if (Cancelled(control)) return false;
     answer.complete = true;
@@ -230,28 +200,31 @@ std::optional<DesignAnswer> FindDesign(const DesignInputs& in, const DesignContr
     DesignAnswer answer;
     answer.maxSample = EffectiveMaxSample(in);
     answer.figures = ev.figures();
-    Runs runs(ev, answer.maxSample);
+    const std::optional<std::vector<Run>> runs = AllRuns(ev, answer.maxSample, control, kAnswerStretches);
+    if (!runs) return std::nullopt;
     bool ok = true;
-    const std::ptrdiff_t designRun = FindSmallest(ev, runs, control, answer, ok);
+    const std::ptrdiff_t designRun = FindSmallest(ev, *runs, control, answer, ok);
     if (!ok) return std::nullopt;
     if (designRun < 0) {
         answer.complete = true;
         return answer;
     }
     if (control.firstAnswer) control.firstAnswer(answer);
-    if (!FindAllLargerFrom(ev, runs, static_cast<std::size_t>(designRun), control, answer)) return std::nullopt;
+    if (!FindAllLargerFrom(ev, *runs, static_cast<std::size_t>(designRun), control, answer)) return std::nullopt;
     return answer;
 }
 
 namespace {
 
 // The rows of the given sizes (n and c(n) filled in), evaluated on the
-// worker threads; false when cancelled.
-bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, const DesignControl& control)
+// worker threads, the second stretch of the progress; false when cancelled.
+bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, std::int32_t maxSample,
+                  const DesignControl& control)
 {
-    const auto total = static_cast<std::int64_t>(rows.size());
+    const auto count = static_cast<std::int64_t>(rows.size());
+    const std::int64_t total = kTableStretches * maxSample;
     ParallelFor(
-        total, ThreadCount(control), control,
+        count, ThreadCount(control), control,
         [&](std::int64_t i) {
             DesignRow& row = rows[static_cast<std::size_t>(i)];
             const Reach sens = ev.Sens(row.sampleSize, row.cutPoint);
@@ -259,16 +232,8 @@ bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, const
             row.hspec = static_cast<double>(ev.Hsp(row.sampleSize, row.cutPoint));
             row.meets = sens.reaches;
         },
-        [&](std::int64_t done) { Report(control, done, total); });
+        [&](std::int64_t done) { Report(control, maxSample + done * maxSample / count, total); });
     return !Cancelled(control);
-}
-
-// Every run of equal c(n) up to M; false when cancelled.
-bool AllRuns(Runs& runs, const DesignControl& control)
-{
-    while (runs.Next())
-        if (Cancelled(control)) return false;
-    return true;
 }
 
 }  // namespace
@@ -276,26 +241,26 @@ bool AllRuns(Runs& runs, const DesignControl& control)
 std::optional<std::vector<DesignRow>> DesignTable(const DesignInputs& in, const DesignControl& control)
 {
     const DesignEvaluator ev(in);
-    Runs runs(ev, EffectiveMaxSample(in));
-    if (!AllRuns(runs, control)) return std::nullopt;
+    const std::optional<std::vector<Run>> runs = AllRuns(ev, EffectiveMaxSample(in), control, kTableStretches);
+    if (!runs) return std::nullopt;
     std::vector<DesignRow> rows;
-    for (const Run& run : runs.all())
+    for (const Run& run : *runs)
         for (std::int32_t n = run.start; n <= run.end; ++n) rows.push_back({n, run.cut, 0, 0, false});
-    if (!EvaluateRows(ev, rows, control)) return std::nullopt;
+    if (!EvaluateRows(ev, rows, EffectiveMaxSample(in), control)) return std::nullopt;
     return rows;
 }
 
 std::optional<std::vector<DesignRow>> DesignRunEnds(const DesignInputs& in, const DesignControl& control)
 {
     const DesignEvaluator ev(in);
-    Runs runs(ev, EffectiveMaxSample(in));
-    if (!AllRuns(runs, control)) return std::nullopt;
+    const std::optional<std::vector<Run>> runs = AllRuns(ev, EffectiveMaxSample(in), control, kTableStretches);
+    if (!runs) return std::nullopt;
     std::vector<DesignRow> rows;
-    for (const Run& run : runs.all()) {
+    for (const Run& run : *runs) {
         rows.push_back({run.start, run.cut, 0, 0, false});
         if (run.end > run.start) rows.push_back({run.end, run.cut, 0, 0, false});
     }
-    if (!EvaluateRows(ev, rows, control)) return std::nullopt;
+    if (!EvaluateRows(ev, rows, EffectiveMaxSample(in), control)) return std::nullopt;
     return rows;
 }
 
