@@ -90,19 +90,20 @@ void Report(const DesignControl& control, std::int64_t done, std::int64_t total)
     if (control.progress) control.progress({done, total});
 }
 
-// Progress runs over three stretches of M each for the answer (the pass over
-// n, the smallest design, the size from which all larger meet) and two for
-// the table (the pass, the rows).
-constexpr std::int64_t kAnswerStretches = 3, kTableStretches = 2;
+// Progress runs over stretches of M each: for the answer three (the pass
+// over n, the smallest design, the size from which all larger meet); for
+// the table the pass takes an eighth of a stretch (a row is far dearer than
+// a step of the pass) and the rows one.
+constexpr std::int64_t kAnswerStretches = 3;
+constexpr std::int64_t kPassShare = 8;
 
 // The runs of equal c(n) up to M in one pass over n, the first stretch of
-// the progress; std::nullopt when cancelled.
+// the progress (`share` of it counted); std::nullopt when cancelled.
 std::optional<std::vector<Run>> AllRuns(const DesignEvaluator& ev, std::int32_t maxSample,
-                                        const DesignControl& control, std::int64_t stretches)
+                                        const DesignControl& control, std::int64_t total, std::int64_t share = 1)
 {
-    const std::int64_t total = stretches * maxSample;
     return SweepRuns(
-        ev, maxSample, [&] { return Cancelled(control); }, [&](std::int32_t n) { Report(control, n, total); });
+        ev, maxSample, [&] { return Cancelled(control); }, [&](std::int32_t n) { Report(control, n / share, total); });
 }
 
 // Phase one: the runs in order until the first whose last size meets; the
@@ -200,7 +201,7 @@ std::optional<DesignAnswer> FindDesign(const DesignInputs& in, const DesignContr
     DesignAnswer answer;
     answer.maxSample = EffectiveMaxSample(in);
     answer.figures = ev.figures();
-    const std::optional<std::vector<Run>> runs = AllRuns(ev, answer.maxSample, control, kAnswerStretches);
+    const std::optional<std::vector<Run>> runs = AllRuns(ev, answer.maxSample, control, kAnswerStretches * answer.maxSample);
     if (!runs) return std::nullopt;
     bool ok = true;
     const std::ptrdiff_t designRun = FindSmallest(ev, *runs, control, answer, ok);
@@ -216,13 +217,15 @@ std::optional<DesignAnswer> FindDesign(const DesignInputs& in, const DesignContr
 
 namespace {
 
+std::int64_t TableTotal(std::int32_t maxSample) { return maxSample + maxSample / kPassShare; }
+
 // The rows of the given sizes (n and c(n) filled in), evaluated on the
-// worker threads, the second stretch of the progress; false when cancelled.
+// worker threads, the rest of the progress; false when cancelled.
 bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, std::int32_t maxSample,
                   const DesignControl& control)
 {
     const auto count = static_cast<std::int64_t>(rows.size());
-    const std::int64_t total = kTableStretches * maxSample;
+    const std::int64_t total = TableTotal(maxSample), passed = maxSample / kPassShare;
     ParallelFor(
         count, ThreadCount(control), control,
         [&](std::int64_t i) {
@@ -232,7 +235,7 @@ bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, std::
             row.hspec = static_cast<double>(ev.Hsp(row.sampleSize, row.cutPoint));
             row.meets = sens.reaches;
         },
-        [&](std::int64_t done) { Report(control, maxSample + done * maxSample / count, total); });
+        [&](std::int64_t done) { Report(control, passed + done * maxSample / count, total); });
     return !Cancelled(control);
 }
 
@@ -241,7 +244,7 @@ bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, std::
 std::optional<std::vector<DesignRow>> DesignTable(const DesignInputs& in, const DesignControl& control)
 {
     const DesignEvaluator ev(in);
-    const std::optional<std::vector<Run>> runs = AllRuns(ev, EffectiveMaxSample(in), control, kTableStretches);
+    const std::optional<std::vector<Run>> runs = AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare);
     if (!runs) return std::nullopt;
     std::vector<DesignRow> rows;
     for (const Run& run : *runs)
@@ -253,7 +256,7 @@ std::optional<std::vector<DesignRow>> DesignTable(const DesignInputs& in, const 
 std::optional<std::vector<DesignRow>> DesignRunEnds(const DesignInputs& in, const DesignControl& control)
 {
     const DesignEvaluator ev(in);
-    const std::optional<std::vector<Run>> runs = AllRuns(ev, EffectiveMaxSample(in), control, kTableStretches);
+    const std::optional<std::vector<Run>> runs = AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare);
     if (!runs) return std::nullopt;
     std::vector<DesignRow> rows;
     for (const Run& run : *runs) {
