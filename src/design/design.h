@@ -129,6 +129,10 @@ struct DesignControl {
     std::function<void(const DesignAnswer&)> firstAnswer;
 };
 
+// The threads a search uses when DesignControl::threads is 0: every CPU the
+// process may run on.
+unsigned DefaultThreads();
+
 // The answer; std::nullopt only when cancelled. The inputs must pass
 // CheckInputs.
 std::optional<DesignAnswer> FindDesign(const DesignInputs& in, const DesignControl& control = {});

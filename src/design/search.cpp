@@ -83,6 +83,8 @@ DesignRow RowOf(const DesignEvaluator& ev, std::int32_t n, std::int32_t cut, con
 
 }  // namespace
 
+unsigned DefaultThreads() { return ThreadCount({}); }
+
 namespace {
 
 void Report(const DesignControl& control, std::int64_t done, std::int64_t total)
