@@ -11,9 +11,6 @@ constexpr long double kUnit = std::numeric_limits<long double>::epsilon() / 2;  
 // Slack on every first-order bound: the products of the (1 + d) factors
 // differ from 1 + sum d by far less than this part.
 constexpr long double kSlack = 1 + 1e-6L;
-// The row's own bound: (7 w + 1) u + 2 kCutoff for widths w below 2.6 10^5
-// (a row of a million draws at one half is some 10^4 wide).
-constexpr long double kRowBound = 1e-13L;
 constexpr std::int32_t kAnchorSteps = 4096;
 constexpr long double kMaxCarriedError = 1e-14L;
 constexpr std::int32_t kRetrySteps = 64;     // after a row whose window misses k
@@ -102,33 +99,130 @@ bool SpecReaches(const DesignEvaluator& ev, const CarriedTail& tail, std::int32_
 
 }  // namespace
 
-std::optional<std::vector<Run>> SweepRuns(const DesignEvaluator& ev, std::int32_t maxSample,
-                                          const std::function<bool()>& cancelled,
-                                          const std::function<void(std::int32_t)>& progress)
+namespace {
+
+// The exact model's HSe(n, c) from the free law's tail carried at
+// (n + back, c - 1), back 0 or 1; see SweepRuns.
+class ExactEstimate {
+public:
+    explicit ExactEstimate(const DesignEvaluator& ev) : ev_(ev)
+    {
+        const DesignInputs& in = ev.inputs();
+        usable_ = in.model == Model::Exact && ev.figures().infected <= in.herd;
+        rows_.resize(kMaxEstimatedInfected + 1);
+        PmfRow<long double> row;
+        for (std::int32_t y = 0; y <= kMaxEstimatedInfected; ++y) {
+            row.Binomial(y, static_cast<long double>(in.sens));
+            for (std::int32_t j = 0; j <= y; ++j) rows_[static_cast<std::size_t>(y)].push_back(row.Term(j));
+        }
+    }
+
+    RunEstimate At(const CarriedTail& free, std::int32_t back) const;
+
+private:
+    const DesignEvaluator& ev_;
+    bool usable_ = false;
+    std::vector<std::vector<long double>> rows_;  // P(Bin(y, Se) = j)
+};
+
+RunEstimate ExactEstimate::At(const CarriedTail& free, std::int32_t back) const
 {
-    std::vector<Run> runs;
+    const std::int32_t n = free.n() - back, c = free.k() + 1;
+    if (!usable_ || !free.Valid() || n < 1) return {};
+    thread_local PmfRow<long double> infected;
+    infected.Hypergeometric(ev_.inputs().herd, ev_.figures().infected, n);
+    const std::int32_t ylo = infected.lo(), yhi = infected.hi();
+    if (yhi > kMaxEstimatedInfected) return {};
+    const long double q = ev_.figures().falsePositive;
+    // T(m, j) for j = c - yhi - 1 .. c - 1 at index j - (c - yhi - 1), and
+    // U(m, t) for t = c - yhi .. c at index t - (c - yhi), at m = n + back.
+    const std::int32_t w = yhi + 1, jlo = c - yhi - 1;
+    std::vector<long double> T(static_cast<std::size_t>(w + 1)), U(static_cast<std::size_t>(w + 1));
+    std::int32_t m = free.n();
+    T[static_cast<std::size_t>(yhi)] = free.Term();
+    for (std::int32_t j = c - 1; j > jlo; --j) {  // T(m, j - 1) from T(m, j)
+        const long double t = T[static_cast<std::size_t>(j - jlo)];
+        T[static_cast<std::size_t>(j - 1 - jlo)] = j - 1 < 0 ? 0 : t * (j * (1 - q)) / ((m - j + 1) * q);
+    }
+    U[static_cast<std::size_t>(yhi)] = 1 - free.Lower();
+    for (std::int32_t t = c - 1; t >= c - yhi; --t)
+        U[static_cast<std::size_t>(t - (c - yhi))] = t <= 0 ? 1 : U[static_cast<std::size_t>(t + 1 - (c - yhi))] + T[static_cast<std::size_t>(t - jlo)];
+    long double total = 0;
+    const auto mix = [&](std::int32_t y) {  // the infected count y = n - m
+        long double inner = 0;
+        for (std::int32_t j = 0; j <= y; ++j) inner += rows_[static_cast<std::size_t>(y)][static_cast<std::size_t>(j)] * U[static_cast<std::size_t>(c - j - (c - yhi))];
+        total += infected.Term(y) * inner;
+    };
+    for (;; --m) {
+        if (n - m >= ylo) mix(n - m);
+        if (n - m == yhi || m == 0) break;
+        // One free animal fewer: T first (it feeds U), then U.
+        for (std::int32_t j = jlo; j <= c - 1; ++j) {
+            long double& t = T[static_cast<std::size_t>(j - jlo)];
+            t = j < 0 || j > m - 1 ? 0 : t * (m - j) / (m * (1 - q));
+        }
+        for (std::int32_t t = c - yhi; t <= c; ++t)
+            if (t > 0) U[static_cast<std::size_t>(t - (c - yhi))] -= q * T[static_cast<std::size_t>(t - 1 - jlo)];
+    }
+    // Every value is at most 1 and has passed at most 2 w + 2 steps of four
+    // roundings; the terms' relative errors reach U through at most w + 1
+    // of them each.
+    const long double steps = 2.0L * w + 2;
+    const long double termError = free.TermError() + 8 * steps * kUnit;
+    const long double error = (w + 1) * free.Error() + steps * (w + 1) * (termError + 8 * kUnit);
+    return {total, 2 * error + kRowBound};
+}
+
+}  // namespace
+
+std::optional<Sweep> SweepRuns(const DesignEvaluator& ev, std::int32_t maxSample,
+                               const std::function<bool()>& cancelled,
+                               const std::function<void(std::int32_t)>& progress)
+{
+    Sweep sweep;
     // c(1) is 1 or 2 (n + 1 always reaches); after a run of cut-point c,
     // c(n) = c + 1: the last n failed at c, and c(n) grows by one at most.
     std::int32_t cut = ev.Spec(1, 1).reaches ? 1 : 2, start = 1;
     CarriedTail tail(ev, DesignEvaluator::Herd::Free);
-    tail.Anchor(1, cut - 1);
+    // The infected herd's law where it is a single one.
+    const bool single = ev.inputs().model != Model::Exact;
+    CarriedTail infected(ev, DesignEvaluator::Herd::Infected);
+    const ExactEstimate exact(ev);
+    const auto anchor = [&](std::int32_t n) {
+        tail.Anchor(n, cut - 1);
+        if (single) infected.Anchor(n, cut - 1);
+    };
+    // HSe at (n, cut) with the tails at n; `back` 1 for n - 1 from them.
+    const auto estimate = [&](std::int32_t back) -> RunEstimate {
+        if (!single) return exact.At(tail, back);
+        if (!infected.Valid()) return {};
+        return {1 - infected.Lower(), infected.Error() + kUnit + kRowBound};
+    };
+    anchor(1);
+    RunEstimate last = estimate(0);  // the binomial and hypergeometric estimate at n - 1
     for (std::int32_t n = 2; n <= maxSample; ++n) {
         tail.NextSize();
-        const bool stale = tail.StepsSinceAnchor() >= kAnchorSteps || tail.Error() > kMaxCarriedError;
-        if (tail.Valid() ? stale : tail.StepsSinceAnchor() >= kRetrySteps) tail.Anchor(n, cut - 1);
+        if (single) infected.NextSize();
+        const bool stale = tail.StepsSinceAnchor() >= kAnchorSteps || tail.Error() > kMaxCarriedError ||
+                           (single && infected.Valid() && infected.Error() > kMaxCarriedError);
+        if (tail.Valid() ? stale : tail.StepsSinceAnchor() >= kRetrySteps) anchor(n);
         if (!SpecReaches(ev, tail, n, cut)) {
-            runs.push_back({cut, start, n - 1});
+            sweep.runs.push_back({cut, start, n - 1});
+            sweep.estimates.push_back(single ? last : estimate(1));
             ++cut;
             start = n;
             tail.NextCut();
+            if (single) infected.NextCut();
         }
+        if (single) last = estimate(0);
         if (n % kReportEvery == 0) {
             if (cancelled()) return std::nullopt;
             progress(n);
         }
     }
-    runs.push_back({cut, start, maxSample});
-    return runs;
+    sweep.runs.push_back({cut, start, maxSample});
+    sweep.estimates.push_back(single ? last : estimate(0));
+    return sweep;
 }
 
 }  // namespace pravex::design

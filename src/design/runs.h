@@ -36,6 +36,24 @@ struct Run {
     std::int32_t cut, start, end;
 };
 
+// HSe(end, cut) of a run as the pass carried it: within `error` of the
+// value the evaluator gives (its own bound and the row's included); no
+// estimate where error is negative.
+struct RunEstimate {
+    long double hse = 0;
+    long double error = -1;
+    bool Known() const { return error >= 0; }
+};
+
+struct Sweep {
+    std::vector<Run> runs;
+    std::vector<RunEstimate> estimates;  // one per run
+};
+
+// The row's own bound on its values: (7 w + 1) u + 2 kCutoff for widths w
+// below 2.6 10^5 (a row of a million draws at one half is some 10^4 wide).
+inline constexpr long double kRowBound = 1e-13L;
+
 // P(X <= k) of one law at (n, k), carried; see above.
 class CarriedTail {
 public:
@@ -51,6 +69,7 @@ public:
     long double Term() const { return term_; }
     // A bound on |Lower() - P(X <= k)|.
     long double Error() const { return error_; }
+    long double TermError() const { return termError_; }  // relative
     std::int32_t n() const { return n_; }
     std::int32_t k() const { return k_; }
     std::int32_t StepsSinceAnchor() const { return steps_; }
@@ -65,8 +84,19 @@ private:
 };
 
 // The runs of equal c(n) for n = 1 .. M in order, every decision the
-// evaluator's own; std::nullopt when cancelled. progress(n) now and then.
-std::optional<std::vector<Run>> SweepRuns(const DesignEvaluator& ev, std::int32_t maxSample,
+// evaluator's own, with HSe at each run's end estimated: in the binomial and
+// hypergeometric models from the infected herd's law carried the same way;
+// in the exact model, while the sample can hold at most kMaxEstimatedInfected
+// infected animals, from the free law's carried tail:
+//   HSe(n, c) = sum over y of P(Y = y) sum over j <= y of P(Bin(y, Se) = j) U(n - y, c - j),
+// U(m, t) = P(Bin(m, q) >= t) stepped from U(n, c) = 1 - L by
+//   U(n, t) = U(n, t + 1) + T(n, t),  T(n, t - 1) = T(n, t) t (1 - q) / ((n - t + 1) q),
+//   U(m - 1, t) = U(m, t) - q T(m - 1, t - 1),  T(m - 1, j) = T(m, j) (m - j) / (m (1 - q)),
+// each step's rounding (at most u of a value at most 1, four a step) and
+// the terms' relative errors counted into the estimate's bound.
+// std::nullopt when cancelled. progress(n) now and then.
+inline constexpr std::int32_t kMaxEstimatedInfected = 48;
+std::optional<Sweep> SweepRuns(const DesignEvaluator& ev, std::int32_t maxSample,
                                           const std::function<bool()>& cancelled,
                                           const std::function<void(std::int32_t)>& progress);
 

@@ -13,6 +13,7 @@
 // HSp(n, c) reaching the target, found by doubling steps and bisection. The
 // table evaluates every n instead.
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -101,62 +102,122 @@ constexpr std::int64_t kPassShare = 8;
 
 // The runs of equal c(n) up to M in one pass over n, the first stretch of
 // the progress (`share` of it counted); std::nullopt when cancelled.
-std::optional<std::vector<Run>> AllRuns(const DesignEvaluator& ev, std::int32_t maxSample,
+std::optional<Sweep> AllRuns(const DesignEvaluator& ev, std::int32_t maxSample,
                                         const DesignControl& control, std::int64_t total, std::int64_t share = 1)
 {
     return SweepRuns(
         ev, maxSample, [&] { return Cancelled(control); }, [&](std::int32_t n) { Report(control, n / share, total); });
 }
 
-// Phase one: the runs in order until the first whose last size meets; the
-// smallest design is the first meeting size of that run. Records the best HSe
-// at the target specificity on the way. The run ends are evaluated in
-// blocks on the worker threads, the blocks growing from kFirstBlock to
-// kLastBlock runs whatever the threads, so that the answer is the same for
-// any number of them; a run whose HSe a bound puts below both the target and
-// the best of the blocks before is not evaluated (it can be neither).
-// Returns the run's index, or -1 when nothing up to M meets; false in `ok`
-// when cancelled.
-std::ptrdiff_t FindSmallest(const DesignEvaluator& ev, const std::vector<Run>& runs, const DesignControl& control,
-                            DesignAnswer& answer, bool& ok)
+// What phase one knows of a run's end: HSe evaluated, or estimated, or
+// bounded by Chernoff.
+struct EndState {
+    std::optional<Reach> exact;
+    long double upper = 1, lower = 0;  // bounds on the evaluated HSe
+};
+
+// Phase one, part one: the first run whose last size meets. A run whose
+// estimate lies clearly on one side of the target (beyond its bound and the
+// tie width) is decided by it; a run without an estimate that a Chernoff
+// bound puts clearly below the target fails; the others are evaluated, in
+// blocks on the worker threads (growing from kFirstBlock to kLastBlock runs
+// whatever the threads). Returns the index, or the number of runs when none
+// meets; std::nullopt when cancelled.
+std::optional<std::size_t> FirstMeetingRun(const DesignEvaluator& ev, const Sweep& sweep, std::vector<EndState>& ends,
+                                           const DesignControl& control, std::int32_t maxSample)
 {
     constexpr std::size_t kFirstBlock = 16, kLastBlock = 4096;
-    const std::int64_t total = kAnswerStretches * answer.maxSample;
-    long double best = -1;
-    ok = true;
-    for (std::size_t first = 0, block = kFirstBlock; first < runs.size(); first += block, block = std::min(2 * block, kLastBlock)) {
+    const std::vector<Run>& runs = sweep.runs;
+    const long double target = ev.inputs().targetSens;
+    for (std::size_t first = 0, block = kFirstBlock; first < runs.size();
+         first += block, block = std::min(2 * block, kLastBlock)) {
         const std::size_t count = std::min(block, runs.size() - first);
-        std::vector<Reach> at(count);
-        std::vector<char> skipped(count, 0);
-        const long double level = std::min<long double>(ev.inputs().targetSens, best);
+        std::vector<char> decided(count, 0);  // 1 fails, 2 meets
+        std::vector<std::size_t> open;
+        for (std::size_t j = 0; j < count; ++j) {
+            const RunEstimate& e = sweep.estimates[first + j];
+            EndState& end = ends[first + j];
+            const Run& run = runs[first + j];
+            if (e.Known()) {
+                end.upper = e.hse + e.error;
+                end.lower = e.hse - e.error;
+                const long double margin = e.error + kTieWidth;
+                if (target < 1 && std::fabs(e.hse - target) > margin) {
+                    decided[j] = e.hse > target ? 2 : 1;
+                    if (decided[j] == 1) continue;
+                }
+            } else if (ev.SurelyBelow(run.end, run.cut, target)) {
+                decided[j] = 1;
+                continue;
+            }
+            open.push_back(j);  // evaluated: undecided, or meets and so needed
+        }
         ParallelFor(
-            static_cast<std::int64_t>(count), ThreadCount(control), control,
-            [&](std::int64_t j) {
-                const Run& run = runs[first + static_cast<std::size_t>(j)];
-                if (ev.SurelyBelow(run.end, run.cut, level))
-                    skipped[static_cast<std::size_t>(j)] = 1;
-                else
-                    at[static_cast<std::size_t>(j)] = ev.Sens(run.end, run.cut);
+            static_cast<std::int64_t>(open.size()), ThreadCount(control), control,
+            [&](std::int64_t i) {
+                const std::size_t j = first + open[static_cast<std::size_t>(i)];
+                ends[j].exact = ev.Sens(runs[j].end, runs[j].cut);
             },
             [](std::int64_t) {});
-        if (Cancelled(control)) return ok = false, -1;
-        for (std::size_t j = 0; j < count; ++j) {
-            if (skipped[j]) continue;
-            const Run& run = runs[first + j];
-            if (at[j].value > best) {
-                best = at[j].value;
-                answer.best = RowOf(ev, run.end, run.cut, at[j]);
-            }
-            if (at[j].reaches) {
-                const std::int32_t n = FirstMeeting(ev, run, run.start);
-                answer.found = true;
-                answer.design = RowOf(ev, n, run.cut, ev.Sens(n, run.cut));
-                return static_cast<std::ptrdiff_t>(first + j);
-            }
-        }
-        Report(control, answer.maxSample + runs[first + count - 1].end, total);
+        if (Cancelled(control)) return std::nullopt;
+        for (std::size_t j = 0; j < count; ++j)
+            if (decided[j] != 1 && ends[first + j].exact->reaches) return first + j;
+        Report(control, maxSample + runs[first + count - 1].end, kAnswerStretches * maxSample);
     }
-    return -1;
+    return runs.size();
+}
+
+// Phase one, part two: the best HSe over the runs up to `last` (the
+// smallest n where several are equal). Only a run whose upper bound reaches
+// the largest lower bound among them can be it; those are evaluated on the
+// worker threads. false when cancelled.
+bool BestUpTo(const DesignEvaluator& ev, const Sweep& sweep, std::vector<EndState>& ends, std::size_t last,
+              const DesignControl& control, DesignAnswer& answer)
+{
+    long double floor = -1;
+    for (std::size_t i = 0; i <= last; ++i)
+        floor = std::max(floor, ends[i].exact ? ends[i].exact->value : ends[i].lower);
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i <= last; ++i) {
+        const EndState& end = ends[i];
+        if (end.exact || end.upper < floor) continue;
+        const Run& run = sweep.runs[i];
+        if (!sweep.estimates[i].Known() && floor > 0 && ev.SurelyBelow(run.end, run.cut, floor)) continue;
+        open.push_back(i);
+    }
+    ParallelFor(
+        static_cast<std::int64_t>(open.size()), ThreadCount(control), control,
+        [&](std::int64_t k) {
+            const std::size_t i = open[static_cast<std::size_t>(k)];
+            ends[i].exact = ev.Sens(sweep.runs[i].end, sweep.runs[i].cut);
+        },
+        [](std::int64_t) {});
+    if (Cancelled(control)) return false;
+    long double best = -1;
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (!ends[i].exact || ends[i].exact->value <= best) continue;
+        best = ends[i].exact->value;
+        answer.best = RowOf(ev, sweep.runs[i].end, sweep.runs[i].cut, *ends[i].exact);
+    }
+    return true;
+}
+
+// Phase one: the runs in order until the first whose last size meets; the
+// smallest design is the first meeting size of that run, and the best HSe at
+// the target specificity is recorded up to it. Returns the run's index, or
+// -1 when nothing up to M meets; false in `ok` when cancelled.
+std::ptrdiff_t FindSmallest(const DesignEvaluator& ev, const Sweep& sweep, const DesignControl& control,
+                            DesignAnswer& answer, bool& ok)
+{
+    std::vector<EndState> ends(sweep.runs.size());
+    const std::optional<std::size_t> meeting = FirstMeetingRun(ev, sweep, ends, control, answer.maxSample);
+    ok = meeting && BestUpTo(ev, sweep, ends, std::min(*meeting, sweep.runs.size() - 1), control, answer);
+    if (!ok || *meeting == sweep.runs.size()) return -1;
+    const Run& run = sweep.runs[*meeting];
+    const std::int32_t n = FirstMeeting(ev, run, run.start);
+    answer.found = true;
+    answer.design = RowOf(ev, n, run.cut, ev.Sens(n, run.cut));
+    return static_cast<std::ptrdiff_t>(*meeting);
 }
 
 // Phase two: every size from m to M meets. The first size of each later run
@@ -203,10 +264,11 @@ std::optional<DesignAnswer> FindDesign(const DesignInputs& in, const DesignContr
     DesignAnswer answer;
     answer.maxSample = EffectiveMaxSample(in);
     answer.figures = ev.figures();
-    const std::optional<std::vector<Run>> runs = AllRuns(ev, answer.maxSample, control, kAnswerStretches * answer.maxSample);
-    if (!runs) return std::nullopt;
+    const std::optional<Sweep> sweep = AllRuns(ev, answer.maxSample, control, kAnswerStretches * answer.maxSample);
+    if (!sweep) return std::nullopt;
+    const std::vector<Run>* runs = &sweep->runs;
     bool ok = true;
-    const std::ptrdiff_t designRun = FindSmallest(ev, *runs, control, answer, ok);
+    const std::ptrdiff_t designRun = FindSmallest(ev, *sweep, control, answer, ok);
     if (!ok) return std::nullopt;
     if (designRun < 0) {
         answer.complete = true;
@@ -246,10 +308,11 @@ bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, std::
 std::optional<std::vector<DesignRow>> DesignTable(const DesignInputs& in, const DesignControl& control)
 {
     const DesignEvaluator ev(in);
-    const std::optional<std::vector<Run>> runs = AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare);
-    if (!runs) return std::nullopt;
+    const std::optional<Sweep> sweep =
+        AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare);
+    if (!sweep) return std::nullopt;
     std::vector<DesignRow> rows;
-    for (const Run& run : *runs)
+    for (const Run& run : sweep->runs)
         for (std::int32_t n = run.start; n <= run.end; ++n) rows.push_back({n, run.cut, 0, 0, false});
     if (!EvaluateRows(ev, rows, EffectiveMaxSample(in), control)) return std::nullopt;
     return rows;
@@ -258,10 +321,11 @@ std::optional<std::vector<DesignRow>> DesignTable(const DesignInputs& in, const 
 std::optional<std::vector<DesignRow>> DesignRunEnds(const DesignInputs& in, const DesignControl& control)
 {
     const DesignEvaluator ev(in);
-    const std::optional<std::vector<Run>> runs = AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare);
-    if (!runs) return std::nullopt;
+    const std::optional<Sweep> sweep =
+        AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare);
+    if (!sweep) return std::nullopt;
     std::vector<DesignRow> rows;
-    for (const Run& run : *runs) {
+    for (const Run& run : sweep->runs) {
         rows.push_back({run.start, run.cut, 0, 0, false});
         if (run.end > run.start) rows.push_back({run.end, run.cut, 0, 0, false});
     }
