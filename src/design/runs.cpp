@@ -99,36 +99,26 @@ bool SpecReaches(const DesignEvaluator& ev, const CarriedTail& tail, std::int32_
 
 }  // namespace
 
-namespace {
 
-// The exact model's HSe(n, c) from the free law's tail carried at
-// (n + back, c - 1), back 0 or 1; see SweepRuns.
-class ExactEstimate {
-public:
-    explicit ExactEstimate(const DesignEvaluator& ev) : ev_(ev)
-    {
-        const DesignInputs& in = ev.inputs();
-        usable_ = in.model == Model::Exact && ev.figures().infected <= in.herd;
-        rows_.resize(kMaxEstimatedInfected + 1);
-        PmfRow<long double> row;
-        for (std::int32_t y = 0; y <= kMaxEstimatedInfected; ++y) {
-            row.Binomial(y, static_cast<long double>(in.sens));
-            for (std::int32_t j = 0; j <= y; ++j) rows_[static_cast<std::size_t>(y)].push_back(row.Term(j));
-        }
+ExactEstimate::ExactEstimate(const DesignEvaluator& ev) : ev_(ev)
+{
+    const DesignInputs& in = ev.inputs();
+    usable_ = in.model == Model::Exact;
+    rows_.resize(kMaxEstimatedInfected + 1);
+    PmfRow<long double> row;
+    for (std::int32_t y = 0; y <= kMaxEstimatedInfected; ++y) {
+        row.Binomial(y, static_cast<long double>(in.sens));
+        for (std::int32_t j = 0; j <= y; ++j) rows_[static_cast<std::size_t>(y)].push_back(row.Term(j));
     }
-
-    RunEstimate At(const CarriedTail& free, std::int32_t back) const;
-
-private:
-    const DesignEvaluator& ev_;
-    bool usable_ = false;
-    std::vector<std::vector<long double>> rows_;  // P(Bin(y, Se) = j)
-};
+}
 
 RunEstimate ExactEstimate::At(const CarriedTail& free, std::int32_t back) const
 {
     const std::int32_t n = free.n() - back, c = free.k() + 1;
     if (!usable_ || !free.Valid() || n < 1) return {};
+    // The row's top lies above the mean n d / N: no need to build it to see.
+    const std::int64_t d = ev_.figures().infected, N = ev_.inputs().herd;
+    if (d > kMaxEstimatedInfected && n * d > kMaxEstimatedInfected * N) return {};
     thread_local PmfRow<long double> infected;
     infected.Hypergeometric(ev_.inputs().herd, ev_.figures().infected, n);
     const std::int32_t ylo = infected.lo(), yhi = infected.hi();
@@ -157,9 +147,10 @@ RunEstimate ExactEstimate::At(const CarriedTail& free, std::int32_t back) const
         if (n - m >= ylo) mix(n - m);
         if (n - m == yhi || m == 0) break;
         // One free animal fewer: T first (it feeds U), then U.
+        const long double inverse = 1 / (m * (1 - q));
         for (std::int32_t j = jlo; j <= c - 1; ++j) {
             long double& t = T[static_cast<std::size_t>(j - jlo)];
-            t = j < 0 || j > m - 1 ? 0 : t * (m - j) / (m * (1 - q));
+            t = j < 0 || j > m - 1 ? 0 : t * (static_cast<long double>(m - j) * inverse);
         }
         for (std::int32_t t = c - yhi; t <= c; ++t)
             if (t > 0) U[static_cast<std::size_t>(t - (c - yhi))] -= q * T[static_cast<std::size_t>(t - 1 - jlo)];
@@ -173,7 +164,6 @@ RunEstimate ExactEstimate::At(const CarriedTail& free, std::int32_t back) const
     return {total, 2 * error + kRowBound};
 }
 
-}  // namespace
 
 std::optional<Sweep> SweepRuns(const DesignEvaluator& ev, std::int32_t maxSample,
                                const std::function<bool()>& cancelled,
@@ -187,19 +177,23 @@ std::optional<Sweep> SweepRuns(const DesignEvaluator& ev, std::int32_t maxSample
     // The infected herd's law where it is a single one.
     const bool single = ev.inputs().model != Model::Exact;
     CarriedTail infected(ev, DesignEvaluator::Herd::Infected);
-    const ExactEstimate exact(ev);
     const auto anchor = [&](std::int32_t n) {
         tail.Anchor(n, cut - 1);
         if (single) infected.Anchor(n, cut - 1);
     };
-    // HSe at (n, cut) with the tails at n; `back` 1 for n - 1 from them.
+    // HSe at (n, cut) with the tails at n (single laws), or the free tail
+    // kept for ExactEstimate (`back` 1 for n - 1 from it).
     const auto estimate = [&](std::int32_t back) -> RunEstimate {
-        if (!single) return exact.At(tail, back);
+        if (!single) {
+            sweep.freeTails.push_back(tail);
+            sweep.backs.push_back(static_cast<std::int8_t>(back));
+            return {};
+        }
         if (!infected.Valid()) return {};
         return {1 - infected.Lower(), infected.Error() + kUnit + kRowBound};
     };
     anchor(1);
-    RunEstimate last = estimate(0);  // the binomial and hypergeometric estimate at n - 1
+    RunEstimate last = single ? estimate(0) : RunEstimate{};  // the single law's estimate at n - 1
     for (std::int32_t n = 2; n <= maxSample; ++n) {
         tail.NextSize();
         if (single) infected.NextSize();

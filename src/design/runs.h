@@ -45,14 +45,11 @@ struct RunEstimate {
     bool Known() const { return error >= 0; }
 };
 
-struct Sweep {
-    std::vector<Run> runs;
-    std::vector<RunEstimate> estimates;  // one per run
-};
 
 // The row's own bound on its values: (7 w + 1) u + 2 kCutoff for widths w
 // below 2.6 10^5 (a row of a million draws at one half is some 10^4 wide).
 inline constexpr long double kRowBound = 1e-13L;
+inline constexpr std::int32_t kMaxEstimatedInfected = 48;
 
 // P(X <= k) of one law at (n, k), carried; see above.
 class CarriedTail {
@@ -83,6 +80,30 @@ private:
     bool valid_ = false;
 };
 
+struct Sweep {
+    std::vector<Run> runs;
+    std::vector<RunEstimate> estimates;  // one per run
+    // Exact model: the free tail at each run's end (at end + backs[i]), for
+    // ExactEstimate to estimate on the worker threads.
+    std::vector<CarriedTail> freeTails;
+    std::vector<std::int8_t> backs;
+};
+
+// The exact model's HSe(n, c) from the free law's tail carried at
+// (n + back, c - 1), back 0 or 1 (see SweepRuns); no estimate where the
+// sample can hold more than kMaxEstimatedInfected infected animals. Safe
+// from several threads at once.
+class ExactEstimate {
+public:
+    explicit ExactEstimate(const DesignEvaluator& ev);
+    RunEstimate At(const CarriedTail& free, std::int32_t back) const;
+
+private:
+    const DesignEvaluator& ev_;
+    bool usable_ = false;
+    std::vector<std::vector<long double>> rows_;  // P(Bin(y, Se) = j)
+};
+
 // The runs of equal c(n) for n = 1 .. M in order, every decision the
 // evaluator's own, with HSe at each run's end estimated: in the binomial and
 // hypergeometric models from the infected herd's law carried the same way;
@@ -95,7 +116,6 @@ private:
 // each step's rounding (at most u of a value at most 1, four a step) and
 // the terms' relative errors counted into the estimate's bound.
 // std::nullopt when cancelled. progress(n) now and then.
-inline constexpr std::int32_t kMaxEstimatedInfected = 48;
 std::optional<Sweep> SweepRuns(const DesignEvaluator& ev, std::int32_t maxSample,
                                           const std::function<bool()>& cancelled,
                                           const std::function<void(std::int32_t)>& progress);

@@ -101,12 +101,25 @@ constexpr std::int64_t kAnswerStretches = 3;
 constexpr std::int64_t kPassShare = 8;
 
 // The runs of equal c(n) up to M in one pass over n, the first stretch of
-// the progress (`share` of it counted); std::nullopt when cancelled.
+// the progress (`share` of it counted), and the exact model's estimates at
+// their ends on the worker threads where asked; std::nullopt when cancelled.
 std::optional<Sweep> AllRuns(const DesignEvaluator& ev, std::int32_t maxSample,
-                                        const DesignControl& control, std::int64_t total, std::int64_t share = 1)
+                            const DesignControl& control, std::int64_t total, std::int64_t share = 1,
+                            bool estimate = true)
 {
-    return SweepRuns(
+    std::optional<Sweep> sweep = SweepRuns(
         ev, maxSample, [&] { return Cancelled(control); }, [&](std::int32_t n) { Report(control, n / share, total); });
+    if (!sweep || !estimate || sweep->freeTails.empty()) return sweep;
+    const ExactEstimate exact(ev);
+    ParallelFor(
+        static_cast<std::int64_t>(sweep->runs.size()), ThreadCount(control), control,
+        [&](std::int64_t i) {
+            const auto k = static_cast<std::size_t>(i);
+            sweep->estimates[k] = exact.At(sweep->freeTails[k], sweep->backs[k]);
+        },
+        [](std::int64_t) {});
+    if (Cancelled(control)) return std::nullopt;
+    return sweep;
 }
 
 // What phase one knows of a run's end: HSe evaluated, or estimated, or
@@ -309,7 +322,7 @@ std::optional<std::vector<DesignRow>> DesignTable(const DesignInputs& in, const 
 {
     const DesignEvaluator ev(in);
     const std::optional<Sweep> sweep =
-        AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare);
+        AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare, false);
     if (!sweep) return std::nullopt;
     std::vector<DesignRow> rows;
     for (const Run& run : sweep->runs)
@@ -322,7 +335,7 @@ std::optional<std::vector<DesignRow>> DesignRunEnds(const DesignInputs& in, cons
 {
     const DesignEvaluator ev(in);
     const std::optional<Sweep> sweep =
-        AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare);
+        AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare, false);
     if (!sweep) return std::nullopt;
     std::vector<DesignRow> rows;
     for (const Run& run : sweep->runs) {
