@@ -5,13 +5,21 @@
 // 1 .. M fall into runs of equal c(n), one run for each cut-point from c(1) to
 // c(M). Within a run the cut-point is fixed and HSe grows with n in all three
 // models, so the run's first size that meets is found by bisection and every
-// later size of the run meets too. The smallest design lies in the first run
-// whose last size meets; the size from which all larger meet is found from
-// the last run backwards, with each run's first size evaluated on the worker
-// threads (or taken as meeting where a Chernoff bound already proves it). The
-// run ends come from HSp alone: the last n of a run is the largest with
-// HSp(n, c) reaching the target, found by doubling steps and bisection. The
-// table evaluates every n instead.
+// later size of the run meets too. The runs come from one pass over n
+// (runs.h) that carries HSp's tail from size to size at a cost that does not
+// grow with n, and decides each size from it with a bound on its error (the
+// rows only near a tie, so every decision is the rows' own); the pass also
+// estimates HSe at each run's end, with its bound, where the model allows.
+// The smallest design lies in the first run whose last size meets: the
+// estimates (or a Chernoff bound) settle the hopeless runs, and only the
+// undecided are evaluated, in blocks on the worker threads; the best HSe
+// when nothing meets is evaluated only at the runs whose bounds reach the
+// largest lower bound. The size from which all larger meet is found from the
+// last run backwards, with each run's first size evaluated on the worker
+// threads (or taken as meeting where a Chernoff bound already proves it).
+// The table evaluates every n instead. Every value shown, the search's, the
+// table's and the chart's alike, comes from the evaluator at its (n, c), so
+// they are the same bits whatever the path and the threads.
 #include <algorithm>
 #include <cmath>
 #include <atomic>
