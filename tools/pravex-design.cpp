@@ -2,6 +2,8 @@
 // and specificity, for plans and scripts.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <charconv>
 #include <iostream>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "atomicfile.h"
 #include "design.h"
 #include "optionvalues.h"
+#include "progressline.h"
 #include "standardoutput.h"
 
 #ifndef PRAVEX_VERSION
@@ -170,11 +173,20 @@ std::string Wrapped(const std::string& text)
     return out + line + "\n";
 }
 
+// "pravex-design: 42% done": the share of the finder's work.
+std::string ProgressText(const DesignProgress& p)
+{
+    const std::int64_t percent = p.total > 0 ? p.done * 100 / p.total : 0;
+    return std::string(kProgram) + ": " + std::to_string(percent) + "% done";
+}
+
 // The whole output and whether a design was found.
 std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& t)
 {
     DesignControl control;
     control.threads = t.threads;
+    ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
+    control.progress = [&line](const DesignProgress& p) { line.Show(ProgressText(p)); };
     if (t.table) {
         const auto rows = DesignTable(in, control);
         std::string out = t.format == "csv" ? DesignTableCsvHeader() : DesignTableTextHeader();

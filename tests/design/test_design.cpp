@@ -15,6 +15,7 @@
 #include "design.h"
 #include "testsupport.h"
 #include "evaluator.h"
+#include "runs.h"
 #include "probability.h"
 #include "section.h"
 #include "testsupport.h"
@@ -170,6 +171,20 @@ const DesignCase kCases[] = {
     {"binomial near n = 100,000", Inputs(Model::Binomial, 0.9, 0.999, 0, 0.0004, 100'000), 97953, 115, std::nullopt},
     {"herd of 1,000,000, hypergeometric", Inputs(Model::Hypergeometric, 0.9, 0.99, 1'000'000, 0.01), 1904, 27, 2087},
     {"binomial, low prevalence", Inputs(Model::Binomial, 0.9, 0.99, 0, 0.05), 166, 5, 166},
+    // Specificity 0.5 in a herd of 3000 with 900 infected: the exact model
+    // summed over the herd's reactors, cut-points close together.
+    {"Sp 0.5, exact, by the herd's reactors", Inputs(Model::Exact, 0.9, 0.5, 3000, 0.3, 300), 188, 106, 197},
+    // Cut-points a size or two apart, where the pass over n carries the
+    // tails and phase one decides from its estimates: each model meeting and
+    // not, the exact model with one infected animal in a herd of 100,000.
+    {"Sp 0.5, binomial, estimated", Inputs(Model::Binomial, 0.9, 0.5, 0, 0.2, 600), 423, 229, 438},
+    {"Sp 0.5, binomial, none meets", Inputs(Model::Binomial, 0.9, 0.5, 0, 0.05, 600), 0, 0, std::nullopt},
+    {"Sp 0.5, hypergeometric, estimated", Inputs(Model::Hypergeometric, 0.9, 0.5, 5000, 0.2, 800), 395, 214, 401},
+    {"Sp 0.5, hypergeometric, none meets", Inputs(Model::Hypergeometric, 0.9, 0.5, 5000, 0.1, 800), 0, 0,
+     std::nullopt},
+    {"exact, 40 infected, estimated", Inputs(Model::Exact, 1.0, 0.9, 1000, 0.04), 775, 92, 806},
+    {"Sp 0.5, exact, one infected in 100,000", Inputs(Model::Exact, 0.9, 0.5, 100'000, 0.00001, 400), 0, 0,
+     std::nullopt},
 };
 
 void PrintTo(const DesignCase& c, std::ostream* os) { *os << c.what; }
@@ -725,6 +740,41 @@ TEST(DesignText, TheTablesValuesAgreeWithTheirVerdicts)
     EXPECT_EQ(DesignTableTextRow(first, tie),
               "          1          1    0.160000000000    0.900000000000              1\n");
     EXPECT_EQ(DesignTableCsvRow(first), "1,1,0.15999999999999998,0.90000000000000002,1\n");
+// The tail carried over n and k stays within its stated bound of Boost.Math's
+// (and so decides as the rows do): the binomial and hypergeometric free
+// laws at specificity 0.5 and 0.99, walked as the pass walks them (k = c(n) - 1)
+// over thousands of sizes without a fresh row.
+TEST(Design, TheCarriedTailStaysWithinItsBound)
+{
+    for (const DesignInputs& in : {Inputs(Model::Binomial, 0.9, 0.5, 0, 0.01, 6000),
+                                   Inputs(Model::Hypergeometric, 0.9, 0.5, 20'000, 0.01, 6000),
+                                   Inputs(Model::Binomial, 0.9, 0.99, 0, 0.01, 6000),
+                                   Inputs(Model::Hypergeometric, 0.9, 0.99, 20'000, 0.01, 6000)}) {
+        const DesignEvaluator ev(in);
+        const HerdFigures f = ev.figures();
+        pravex::design::CarriedTail tail(ev, DesignEvaluator::Herd::Free);
+        int k = 0, checked = 0;
+        ASSERT_TRUE(tail.Anchor(1, k));
+        for (int n = 2; n <= 6000; ++n) {
+            tail.NextSize();
+            const auto lower = [&](int kk) {
+                return in.model == Model::Hypergeometric ? HypergeometricLower(in.herd, f.freePositives, n, kk)
+                                                         : 1 - BinomialUpper(n, f.falsePositive, kk + 1);
+            };
+            if (ev.Hsp(n, k + 1) < in.targetSpec) {  // c(n) by the rows, as the pass follows it
+                ++k;
+                tail.NextCut();
+            }
+            ASSERT_TRUE(tail.Valid()) << n;
+            if (n % 97 != 0) continue;
+            ++checked;
+            // Boost.Math's own error, some 1e-15, beside the stated bound.
+            ASSERT_LE(std::fabs(tail.Lower() - lower(k)), tail.Error() + 1e-14L)
+                << ModelName(in.model) << " n " << n << " k " << k;
+        }
+        EXPECT_LT(tail.Error(), 1e-13L);  // a bound that decides almost everywhere
+        EXPECT_GT(checked, 50);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScatterSeries>
@@ -20,7 +21,11 @@
 #include <QSvgRenderer>
 #include <QTabWidget>
 
+#include <QThread>
+
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "chartview.h"
 #include "design.h"
@@ -173,6 +178,7 @@ private slots:
     void neighbourhoodKeepsToTheReportsRanges();
     void sizeIsRemembered();
     void waitsWhileTheOutputWindowIsOpen();
+    void progressAndCancelWhileTheSearchIsHeld();
 };
 
 // Ctrl+D and Tools > Design a herd test open the one window, its fields
@@ -640,6 +646,59 @@ void TestDesignWindow::waitsWhileTheOutputWindowIsOpen()
     QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, button);
     QVERIFY(WaitFor([w] { return !w->ReportNote->text().isEmpty(); }));
     QCOMPARE(PXIn->StopCut->text(), QStringLiteral("22"));
+}
+
+// A search held on its worker by a latch: nothing shows at once; after half
+// a second the progress it reports and Cancel; Cancel (and Escape) end it
+// with "Cancelled" and no answer; the next edit starts a new search, which
+// answers as the command line does. The hold runs on the job's own thread,
+// not the window's.
+void TestDesignWindow::progressAndCancelWhileTheSearchIsHeld()
+{
+    struct Latch {
+        std::atomic<bool> open{false}, entered{false}, onWindowThread{false};
+    };
+    const auto latch = std::make_shared<Latch>();
+    const auto hold = [latch](const std::atomic<bool>& cancel, const std::function<void(int)>& progress) {
+        latch->onWindowThread = QThread::currentThread() == qApp->thread();
+        latch->entered = true;
+        progress(400);
+        while (!latch->open && !cancel) QThread::msleep(1);
+    };
+    DesignWindow* w = Design({});
+    QVERIFY(w);
+    w->Job()->SetHold(hold);
+    for (const bool byEscape : {false, true}) {
+        w->Sens->setText(byEscape ? QStringLiteral("0.8") : QStringLiteral("0.9"));
+        QVERIFY(w->Job()->Running());
+        QVERIFY(w->Progress->isHidden());  // not before half a second
+        QVERIFY(w->CancelSearch->isHidden());
+        QTRY_VERIFY(latch->entered);
+        QTRY_VERIFY(w->Progress->isVisible());
+        QTRY_COMPARE(w->Progress->value(), 400);
+        QVERIFY(w->CancelSearch->isVisible());
+        QVERIFY(!latch->onWindowThread);
+        if (byEscape)
+            QTest::keyClick(w, Qt::Key_Escape);
+        else
+            QTest::mouseClick(w->CancelSearch, Qt::LeftButton);
+        QVERIFY(!w->Job()->Running());
+        QCOMPARE(w->Status->text(), QStringLiteral("Cancelled"));
+        QVERIFY(w->Progress->isHidden());
+        QVERIFY(w->CancelSearch->isHidden());
+        QVERIFY(!w->IsComplete());
+        latch->entered = false;
+    }
+    // The next edit: a new search, released at once.
+    latch->open = true;
+    Entries e;
+    e.sens = "0.9";
+    w->Sens->setText(QString::fromLatin1(e.sens));
+    QVERIFY(w->Job()->Running());
+    QVERIFY(WaitComplete(w));
+    QVERIFY(w->Progress->isHidden());
+    QCOMPARE(w->Status->text(), QString());
+    QCOMPARE(w->Answer->text().simplified(), CommandLineWords(e));
 }
 
 PRAVEX_GUI_TEST_MAIN(TestDesignWindow)
