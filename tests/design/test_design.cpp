@@ -740,6 +740,8 @@ TEST(DesignText, TheTablesValuesAgreeWithTheirVerdicts)
     EXPECT_EQ(DesignTableTextRow(first, tie),
               "          1          1    0.160000000000    0.900000000000              1\n");
     EXPECT_EQ(DesignTableCsvRow(first), "1,1,0.15999999999999998,0.90000000000000002,1\n");
+}
+
 // The tail carried over n and k stays within its stated bound of Boost.Math's
 // (and so decides as the rows do): the binomial and hypergeometric free
 // laws at specificity 0.5 and 0.99, walked as the pass walks them (k = c(n) - 1)
