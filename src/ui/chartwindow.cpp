@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "chartview.h"
+#include "cpus.h"
 #include "savechart.h"
 #include "windowsize.h"
 
@@ -177,6 +178,7 @@ void ChartWindow::StartComputing()
     connect(watcher, &QFutureWatcher<void>::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(QtConcurrent::run([job = job_, scenario = scenario_] {
         FastReportOptions options;
+        options.threads = WindowJobThreads();  // the window keeps a CPU of its own
         options.cancel = &job->cancel;
         try {
             job->values = CollectReportValues(scenario, options);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "apperror.h"
+#include "cpus.h"
 
 namespace pravex {
 
@@ -29,6 +30,7 @@ void Compute(QPromise<DesignResult>& promise, std::shared_ptr<std::atomic<bool>>
 {
     design::DesignControl control;
     control.cancel = cancel.get();
+    control.threads = WindowJobThreads();  // the window keeps a CPU of its own
     try {
         control.firstAnswer = [&promise](const DesignAnswer& first) { promise.addResult(DesignResult{first, {}, false, {}}); };
         const std::optional<DesignAnswer> answer = design::FindDesign(in, control);

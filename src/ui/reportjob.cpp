@@ -8,8 +8,10 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 #include "apperror.h"
+#include "cpus.h"
 #include "pxoutput.h"
 #include "widgets.h"
 
@@ -32,8 +34,9 @@ struct ReportJob::Shared {
     pravex::Count lastCut = 0;
 };
 
-ReportJob::ReportJob(QWidget* owner, TPXout& output, unsigned threads)
-    : owner_(owner), output_(output), threads_(threads), shared_(std::make_shared<Shared>())
+ReportJob::ReportJob(QWidget* owner, TPXout& output, unsigned threads, ProgressGate gate)
+    : owner_(owner), output_(output), threads_(threads != 0 ? threads : pravex::WindowJobThreads()),
+      gate_(std::move(gate)), shared_(std::make_shared<Shared>())
 {
     QObject::connect(&watcher_, &QFutureWatcher<void>::finished, &loop_, &QEventLoop::quit);
 }
@@ -85,11 +88,12 @@ void ReportJob::Start(const pravex::Scenario& scenario)
     pravex::FastReportOptions options;
     options.threads = threads_;
     options.cancel = &shared_->cancel;
-    options.progress = [shared = shared_](const pravex::ReportProgress& p) {
+    options.progress = [shared = shared_, gate = gate_](const pravex::ReportProgress& p) {
         shared->sectionsDone.store(p.sectionsDone, std::memory_order_relaxed);
         shared->sectionsTotal.store(p.sectionsTotal, std::memory_order_relaxed);
         shared->rowsDone.store(p.rowsDone, std::memory_order_relaxed);
         shared->rowsTotal.store(p.rowsTotal, std::memory_order_relaxed);
+        if (gate) gate(p);
     };
     watcher_.setFuture(QtConcurrent::run([shared = shared_, scenario, &lines, options] {
         try {

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "fastreport.h"
@@ -21,8 +22,14 @@ class TPXout;
 
 class ReportJob {
 public:
-    // The progress box belongs to `owner`; the report goes to `output`'s view.
-    ReportJob(QWidget* owner, TPXout& output, unsigned threads);
+    // Called on the writing thread after each progress report, before the
+    // engine looks at the cancel flag; a test blocks in it to hold the job.
+    using ProgressGate = std::function<void(const pravex::ReportProgress&)>;
+
+    // The progress box belongs to `owner`; the report goes to `output`'s
+    // view, computed on `threads` threads (0: WindowJobThreads) besides the
+    // writing one, none of them the window's.
+    ReportJob(QWidget* owner, TPXout& output, unsigned threads, ProgressGate gate = {});
     ReportJob(const ReportJob&) = delete;
     ReportJob& operator=(const ReportJob&) = delete;
     ~ReportJob();
@@ -49,6 +56,7 @@ private:
     QWidget* owner_;
     TPXout& output_;
     unsigned threads_;
+    ProgressGate gate_;
     std::shared_ptr<Shared> shared_;
     QEventLoop loop_;
     QFutureWatcher<void> watcher_;
