@@ -95,7 +95,8 @@ private:
     struct Handled {
         QPointer<QWidget> widget;
         int showing = 0;
-        int ticksActive = 0;
+        int ticksActive = 0;  // since its answer returned
+        std::shared_ptr<bool> answered = std::make_shared<bool>(false);
     };
     // Counts the showings of every window.
     class ShowCounter : public QObject {

@@ -17,9 +17,14 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
@@ -32,6 +37,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cpus.h"
 #include "guitest.h"
 #include "helptext.h"
 #include "numericfield.h"
@@ -101,6 +107,76 @@ std::string ViewText()
 }
 
 }  // namespace
+
+// Holds a report at its first progress report that names a row (the
+// engine looks at its cancel flag right after), until released.
+class ReportGate {
+public:
+    void Hold(const pravex::ReportProgress& p)
+    {
+        std::unique_lock lock(mutex_);
+        if (held_ || p.rowsDone == 0) return;
+        held_ = true;
+        progress_ = p;
+        offWindowsThread_ = QThread::currentThread() != QCoreApplication::instance()->thread();
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    }
+    // Waits (with no time bound) until the report is held.
+    pravex::ReportProgress Held()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return held_; });
+        return progress_;
+    }
+    void Release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    bool OffTheWindowsThread()
+    {
+        std::lock_guard lock(mutex_);
+        return offWindowsThread_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false, released_ = false, offWindowsThread_ = false;
+    pravex::ReportProgress progress_;
+};
+
+// Counts the paint events of the widgets it filters.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// While it lives, the threads the engines start are counted.
+class CountedThreads {
+public:
+    CountedThreads() : before_((started = 0, pravex::SetThreadFactory(&Counting))) {}
+    ~CountedThreads() { pravex::SetThreadFactory(before_); }
+    CountedThreads(const CountedThreads&) = delete;
+    CountedThreads& operator=(const CountedThreads&) = delete;
+    int Started() const { return started.load(); }
+
+private:
+    static std::thread Counting(std::function<void()> body)
+    {
+        ++started;
+        return std::thread(std::move(body));
+    }
+    inline static std::atomic<int> started{0};
+    pravex::ThreadFactory before_;
+};
 
 class TestInput : public pravex::guitest::GuiTest {
     Q_OBJECT
@@ -568,55 +644,87 @@ private slots:
         QCOMPARE(ViewText(), reference);
     }
 
-    // A long report (binomial, sample sizes 1 to 10000 by 1, cut-points 1 to
-    // 150: 1.5 million lines, several seconds on one thread) shows a
-    // progress box with Cancel; Cancel ends it: no output window, no error
-    // box, the cursor restored, and the window usable again.
+    // A long report (sample sizes 1 to 10000 by 1, herd 10000, cut-points 1
+    // to 150: 1.5 million lines) held by a gate in its progress report, on
+    // every CPU the test may use and confined to one: the progress box
+    // shows, paints and says which row is under way; Cancel or Escape ends
+    // the job once the engine goes on (no output window, no error box, the
+    // cursor restored, the window usable again). No time bound: the job
+    // stays held until the box has answered. The job's threads are one
+    // fewer than the CPUs, at least one, and not the window's.
     void cancelLongReport_data()
     {
         QTest::addColumn<bool>("byEscape");
-        QTest::newRow("Cancel button") << false;
-        QTest::newRow("Escape") << true;
+        QTest::addColumn<bool>("oneCpu");
+        QTest::newRow("Cancel button") << false << false;
+        QTest::newRow("Escape") << true << false;
+        QTest::newRow("Cancel button, one CPU") << false << true;
+        QTest::newRow("Escape, one CPU") << true << true;
     }
 
     void cancelLongReport()
     {
         QFETCH(bool, byEscape);
+        QFETCH(bool, oneCpu);
+        std::optional<pravex::testsupport::ConfinedTo> confined;
+        if (oneCpu) {
+            confined.emplace(1);
+            QVERIFY2(confined->Active(), "cannot confine the test to one CPU");
+        }
         Enter(FieldId::StartSam, "1");
         Enter(FieldId::StopSam, "10000");
         Enter(FieldId::StepSam, "1");
+        Enter(FieldId::PopSize, "10000");
         Enter(FieldId::StartCut, "1");
         Enter(FieldId::StopCut, "150");
-        PXIn->Distributions->SetItemIndex(0);
-        PXIn->ReportThreads = 1;
-        QString label;
+        PXIn->Distributions->SetItemIndex(1);
+        const unsigned expectedThreads = pravex::WindowJobThreads();
+        if (oneCpu) QCOMPARE(expectedThreads, 1u);
+        const CountedThreads counted;
+        ReportGate gate;
+        PXIn->ReportGate = [&gate](const pravex::ReportProgress& p) { gate.Hold(p); };
+        QString label, expectedLabel, cancelText;
         bool cursorWhileShown = false;
-        QString cancelText;
+        int paints = 0;
         AnswerNextModal([&](QWidget* modal) {
             auto* progress = qobject_cast<QProgressDialog*>(modal);
             if (!progress) return pravex::guitest::CloseModal(modal);
+            PaintCounter counter;
+            progress->installEventFilter(&counter);
+            progress->update();
+            const pravex::ReportProgress held = gate.Held();
+            expectedLabel = QStringLiteral("Computing the report: section %1 of 150, row %2 of 10000")
+                                .arg(held.sectionsDone + 1)
+                                .arg(held.rowsDone);
+            // Painted with the label of the progress held, while the job holds.
+            while (counter.paints == 0 || progress->labelText() != expectedLabel) QTest::qWait(1);
+            paints = counter.paints;
+            progress->removeEventFilter(&counter);
             label = progress->labelText();
             cursorWhileShown = QApplication::overrideCursor() != nullptr;
             auto* button = progress->findChild<QPushButton*>();
-            if (!button) return pravex::guitest::CloseModal(modal);
-            cancelText = button->text();
+            if (button) cancelText = button->text();
             if (byEscape)
                 QTest::keyClick(progress, Qt::Key_Escape);
-            else
+            else if (button)
                 button->click();  // as the user does: it signals canceled()
+            gate.Release();
         });
         PXIn->CrunchClick();
-        QVERIFY2(label.startsWith(QStringLiteral("Computing the report: section ")), qPrintable(label));
-        QVERIFY2(label.contains(QStringLiteral(" of 150, row ")), qPrintable(label));
-        QVERIFY2(label.endsWith(QStringLiteral(" of 10000")), qPrintable(label));
+        PXIn->ReportGate = nullptr;
+        gate.Release();
+        QVERIFY(paints > 0);
+        QCOMPARE(label, expectedLabel);
+        QVERIFY2(gate.Held().rowsDone > 0, "the progress held names a row under way");
         QCOMPARE(cancelText, QStringLiteral("Cancel"));
         QVERIFY(cursorWhileShown);
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!PXout->isVisible());
+        QVERIFY(gate.OffTheWindowsThread());
+        QCOMPARE(counted.Started(), static_cast<int>(expectedThreads));
+        QVERIFY(PXout->Lines().Count() < 1'000'000u);  // cancelled, not completed
 
         // The window goes on as before: a small report afterwards is whole.
-        QTest::qWait(30);
-        PXIn->ReportThreads = 0;
         Enter(FieldId::StopSam, "20");
         Enter(FieldId::StopCut, "2");
         AnswerNextModal([](QWidget*) { PXout->ResumeClick(); });
