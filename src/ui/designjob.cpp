@@ -8,6 +8,7 @@
 
 #include "apperror.h"
 #include "cpus.h"
+#include "jobpool.h"
 
 namespace pravex {
 
@@ -72,7 +73,7 @@ void DesignJob::Start(const DesignInputs& inputs)
     watcher_ = new QFutureWatcher<DesignResult>(this);
     connect(watcher_, &QFutureWatcher<DesignResult>::resultReadyAt, this, &DesignJob::ResultReady);
     connect(watcher_, &QFutureWatcher<DesignResult>::finished, this, &DesignJob::RunEnded);
-    watcher_->setFuture(QtConcurrent::run(Compute, cancel_, inputs));
+    watcher_->setFuture(QtConcurrent::run(&JobPool(), Compute, cancel_, inputs));
 }
 
 void DesignJob::Cancel()

@@ -12,6 +12,7 @@
 
 #include "apperror.h"
 #include "cpus.h"
+#include "jobpool.h"
 #include "pxoutput.h"
 #include "widgets.h"
 
@@ -95,7 +96,7 @@ void ReportJob::Start(const pravex::Scenario& scenario)
         shared->rowsTotal.store(p.rowsTotal, std::memory_order_relaxed);
         if (gate) gate(p);
     };
-    watcher_.setFuture(QtConcurrent::run([shared = shared_, scenario, &lines, options] {
+    watcher_.setFuture(QtConcurrent::run(&pravex::JobPool(), [shared = shared_, scenario, &lines, options] {
         try {
             pravex::BuildReportFast(scenario, lines, shared->lastCut, options);
         } catch (...) {

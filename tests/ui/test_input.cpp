@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QSignalSpy>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -146,6 +147,22 @@ private:
     std::condition_variable changed_;
     bool held_ = false, released_ = false, offWindowsThread_ = false;
     pravex::ReportProgress progress_;
+};
+
+// While it lives, Qt's global thread pool (which Qt's painting uses too)
+// holds `threads` threads.
+class GlobalPoolOf {
+public:
+    explicit GlobalPoolOf(int threads) : before_(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    }
+    ~GlobalPoolOf() { QThreadPool::globalInstance()->setMaxThreadCount(before_); }
+    GlobalPoolOf(const GlobalPoolOf&) = delete;
+    GlobalPoolOf& operator=(const GlobalPoolOf&) = delete;
+
+private:
+    int before_;
 };
 
 // Counts the paint events of the widgets it filters.
@@ -646,8 +663,10 @@ private slots:
 
     // A long report (sample sizes 1 to 10000 by 1, herd 10000, cut-points 1
     // to 150: 1.5 million lines) held by a gate in its progress report, on
-    // every CPU the test may use and confined to one: the progress box
-    // shows, paints and says which row is under way; Cancel or Escape ends
+    // every CPU the test may use and confined to one (with Qt's global pool
+    // of one thread, which the box's painting needs: a job run there would
+    // hold the paint until it ended): the progress box shows, paints and
+    // says which row is under way; Cancel or Escape ends
     // the job once the engine goes on (no output window, no error box, the
     // cursor restored, the window usable again). No time bound: the job
     // stays held until the box has answered. The job's threads are one
@@ -667,9 +686,11 @@ private slots:
         QFETCH(bool, byEscape);
         QFETCH(bool, oneCpu);
         std::optional<pravex::testsupport::ConfinedTo> confined;
+        std::optional<GlobalPoolOf> pool;
         if (oneCpu) {
             confined.emplace(1);
             QVERIFY2(confined->Active(), "cannot confine the test to one CPU");
+            pool.emplace(1);  // as Qt sizes it in a program started on one CPU
         }
         Enter(FieldId::StartSam, "1");
         Enter(FieldId::StopSam, "10000");
