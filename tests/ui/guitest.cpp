@@ -230,6 +230,15 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+void DeliverPendingEvents()
+{
+    // Twice: an event delivered the first time may post another.
+    for (int round = 0; round < 2; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 QString GuiTest::TempPath(const QString& name) const
 {
     return tempDir_->filePath(name);

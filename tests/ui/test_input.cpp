@@ -555,9 +555,6 @@ private slots:
         AnswerNextModal([](QWidget*) { PXout->ResumeClick(); });
         PXIn->CrunchClick();
         const std::string first = ViewText();
-        // The watchdog tells one showing of a window from the next by a tick
-        // without any modal widget.
-        QTest::qWait(30);
 
         Enter(FieldId::StopCut, "3");
         PXIn->Distributions->SetItemIndex(0);
@@ -782,7 +779,7 @@ private slots:
         // F1: the help text on its page.
         QTest::keyClick(PXIn->Crunch, Qt::Key_F1);
         QCOMPARE(currentPage(), QStringLiteral("About"));
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(PXIn->Memo1));
+        QVERIFY(WaitFor([] { return QApplication::focusWidget() == static_cast<QWidget*>(PXIn->Memo1); }));
 
         // Ctrl+D asks for the design window once something listens.
         int designs = 0;
@@ -1324,7 +1321,7 @@ private slots:
         QVERIFY(f);
         PXIn->TabbedNotebook1->setCurrentWidget(f->parentWidget()->parentWidget());  // the field's page
         f->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), f);
+        QVERIFY(WaitFor([f] { return QApplication::focusWidget() == f; }));
         f->setText(text);
         std::shared_ptr<pravex::guitest::SeenBox> box;
         if (!message.isEmpty()) box = ExpectMessageBox(message);
@@ -1342,7 +1339,9 @@ private slots:
             QVERIFY(!f->InError());
             QVERIFY(f->palette().color(QPalette::Base) != QColor(Qt::red));
         } else {
-            QTest::qWait(20);  // a box would show now, and the watchdog would fail the test
+            // The box is deferred to a zero-time timer: it would show now, and
+            // the watchdog would fail the test.
+            pravex::guitest::DeliverPendingEvents();
             QVERIFY(!f->InError());
         }
     }

@@ -531,7 +531,7 @@ void TestOutputWindow::enterInTheViewDoesNotPrint()
         QVERIFY(!window_->print->isDefault());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
-        QTest::qWait(50);
+        pravex::guitest::DeliverPendingEvents();  // a print the keys set off would start from these
         stillShown = window_->isVisible() && QApplication::activeModalWidget() == window_.get();
         window_->ResumeClick();
     });
@@ -1087,7 +1087,7 @@ void TestOutputWindow::chartItemOpensTheCaretsCutPoint()
     window_->ChartAction->trigger();
     pravex::ChartWindow* chart = pravex::FindChartWindow(window_.get());
     QVERIFY(chart);
-    QVERIFY(WaitFor([chart] { return chart->IsReady(); }, 30000));
+    QVERIFY(WaitFor([chart] { return chart->IsReady(); }));
     QCOMPARE(chart->CutPointBox->currentText(), QStringLiteral("3"));
     chart->close();
 }
