@@ -67,7 +67,20 @@ bool ReportJob::Run(const pravex::Scenario& scenario, pravex::Count& currentCut,
         error = TooLargeMessage(size, capacity);
         return false;
     }
-    Start(scenario);
+    pravex::ReportLines& lines = output_.Lines();  // hidden: it may be filled from another thread
+    const bool completed = RunComputation(
+        [shared = shared_, scenario, &lines](const pravex::FastReportOptions& options) {
+            pravex::BuildReportFast(scenario, lines, shared->lastCut, options);
+        },
+        kProgressLabel, error);
+    currentCut = shared_->lastCut;
+    return completed;
+}
+
+bool ReportJob::RunComputation(Computation compute, const char* label, QString& error)
+{
+    label_ = label;
+    Start(std::move(compute));
     // First a short wait in which the window is painted but takes no input;
     // a report still running after it gets a progress box with Cancel.
     QTimer::singleShot(kProgressDelayMs, &loop_, &QEventLoop::quit);
@@ -79,13 +92,11 @@ bool ReportJob::Run(const pravex::Scenario& scenario, pravex::Count& currentCut,
     watcher_.waitForFinished();
     progressTimer_.stop();
     progress_.reset();
-    currentCut = shared_->lastCut;
     return Outcome(error);
 }
 
-void ReportJob::Start(const pravex::Scenario& scenario)
+void ReportJob::Start(Computation compute)
 {
-    pravex::ReportLines& lines = output_.Lines();  // hidden: it may be filled from another thread
     pravex::FastReportOptions options;
     options.threads = threads_;
     options.cancel = &shared_->cancel;
@@ -96,9 +107,9 @@ void ReportJob::Start(const pravex::Scenario& scenario)
         shared->rowsTotal.store(p.rowsTotal, std::memory_order_relaxed);
         if (gate) gate(p);
     };
-    watcher_.setFuture(QtConcurrent::run(&pravex::JobPool(), [shared = shared_, scenario, &lines, options] {
+    watcher_.setFuture(QtConcurrent::run(&pravex::JobPool(), [shared = shared_, compute = std::move(compute), options] {
         try {
-            pravex::BuildReportFast(scenario, lines, shared->lastCut, options);
+            compute(options);
         } catch (...) {
             shared->failure = std::current_exception();
         }
@@ -129,7 +140,7 @@ void ReportJob::RefreshProgress()
     const int rows = shared_->rowsTotal.load(std::memory_order_relaxed);
     const int sectionsDone = shared_->sectionsDone.load(std::memory_order_relaxed);
     const int rowsDone = shared_->rowsDone.load(std::memory_order_relaxed);
-    progress_->setLabelText(Latin1(kProgressLabel)
+    progress_->setLabelText(Latin1(label_)
                                 .arg(std::min(sectionsDone + 1, std::max(sections, 1)))
                                 .arg(sections)
                                 .arg(rowsDone)

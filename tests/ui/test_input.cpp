@@ -40,6 +40,7 @@
 
 #include "cpus.h"
 #include "guitest.h"
+#include "jobgate.h"
 #include "helptext.h"
 #include "numericfield.h"
 #include "pxinput.h"
@@ -109,46 +110,6 @@ std::string ViewText()
 
 }  // namespace
 
-// Holds a report at its first progress report that names a row (the
-// engine looks at its cancel flag right after), until released.
-class ReportGate {
-public:
-    void Hold(const pravex::ReportProgress& p)
-    {
-        std::unique_lock lock(mutex_);
-        if (held_ || p.rowsDone == 0) return;
-        held_ = true;
-        progress_ = p;
-        offWindowsThread_ = QThread::currentThread() != QCoreApplication::instance()->thread();
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return released_; });
-    }
-    // Waits (with no time bound) until the report is held.
-    pravex::ReportProgress Held()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return held_; });
-        return progress_;
-    }
-    void Release()
-    {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-    bool OffTheWindowsThread()
-    {
-        std::lock_guard lock(mutex_);
-        return offWindowsThread_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool held_ = false, released_ = false, offWindowsThread_ = false;
-    pravex::ReportProgress progress_;
-};
-
 // While it lives, Qt's global thread pool (which Qt's painting uses too)
 // holds `threads` threads.
 class GlobalPoolOf {
@@ -163,17 +124,6 @@ public:
 
 private:
     int before_;
-};
-
-// Counts the paint events of the widgets it filters.
-class PaintCounter : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-    int paints = 0;
 };
 
 // While it lives, the threads the engines start are counted.
@@ -699,7 +649,7 @@ private slots:
         const unsigned expectedThreads = pravex::WindowJobThreads();
         if (oneCpu) QCOMPARE(expectedThreads, 1u);
         const CountedThreads counted;
-        ReportGate gate;
+        pravex::guitest::ReportGate gate;
         PXIn->ReportGate = [&gate](const pravex::ReportProgress& p) { gate.Hold(p); };
         QString label, expectedLabel, cancelText;
         bool cursorWhileShown = false;
@@ -707,7 +657,7 @@ private slots:
         AnswerNextModal([&](QWidget* modal) {
             auto* progress = qobject_cast<QProgressDialog*>(modal);
             if (!progress) return pravex::guitest::CloseModal(modal);
-            PaintCounter counter;
+            pravex::guitest::PaintCounter counter;
             progress->installEventFilter(&counter);
             progress->update();
             const pravex::ReportProgress held = gate.Held();
