@@ -641,6 +641,10 @@ RunResult RunWithoutThreads(const std::vector<std::string>& args, const fs::path
         constexpr uid_t kNobody = 65534;
         if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(121);
+        // LeakSanitizer (under scripts/sanitize.sh) checks from a task of its
+        // own at exit, which the limit refuses as well.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
         const rlimit one{1, 1};
         if (::setrlimit(RLIMIT_NPROC, &one) != 0) ::_exit(122);
         std::vector<char*> argv{const_cast<char*>(PRAVEX_REPORT_BINARY)};
