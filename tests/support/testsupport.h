@@ -10,6 +10,7 @@
 #pragma once
 
 #include <bit>
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -135,7 +136,11 @@ private:
         std::error_code error;
         bool all = true;
         for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
-            all = ::sched_setaffinity(static_cast<pid_t>(std::stol(task.path().filename().string())), sizeof mask, &mask) == 0 && all;
+        {
+            const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+            // A thread that ended meanwhile (ESRCH) needs no mask.
+            all = (::sched_setaffinity(tid, sizeof mask, &mask) == 0 || errno == ESRCH) && all;
+        }
         return !error && all;
     }
     cpu_set_t before_;
