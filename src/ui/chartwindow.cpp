@@ -182,7 +182,7 @@ void ChartWindow::StartComputing()
         options.threads = WindowJobThreads();  // the window keeps a CPU of its own
         options.cancel = &job->cancel;
         try {
-            job->values = CollectReportValues(scenario, options);
+            job->values = CollectReportValues(ResolvePlan(scenario), options);
         } catch (...) {
             job->failure = std::current_exception();
         }

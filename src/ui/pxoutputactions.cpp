@@ -205,7 +205,7 @@ void TPXout::SaveCsvClick()
         ReportJob job(this, *this, 0, CsvGate);
         completed = job.RunComputation(
             [scenario = Source().scenario, &rows](const pravex::FastReportOptions& options) {
-                pravex::WriteCsvTable(scenario, rows, options);
+                pravex::WriteCsvTable(pravex::ResolvePlan(scenario), rows, options);
             },
             kCsvProgressLabel, error);
     }

@@ -61,7 +61,8 @@ QString ReportJob::TooLargeMessage(const pravex::ReportSize& size, std::size_t c
 
 bool ReportJob::Run(const pravex::Scenario& scenario, pravex::Count& currentCut, QString& error)
 {
-    const pravex::ReportSize size = pravex::PredictReportSize(scenario);
+    const pravex::ReportPlan plan = pravex::ResolvePlan(scenario);
+    const pravex::ReportSize size = pravex::PredictReportSize(plan);
     const std::size_t capacity = output_.Memo1->Capacity();
     if (size.bytes > capacity) {
         error = TooLargeMessage(size, capacity);
@@ -69,8 +70,8 @@ bool ReportJob::Run(const pravex::Scenario& scenario, pravex::Count& currentCut,
     }
     pravex::ReportLines& lines = output_.Lines();  // hidden: it may be filled from another thread
     const bool completed = RunComputation(
-        [shared = shared_, scenario, &lines](const pravex::FastReportOptions& options) {
-            pravex::BuildReportFast(scenario, lines, shared->lastCut, options);
+        [shared = shared_, plan, &lines](const pravex::FastReportOptions& options) {
+            pravex::BuildReportFast(plan, lines, shared->lastCut, options);
         },
         kProgressLabel, error);
     currentCut = shared_->lastCut;
@@ -86,8 +87,9 @@ bool ReportJob::RunComputation(Computation compute, const char* label, QString& 
     QTimer::singleShot(kProgressDelayMs, &loop_, &QEventLoop::quit);
     if (!watcher_.isFinished()) loop_.exec(QEventLoop::ExcludeUserInputEvents);
     if (!watcher_.isFinished()) ShowProgress();
-    // The worker uses the view and the scenario copy until it ends: wait for
-    // it on every path, also when the loop was told to end early.
+    // The worker uses what the computation holds (the view, the rows) until
+    // it ends: wait for it on every path, also when the loop was told to end
+    // early.
     while (!watcher_.isFinished()) loop_.exec();
     watcher_.waitForFinished();
     progressTimer_.stop();
