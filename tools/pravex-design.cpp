@@ -228,7 +228,7 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     app.add_option("--format", t.format, "text (default) or csv")->type_name("text|csv");
     app.add_flag("--table", t.table, "One row per sample size 1 .. M instead of the answer");
     app.add_option("-o,--output", t.output, "Write to FILE (replaced only when complete)")->type_name("FILE");
-    app.add_option("--threads", t.threadsText, "Threads for the computation (default: every core)")->type_name("N");
+    app.add_option("--threads", t.threadsText, "Threads for the computation (default: every CPU the program may run on)")->type_name("N");
 }
 
 int Run(int argc, char** argv)

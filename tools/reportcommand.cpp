@@ -271,7 +271,7 @@ void DeclareOptions(CLI::App& app, Options& o, std::vector<std::string>& memberT
     app.add_option("--format", o.format, "report: the report text (default); csv: one row per cut-point and sample size, "
                    "the exact probabilities to 17 significant digits (HSENS as the upper tail itself)")
         ->type_name("report|csv")->check(CLI::IsMember({"report", "csv"}).description(""));
-    app.add_option("--threads", o.threads, "Threads for the computation (default: every core)")
+    app.add_option("--threads", o.threads, "Threads for the computation (default: every CPU the program may run on)")
         ->type_name("N")->transform(ThreadCount());
     app.footer("Examples:\n"
                "  pravex-report\n"

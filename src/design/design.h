@@ -130,7 +130,7 @@ struct DesignProgress {
     std::int64_t total = 0;
 };
 
-// How a caller steers a long search: threads (0: every core), a cancel flag
+// How a caller steers a long search: threads (0: every CPU the process may run on), a cancel flag
 // read between evaluations (a GUI worker sets it when newer input arrives),
 // progress, and the first answer (the smallest design, before the size from
 // which all larger meet) as soon as it is known.

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "cpus.h"
 #include "design.h"
 #include "evaluator.h"
 #include "runs.h"
@@ -37,11 +38,7 @@ namespace {
 
 bool Cancelled(const DesignControl& control) { return control.cancel && control.cancel->load(); }
 
-unsigned ThreadCount(const DesignControl& control)
-{
-    if (control.threads > 0) return control.threads;
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+unsigned ThreadCount(const DesignControl& control) { return ToolThreads(control.threads); }
 
 // fn(i) for i = 0 .. count - 1 on up to `threads` threads, in blocks taken in
 // order; stops early when cancelled. progress(done) is called under a lock,
@@ -68,10 +65,16 @@ void ParallelFor(std::int64_t count, unsigned threads, const DesignControl& cont
         }
     };
     const unsigned extra = static_cast<unsigned>(std::min<std::int64_t>(threads, (count + kBlock - 1) / kBlock)) - 1;
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < extra; ++t) pool.emplace_back(work);
+    // The threads the system gives, down to none: this one works too.
+    std::vector<std::thread> pool = StartThreads(extra, work);
+    const struct Join {
+        std::vector<std::thread>& pool;
+        ~Join()
+        {
+            for (auto& thread : pool) thread.join();
+        }
+    } join{pool};
     work();
-    for (auto& thread : pool) thread.join();
 }
 
 // The first n in [from, run.end] that meets; run.end meets.

@@ -16,6 +16,8 @@
 #include <exception>
 
 #include "chartview.h"
+#include "cpus.h"
+#include "jobpool.h"
 #include "savechart.h"
 #include "windowsize.h"
 
@@ -174,8 +176,9 @@ void ChartWindow::StartComputing()
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, &ChartWindow::ValuesArrived);
     connect(watcher, &QFutureWatcher<void>::finished, watcher, &QObject::deleteLater);
-    watcher->setFuture(QtConcurrent::run([job = job_, scenario = scenario_] {
+    watcher->setFuture(QtConcurrent::run(&JobPool(), [job = job_, scenario = scenario_] {
         FastReportOptions options;
+        options.threads = WindowJobThreads();  // the window keeps a CPU of its own
         options.cancel = &job->cancel;
         try {
             job->values = CollectReportValues(ResolvePlan(scenario), options);

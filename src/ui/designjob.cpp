@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "apperror.h"
+#include "cpus.h"
+#include "jobpool.h"
 
 namespace pravex {
 
@@ -34,7 +36,7 @@ void Compute(QPromise<DesignResult>& promise, std::shared_ptr<std::atomic<bool>>
     if (hold) hold(*cancel, report);
     design::DesignControl control;
     control.cancel = cancel.get();
-    control.threads = DesignJobThreads();
+    control.threads = WindowJobThreads();  // the window keeps a CPU of its own
     int half = 0;  // 0 while the answer is sought, then kDesignProgressRange / 2
     control.progress = [&](const design::DesignProgress& p) {
         if (p.total > 0) report(half + static_cast<int>(p.done * (kDesignProgressRange / 2) / p.total));
@@ -63,8 +65,6 @@ void Compute(QPromise<DesignResult>& promise, std::shared_ptr<std::atomic<bool>>
 
 }  // namespace
 
-unsigned DesignJobThreads() { return std::max(1u, design::DefaultThreads() - 1); }
-
 std::int32_t ChartLastSize(const DesignAnswer& answer)
 {
     std::int32_t reach = answer.maxSample;
@@ -84,7 +84,7 @@ void DesignJob::Start(const DesignInputs& inputs)
     connect(watcher_, &QFutureWatcher<DesignResult>::resultReadyAt, this, &DesignJob::ResultReady);
     connect(watcher_, &QFutureWatcher<DesignResult>::finished, this, &DesignJob::RunEnded);
     connect(watcher_, &QFutureWatcher<DesignResult>::progressValueChanged, this, &DesignJob::Progress);
-    watcher_->setFuture(QtConcurrent::run(Compute, cancel_, inputs, hold_));
+    watcher_->setFuture(QtConcurrent::run(&JobPool(), Compute, cancel_, inputs, hold_));
 }
 
 void DesignJob::Cancel()

@@ -39,9 +39,6 @@ struct DesignResult {
     QString failure;  // the cause, when the finder could not answer
 };
 
-// The threads of a run's search: one fewer than design::DefaultThreads, at
-// least one.
-unsigned DesignJobThreads();
 
 // Progress in thousandths of the run's work.
 inline constexpr int kDesignProgressRange = 1000;

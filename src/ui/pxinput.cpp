@@ -462,7 +462,7 @@ void TPXIn::CrunchClick()
     bool completed = false;
     {
         WaitCursor hourglass;
-        ReportJob job(this, *PXout, ReportThreads);
+        ReportJob job(this, *PXout, ReportThreads, ReportGate);
         completed = job.Run(CurrentScenario(), CurrentCut, error);
     }
     crunching_ = false;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "fastreport.h"
 #include "numericfield.h"
 #include "probability.h"
 #include "scenario.h"
@@ -135,8 +136,13 @@ public:
     // focus, every such field in its error colours; true when there is one.
     bool RefuseEntryErrors();
 
-    // Threads of the report engine; 0: every core.
+    // Threads of the report engine; 0: one fewer than the CPUs the process
+    // may run on, at least one (WindowJobThreads).
     unsigned ReportThreads = 0;
+    // Called on the report's writing thread after each progress report,
+    // before the engine looks at the cancel flag: a test holds a report
+    // there (ReportJob::ProgressGate).
+    std::function<void(const pravex::ReportProgress&)> ReportGate;
 
     // The scenario dialogs, made on first use in the folder they start in.
     QFileDialog& SaveDialog();

@@ -26,6 +26,7 @@
 #include "programsettings.h"
 #include "printfile.h"
 #include "pxoutput.h"
+#include "reportjob.h"
 #include "section.h"
 
 namespace {
@@ -187,20 +188,31 @@ std::optional<QString> TPXout::ChooseCsvFile()
 }
 
 // The rows are computed again from the scenario, with every digit the
-// engine holds: the same file as pravex-report --format csv writes.
+// engine holds: the same file as pravex-report --format csv writes. They
+// are computed as Crunch computes a report, on the job's threads with a
+// progress box whose Cancel keeps the file as it was.
 void TPXout::SaveCsvClick()
 {
     const std::optional<QString> fileName = ChooseCsvFile();
     if (!fileName) return;
+    TextRows rows;
+    QString error;
+    bool completed = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const struct Restore {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        ReportJob job(this, *this, 0, CsvGate);
+        completed = job.RunComputation(
+            [scenario = Source().scenario, &rows](const pravex::FastReportOptions& options) {
+                pravex::WriteCsvTable(pravex::ResolvePlan(scenario), rows, options);
+            },
+            kCsvProgressLabel, error);
+    }
+    if (!error.isNull()) return ShowApplicationError(this, error);
+    if (!completed) return;  // cancelled
     try {
-        TextRows rows;
-        {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            const struct Restore {
-                ~Restore() { QApplication::restoreOverrideCursor(); }
-            } restore;
-            pravex::WriteCsvTable(pravex::ResolvePlan(Source().scenario), rows);
-        }
         pravex::WriteFileAtomically(QFile::encodeName(*fileName).toStdString(), rows.text);
     } catch (...) {
         ShowSaveError(*fileName);

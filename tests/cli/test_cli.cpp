@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -747,4 +749,63 @@ TEST_F(CliTest, SignalsLeaveTheFolderAsItWas)
     ::close(err);
     EXPECT_EQ(ReadFile(dir_ / "stderr"), "");
 }
+}  // namespace
+
+namespace {
+
+// The program run in a child that may start no thread at all (RLIMIT_NPROC 1:
+// the child is its user's only task; root ignores the limit, so a child of
+// root first becomes the user nobody), its output to files in the folder.
+RunResult RunWithoutThreads(const std::vector<std::string>& args, const fs::path& folder)
+{
+    fs::permissions(folder, fs::perms::all);  // nobody writes the output there
+    const std::string out = (folder / "stdout").string(), err = (folder / "stderr").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(120);
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(121);
+        // LeakSanitizer (under scripts/sanitize.sh) checks from a task of its
+        // own at exit, which the limit refuses as well.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        const rlimit one{1, 1};
+        if (::setrlimit(RLIMIT_NPROC, &one) != 0) ::_exit(122);
+        std::vector<char*> argv{const_cast<char*>(PRAVEX_REPORT_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(PRAVEX_REPORT_BINARY, argv.data());
+        ::_exit(123);
+    }
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
+}
+
+// Threads that cannot start (the user's thread limit) mean fewer threads,
+// down to the main one: the same report and CSV table, status 0, never an
+// abort or "Resource temporarily unavailable".
+TEST_F(CliTest, ThreadsTheSystemRefusesMeanFewerThreads)
+{
+    for (const std::string format : {"report", "csv"}) {
+        const std::vector<std::string> args{"--samples", "1:2000:1", "--herd", "10000", "--cuts", "1:5", "--format", format};
+        std::vector<std::string> many = args;
+        many.insert(many.end(), {"--threads", "16"});
+        const Result expected = Run(args);
+        ASSERT_EQ(expected.status, 0) << expected.err;
+        const Result limited = RunWithoutThreads(many, dir_);
+        ASSERT_LT(limited.status, 120) << "the child could not be set up";
+        EXPECT_EQ(limited.status, 0) << limited.err;
+        EXPECT_EQ(limited.err, "");
+        EXPECT_TRUE(limited.out == expected.out) << format;
+    }
+}
+
 }  // namespace

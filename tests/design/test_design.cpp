@@ -7,11 +7,16 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include <atomic>
+#include <cerrno>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <cmath>
 #include <optional>
 #include <random>
 #include <vector>
 
+#include "cpus.h"
 #include "design.h"
 #include "testsupport.h"
 #include "evaluator.h"
@@ -591,6 +596,42 @@ TEST(Design, HypergeometricModelIsTheReportsOwn)
             }
         }
     }
+}
+
+// A factory that starts the first `allowed` threads and then refuses, as
+// the system does at the user's thread limit (EAGAIN).
+std::atomic<int> allowedStarts{0};
+std::atomic<int> startedThreads{0};
+std::thread Refusing(std::function<void()> body)
+{
+    if (allowedStarts.fetch_sub(1) <= 0) throw std::system_error(EAGAIN, std::generic_category(), "thread");
+    ++startedThreads;
+    return std::thread(std::move(body));
+}
+
+// Threads that cannot start mean fewer threads, down to the calling one:
+// the same answer and table as on one thread, never an abort.
+TEST(Design, ThreadsThatCannotStartMeanFewerDownToTheCallingOne)
+{
+    const DesignInputs in = Inputs(Model::Exact, 0.85, 0.98, 2000, 0.02);
+    const auto answer = FindDesign(in, {1, nullptr, {}, {}});
+    const auto table = pravex::design::DesignTable(in, {1, nullptr, {}, {}});
+    ASSERT_TRUE(answer && table);
+    const pravex::ThreadFactory before = pravex::SetThreadFactory(&Refusing);
+    for (int allowed : {0, 2}) {
+        allowedStarts = allowed;
+        startedThreads = 0;
+        const auto fewer = FindDesign(in, {7, nullptr, {}, {}});
+        const auto fewerTable = pravex::design::DesignTable(in, {7, nullptr, {}, {}});
+        EXPECT_LE(startedThreads.load(), allowed);
+        ASSERT_TRUE(fewer && fewerTable) << allowed << " threads allowed";
+        EXPECT_EQ(fewer->design.sampleSize, answer->design.sampleSize);
+        EXPECT_EQ(fewer->design.cutPoint, answer->design.cutPoint);
+        EXPECT_EQ(fewer->allLargerMeetFrom, answer->allLargerMeetFrom);
+        ASSERT_EQ(fewerTable->size(), table->size());
+        for (std::size_t i = 0; i < table->size(); ++i) ASSERT_EQ((*fewerTable)[i].hsens, (*table)[i].hsens) << i;
+    }
+    pravex::SetThreadFactory(before);
 }
 
 }  // namespace

@@ -8,12 +8,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "cpus.h"
 #include "csvtable.h"
 #include "fastformat.h"
 #include "fastreport.h"
@@ -540,6 +545,95 @@ TEST(FastReport, SectionsReachTheSinkBeforeTheReportEnds)
     BuildReportFast(ResolvePlan(s), lines, cut, options);
     EXPECT_EQ(checks, 10);
     EXPECT_EQ(cut, 10);
+}
+
+// Progress moves by rows within a section: every 1000 rows handed on, in
+// the report as in the rows for the CSV table and the charts, whatever the
+// engine's speed (the 50 ms reports while it computes come on top).
+TEST(FastReport, ProgressMovesByRowsWithinEachSection)
+{
+    const Scenario s = MakeScenario({"3500 rows", kWithout, 0.5, 0.95, 1, 3500, 1, 10000, kDefaultPrev, 1, 2});
+    for (unsigned threads : kThreadCounts) {
+        std::vector<std::set<int>> rowsSeen(3);
+        FastReportOptions options;
+        options.threads = threads;
+        options.progress = [&](const ReportProgress& p) {
+            EXPECT_EQ(p.rowsTotal, 3500);
+            EXPECT_LE(p.rowsDone, p.rowsTotal);
+            ASSERT_LT(p.sectionsDone, 3);
+            rowsSeen[static_cast<std::size_t>(p.sectionsDone)].insert(p.rowsDone);
+        };
+        BoundedReportLines lines(kUnbounded);
+        Count cut = 0;
+        BuildReportFast(ResolvePlan(s), lines, cut, options);
+        for (std::size_t section = 0; section < 2; ++section)
+            for (int rows : {1000, 2000, 3000})
+                EXPECT_TRUE(rowsSeen[section].count(rows)) << "report, section " << section << ", row " << rows;
+        for (auto& seen : rowsSeen) seen.clear();
+        ForEachAccurateRow(ResolvePlan(s), [](Count, const AccurateRow&) {}, options);
+        for (std::size_t section = 0; section < 2; ++section)
+            for (int rows : {1000, 2000, 3000})
+                EXPECT_TRUE(rowsSeen[section].count(rows)) << "accurate rows, section " << section << ", row " << rows;
+    }
+}
+
+// A factory that starts the first `allowed` threads and then refuses, as
+// the system does at the user's thread limit (EAGAIN).
+std::atomic<int> allowedStarts{0};
+std::atomic<int> startedThreads{0};
+std::thread Refusing(std::function<void()> body)
+{
+    if (allowedStarts.fetch_sub(1) <= 0) throw std::system_error(EAGAIN, std::generic_category(), "thread");
+    ++startedThreads;
+    return std::thread(std::move(body));
+}
+
+class RefusedThreads {
+public:
+    explicit RefusedThreads(int allowed) : before_((allowedStarts = allowed, startedThreads = 0, SetThreadFactory(&Refusing))) {}
+    ~RefusedThreads() { SetThreadFactory(before_); }
+    RefusedThreads(const RefusedThreads&) = delete;
+    RefusedThreads& operator=(const RefusedThreads&) = delete;
+
+private:
+    ThreadFactory before_;
+};
+
+// Threads that cannot start mean fewer threads, none at all included (the
+// writing thread then computes): the same bytes as the reference, and a
+// cancel still ends the report.
+TEST(FastReport, ThreadsThatCannotStartMeanFewerDownToTheWritingThread)
+{
+    for (int allowed : {0, 1, 3}) {
+        const RefusedThreads refused(allowed);
+        for (const ScenarioCase& c : NamedCases()) {
+            const Built expected = Reference(MakeScenario(c));
+            allowedStarts = allowed;
+            startedThreads = 0;
+            const Built actual = Fast(MakeScenario(c), 7);
+            EXPECT_LE(startedThreads.load(), allowed);
+            EXPECT_TRUE(actual.text == expected.text) << c.name << ", " << allowed << " threads allowed";
+            EXPECT_EQ(actual.failed, expected.failed) << c.name;
+            if (HasFailure()) return;
+        }
+
+        allowedStarts = allowed;
+        std::atomic<bool> cancel{false};
+        FastReportOptions options;
+        options.threads = 7;
+        options.cancel = &cancel;
+        options.progress = [&](const ReportProgress& p) {
+            if (p.sectionsDone == 3) cancel = true;
+        };
+        BoundedReportLines lines(kUnbounded);
+        Count cut = 0;
+        EXPECT_THROW(BuildReportFast(ResolvePlan(MakeScenario(NamedCases()[0])), lines, cut, options), ReportCancelled);
+        EXPECT_EQ(lines.Count(), 2u + 3u * 20u) << allowed << " threads allowed";
+    }
+    // With none allowed, none ran: the writing thread computed every row.
+    const RefusedThreads none(0);
+    EXPECT_TRUE(Fast(MakeScenario(NamedCases()[1]), 7).text == Reference(MakeScenario(NamedCases()[1])).text);
+    EXPECT_EQ(startedThreads.load(), 0);
 }
 
 // ---------------------------------------------------------------- size

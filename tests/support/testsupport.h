@@ -10,6 +10,7 @@
 #pragma once
 
 #include <bit>
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -102,6 +103,51 @@ inline std::set<std::string> FolderNames(const std::string& folder)
 }
 
 // ---------------------------------------------------------------- processes
+
+// While it lives, every thread of the process runs on the first `count`
+// CPUs of the calling thread's mask, as taskset confines a program; each
+// thread gets that mask back after. Threads started meanwhile inherit the
+// smaller mask.
+class ConfinedTo {
+public:
+    explicit ConfinedTo(int count)
+    {
+        CPU_ZERO(&before_);
+        if (::sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &fewer);
+                ++taken;
+            }
+        active_ = taken == count && ForEveryThread(fewer);
+    }
+    ~ConfinedTo()
+    {
+        if (active_) ForEveryThread(before_);
+    }
+    ConfinedTo(const ConfinedTo&) = delete;
+    ConfinedTo& operator=(const ConfinedTo&) = delete;
+    bool Active() const { return active_; }
+
+private:
+    static bool ForEveryThread(const cpu_set_t& mask)
+    {
+        std::error_code error;
+        bool all = true;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+        {
+            const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+            // A thread that ended meanwhile (ESRCH) needs no mask.
+            all = (::sched_setaffinity(tid, sizeof mask, &mask) == 0 || errno == ESRCH) && all;
+        }
+        return !error && all;
+    }
+    cpu_set_t before_;
+    bool active_ = false;
+};
 
 // While it lives, a process run as root acts as the user nobody (its
 // effective user; the real and saved users stay root, so it changes back);

@@ -31,6 +31,7 @@
 #include "design.h"
 #include "designreport.h"
 #include "designwindow.h"
+#include "jobpool.h"
 #include "numericfield.h"
 #include "pxinput.h"
 #include "programsettings.h"
@@ -93,7 +94,15 @@ QString CommandLineWords(const Entries& e)
     return QString::fromUtf8(tool.readAllStandardOutput()).simplified();
 }
 
-bool WaitComplete(DesignWindow* w) { return WaitFor([w] { return w->IsComplete(); }, 60000); }
+bool WaitComplete(DesignWindow* w) { return WaitFor([w] { return w->IsComplete(); }); }
+
+// Every search started so far, superseded ones included, has ended and what
+// it sent has arrived: nothing more can turn up later.
+void EveryRunEnded()
+{
+    pravex::JobPool().waitForDone();
+    pravex::guitest::DeliverPendingEvents();
+}
 
 QString RunTool(const QString& tool, const QStringList& arguments)
 {
@@ -252,7 +261,7 @@ void TestDesignWindow::newestEntriesWin()
     QVERIFY(WaitComplete(w));
     QCOMPARE(w->ShownInputs().herd, 2000);
     QCOMPARE(w->Answer->text().simplified(), CommandLineWords(last));
-    QTest::qWait(100);
+    EveryRunEnded();
     QCOMPARE(completed.count(), 1);
 }
 
@@ -315,7 +324,7 @@ void TestDesignWindow::wrongEntryShowsItsErrorAndNoStaleAnswer()
     QVERIFY(!w->UseInReport->isEnabled());
     QVERIFY(!w->SaveChart->isEnabled());
     // Nothing computed before the entry turns up later.
-    QTest::qWait(200);
+    EveryRunEnded();
     QVERIFY(!w->Shown());
     // Mended, the field loses its colours and the answer is back.
     entry->setText(before);
@@ -635,7 +644,7 @@ void TestDesignWindow::waitsWhileTheOutputWindowIsOpen()
     AnswerNextModal([&](QWidget*) {
         const QPoint button = w->UseInReport->mapTo(w, w->UseInReport->rect().center());
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, button);
-        QTest::qWait(50);
+        pravex::guitest::DeliverPendingEvents();
         blocked = w->ReportNote->text().isEmpty() && PXIn->StopCut->text() == QStringLiteral("3");
         PXout->ResumeClick();
     });

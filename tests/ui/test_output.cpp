@@ -41,6 +41,7 @@
 #include "apperror.h"
 #include "atomicfile.h"
 #include "chartwindow.h"
+#include "jobgate.h"
 #include "outputboxes.h"
 #include "printfile.h"
 #include "pxoutput.h"
@@ -316,6 +317,8 @@ private slots:
     void saveAsCsvEqualsTheCommandLine_data();
     void saveAsCsvEqualsTheCommandLine();
     void failedCsvSaveNamesTheFile();
+    void longCsvSaveShowsProgressAndCancels_data();
+    void longCsvSaveShowsProgressAndCancels();
     void longPrintAsksFirstAndCancels_data();
     void longPrintAsksFirstAndCancels();
     void pageHeadersReadBack();
@@ -584,7 +587,7 @@ void TestOutputWindow::enterInTheViewDoesNotPrint()
         QVERIFY(!window_->print->isDefault());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
-        QTest::qWait(50);
+        pravex::guitest::DeliverPendingEvents();  // a print the keys set off would start from these
         stillShown = window_->isVisible() && QApplication::activeModalWidget() == window_.get();
         window_->ResumeClick();
     });
@@ -1302,7 +1305,7 @@ void TestOutputWindow::chartItemOpensTheCaretsCutPoint()
     window_->ChartAction->trigger();
     pravex::ChartWindow* chart = pravex::FindChartWindow(window_.get());
     QVERIFY(chart);
-    QVERIFY(WaitFor([chart] { return chart->IsReady(); }, 30000));
+    QVERIFY(WaitFor([chart] { return chart->IsReady(); }));
     QCOMPARE(chart->CutPointBox->currentText(), QStringLiteral("3"));
     chart->close();
 }
@@ -1351,6 +1354,73 @@ void TestOutputWindow::failedCsvSaveNamesTheFile()
     QVERIFY2(error->text.startsWith(QStringLiteral("Cannot create file %1").arg(path)), qPrintable(error->text));
     QCOMPARE(error->icon, QMessageBox::Critical);
     QVERIFY(!QFileInfo::exists(path));
+}
+
+// A long table (sample sizes 1 to 10000 by 1, herd 10000, cut-points 1 to
+// 150: 1.5 million rows) computed as Crunch computes a report, held by a
+// gate in its progress report: the progress box shows and paints which row
+// is under way, the window's cursor waits; Cancel or Escape ends it and the
+// file keeps what it held. No time bound: the job holds until the box has
+// answered.
+void TestOutputWindow::longCsvSaveShowsProgressAndCancels_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void TestOutputWindow::longCsvSaveShowsProgressAndCancels()
+{
+    QFETCH(bool, byEscape);
+    pravex::Scenario scenario;
+    scenario.WriteInt(pravex::FieldId::StartSam, 1);
+    scenario.WriteInt(pravex::FieldId::StopSam, 10000);
+    scenario.WriteInt(pravex::FieldId::StepSam, 1);
+    scenario.WriteInt(pravex::FieldId::PopSize, 10000);
+    scenario.WriteInt(pravex::FieldId::StartCut, 1);
+    scenario.WriteInt(pravex::FieldId::StopCut, 150);
+    window_->SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
+    const QString path = TempPath(QStringLiteral("table.csv"));
+    WriteBytes(path, "the table before\n");
+    pravex::guitest::ReportGate gate;
+    window_->CsvGate = [&gate](const pravex::ReportProgress& p) { gate.Hold(p); };
+    AnswerSaveDialog(path);
+    auto prompt = AnswerOverwritePrompt();
+    QString label, expectedLabel;
+    int paints = 0;
+    bool cursorWhileShown = false;
+    AnswerNextModal([&](QWidget* modal) {
+        auto* progress = qobject_cast<QProgressDialog*>(modal);
+        if (!progress) return CloseModal(modal);
+        pravex::guitest::PaintCounter counter;
+        progress->installEventFilter(&counter);
+        progress->update();
+        const pravex::ReportProgress held = gate.Held();
+        expectedLabel = QStringLiteral("Computing the table: section %1 of 150, row %2 of 10000")
+                            .arg(held.sectionsDone + 1)
+                            .arg(held.rowsDone);
+        while (counter.paints == 0 || progress->labelText() != expectedLabel) QTest::qWait(1);
+        paints = counter.paints;
+        progress->removeEventFilter(&counter);
+        label = progress->labelText();
+        cursorWhileShown = QApplication::overrideCursor() != nullptr;
+        if (byEscape)
+            QTest::keyClick(progress, Qt::Key_Escape);
+        else if (auto* button = progress->findChild<QPushButton*>())
+            button->click();
+        gate.Release();
+    });
+    window_->SaveCsvClick();
+    window_->CsvGate = nullptr;
+    gate.Release();
+    QVERIFY(prompt->seen);
+    QVERIFY(paints > 0);
+    QCOMPARE(label, expectedLabel);
+    QVERIFY(cursorWhileShown);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(gate.OffTheWindowsThread());
+    QCOMPARE(ReadBytes(path), QByteArray("the table before\n"));
+    QCOMPARE(pravex::testsupport::FolderNames(TempDir().path().toStdString()), std::set<std::string>{"table.csv"});
 }
 
 void TestOutputWindow::longPrintAsksFirstAndCancels_data()

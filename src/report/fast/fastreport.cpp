@@ -11,6 +11,7 @@
 
 #include "cellmodel.h"
 #include "certified.h"
+#include "cpus.h"
 #include "fastformat.h"
 #include "fastterms.h"
 
@@ -22,6 +23,8 @@ constexpr std::size_t kColumns = kTableColumns;  // HSPEC, then one HSENS per pr
 // How often the writing thread looks at the cancel flag and reports progress
 // while a batch of sections is being computed.
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+// And how often, in rows, while a section's rows are handed on.
+constexpr std::size_t kRowsPerProgress = 1000;
 // A batch holds about this many row texts (some 70 bytes each), and no more
 // sections than kMaxBatchSections, so that progress still moves.
 constexpr std::size_t kBatchRowTexts = 4096;
@@ -82,14 +85,9 @@ public:
                 for (auto& section : accurate_[b]) section.resize(rows_);
             }
         }
-        const std::size_t count = std::clamp<std::size_t>(threads, 1, units_);
-        workers_.reserve(count);
-        try {
-            for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { WorkerLoop(); });
-        } catch (...) {
-            Shutdown();
-            throw;
-        }
+        // The threads the system gives; with none, the writing thread
+        // computes each batch itself (Wait).
+        workers_ = StartThreads(std::clamp<std::size_t>(threads, 1, units_), [this] { WorkerLoop(); });
     }
 
     SectionEngine(const SectionEngine&) = delete;
@@ -117,6 +115,7 @@ public:
     template <class Tick>
     std::size_t Wait(Tick tick)
     {
+        if (workers_.empty()) return RunHere(tick);
         std::unique_lock lock(mutex_);
         for (;;) {
             if (error_) std::rethrow_exception(error_);
@@ -142,6 +141,22 @@ public:
     }
 
 private:
+    // The started batch on the calling thread, with a tick every progress
+    // interval between its units.
+    template <class Tick>
+    std::size_t RunHere(Tick tick)
+    {
+        auto last = std::chrono::steady_clock::now();
+        RunUnits(first_, count_, buffer_, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last < kProgressInterval) return;
+            last = now;
+            tick(RowsDone());
+        });
+        if (Cancelled() || unitsDone_.load() != units_) throw ReportCancelled();
+        return buffer_;
+    }
+
     // Each row's text at its full length, the sample size in place.
     std::vector<std::string> RowTemplates() const
     {
@@ -204,7 +219,8 @@ private:
         }
     }
 
-    void RunUnits(int first, int count, std::size_t buffer)
+    template <class AfterUnit = void (*)()>
+    void RunUnits(int first, int count, std::size_t buffer, AfterUnit afterUnit = [] {})
     {
         for (;;) {
             if (Stopping()) return;
@@ -220,6 +236,7 @@ private:
                     for (std::size_t column = 0; column < kColumns; ++column) RunCell(row, column, first, count, buffer);
             }
             unitsDone_.fetch_add(1, std::memory_order_relaxed);
+            afterUnit();
         }
     }
 
@@ -318,10 +335,7 @@ private:
     std::vector<std::thread> workers_;  // last: started once the rest is ready
 };
 
-unsigned Threads(const FastReportOptions& options)
-{
-    return options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-}
+unsigned Threads(const FastReportOptions& options) { return ToolThreads(options.threads); }
 
 // Sections per batch: as many as keep the row texts of a batch near
 // kBatchRowTexts, at most kMaxBatchSections, at least one (certified cells
@@ -376,6 +390,16 @@ public:
         if (!engine_) return kNoAccurate;
         const std::size_t buffer = Buffer(cut);
         return engine_->Accurate(buffer)[Index(cut)];
+    }
+
+    // Every kRowsPerProgress rows handed on of the section: progress, and
+    // a look at the cancel flag.
+    void RowHandedOn(std::size_t row)
+    {
+        const std::size_t handed = row + 1;
+        if (handed % kRowsPerProgress != 0) return;
+        progress_.rowsDone = static_cast<int>(handed);
+        Report();
     }
 
     void SectionDone()
@@ -439,7 +463,10 @@ public:
     {
         WriteSection(plan_, lines, cut, [&] {
             WriteTable(lines, plan_.Head(), [&] {
-                for (const std::string& line : *rows_) lines.Append(line);
+                for (std::size_t row = 0; row < rows_->size(); ++row) {
+                    lines.Append((*rows_)[row]);
+                    feed_.RowHandedOn(row);
+                }
             });
         });
     }
@@ -482,7 +509,11 @@ void ForEachTableRowFast(const ReportPlan& plan, const std::function<void(Count 
     const CellModel model(plan, CellModel::Powers::Eager);
     SectionFeed feed(plan, model, nullptr, SectionEngine::Keep::Values, options);
     ForEachCutPoint(plan.Cuts(), [&](Count cut) {
-        for (const TableRow& row : feed.Values(cut)) visit(cut, row);
+        const std::vector<TableRow>& rows = feed.Values(cut);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            visit(cut, rows[row]);
+            feed.RowHandedOn(row);
+        }
         feed.SectionDone();
     });
 }
@@ -508,7 +539,11 @@ void ForEachAccurateRow(const ReportPlan& plan, const std::function<void(Count c
     CertifiedTable table(plan);
     SectionFeed feed(plan, table.Model(), &table, SectionEngine::Keep::Accurate, options);
     ForEachCutPoint(plan.Cuts(), [&](Count cut) {
-        for (const AccurateRow& row : feed.Accurate(cut)) visit(cut, row);
+        const std::vector<AccurateRow>& rows = feed.Accurate(cut);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            visit(cut, rows[row]);
+            feed.RowHandedOn(row);
+        }
         feed.SectionDone();
     });
 }

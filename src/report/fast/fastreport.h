@@ -25,14 +25,17 @@ namespace pravex {
 struct ReportProgress {
     int sectionsDone = 0;   // sections written completely
     int sectionsTotal = 0;
-    int rowsDone = 0;       // rows computed of the sections not yet written
+    // Rows of the section under way: computed, while the engine computes
+    // it; then handed on (written), every 1000 rows.
+    int rowsDone = 0;
     int rowsTotal = 0;      // rows per section
 };
 
 struct FastReportOptions {
-    unsigned threads = 0;  // 0: every core
-    // Called from the writing thread after each section and every 50 ms
-    // while sections are computed; keep it cheap.
+    unsigned threads = 0;  // 0: every CPU the process may run on (cpus.h)
+    // Called from the writing thread after each section, every 1000 rows
+    // written of it, and every 50 ms while sections are computed; keep it
+    // cheap.
     std::function<void(const ReportProgress&)> progress;
     // Set from any thread to stop the report: the workers stop at their next
     // term, and the engine joins them and throws ReportCancelled. Looked at
