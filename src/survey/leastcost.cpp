@@ -26,6 +26,9 @@
 //    over the cost of one herd, cost_herd + n cost_animal;
 //  - the bound with HSe = 1 needs only HSp(n, c) (one binomial row for all c),
 //    so most c are skipped before their HSe is formed;
+//  - HSe(n, c) = P(reactors >= c) falls as c grows, and the bound is at most
+//    m (D / H) HSe; once that is below the need at some c, every larger c
+//    of n is skipped too;
 //  - with HSe at most 1 and the minimum at most 1, no c of n can pass when
 //    m (D / H) < tSe + tSp - 1; the largest m only falls as n grows, so no
 //    larger n can pass either and the search ends.
@@ -98,12 +101,11 @@ std::vector<long double> FalsePositives(const AnimalTest& test, std::int32_t n)
     return q;
 }
 
-// (n, c) evaluated: its smallest survey up to m; nullopt when none.
-std::optional<CostChoice> Evaluate(const Population& pop, const AnimalTest& test, const Costs& costs,
-                                   const Targets& targets, std::int32_t n, std::int32_t c, std::int32_t m)
+// (n, c) with its herd probabilities: its smallest survey up to m; nullopt
+// when none.
+std::optional<CostChoice> Evaluate(const Population& pop, const Costs& costs, const Targets& targets,
+                                   std::int32_t n, std::int32_t c, const HerdTest& herd, std::int32_t m)
 {
-    const design::HerdProbabilities h = design::EvaluateDesign(test, n, c);
-    const HerdTest herd{h.hsens, h.hspec};
     Control one;
     one.threads = 1;
     const auto survey = DesignSurvey(pop, herd, targets, m, one, true);
@@ -111,21 +113,70 @@ std::optional<CostChoice> Evaluate(const Population& pop, const AnimalTest& test
     return CostChoice{n, c, herd, *survey, SurveyCost(costs, n, survey->design.herdsSampled)};
 }
 
-// The best c of n by the search above, given the best so far (which it may
-// replace); the largest m worth trying follows the best as it improves.
+HerdTest HerdOf(const AnimalTest& test, std::int32_t n, std::int32_t c)
+{
+    const design::HerdProbabilities h = design::EvaluateDesign(test, n, c);
+    return {h.hsens, h.hspec};
+}
+
+// The best choice so far, shared by the threads that search.
+class Best {
+public:
+    std::optional<CostChoice> Get() const
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        return best_;
+    }
+    void Offer(const CostChoice& choice)
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (!best_ || Better(choice, *best_)) best_ = choice;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::optional<CostChoice> best_;
+};
+
+// The best c of n by the search above, offered to the best so far; the
+// largest m worth trying follows the best as it improves.
 void SearchSample(const Population& pop, const AnimalTest& test, const Costs& costs, const Targets& targets,
-                  std::int32_t maxHerds, std::int32_t n, std::optional<CostChoice>& best)
+                  std::int32_t maxHerds, std::int32_t n, Best& best)
 {
     const std::vector<long double> q = FalsePositives(test, n);
     for (std::int32_t c = 1; c <= n + 1; ++c) {
-        const std::int32_t m = LargestWorthTrying(best, costs, n, maxHerds);
+        const std::int32_t m = LargestWorthTrying(best.Get(), costs, n, maxHerds);
         const long double qc = q[static_cast<std::size_t>(c - 1)];
         if (m < 1 || CannotMeet(pop, targets, 1, qc, m)) continue;
-        const double hsens = design::EvaluateDesign(test, n, c).hsens;
-        if (CannotMeet(pop, targets, hsens, qc, m)) continue;
-        auto found = Evaluate(pop, test, costs, targets, n, c, m);
-        if (found && (!best || Better(*found, *best))) best = found;
+        const HerdTest herd = HerdOf(test, n, c);
+        if (CannotMeet(pop, targets, herd.hsens, 0, m)) break;  // nor any larger c: HSe only falls
+        if (CannotMeet(pop, targets, herd.hsens, qc, m)) continue;
+        if (auto found = Evaluate(pop, costs, targets, n, c, herd, m)) best.Offer(*found);
     }
+}
+
+// A first choice that makes the largest m worth trying small from the start:
+// the design finder's herd design at the herd targets, one of the (n, c)
+// that the search would evaluate anyway.
+void Seed(const Population& pop, const AnimalTest& test, const Costs& costs, const Targets& targets,
+          std::int32_t maxHerds, Best& best)
+{
+    AnimalTest in = test;
+    in.maxSample = LargestAnimalSample(test);
+    std::atomic<bool> stop{false};
+    std::optional<design::DesignRow> first;
+    design::DesignControl dc;
+    dc.threads = 1;
+    dc.cancel = &stop;
+    dc.firstAnswer = [&](const design::DesignAnswer& a) {
+        first = a.design;
+        stop = true;
+    };
+    design::FindDesign(in, dc);
+    if (!first) return;
+    const HerdTest herd = HerdOf(test, first->sampleSize, first->cutPoint);
+    if (auto found = Evaluate(pop, costs, targets, first->sampleSize, first->cutPoint, herd, maxHerds))
+        best.Offer(*found);
 }
 
 bool Cancelled(const Control& control) { return control.cancel && control.cancel->load(); }
@@ -144,19 +195,34 @@ std::optional<std::optional<CostChoice>> LeastCost(const Population& pop, const 
                                                    std::int32_t maxHerds, const Control& control)
 {
     const std::int32_t top = LargestAnimalSample(test);
-    std::optional<CostChoice> best;
-    for (std::int32_t n = 1; n <= top; ++n) {
-        if (Cancelled(control)) return std::nullopt;
-        const std::int32_t m = LargestWorthTrying(best, costs, n, maxHerds);
-        if (CannotMeet(pop, targets, 1, 0, m)) break;
-        SearchSample(pop, test, costs, targets, maxHerds, n, best);
-        if (control.progress) control.progress(n, top);
-    }
-    if (!best) return std::optional<CostChoice>{};
-    const auto full = DesignSurvey(pop, best->herd, targets, maxHerds, control);
+    Best best;
+    Seed(pop, test, costs, targets, maxHerds, best);
+    // Sizes from `end` on cannot pass (the end of the argument above).
+    std::atomic<std::int32_t> end{top + 1};
+    std::mutex lock;
+    std::int64_t done = 0;
+    ForEachIndex(
+        top, ThreadsOf(control.threads),
+        [&](std::int64_t i) {
+            const auto n = static_cast<std::int32_t>(i + 1);
+            if (n >= end) return;
+            if (CannotMeet(pop, targets, 1, 0, LargestWorthTrying(best.Get(), costs, n, maxHerds))) {
+                for (std::int32_t e = end; n < e && !end.compare_exchange_weak(e, n);) {
+                }
+                return;
+            }
+            SearchSample(pop, test, costs, targets, maxHerds, n, best);
+            const std::lock_guard<std::mutex> guard(lock);
+            if (control.progress) control.progress(++done, top);
+        },
+        [&] { return Cancelled(control); });
+    if (Cancelled(control)) return std::nullopt;
+    std::optional<CostChoice> chosen = best.Get();
+    if (!chosen) return std::optional<CostChoice>{};
+    const auto full = DesignSurvey(pop, chosen->herd, targets, maxHerds, control);
     if (!full) return std::nullopt;
-    best->survey = *full;
-    return best;
+    chosen->survey = *full;
+    return chosen;
 }
 
 std::optional<std::vector<CostChoice>> LeastCostTable(const Population& pop, const AnimalTest& test,
@@ -171,10 +237,10 @@ std::optional<std::vector<CostChoice>> LeastCostTable(const Population& pop, con
         top, ThreadsOf(control.threads),
         [&](std::int64_t i) {
             const auto n = static_cast<std::int32_t>(i + 1);
-            std::optional<CostChoice> best;
+            Best best;
             SearchSample(pop, test, costs, targets, maxHerds, n, best);
-            CostChoice& row = rows[static_cast<std::size_t>(i)];
-            row = best ? *best : CostChoice{n, 0, {}, {}, 0};
+            const auto found = best.Get();
+            rows[static_cast<std::size_t>(i)] = found ? *found : CostChoice{n, 0, {}, {}, 0};
             const std::lock_guard<std::mutex> guard(lock);
             if (control.progress) control.progress(++done, top);
         },
@@ -189,7 +255,7 @@ std::optional<CostChoice> LeastCostFullScan(const Population& pop, const AnimalT
     std::optional<CostChoice> best;
     for (std::int32_t n = 1; n <= LargestAnimalSample(test); ++n)
         for (std::int32_t c = 1; c <= n + 1; ++c) {
-            auto found = Evaluate(pop, test, costs, targets, n, c, maxHerds);
+            auto found = Evaluate(pop, costs, targets, n, c, HerdOf(test, n, c), maxHerds);
             if (found && (!best || Better(*found, *best))) best = found;
         }
     if (best) best->survey = *DesignSurvey(pop, best->herd, targets, maxHerds);
