@@ -73,11 +73,14 @@ HerdPlan PlanFromTargets(AnimalTest in, std::int32_t size)
     return {size, n, c, {h.hsens, h.hspec}, HerdNote::TargetsNotMet};
 }
 
-HerdPlan PlanFixed(AnimalTest in, std::int32_t size, std::int32_t sample, std::int32_t cut)
+// A fixed sample, capped at the herd, at a fixed cut-point (capped at n + 1)
+// or at the smallest reaching the herd specificity target.
+HerdPlan PlanFixed(AnimalTest in, std::int32_t size, std::int32_t sample, std::optional<std::int32_t> cut)
 {
     in.herd = size;
-    const std::int32_t n = std::min(sample, size), c = std::min(cut, n + 1);
-    const bool capped = n < sample, never = c < cut;
+    const std::int32_t n = std::min(sample, size);
+    const std::int32_t c = cut ? std::min(*cut, n + 1) : SmallestSpecCut(in, n);
+    const bool capped = n < sample, never = cut && c < *cut;
     const HerdNote note = capped && never ? HerdNote::SampleCappedNeverPositive
                           : capped        ? HerdNote::SampleCapped
                           : never         ? HerdNote::NeverPositive
@@ -121,7 +124,7 @@ std::optional<std::vector<HerdPlan>> PlanHerds(const std::vector<std::int32_t>& 
         total, ThreadsOf(control.threads),
         [&](std::int64_t i) {
             const std::int32_t size = distinct[static_cast<std::size_t>(i)];
-            plans[static_cast<std::size_t>(i)] = rule.sample ? PlanFixed(rule.animal, size, *rule.sample, *rule.cut)
+            plans[static_cast<std::size_t>(i)] = rule.sample ? PlanFixed(rule.animal, size, *rule.sample, rule.cut)
                                                              : PlanFromTargets(rule.animal, size);
             const std::lock_guard<std::mutex> guard(lock);
             if (control.progress) control.progress(++done, total);

@@ -156,10 +156,11 @@ struct HerdPlan {
 };
 
 // How each herd is tested: from the design finder at the herd targets for its
-// size, or a fixed (n, c).
+// size, or a fixed sample n at a fixed cut-point c, or at the smallest
+// cut-point whose HSp reaches the herd specificity target.
 struct HerdPlanRule {
     AnimalTest animal;  // model, Se, Sp, p*, herd targets (its herd is set per herd)
-    std::optional<std::int32_t> sample, cut;  // both or neither
+    std::optional<std::int32_t> sample, cut;  // a cut only with a sample
 };
 
 // The plans for the herds' sizes, in their order (each size's design found
