@@ -241,6 +241,9 @@ void ReadPopulation(const OptionTexts& t, Plan& p)
         if (Given(t.herdCut)) p.herdCut = Whole("herd-cut-point", t.herdCut, 1, std::int64_t{p.herdsSampled} + 1);
         else Refuse("--herds-sampled needs --herd-cut-point");
     }
+    // A register's own length bounds k once the file is read.
+    if (p.mode == Mode::Register && Given(t.herdCut))
+        p.herdCut = Whole("herd-cut-point", t.herdCut, 1, std::int64_t{kMaxHerds} + 1);
 }
 
 Plan PlanOf(const OptionTexts& t)
