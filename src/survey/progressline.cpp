@@ -22,11 +22,13 @@ void ProgressLine::Update(std::int64_t done, std::int64_t total)
     const auto now = clock_();
     if (now - start_ < kDelay || (shown_ && now - last_ < kInterval)) return;
     last_ = now;
-    std::string line = what_ + ": " + std::to_string(done) + " of " + std::to_string(total);
-    const std::size_t width = line.size();
-    if (width < width_) line += std::string(width_ - width, ' ');
+    // Built by appending: GCC 12's -Wrestrict misreads "\r" + a string.
+    std::string line(1, '\r');
+    line.append(what_).append(": ").append(std::to_string(done)).append(" of ").append(std::to_string(total));
+    const std::size_t width = line.size() - 1;
+    if (width < width_) line.append(width_ - width, ' ');
     width_ = width;
-    write_("\r" + line);
+    write_(line);
     shown_ = true;
 }
 
@@ -34,7 +36,9 @@ void ProgressLine::Finish()
 {
     const std::lock_guard<std::mutex> guard(lock_);
     if (!shown_) return;
-    write_("\r" + std::string(width_, ' ') + "\r");
+    std::string blank(1, '\r');
+    blank.append(width_, ' ').push_back('\r');
+    write_(blank);
     shown_ = false;
 }
 
