@@ -582,7 +582,9 @@ Output RegisterOutput(const Plan& p, const OptionTexts& t, const HerdRegister& r
     std::string text = "A register of " + herds + " herds, each infected independently with probability " +
                        Trim(t.herdPrevalence) + "; every listed herd is tested, " + RuleWords(p) + "; " +
                        AnimalWords(p.animal) + ". " + TargetWords(p.targets);
-    if (noted > 0) text += " " + std::to_string(noted) + " herds carry a note (see --herds-out).";
+    if (noted > 0)
+        text += " " + std::to_string(noted) + (noted == 1 ? " herd carries" : " herds carry") +
+                " a note (see --herds-out).";
     if (!a.found) {
         text += " No number of positive herds meets both targets: at " + Field(a.row.cutPoint) +
                 ", the fewest whose survey specificity reaches its target, " + SurveyFigures(a.row, p.targets) + ".";
