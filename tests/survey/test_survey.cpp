@@ -254,6 +254,13 @@ TEST(SurveyLeastCost, SearchAgreesWithTheFullScan)
         EXPECT_EQ(a.survey.allLargerMeetFrom, scan->survey.allLargerMeetFrom);
         EXPECT_EQ(a.cost, scan->cost);
         EXPECT_EQ(a.cost, a.survey.design.herdsSampled * (c.costs.herd + a.sampleSize * c.costs.animal));
+        // The chosen survey's figures against exact rationals on its herd test
+        // (where the rational sums stay quick).
+        const Rational q = 1 - Exact(a.herd.hspec);
+        const int m = a.survey.design.herdsSampled, k = a.survey.design.cutPoint;
+        if (m > 50) continue;
+        EXPECT_LE(RelativeError(a.survey.design.sens, ExactSens(c.H, c.D, m, k, Exact(a.herd.hsens), q)), 1e-14);
+        EXPECT_LE(RelativeError(a.survey.design.spec, ExactSpec(m, k, q)), 1e-14);
     }
 }
 
@@ -350,6 +357,53 @@ TEST(SurveyRegister, PoissonBinomialSumsAgainstSubsets)
     EXPECT_EQ(chosen.row.cutPoint, k);
     EXPECT_EQ(chosen.found, sens[static_cast<std::size_t>(k)] >= Rational(3, 10));
     EXPECT_FALSE(RegisterSurvey(herds, P, {0.99, 0.9}).found);
+}
+
+// Small tails keep their digits: a register of 40 herds against the exact
+// distribution of the sum, formed in rationals herd by herd.
+TEST(SurveyRegister, SmallTailsAgainstExactRationals)
+{
+    std::vector<HerdTest> herds;
+    for (int i = 0; i < 40; ++i) herds.push_back({0.5 + i / 100.0, i % 3 == 0 ? 1.0 : 0.999 - i / 10000.0});
+    const double P = 0.001;
+    std::vector<Rational> sum{1}, free{1};
+    for (const HerdTest& h : herds) {
+        const Rational q = 1 - Exact(h.hspec), p = Exact(P) * Exact(h.hsens) + (1 - Exact(P)) * q;
+        for (auto [dist, chance] : {std::pair{&sum, p}, std::pair{&free, q}}) {
+            std::vector<Rational> next(dist->size() + 1, 0);
+            for (std::size_t j = 0; j < dist->size(); ++j) {
+                next[j] += (*dist)[j] * (1 - chance);
+                next[j + 1] += (*dist)[j] * chance;
+            }
+            *dist = next;
+        }
+    }
+    for (int k : {1, 2, 3, 5, 8, 12}) {
+        SCOPED_TRACE(k);
+        Rational sens = 0, spec = 0;
+        for (std::size_t j = 0; j < sum.size(); ++j) {
+            if (static_cast<int>(j) >= k) sens += sum[j];
+            if (static_cast<int>(j) <= k - 1) spec += free[j];
+        }
+        const RegisterAnswer a = RegisterSurvey(herds, P, {}, k);
+        EXPECT_LE(RelativeError(a.row.sens, sens), 1e-12) << a.row.sens;
+        EXPECT_LE(RelativeError(a.row.spec, spec), 1e-12) << a.row.spec;
+    }
+}
+
+// Near a tie the register decides on the decimals: two herds of HSp 0.9 give
+// SSp(1) = 0.81 exactly, while the long double sum lies 1.3e-17 below the
+// double 0.81. A target of 1 only where every herd's HSp is 1.
+TEST(SurveyRegister, TiesAndTargetOneDecidedOnTheDecimals)
+{
+    const std::vector<HerdTest> two = {{0.9, 0.9}, {0.9, 0.9}};
+    EXPECT_TRUE(RegisterSurvey(two, 0.1, {0.01, 0.81}, 1).row.specMeets);
+    EXPECT_FALSE(RegisterSurvey(two, 0.1, {0.01, std::nextafter(0.81, 1.0)}, 1).row.specMeets);
+    EXPECT_TRUE(RegisterSurvey({{0.9, 1.0}, {0.8, 1.0}}, 0.1, {0.01, 1.0}, 1).row.specMeets);
+    EXPECT_FALSE(RegisterSurvey({{0.9, 1.0}, {0.8, 0.999999}}, 0.1, {0.01, 1.0}, 1).row.specMeets);
+    // Every herd infected and found: SSe is exactly 1 at k = H.
+    EXPECT_TRUE(RegisterSurvey({{1.0, 0.9}, {1.0, 0.9}}, 1.0, {1.0, 0.01}, 2).row.sensMeets);
+    EXPECT_FALSE(RegisterSurvey({{1.0, 0.9}, {0.999, 0.9}}, 1.0, {1.0, 0.01}, 2).row.sensMeets);
 }
 
 // With HSp = 1 and k = 1 the register's SSe is 1 - prod(1 - P HSe_i), and
