@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "progressline.h"
+#include "registerfile.h"
 #include "survey.h"
 #include "testsupport.h"
 
@@ -468,6 +469,44 @@ TEST(SurveyRegister, HerdPlansAndTheirNotes)
     EXPECT_EQ((*fixed)[1].cutPoint, 41);
     EXPECT_EQ((*fixed)[2].note, HerdNote::NeverPositive);
     EXPECT_EQ((*fixed)[2].sampleSize, 60);
+}
+
+// A sample alone takes, in each herd, the smallest cut-point whose HSp
+// reaches the herd specificity target: P(Bin(n, 0.02) <= c - 1) >= 0.95 by
+// Boost.Math.
+TEST(SurveyRegister, FixedSampleTakesTheSpecificityCut)
+{
+    HerdPlanRule rule;
+    rule.animal.model = pravex::design::Model::Exact;
+    rule.animal.sens = 0.9;
+    rule.animal.spec = 0.98;
+    rule.animal.prevalence = 0.1;
+    rule.sample = 150;
+    const auto plans = PlanHerds({400, 90}, rule);
+    ASSERT_TRUE(plans);
+    for (const HerdPlan& p : *plans) {
+        SCOPED_TRACE(p.herdSize);
+        const int n = std::min(150, p.herdSize);
+        boost::math::binomial_distribution<double> free(n, 0.02);
+        int c = 1;
+        while (boost::math::cdf(free, c - 1) < 0.95) ++c;
+        EXPECT_EQ(p.sampleSize, n);
+        EXPECT_EQ(p.cutPoint, c);
+        EXPECT_EQ(p.note, n < 150 ? HerdNote::SampleCapped : HerdNote::None);
+    }
+}
+
+TEST(SurveyRegister, RegisterFileColumnsAndLineNumbers)
+{
+    const HerdRegister reg = ParseRegister("name,herd_size,\"a, b\"\r\n\"x \"\"y\"\"\",12,3\r\n\n  \nz,7,\n");
+    EXPECT_EQ(reg.sizes, (std::vector<std::int32_t>{12, 7}));
+    EXPECT_EQ(reg.ids, (std::vector<std::string>{"1", "2"}));  // no herd_id: the herds' own numbers
+    EXPECT_EQ(reg.keptHeader, (std::vector<std::string>{"name", "\"a, b\""}));
+    EXPECT_EQ(reg.kept[0], (std::vector<std::string>{"\"x \"\"y\"\"\"", "3"}));
+    EXPECT_EQ(reg.kept[1], (std::vector<std::string>{"z", ""}));
+    EXPECT_THROW(ParseRegister("herd_size\n0\n"), RegisterError);
+    EXPECT_THROW(ParseRegister("herd_size\n1000001\n"), RegisterError);
+    EXPECT_THROW(ParseRegister("herd_size,x\n5,\"open\n"), RegisterError);
 }
 
 // ------------------------------------------------------------ progress
