@@ -1,5 +1,6 @@
 #include "shownvalue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,8 +17,8 @@ struct Units {
     bool inexact = false;
 };
 
-// The shortest decimal that reads back as x (0 <= x <= 1, so it has no
-// exponent in fixed notation and fits a buffer of 400), cut to k places.
+// The shortest decimal that reads back as x (0 <= x < kLargest, so it fits
+// a buffer of 400 in fixed notation), cut to k places.
 Units UnitsOf(double x, int k)
 {
     char text[400];
@@ -52,8 +53,11 @@ std::string TextOf(std::int64_t units, int k, bool negative)
     return text;
 }
 
-// Beyond this the units would not fit; no probability comes near it.
+// Beyond this the units (up to 10^3 x 10^kMaxShownDecimals) would not fit
+// 64 bits; no probability comes near it.
 constexpr double kLargest = 1e3;
+
+int Decimals(int k) { return std::clamp(k, 0, kMaxShownDecimals); }
 
 bool Finite(double x) { return std::isfinite(x) && std::fabs(x) < kLargest; }
 
@@ -69,6 +73,7 @@ std::string NonFinite(double x, int k)
 
 std::string CutProbability(double value, int decimals)
 {
+    decimals = Decimals(decimals);
     if (!Finite(value)) return NonFinite(value, decimals);
     return TextOf(UnitsOf(std::fabs(value), decimals).units, decimals, std::signbit(value));
 }
@@ -79,6 +84,7 @@ std::string CutProbability(double value, int decimals)
 // value below the target is one unit less than that.
 std::string ShownProbability(double value, double target, bool meets, int decimals)
 {
+    decimals = Decimals(decimals);
     if (!Finite(value) || !Finite(target) || value < 0 || target < 0) return CutProbability(value, decimals);
     const std::int64_t shown = UnitsOf(value, decimals).units;
     const Units t = UnitsOf(target, decimals);

@@ -18,7 +18,8 @@
 // The value is taken as its shortest decimal that reads back as the double
 // (0.29 is 0.29, not 0.28999999999999998) and the target likewise, so the
 // cut and the comparison are exact integer arithmetic on those decimals.
-// Values and targets are probabilities, 0 to 1; decimals 0 to kMaxShownDecimals.
+// Values and targets are probabilities, 0 to 1; decimals 0 to
+// kMaxShownDecimals (others are taken as the nearest end).
 #pragma once
 
 #include <string>

@@ -179,7 +179,7 @@ void ChartWindow::StartComputing()
         FastReportOptions options;
         options.cancel = &job->cancel;
         try {
-            job->values = CollectReportValues(scenario, options);
+            job->values = CollectReportValues(ResolvePlan(scenario), options);
         } catch (...) {
             job->failure = std::current_exception();
         }

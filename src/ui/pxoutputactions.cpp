@@ -198,7 +198,7 @@ void TPXout::SaveCsvClick()
             const struct Restore {
                 ~Restore() { QApplication::restoreOverrideCursor(); }
             } restore;
-            pravex::WriteCsvTable(Source().scenario, rows);
+            pravex::WriteCsvTable(pravex::ResolvePlan(Source().scenario), rows);
         }
         pravex::WriteFileAtomically(QFile::encodeName(*fileName).toStdString(), rows.text);
     } catch (...) {

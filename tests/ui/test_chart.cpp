@@ -69,7 +69,7 @@ RowsByCut CsvRows(const Scenario& scenario)
         void Append(std::string_view line) override { text.emplace_back(line); }
         std::vector<std::string> text;
     } lines;
-    pravex::WriteCsvTable(scenario, lines);
+    pravex::WriteCsvTable(pravex::ResolvePlan(scenario), lines);
     RowsByCut rows;
     for (std::size_t i = 1; i < lines.text.size(); ++i) {  // after the head row
         const QStringList fields = QString::fromStdString(lines.text[i]).split(QLatin1Char(','));
@@ -539,7 +539,7 @@ void TestChart::belongsToTheModalOutputWindow()
     TPXout output;
     const Scenario scenario = WorkedBinomial();
     pravex::Count cut = 0;
-    pravex::BuildReport(scenario, output.Lines(), cut);
+    pravex::BuildReport(pravex::ResolvePlan(scenario), output.Lines(), cut);
     output.SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
     QPointer<ChartWindow> window;
     bool clicked = false;

@@ -58,7 +58,7 @@ void BuildDefaultReport(pravex::ReportLines& lines)
 {
     pravex::Scenario scenario;
     pravex::Count cut = 0;
-    pravex::BuildReport(scenario, lines, cut);
+    pravex::BuildReport(pravex::ResolvePlan(scenario), lines, cut);
 }
 
 // The default scenario's report as the report file holds it.
@@ -1078,7 +1078,7 @@ void TestOutputWindow::chartItemOpensTheCaretsCutPoint()
 {
     const pravex::Scenario scenario = pravex::testsupport::WorkedBinomial("1", "3");
     pravex::Count cut = 0;
-    pravex::BuildReport(scenario, window_->Lines(), cut);
+    pravex::BuildReport(pravex::ResolvePlan(scenario), window_->Lines(), cut);
     window_->SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
     pravex::ReportView& view = *window_->Memo1;
     const std::size_t heading = LineStarting(view, QStringLiteral("Assumptions: Cut-point =   3"));
