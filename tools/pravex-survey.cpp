@@ -20,6 +20,7 @@
 #include "progressline.h"
 #include "registerfile.h"
 #include "shownvalue.h"
+#include "standardoutput.h"
 #include "survey.h"
 
 #ifndef PRAVEX_VERSION
@@ -91,12 +92,7 @@ struct Plan {
 }
 [[noreturn]] void Refuse(const std::string& message) { throw UsageError{message}; }
 
-std::string Trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+std::string Trim(const std::string& text) { return std::string(TrimmedValue(text)); }
 
 double Number(const std::string& option, const std::string& raw, double lo, double hi, const std::string& range)
 {
@@ -113,36 +109,14 @@ double Probability(const std::string& option, const std::string& raw) { return N
 
 std::int32_t Whole(const std::string& option, const std::string& raw, std::int64_t lo, std::int64_t hi)
 {
-    const std::string text = Trim(raw);
-    std::int64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    const std::string range = "out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")";
-    if (ec == std::errc::result_out_of_range) Refuse(option, raw, range);
-    if (ec != std::errc() || ptr != text.data() + text.size() || text.empty())
-        Refuse(option, raw, "not a whole number, like " + std::to_string(hi));
-    if (value < lo || value > hi) Refuse(option, raw, range);
-    return static_cast<std::int32_t>(value);
+    const auto value = WholeNumberValue(raw);
+    if (!value) Refuse(option, raw, NotWholeNumberText(raw));
+    if (*value < lo || *value > hi)
+        Refuse(option, raw, "out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+    return static_cast<std::int32_t>(*value);
 }
 
 bool Given(const std::string& text) { return !text.empty(); }
-
-// A separate value that is itself an option ("-o --table"): the parser
-// would take it for the value; refused, naming the option that lacks one.
-std::optional<std::string> OptionTakenForValue(const CLI::App& app, int argc, const char* const* argv)
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--") break;
-        if (word.size() < 2 || word[0] != '-' || word.find('=') != std::string::npos) continue;
-        const CLI::Option* option = app.get_option_no_throw(word);
-        if (option == nullptr || option->get_type_size_max() == 0) continue;
-        const std::string next = argv[i + 1];
-        const bool isOption = next.rfind("--", 0) == 0 || app.get_option_no_throw(next) != nullptr;
-        if (isOption) return "--" + option->get_lnames().front();
-        ++i;
-    }
-    return std::nullopt;
-}
 
 // ------------------------------------------------------------ the plan
 
@@ -210,7 +184,10 @@ AnimalTest AnimalOf(const OptionTexts& t, Mode mode)
     a.model = ModelOf(t, mode);
     if (Given(t.sens)) a.sens = Probability("sens", t.sens);
     if (Given(t.spec)) a.spec = Probability("spec", t.spec);
-    if (Given(t.prevalence)) a.prevalence = Probability("prevalence", t.prevalence);
+    if (Given(t.prevalence)) {
+        a.prevalence = Probability("prevalence", t.prevalence);
+        a.prevalenceText = Trim(t.prevalence);  // the infected animals from the digits as typed
+    }
     if (Given(t.targetHerdSens)) a.targetSens = Probability("target-herd-sens", t.targetHerdSens);
     if (Given(t.targetHerdSpec)) a.targetSpec = Probability("target-herd-spec", t.targetHerdSpec);
     if (Given(t.herdSize)) a.herd = Whole("herd-size", t.herdSize, 1, kMaxHerdSize);
@@ -645,8 +622,7 @@ void Save(const std::string& path, const std::string& bytes)
 void Emit(const std::string& bytes, const std::string& output)
 {
     if (!output.empty()) return Save(output, bytes);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-        throw std::runtime_error(std::string("standard output: ") + std::strerror(errno));
+    WriteStandardOutput(bytes);
 }
 
 void AddOptions(CLI::App& app, OptionTexts& t)
@@ -709,12 +685,20 @@ int Run(int argc, char** argv)
         std::cerr << kProgram << ": " << message << " (see " << kProgram << " --help)\n";
         return kExitUsage;
     };
-    if (const auto empty = EmptyOptionValue(app, argc, argv)) return usage(*empty + ": " + kEmptyValue);
-    if (const auto taken = OptionTakenForValue(app, argc, argv)) return usage(*taken + " needs a value");
+    if (const auto misread = MisreadOptionValue(app, argc, argv)) return usage(*misread);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return app.exit(e);
+        // --help and --version: their text is output like an answer, failures and all.
+        std::ostringstream text;
+        const int status = app.exit(e, text, std::cerr);
+        try {
+            WriteStandardOutput(text.str());
+        } catch (const StandardOutputError& failure) {
+            std::cerr << kProgram << ": " << failure.what() << "\n";
+            return kExitFile;
+        }
+        return status;
     } catch (const CLI::ParseError& e) {
         return usage(e.what());
     }

@@ -9,10 +9,11 @@ namespace pravex::survey {
 namespace {
 
 // The design finder's inputs for a survey. It forms the infected count as
-// max(1, round(p N)) from a double; D / H as a double is within one unit of
-// the last place of D / H, so p N lies within 2^-52 D < 1/4 of D and rounds
-// to D exactly, whatever decimal the user typed (the caller formed D from it).
-// The exact model reads nothing else of p.
+// max(1, round(p N)) from p's shortest decimal; D / H as a double and that
+// decimal each lie within one unit of the last place of D / H, so p N lies
+// within 2^-51 D < 1/4 of D and rounds to D exactly, whatever decimal the
+// user typed (the caller formed D from it). The exact model reads nothing
+// else of p.
 design::DesignInputs FinderInputs(const Population& pop, const HerdTest& test, const Targets& targets,
                                   std::int32_t maxHerds)
 {
