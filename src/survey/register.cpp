@@ -152,69 +152,80 @@ void RegisterTails(std::size_t herds, Chance chance, std::vector<Real>& upper, s
 
 }  // namespace
 
-RegisterAnswer RegisterSurvey(const std::vector<HerdTest>& herds, double prevalence, const Targets& targets,
-                              std::optional<std::int32_t> cut, const Control& control)
+namespace {
+
+// SSe(k) = P(sum >= k) of the chances p_i and SSp(k) = P(sum <= k - 1) of
+// the q_i, every k, in long double; the two sums on two threads where given.
+void LongDoubleTails(const std::vector<HerdTest>& herds, double prevalence, unsigned threads,
+                     std::vector<long double>& sens, std::vector<long double>& spec)
 {
-    const std::size_t count = herds.size();
     const long double P = prevalence;
-    auto positive = [&](std::size_t i) {
-        const long double q = 1.0L - herds[i].hspec;
-        return P * herds[i].hsens + (1 - P) * q;
-    };
+    auto positive = [&](std::size_t i) { return P * herds[i].hsens + (1 - P) * (1.0L - herds[i].hspec); };
     auto falsePositive = [&](std::size_t i) { return 1.0L - herds[i].hspec; };
-    std::vector<long double> sensUpper, sensLower, specUpper, specLower;
-    // The two sums are independent of each other: one on a thread of its own.
+    std::vector<long double> unusedLower, unusedUpper;
     std::thread other;
-    bool together = ThreadsOf(control.threads) > 1;
+    bool together = ThreadsOf(threads) > 1;
     if (together) {
         try {
-            other = std::thread([&] { RegisterTails<long double>(count, positive, sensUpper, sensLower); });
+            other = std::thread([&] { RegisterTails<long double>(herds.size(), positive, sens, unusedLower); });
         } catch (const std::system_error&) {
             together = false;
         }
     }
-    if (!together) RegisterTails<long double>(count, positive, sensUpper, sensLower);
-    RegisterTails<long double>(count, falsePositive, specUpper, specLower);
+    if (!together) RegisterTails<long double>(herds.size(), positive, sens, unusedLower);
+    RegisterTails<long double>(herds.size(), falsePositive, unusedUpper, spec);
     if (other.joinable()) other.join();
+}
 
+// The same tail at one k in 50 digits on the inputs as decimals, for a near tie.
+Precise50 PreciseTail(const std::vector<HerdTest>& herds, double prevalence, std::int32_t k, bool sens)
+{
+    std::vector<Precise50> upper, lower;
+    const Precise50 p = DecimalOf(prevalence);
+    if (sens) {
+        RegisterTails<Precise50>(
+            herds.size(),
+            [&](std::size_t i) { return p * DecimalOf(herds[i].hsens) + (1 - p) * (1 - DecimalOf(herds[i].hspec)); },
+            upper, lower);
+        return upper[static_cast<std::size_t>(k)];
+    }
+    RegisterTails<Precise50>(
+        herds.size(), [&](std::size_t i) { return 1 - DecimalOf(herds[i].hspec); }, upper, lower);
+    return lower[static_cast<std::size_t>(k)];
+}
+
+}  // namespace
+
+RegisterAnswer RegisterSurvey(const std::vector<HerdTest>& herds, double prevalence, const Targets& targets,
+                              std::optional<std::int32_t> cut, const Control& control)
+{
+    std::vector<long double> sens, spec;
+    LongDoubleTails(herds, prevalence, control.threads, sens, spec);
     // Herds certain to be positive (p_i = 1) and herds that can be (q_i > 0),
-    // for targets of 1; and the 50-digit sums for near ties.
+    // for targets of 1.
     std::int32_t certain = 0, canFalse = 0;
     for (const HerdTest& h : herds) {
         certain += (h.hspec == 0 && (prevalence == 0 || h.hsens == 1)) || (prevalence == 1 && h.hsens == 1);
         canFalse += h.hspec < 1;
     }
-    const auto preciseSens = [&](std::int32_t k) {
-        std::vector<Precise50> up, low;
-        const Precise50 p = DecimalOf(prevalence);
-        RegisterTails<Precise50>(
-            count, [&](std::size_t i) { return p * DecimalOf(herds[i].hsens) + (1 - p) * (1 - DecimalOf(herds[i].hspec)); },
-            up, low);
-        return up[static_cast<std::size_t>(k)];
-    };
-    const auto preciseSpec = [&](std::int32_t k) {
-        std::vector<Precise50> up, low;
-        RegisterTails<Precise50>(
-            count, [&](std::size_t i) { return 1 - DecimalOf(herds[i].hspec); }, up, low);
-        return low[static_cast<std::size_t>(k)];
-    };
+    const auto count = static_cast<std::int32_t>(herds.size());
     const auto rowAt = [&](std::int32_t k) {
         const auto i = static_cast<std::size_t>(k);
-        SurveyRow row{static_cast<std::int32_t>(count), k, static_cast<double>(sensUpper[i]),
-                      static_cast<double>(specLower[i]), false, false};
-        row.sensMeets = Decide(sensUpper[i], targets.sens, k <= certain, [&] { return preciseSens(k); });
-        row.specMeets = Decide(specLower[i], targets.spec, k - 1 >= canFalse, [&] { return preciseSpec(k); });
+        SurveyRow row{count, k, static_cast<double>(sens[i]), static_cast<double>(spec[i]), false, false};
+        row.sensMeets = Decide(sens[i], targets.sens, k <= certain, [&] { return PreciseTail(herds, prevalence, k, true); });
+        row.specMeets =
+            Decide(spec[i], targets.spec, k - 1 >= canFalse, [&] { return PreciseTail(herds, prevalence, k, false); });
         return row;
     };
     RegisterAnswer answer;
-    answer.herds = static_cast<std::int32_t>(count);
+    answer.herds = count;
     if (cut) {
         answer.row = rowAt(*cut);
         answer.found = true;
         return answer;
     }
     // SSp grows with k: the smallest reaching k by bisection (k = H + 1: SSp 1).
-    std::int32_t bad = 0, good = answer.herds + 1;
+    std::int32_t bad = 0, good = count + 1;
     while (good - bad > 1) {
         const std::int32_t mid = bad + (good - bad) / 2;
         (rowAt(mid).specMeets ? good : bad) = mid;
