@@ -610,6 +610,20 @@ Output Compute(const Plan& p, const OptionTexts& t, const Control& control)
 }
 
 // The atomic save, its failure in the shared words naming the file.
+// The answer, with a progress line on standard error (a terminal's only,
+// after a second), wiped before the answer is written.
+Output ComputeWithProgress(const Plan& plan, const OptionTexts& t)
+{
+    ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
+    Control control;
+    control.threads = plan.threads;
+    control.progress = [&line](std::int64_t done, std::int64_t total) {
+        const std::int64_t percent = total > 0 ? done * 100 / total : 0;
+        line.Show(std::string(kProgram) + ": " + std::to_string(percent) + "% done");
+    };
+    return Compute(plan, t, control);
+}
+
 void Save(const std::string& path, const std::string& bytes)
 {
     try {
@@ -709,12 +723,7 @@ int Run(int argc, char** argv)
         return usage(e.message);
     }
     try {
-        ProgressLine progress = StandardErrorProgress(kProgram);
-        Control control;
-        control.threads = plan.threads;
-        control.progress = [&](std::int64_t done, std::int64_t total) { progress.Update(done, total); };
-        const Output out = Compute(plan, t, control);
-        progress.Finish();
+        const Output out = ComputeWithProgress(plan, t);
         Emit(out.answer, t.output);
         if (!t.herdsOut.empty()) Save(t.herdsOut, out.herds);
         return out.found ? kExitFound : kExitNone;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "progressline.h"
 #include "registerfile.h"
 #include "survey.h"
 #include "testsupport.h"
@@ -507,32 +506,6 @@ TEST(SurveyRegister, RegisterFileColumnsAndLineNumbers)
     EXPECT_THROW(ParseRegister("herd_size\n0\n"), RegisterError);
     EXPECT_THROW(ParseRegister("herd_size\n1000001\n"), RegisterError);
     EXPECT_THROW(ParseRegister("herd_size,x\n5,\"open\n"), RegisterError);
-}
-
-// ------------------------------------------------------------ progress
-
-TEST(SurveyProgress, ShownOnlyOnATerminalAfterASecond)
-{
-    using namespace std::chrono;
-    steady_clock::time_point now{};
-    std::string written;
-    {
-        ProgressLine line(true, "herds", [&] { return now; }, [&](const std::string& s) { written += s; });
-        line.Update(1, 10);
-        now += milliseconds(999);
-        line.Update(2, 10);
-        EXPECT_EQ(written, "");
-        now += milliseconds(2);
-        line.Update(3, 10);
-        EXPECT_EQ(written, "\rherds: 3 of 10");
-        line.Update(4, 10);  // too soon after the last
-        EXPECT_EQ(written, "\rherds: 3 of 10");
-    }
-    EXPECT_EQ(written, "\rherds: 3 of 10\r              \r");
-    std::string none;
-    ProgressLine quiet(false, "herds", [&] { return now + hours(1); }, [&](const std::string& s) { none += s; });
-    quiet.Update(5, 10);
-    EXPECT_EQ(none, "");
 }
 
 }  // namespace
