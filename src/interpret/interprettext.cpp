@@ -22,6 +22,8 @@ constexpr char kRoundsTextFormat[] = "%5s  %10s  %16s  %16s  %16s\n";
 constexpr int kShownDecimals = 4;        // probabilities in the paragraph, cut towards zero
 constexpr int kPrevalenceDigits = 4;     // the freedom prevalence, rounded up
 constexpr std::size_t kWrapWidth = 78;
+// A decimal limit times 10^4 lands within this share below its whole count.
+constexpr long double kDecimalsUp = 1 + 1e-12L;
 
 // A proportion as typed: the shortest decimal that reads back, no exponent.
 std::string Decimal(double x)
@@ -45,7 +47,8 @@ std::string CutAtMost(double p, double limit, bool meets)
 {
     const long double scale = std::pow(10.0L, kShownDecimals);
     long double shown = std::floor(p * scale) / scale;
-    if (!meets && shown <= limit) shown = (std::floor(limit * scale) + 1) / scale;
+    // The limit's own decimals, not its double's: 0.0219 is 218.999... units.
+    if (!meets && static_cast<double>(shown) <= limit) shown = (std::floor(limit * scale * kDecimalsUp) + 1) / scale;
     return FixedText(shown, kShownDecimals);
 }
 
