@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -83,37 +84,34 @@ ReactorLaw FreeLaw(const InterpretInputs& in)
     return law;
 }
 
-// fn(k) for each k, on up to `threads` threads (the calling one among
-// them); a thread that cannot start leaves its share to the calling thread.
-template <class Fn>
-std::vector<long double> InParallel(const std::vector<std::int64_t>& ks, unsigned threads, Fn fn)
+// beside() on a thread of its own while here() runs on the calling one, with
+// two threads or more; a thread that cannot start leaves beside() to the
+// calling thread after here().
+template <class Beside, class Here>
+void SideBySide(unsigned threads, Beside beside, Here here)
 {
-    std::vector<long double> result(ks.size(), 0);
-    std::vector<std::thread> pool;
-    std::vector<char> started(ks.size(), 0);
-    for (std::size_t i = 1; i < ks.size() && pool.size() + 1 < threads; ++i) {
+    std::thread worker;
+    if (threads >= 2) {
         try {
-            pool.emplace_back([&, i] { result[i] = fn(ks[i]); });
-            started[i] = 1;
+            worker = std::thread(beside);
         } catch (const std::system_error&) {
-            break;
         }
     }
-    for (std::size_t i = 0; i < ks.size(); ++i)
-        if (!started[i]) result[i] = fn(ks[i]);
-    for (auto& t : pool) t.join();
-    return result;
+    here();
+    if (worker.joinable())
+        worker.join();
+    else
+        beside();
 }
 
 // P(R <= x | infected) at the grid point k: d = k infected (finite models,
 // prevalence k / N) or the prevalence k / 10^9 (binomial); exact enough to
 // compare with alpha.
+ReactorLaw LawAt(const InterpretInputs& in, std::int64_t k);
+
 long double AtMostAt(const InterpretInputs& in, std::int64_t k)
 {
-    const std::int64_t grid = in.model == Model::Binomial ? kBinomialGrid : in.herd;
-    const double prevalence = static_cast<double>(k) / static_cast<double>(grid);
-    const auto infected = static_cast<std::int32_t>(std::min<std::int64_t>(k, in.herd));
-    return AtMost(InfectedLaw(in, infected, prevalence), in.reactors, in.alpha);
+    return AtMost(LawAt(in, k), in.reactors, in.alpha);
 }
 
 // The i-th of `parts` - 1 points splitting (bad, good) evenly on a
@@ -141,35 +139,65 @@ std::int64_t Interpolated(std::int64_t bad, long double atBad, std::int64_t good
     return std::clamp(k, bad + 1, good - 1);
 }
 
+// The law at grid point k (as AtMostAt forms it).
+ReactorLaw LawAt(const InterpretInputs& in, std::int64_t k)
+{
+    const std::int64_t grid = in.model == Model::Binomial ? kBinomialGrid : in.herd;
+    const double prevalence = static_cast<double>(k) / static_cast<double>(grid);
+    return InfectedLaw(in, static_cast<std::int32_t>(std::min<std::int64_t>(k, in.herd)), prevalence);
+}
+
+// The largest k in [lo, hi] with test(k), test true then false as k grows
+// and true at lo; by bisection.
+template <class Test>
+std::int64_t LastTrue(std::int64_t lo, std::int64_t hi, Test test)
+{
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo + 1) / 2;
+        if (test(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+// A bracket (bad, good] for the search from Chernoff's bounds, which cost
+// nothing: at good the bound on P(R <= x) is at most alpha (shown free), at
+// bad the bound on P(R >= x + 1) is below 1 - alpha (so P(R <= x) is above
+// alpha). Margins of 1e-6 in the logarithms cover their rounding.
+std::pair<std::int64_t, std::int64_t> BoundedBracket(const InterpretInputs& in, std::int64_t top)
+{
+    constexpr long double kMargin = 1e-6L;
+    const long double shown = std::log(static_cast<long double>(in.alpha)) - kMargin;
+    const long double fails = std::log1p(-static_cast<long double>(in.alpha)) - kMargin;
+    const auto surelyFree = [&](std::int64_t k) { return LogTailBound(LawAt(in, k), in.reactors, true) < shown; };
+    const auto surelyNot = [&](std::int64_t k) { return LogTailBound(LawAt(in, k), in.reactors + 1, false) < fails; };
+    // The first k surely shown free: the last one not, plus one.
+    const std::int64_t good = surelyFree(top) ? LastTrue(0, top, [&](std::int64_t k) { return k == 0 || !surelyFree(k); }) + 1 : top;
+    const std::int64_t bad = LastTrue(0, good - 1, [&](std::int64_t k) { return k == 0 || surelyNot(k); });
+    return {bad, std::min(good, top)};
+}
+
 // The smallest k in [1, top] at or below alpha, given that top is and that
-// P falls as k grows (the value at bad = 0 is above alpha). Each round tries
-// the point interpolated on ln P and, with more threads, points splitting the
-// bracket evenly; every other round splits it alone, so the bracket's logarithm at
-// least halves every two rounds however the interpolation fares.
+// P falls as k grows. Each round tries the point interpolated on ln P (nearly
+// straight in k); a round that did not halve the bracket's logarithm is
+// followed by one that splits it evenly, so it at least halves every two
+// rounds however the interpolation fares.
 std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long double atZero, long double atTop)
 {
-    std::int64_t bad = 0, good = top;
-    long double atBad = atZero, atGood = atTop;
-    const unsigned threads = std::max(1u, in.threads);
-    for (int round = 0; good - bad > 1; ++round) {
-        std::vector<std::int64_t> ks;
-        if (round % 2 == 0) ks.push_back(Interpolated(bad, atBad, good, atGood, in.alpha));
-        const unsigned split = threads - static_cast<unsigned>(ks.size());
-        for (unsigned i = 1; i <= split; ++i) ks.push_back(Split(bad, good, i, split + 1));
-        std::sort(ks.begin(), ks.end());
-        ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
-        std::erase_if(ks, [&](std::int64_t k) { return k <= bad || k >= good; });
-        if (ks.empty()) ks.push_back(Split(bad, good, 1, 2));
-        const std::vector<long double> values = InParallel(ks, threads, [&](std::int64_t k) { return AtMostAt(in, k); });
-        for (std::size_t i = 0; i < ks.size(); ++i) {
-            if (values[i] <= in.alpha) {
-                good = ks[i];
-                atGood = values[i];
-                break;
-            }
-            bad = ks[i];
-            atBad = values[i];
-        }
+    auto [bad, good] = BoundedBracket(in, top);
+    const long double unknown = std::numeric_limits<long double>::quiet_NaN();
+    long double atBad = bad == 0 ? atZero : unknown, atGood = good == top ? atTop : unknown;
+    bool split = false;
+    const auto logWidth = [&] { return std::log(static_cast<long double>(good) / std::max<std::int64_t>(bad, 1)); };
+    while (good - bad > 1) {
+        const std::int64_t k = split ? Split(bad, good, 1, 2) : Interpolated(bad, atBad, good, atGood, in.alpha);
+        const long double before = logWidth();
+        const long double value = AtMostAt(in, k);
+        (value <= in.alpha ? good : bad) = k;
+        (value <= in.alpha ? atGood : atBad) = value;
+        split = !split && logWidth() > before / 2;
     }
     return good;
 }
@@ -182,8 +210,7 @@ std::optional<double> FreedomFrom(const InterpretInputs& in)
 {
     const bool binomial = in.model == Model::Binomial;
     const std::int64_t top = binomial ? kBinomialGrid : in.herd;
-    const std::vector<long double> ends =
-        InParallel({0, top}, in.threads, [&](std::int64_t k) { return AtMostAt(in, k); });
+    const long double ends[] = {AtMostAt(in, 0), AtMostAt(in, top)};
     if (!(ends[1] <= in.alpha)) return std::nullopt;
     const bool falls = static_cast<long double>(in.sens) > 1.0L - in.spec;
     const double gridStep = 1.0 / static_cast<double>(top);
@@ -227,12 +254,11 @@ std::optional<long double> ProbabilityFree(long double pi, bool negative, long d
     return freeTerm / (freeTerm + infectedTerm);
 }
 
-Interpretation Interpret(const InterpretInputs& in)
+namespace {
+
+// Items 1, 2, 4 and 5: the tails of the answer at p*.
+void AnswerTails(const InterpretInputs& in, Interpretation& r)
 {
-    Interpretation r;
-    r.prevalence = *PrevalenceOf(in.prevalenceText);
-    if (in.model == Model::Exact)
-        r.infected = static_cast<std::int32_t>(*InfectedCount(in.prevalenceText, in.herd));
     const ReactorLaw infected = InfectedLaw(in, r.infected, r.prevalence);
     const ReactorLaw free = FreeLaw(in);
     if (in.model == Model::Hypergeometric) {
@@ -247,12 +273,13 @@ Interpretation Interpret(const InterpretInputs& in)
     const long double atLeastFree = AtLeast(free, x);
     r.pAtLeastIfFree = static_cast<double>(atLeastFree);
     r.unlikelyIfFree = atLeastFree <= in.alpha;
-    r.freedomFromPrevalence = FreedomFrom(in);
 
     const std::int32_t c = in.cutPoint == 0 ? x + 1 : in.cutPoint;
     r.cutPoint = c;
     r.negative = x < c;
-    const long double hse = AtLeast(infected, c), missHse = AtMost(infected, c - 1);
+    // At the default cut-point these are the two tails already formed.
+    const bool atX = c == x + 1;
+    const long double hse = atX ? r.confidence : AtLeast(infected, c), missHse = atX ? atMost : AtMost(infected, c - 1);
     const long double hsp = AtMost(free, c - 1), missHsp = AtLeast(free, c);
     r.herdSensitivity = static_cast<double>(hse);
     r.herdSpecificity = static_cast<double>(hsp);
@@ -261,6 +288,20 @@ Interpretation Interpret(const InterpretInputs& in)
         r.impossibleUnderPrior = !pf;
         if (pf) r.probabilityFree = static_cast<double>(*pf);
     }
+}
+
+}  // namespace
+
+// The freedom prevalence's search beside the answer's tails: they share no
+// state (each thread keeps its own rows).
+Interpretation Interpret(const InterpretInputs& in)
+{
+    Interpretation r;
+    r.prevalence = *PrevalenceOf(in.prevalenceText);
+    if (in.model == Model::Exact) r.infected = static_cast<std::int32_t>(*InfectedCount(in.prevalenceText, in.herd));
+    std::optional<double> freedom;
+    SideBySide(in.threads, [&] { freedom = FreedomFrom(in); }, [&] { AnswerTails(in, r); });
+    r.freedomFromPrevalence = freedom;
     return r;
 }
 

@@ -14,7 +14,8 @@
 // 10^4 wide, and bounded by 4e-14 for the widest the limits allow (10^5); the
 // rounding is a random walk in practice, and the tests find every value within
 // 1e-15 relative of its exact rational. A value positive and within the
-// double range never comes out as 0.
+// double range never comes out as 0. A tail that Chernoff's bound puts below
+// half the smallest double is 0 at once (its double is 0).
 #pragma once
 
 #include <cstdint>
@@ -47,5 +48,16 @@ inline constexpr long double kRelativeGoal = 0x1p-60L;
 long double AtMost(const ReactorLaw& law, std::int32_t x, long double floor = 0);
 // P(R >= c): 1 for c <= 0, 0 for c > n.
 long double AtLeast(const ReactorLaw& law, std::int32_t c);
+
+// Chernoff's bound on a tail, as its logarithm (0 when it says nothing):
+// ln P(R <= k) (lower) or ln P(R >= k) (upper) is at most -n KL(k / n || m),
+// m the share of test positives the animals carry on average, for k below
+// (lower) or above (upper) n m;
+//   KL(a || m) = a ln(a / m) + (1 - a) ln((1 - a) / (1 - m)).
+// It holds for a binomial sum, and (Hoeffding 1963, Theorem 4) for draws
+// without replacement: the mixture's R | Y is a sum of independent draws and
+// e^(t R) averaged over Y is convex in Y, so sampling the animals with
+// replacement bounds it. Rounded in extended precision (some 1e-15 of n KL).
+long double LogTailBound(const ReactorLaw& law, std::int32_t k, bool lower);
 
 }  // namespace pravex::interpret
