@@ -305,6 +305,27 @@ TEST(FarTails, RelativeToThemselves)
     }
 }
 
+// Near the bottom of the double range a tail is still formed, not taken for
+// 0 (Chernoff's bound settles only what lies below it); the bound is a bound.
+TEST(FarTails, AtTheEdgeOfTheDoubles)
+{
+    ReactorLaw binomial;
+    binomial.kind = ReactorLaw::Kind::Binomial;
+    binomial.n = 10000;
+    binomial.p = 0.5L;
+    for (int x : {3150, 3200}) {
+        const Float50 b = BinomialAtMost50(10000, Float50(0.5), x);
+        ASSERT_GT(b, Float50(1e-320));
+        ASSERT_LT(b, Float50(1e-280));
+        EXPECT_TRUE(NearFloat(AtMost(binomial, x), b)) << "x = " << x;
+        EXPECT_GE(Float50(LogTailBound(binomial, x, true)), log(b));
+    }
+    EXPECT_EQ(AtMost(binomial, 3000), 0.0L);  // some 1e-357: its double is 0
+    const Float50 m = MixtureAtMost50(2000, 200, 400, Float50(0.9), 1 - Float50(0.99), 3);
+    ReactorLaw mixture{ReactorLaw::Kind::Mixture, 400, 0, 2000, 200, 0.9, 0.99};
+    EXPECT_GE(Float50(LogTailBound(mixture, 3, true)), log(m));
+}
+
 // ---------------------------------------------------------------- freedom prevalence
 
 // The smallest d from which every larger count is shown free, by trying each.
