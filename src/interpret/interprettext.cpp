@@ -33,11 +33,19 @@ std::string Decimal(double x)
     return std::string(text, end);
 }
 
-// Cut to four decimals, without a decision beside it.
+// Cut to four decimals, without a decision beside it: the digits of the
+// shortest decimal that reads back as the double, so 0.95 shows 0.9500 (its
+// double, 0.94999999999999996, would cut to 0.9499).
 std::string Cut(double p)
 {
-    const long double scale = std::pow(10.0L, kShownDecimals);
-    return FixedText(std::floor(p * scale) / scale, kShownDecimals);
+    std::string text = Decimal(p);
+    std::size_t point = text.find('.');
+    if (point == std::string::npos) {
+        point = text.size();
+        text += '.';
+    }
+    text.resize(point + 1 + kShownDecimals, '0');
+    return text;
 }
 
 // The shown-value rule for a value that meets its limit from below
@@ -45,11 +53,13 @@ std::string Cut(double p)
 // below it (the smallest four-decimal value above the limit instead).
 std::string CutAtMost(double p, double limit, bool meets)
 {
-    const long double scale = std::pow(10.0L, kShownDecimals);
-    long double shown = std::floor(p * scale) / scale;
+    const std::string shown = Cut(p);
+    double value = 0;
+    std::from_chars(shown.data(), shown.data() + shown.size(), value);  // the C locale's point, whatever the user's
+    if (meets || value > limit) return shown;
     // The limit's own decimals, not its double's: 0.0219 is 218.999... units.
-    if (!meets && static_cast<double>(shown) <= limit) shown = (std::floor(limit * scale * kDecimalsUp) + 1) / scale;
-    return FixedText(shown, kShownDecimals);
+    const long double scale = std::pow(10.0L, kShownDecimals);
+    return FixedText((std::floor(limit * scale * kDecimalsUp) + 1) / scale, kShownDecimals);
 }
 
 // The rule for a value beside a target it must reach (confidence 1 - p

@@ -17,6 +17,7 @@
 #include "probability.h"
 #include "reactortails.h"
 #include "roundsfile.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -510,6 +511,30 @@ TEST(Texts, ShownValueKeepsToTheDecision)
     std::string flat = InterpretParagraph(in, r);
     EXPECT_NE(flat.find(expected), std::string::npos) << flat;
     EXPECT_NE(flat.find("is not shown free"), std::string::npos) << flat;
+}
+
+// Cut by the decimals that read back: the double 0.95 lies below 0.95 and
+// would cut to 0.9499.
+TEST(Texts, RoundsTableCutsTheDecimals)
+{
+    const std::string text = RoundsText(Rounds(0.5, 0, {{0.95, 0.98}, {1, 0.2}}));
+    EXPECT_NE(text.find("    1      0.5000            0.9500            0.9800"), std::string::npos) << text;
+    EXPECT_NE(text.find("    2      0."), std::string::npos) << text;
+    EXPECT_NE(text.find("1.0000            0.2000"), std::string::npos) << text;
+}
+
+// The texts are the same under a locale that writes a decimal comma.
+TEST(Texts, SameUnderACommaLocale)
+{
+    InterpretInputs in = InputsOf({"Binomial", Model::Binomial, 0, 40, 1, 0.9, 0.95, "0.1", 0, 0});
+    const double p = Interpret(in).pAtMostIfInfected;
+    in.alpha = std::floor(p * 1e4) / 1e4;
+    const Interpretation r = Interpret(in);
+    const std::string paragraph = InterpretParagraph(in, r), csv = InterpretCsv(in, r);
+    pravex::testsupport::InCommaDecimalLocale comma;
+    ASSERT_TRUE(comma.Active()) << pravex::testsupport::kCommaDecimalMissing;
+    EXPECT_EQ(InterpretParagraph(in, r), paragraph);
+    EXPECT_EQ(InterpretCsv(in, r), csv);
 }
 
 TEST(Texts, CsvRowFieldsAndEmptyOnes)
