@@ -186,7 +186,8 @@ std::pair<std::int64_t, std::int64_t> BoundedBracket(const InterpretInputs& in, 
 // rounds however the interpolation fares.
 std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long double atZero, long double atTop)
 {
-    auto [bad, good] = BoundedBracket(in, top);
+    const auto bracket = BoundedBracket(in, top);
+    std::int64_t bad = bracket.first, good = bracket.second;
     const long double unknown = std::numeric_limits<long double>::quiet_NaN();
     long double atBad = bad == 0 ? atZero : unknown, atGood = good == top ? atTop : unknown;
     bool split = false;
