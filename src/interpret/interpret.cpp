@@ -246,6 +246,23 @@ std::optional<FieldError> CheckInputs(const InterpretInputs& in)
     return std::nullopt;
 }
 
+std::vector<CurvePoint> AtMostCurve(const InterpretInputs& in, double top, int points)
+{
+    constexpr long double kChartFloor = 1e-9L;  // compared with it, so within its 2^-60 or better
+    const bool binomial = in.model == Model::Binomial;
+    const std::int64_t grid = binomial ? kBinomialGrid : in.herd;
+    std::vector<CurvePoint> curve;
+    std::int64_t last = 0;
+    for (int i = 1; i <= points; ++i) {
+        const auto k = std::clamp<std::int64_t>(std::llround(top * i / points * static_cast<double>(grid)), 1, grid);
+        if (k == last) continue;
+        last = k;
+        const double atMost = static_cast<double>(AtMost(LawAt(in, k), in.reactors, kChartFloor));
+        curve.push_back({static_cast<double>(k) / static_cast<double>(grid), atMost});
+    }
+    return curve;
+}
+
 std::optional<long double> ProbabilityFree(long double pi, bool negative, long double hse, long double missHse,
                                            long double hsp, long double missHsp)
 {

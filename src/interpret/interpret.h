@@ -85,6 +85,15 @@ std::optional<FieldError> CheckInputs(const InterpretInputs& in);
 // The answer; the inputs must pass CheckInputs.
 Interpretation Interpret(const InterpretInputs& in);
 
+// P(R <= x | infected) against the design prevalence, for a chart: at
+// `points` prevalences evenly from top / points to top (finite models: the
+// counts d nearest to them, d / N), each within 1e-9 absolute.
+struct CurvePoint {
+    double prevalence = 0;
+    double atMost = 0;
+};
+std::vector<CurvePoint> AtMostCurve(const InterpretInputs& in, double top, int points);
+
 // P(free | result) by Bayes' rule for the herd-level reading: negative,
 // pi HSp / (pi HSp + (1 - pi) (1 - HSe)); positive,
 // pi (1 - HSp) / (pi (1 - HSp) + (1 - pi) HSe). The opposite tails are given

@@ -1,0 +1,393 @@
+#include "interpretwindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <thread>
+
+#include "atomicfile.h"
+#include "chartview.h"
+#include "numericfield.h"
+#include "pxinput.h"
+#include "widgets.h"
+#include "windowsize.h"
+
+namespace pravex {
+
+namespace {
+
+using design::Model;
+using interpret::Field;
+
+constexpr char kCaption[] = "Pravex Interpret";
+constexpr char kSizeKey[] = "InterpretWindow/Size";
+constexpr int kMinimumWidth = 560;
+constexpr int kMinimumHeight = 460;
+constexpr int kFieldWidth = 96;
+constexpr char kModelCaption[] = "&Model";
+constexpr char kCopyText[] = "&Copy";
+constexpr char kSaveCsvText[] = "Sav&e as CSV...";
+constexpr char kCloseText[] = "Close";
+constexpr char kComputing[] = "Computing...";
+constexpr char kEntryError[] = "%1: %2";
+constexpr char kCutPointDefault[] = "x + 1";
+constexpr char kPriorDefault[] = "none";
+constexpr char kChartTitle[] = "P(%1 or fewer reactors | infected) against the design prevalence";
+constexpr char kPrevalenceAxis[] = "Design prevalence p";
+constexpr char kValueAxis[] = "Probability";
+constexpr char kCurve[] = "P(at most %1 reactors | infected at p)";
+constexpr char kAlphaLine[] = "alpha %1";
+constexpr char kMarkLabel[] = "Shown free from p = %1";
+constexpr int kMarkDigits = 4;
+constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
+constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
+constexpr char kInitialCsvName[] = "interpret.csv";
+constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
+constexpr int kCurvePoints = 40;
+// The chart runs to a few times the freedom prevalence or p*, whichever is
+// larger, and at least to kChartLeastTop.
+constexpr double kChartReach = 3;
+constexpr double kChartLeastTop = 0.02;
+
+constexpr char kPictureProportion[] = "##.######";
+constexpr std::int32_t kMaxCount = interpret::kMaxHerd + 1;
+
+struct InterpretField {
+    NumericField* InterpretWindow::*member;
+    Field field;
+    const char* caption;  // '&' marks the mnemonic
+    const char* title;    // in the messages
+    FieldSpec spec;       // the id names the scenario member nearest in kind; the rules do not read it
+};
+constexpr std::array<InterpretField, 9> kInterpretFields{{
+    {&InterpretWindow::Herd, Field::Herd, "&Herd size", "Herd size",
+     {FieldId::PopSize, "InterpretHerd", FieldKind::LongInt, kPictureLongInt, 0, interpret::kMaxHerd, 0}},
+    {&InterpretWindow::Sample, Field::Sample, "Animals &tested n", "Animals tested",
+     {FieldId::StartSam, "InterpretSample", FieldKind::LongInt, kPictureLongInt, 0, interpret::kMaxHerd, 0}},
+    {&InterpretWindow::Reactors, Field::Reactors, "&Reactors x", "Reactors",
+     {FieldId::StartCut, "InterpretReactors", FieldKind::LongInt, kPictureLongInt, 0, interpret::kMaxHerd, 0}},
+    {&InterpretWindow::Sens, Field::Sens, "Test &sensitivity", "Test sensitivity",
+     {FieldId::Sens, "InterpretSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&InterpretWindow::Spec, Field::Spec, "Test s&pecificity", "Test specificity",
+     {FieldId::Spec, "InterpretSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&InterpretWindow::Prevalence, Field::Prevalence, "Design pre&valence", "Design prevalence",
+     {FieldId::Prev1, "InterpretPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&InterpretWindow::Alpha, Field::Alpha, "&Alpha", "Alpha",
+     {FieldId::Prev2, "InterpretAlpha", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&InterpretWindow::CutPoint, Field::CutPoint, "C&ut-point", "Cut-point",
+     {FieldId::StopCut, "InterpretCutPoint", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
+    {&InterpretWindow::PriorFree, Field::PriorFree, "Prior probability &free", "Prior probability free",
+     {FieldId::Prev3, "InterpretPrior", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+}};
+
+QString Trimmed(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed(); }
+
+std::string Shortest(double x) { return QString::number(x).toStdString(); }
+
+// The answer and its chart, on the worker.
+InterpretResult Compute(const interpret::InterpretInputs& in)
+{
+    InterpretResult r{in, interpret::Interpret(in), {}};
+    const double freedom = r.answer.freedomFromPrevalence.value_or(0);
+    const double top = std::min(1.0, std::max({kChartReach * freedom, kChartReach * r.answer.prevalence, kChartLeastTop}));
+    r.curve = interpret::AtMostCurve(in, top, kCurvePoints);
+    return r;
+}
+
+}  // namespace
+
+InterpretWindow::InterpretWindow(TPXIn* input) : QWidget(input, Qt::Window), input_(input)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("InterpretWindow"));
+    setWindowTitle(Latin1(kCaption));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(BuildFields());
+    Answer = new QLabel(this);
+    Answer->setWordWrap(true);
+    Answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Status = new QLabel(this);
+    Status->setWordWrap(true);
+    Chart = new ChartView(this);
+    Chart->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(Answer);
+    layout->addWidget(Status);
+    layout->addWidget(Chart, 1);
+    BuildButtons(layout);
+    // A remembered size never larger than the screen.
+    RestoreWindowSize(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight));
+    if (const QScreen* screen = input ? input->screen() : nullptr)
+        resize(size().boundedTo(screen->availableGeometry().size()).expandedTo(minimumSize()));
+    StartFromInput();
+}
+
+InterpretWindow::~InterpretWindow()
+{
+    StoreWindowSize(*this, kSizeKey);
+    if (watcher_) watcher_->waitForFinished();
+}
+
+QGridLayout* InterpretWindow::BuildFields()
+{
+    auto* grid = new QGridLayout;
+    // Three columns of captions and fields: the herd and the result, the
+    // test and the design prevalence, the reading.
+    constexpr int kRows = 3;
+    for (std::size_t i = 0; i < kInterpretFields.size(); ++i) {
+        const InterpretField& f = kInterpretFields[i];
+        auto* field = new NumericField(f.spec, f.title, this);
+        field->setFixedWidth(kFieldWidth);
+        this->*f.member = field;
+        fields_[i] = field;
+        auto* caption = new QLabel(Latin1(f.caption), this);
+        caption->setBuddy(field);
+        const int index = static_cast<int>(i);
+        grid->addWidget(caption, index % kRows, 3 * (index / kRows));
+        grid->addWidget(field, index % kRows, 3 * (index / kRows) + 1);
+        connect(field, &QLineEdit::textChanged, this, &InterpretWindow::InputsChanged);
+    }
+    CutPoint->setPlaceholderText(Latin1(kCutPointDefault));
+    PriorFree->setPlaceholderText(Latin1(kPriorDefault));
+    ModelBox = new QComboBox(this);
+    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
+        ModelBox->addItem(Latin1(design::ModelName(m)));
+    auto* caption = new QLabel(Latin1(kModelCaption), this);
+    caption->setBuddy(ModelBox);
+    grid->addWidget(caption, kRows, 0);
+    grid->addWidget(ModelBox, kRows, 1);
+    grid->setColumnMinimumWidth(2, kFieldWidth / 3);
+    grid->setColumnMinimumWidth(5, kFieldWidth / 3);
+    grid->setColumnStretch(8, 1);
+    connect(ModelBox, &QComboBox::currentIndexChanged, this, &InterpretWindow::InputsChanged);
+    return grid;
+}
+
+void InterpretWindow::BuildButtons(QVBoxLayout* layout)
+{
+    Copy = new QPushButton(Latin1(kCopyText), this);
+    SaveCsv = new QPushButton(Latin1(kSaveCsvText), this);
+    Close = new QPushButton(Latin1(kCloseText), this);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(Copy);
+    row->addWidget(SaveCsv);
+    row->addWidget(Close);
+    layout->addLayout(row);
+    connect(Copy, &QPushButton::clicked, this, &InterpretWindow::CopyClick);
+    connect(SaveCsv, &QPushButton::clicked, this, &InterpretWindow::SaveCsvClick);
+    connect(Close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// The test and the herd from the input window; the rest as pravex-interpret
+// defaults them (no reactors in the first sample size).
+void InterpretWindow::StartFromInput()
+{
+    filling_ = true;
+    Sens->SetEntryText(Trimmed(input_->Sens).toStdString());
+    Spec->SetEntryText(Trimmed(input_->Spec).toStdString());
+    Herd->SetEntryText(Trimmed(input_->PopSize).toStdString());
+    Sample->SetEntryText(Trimmed(input_->StartSam).toStdString());
+    Reactors->SetEntryText("0");
+    const bool prevalenceGiven = input_->Prev1->Status() == EntryStatus::Valid && input_->Prev1->ReadReal() > 0;
+    Prevalence->SetEntryText(prevalenceGiven ? Trimmed(input_->Prev1).toStdString() : "0.01");
+    Alpha->SetEntryText(Shortest(interpret::kDefaultAlpha));
+    CutPoint->SetEntryText({});
+    PriorFree->SetEntryText({});
+    const bool herdGiven = Herd->Status() == EntryStatus::Valid && Herd->ReadInt() > 0;
+    ModelBox->setCurrentIndex(static_cast<int>(herdGiven ? Model::Exact : Model::Binomial));
+    filling_ = false;
+    InputsChanged();
+}
+
+std::optional<interpret::InterpretInputs> InterpretWindow::ReadInputs()
+{
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const EntryStatus status = fields_[i]->Status();
+        fields_[i]->MarkError(status != EntryStatus::Valid);
+    }
+    for (NumericField* field : fields_)
+        if (field->Status() != EntryStatus::Valid) {
+            ShowError(field, QString::fromStdString(field->ErrorMessage()));
+            return std::nullopt;
+        }
+    interpret::InterpretInputs in;
+    in.model = static_cast<Model>(ModelBox->currentIndex());
+    in.herd = in.model == Model::Binomial ? 0 : Herd->ReadInt();
+    in.sample = Sample->ReadInt();
+    in.reactors = Reactors->ReadInt();
+    in.sens = Sens->ReadReal();
+    in.spec = Spec->ReadReal();
+    const QString prevalence = Trimmed(Prevalence);
+    in.prevalenceText = (prevalence.isEmpty() ? QStringLiteral("0") : prevalence).toStdString();
+    in.alpha = Alpha->ReadReal();
+    // An empty cut-point is x + 1; a typed 0 is out of range (-1 says so).
+    in.cutPoint = Trimmed(CutPoint).isEmpty() ? 0 : std::max(CutPoint->ReadInt(), -1);
+    if (in.cutPoint == 0 && !Trimmed(CutPoint).isEmpty()) in.cutPoint = -1;
+    if (!Trimmed(PriorFree).isEmpty()) in.priorFree = PriorFree->ReadReal();
+    in.threads = std::max(1u, std::thread::hardware_concurrency());
+    if (const auto error = interpret::CheckInputs(in)) {
+        const std::size_t i = static_cast<std::size_t>(
+            std::find_if(kInterpretFields.begin(), kInterpretFields.end(),
+                         [&](const InterpretField& f) { return f.field == error->field; }) -
+            kInterpretFields.begin());
+        ShowError(fields_[i], QString::fromLatin1(kEntryError)
+                                  .arg(Latin1(kInterpretFields[i].title), QString::fromStdString(error->why)));
+        return std::nullopt;
+    }
+    return in;
+}
+
+void InterpretWindow::ShowError(NumericField* field, const QString& text)
+{
+    field->MarkError(true);
+    Status->setText(text);
+    SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+}
+
+void InterpretWindow::InputsChanged()
+{
+    if (filling_) return;
+    // Whatever was on show answered other entries.
+    shown_.reset();
+    Answer->clear();
+    Chart->SetData({});
+    Status->setPalette(QPalette());
+    pending_.reset();
+    if (watcher_) stale_ = true;
+    if (const auto in = ReadInputs()) {
+        Status->setText(Latin1(kComputing));
+        Start(*in);
+    }
+    UpdateButtons();
+}
+
+// One run at a time: entries that arrive while one is under way wait, and
+// only the newest of them is run next.
+void InterpretWindow::Start(const interpret::InterpretInputs& in)
+{
+    if (watcher_) {
+        pending_ = in;
+        return;
+    }
+    stale_ = false;
+    watcher_ = new QFutureWatcher<InterpretResult>(this);
+    connect(watcher_, &QFutureWatcher<InterpretResult>::finished, this, &InterpretWindow::RunEnded);
+    watcher_->setFuture(QtConcurrent::run([in] { return Compute(in); }));
+}
+
+void InterpretWindow::RunEnded()
+{
+    const InterpretResult result = watcher_->result();
+    watcher_->deleteLater();
+    watcher_ = nullptr;
+    if (stale_) {
+        stale_ = false;
+        if (pending_) {
+            const interpret::InterpretInputs next = *pending_;
+            pending_.reset();
+            Start(next);
+        }
+        return;
+    }
+    shown_ = result;
+    Answer->setText(QString::fromStdString(interpret::InterpretParagraph(result.inputs, result.answer)));
+    Status->clear();
+    DrawChart();
+    UpdateButtons();
+    emit Answered();
+}
+
+void InterpretWindow::DrawChart()
+{
+    const InterpretResult& r = *shown_;
+    ChartData chart;
+    chart.title = QString::fromLatin1(kChartTitle).arg(r.inputs.reactors);
+    chart.xTitle = Latin1(kPrevalenceAxis);
+    chart.yTitle = Latin1(kValueAxis);
+    chart.wholeX = false;
+    ChartCurve curve{QString::fromLatin1(kCurve).arg(r.inputs.reactors), {}};
+    for (const interpret::CurvePoint& p : r.curve) curve.points.append(QPointF(p.prevalence, p.atMost));
+    chart.curves = {std::move(curve)};
+    chart.targets = {{QString::fromLatin1(kAlphaLine).arg(r.inputs.alpha), r.inputs.alpha}};
+    if (const auto f = r.answer.freedomFromPrevalence; f && !r.curve.empty() && *f <= r.curve.back().prevalence) {
+        const auto at = std::lower_bound(r.curve.begin(), r.curve.end(), *f,
+                                         [](const interpret::CurvePoint& p, double x) { return p.prevalence < x; });
+        const double y = at == r.curve.end() ? r.inputs.alpha : at->atMost;
+        chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(*f, 0, 'g', kMarkDigits), QPointF(*f, y)};
+    }
+    Chart->SetData(std::move(chart));
+}
+
+void InterpretWindow::UpdateButtons()
+{
+    Copy->setEnabled(shown_.has_value());
+    SaveCsv->setEnabled(shown_.has_value());
+}
+
+std::string InterpretWindow::CsvBytes() const
+{
+    return shown_ ? interpret::InterpretCsv(shown_->inputs, shown_->answer) : std::string();
+}
+
+void InterpretWindow::CopyClick()
+{
+    if (!shown_) return;
+    QApplication::clipboard()->setText(QString::fromStdString(CsvBytes()));
+}
+
+bool InterpretWindow::SaveCsvTo(const QString& path)
+{
+    try {
+        WriteFileAtomically(QFile::encodeName(path).toStdString(), CsvBytes());
+        return true;
+    } catch (const AtomicFileError& e) {
+        QMessageBox::warning(this, Latin1(kCaption),
+                             QString::fromLatin1(kSaveFailed).arg(path, QString::fromStdString(e.Reason())));
+    }
+    return false;
+}
+
+void InterpretWindow::SaveCsvClick()
+{
+    if (!shown_) return;
+    const QString path = QFileDialog::getSaveFileName(this, Latin1(kCsvDialogTitle), Latin1(kInitialCsvName),
+                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty()) SaveCsvTo(path);
+}
+
+void InterpretWindow::closeEvent(QCloseEvent* event)
+{
+    StoreWindowSize(*this, kSizeKey);
+    QWidget::closeEvent(event);
+}
+
+InterpretWindow* FindInterpretWindow(const TPXIn* input)
+{
+    return input ? input->findChild<InterpretWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+InterpretWindow* ShowInterpretWindow(TPXIn* input)
+{
+    InterpretWindow* window = FindInterpretWindow(input);
+    if (!window) window = new InterpretWindow(input);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+}  // namespace pravex
