@@ -137,6 +137,9 @@ std::string Wrapped(const std::string& text);
 // The CSV header and the one row, each ending in a line feed; every number
 // as its shortest round-trip decimal, empty where it does not apply.
 std::string InterpretCsv(const InterpretInputs& in, const Interpretation& r);
+// A probability cut (not rounded) to four decimals from the shortest decimal
+// that reads back as it (0.95 gives 0.9500), as the texts show it.
+std::string CutText(double p);
 // The rounds' table as CSV (header and rows) or aligned text.
 std::string RoundsCsv(const std::vector<RoundRow>& rows);
 std::string RoundsText(const std::vector<RoundRow>& rows);

@@ -163,6 +163,8 @@ std::string Wrapped(const std::string& text)
     return out + line + "\n";
 }
 
+std::string CutText(double p) { return Cut(p); }
+
 std::string InterpretParagraph(const InterpretInputs& in, const Interpretation& r)
 {
     return Setting(in, r) + Freedom(in, r) + Reading(in, r);

@@ -8,17 +8,22 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <charconv>
 #include <thread>
 
 #include "atomicfile.h"
+#include "infectedcount.h"
 #include "chartview.h"
 #include "numericfield.h"
 #include "pxinput.h"
@@ -35,7 +40,7 @@ using interpret::Field;
 constexpr char kCaption[] = "Pravex Interpret";
 constexpr char kSizeKey[] = "InterpretWindow/Size";
 constexpr int kMinimumWidth = 560;
-constexpr int kMinimumHeight = 460;
+constexpr int kMinimumHeight = 420;
 constexpr int kFieldWidth = 96;
 constexpr char kModelCaption[] = "&Model";
 constexpr char kCopyText[] = "&Copy";
@@ -57,6 +62,24 @@ constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kInitialCsvName[] = "interpret.csv";
 constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
 constexpr int kCurvePoints = 40;
+constexpr char kChartPage[] = "Chart";
+constexpr char kRoundsPage[] = "R&ounds";
+constexpr char kIntroductionCaption[] = "I&ntroduction between rounds";
+constexpr char kIntroductionDefault[] = "0";
+constexpr char kAddRoundText[] = "A&dd round";
+constexpr char kRemoveRoundText[] = "De&lete round";
+constexpr std::array<const char*, 4> kRoundColumns = {"Herd sensitivity", "Herd specificity", "Prior free",
+                                                      "Probability free"};
+constexpr int kTypedColumns = 2;
+constexpr char kRoundsNeedPrior[] = "The rounds need a prior probability free.";
+constexpr char kRoundCellError[] = "Round %1, %2: %3";
+constexpr char kNotANumber[] = "not a number";
+constexpr char kNotAProbability[] = "not a probability (0 to 1)";
+constexpr char kRoundsChartTitle[] = "Probability of freedom over the rounds";
+constexpr char kRoundAxis[] = "Round";
+constexpr char kFreeCurve[] = "Probability free";
+constexpr char kPriorCurve[] = "Prior free";
+constexpr FieldSpec kIntroductionSpec{FieldId::Prev4, "InterpretIntroduction", FieldKind::Real, "##.######", 0, 1, 0};
 // The chart runs to a few times the freedom prevalence or p*, whichever is
 // larger, and at least to kChartLeastTop.
 constexpr double kChartReach = 3;
@@ -126,7 +149,10 @@ InterpretWindow::InterpretWindow(TPXIn* input) : QWidget(input, Qt::Window), inp
     Chart->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(Answer);
     layout->addWidget(Status);
-    layout->addWidget(Chart, 1);
+    Pages = new QTabWidget(this);
+    Pages->addTab(Chart, Latin1(kChartPage));
+    Pages->addTab(BuildRoundsPage(), Latin1(kRoundsPage));
+    layout->addWidget(Pages, 1);
     BuildButtons(layout);
     // A remembered size never larger than the screen.
     RestoreWindowSize(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight));
@@ -340,7 +366,9 @@ void InterpretWindow::UpdateButtons()
 
 std::string InterpretWindow::CsvBytes() const
 {
-    return shown_ ? interpret::InterpretCsv(shown_->inputs, shown_->answer) : std::string();
+    if (!shown_) return {};
+    const std::string answer = interpret::InterpretCsv(shown_->inputs, shown_->answer);
+    return roundRows_.empty() ? answer : answer + "\n" + interpret::RoundsCsv(roundRows_);
 }
 
 void InterpretWindow::CopyClick()
@@ -373,6 +401,151 @@ void InterpretWindow::closeEvent(QCloseEvent* event)
 {
     StoreWindowSize(*this, kSizeKey);
     QWidget::closeEvent(event);
+}
+
+QWidget* InterpretWindow::BuildRoundsPage()
+{
+    auto* page = new QWidget(this);
+    auto* row = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    auto* intro = new QHBoxLayout;
+    Introduction = new NumericField(kIntroductionSpec, "Introduction between rounds", page);
+    Introduction->setFixedWidth(kFieldWidth);
+    Introduction->setPlaceholderText(Latin1(kIntroductionDefault));
+    auto* caption = new QLabel(Latin1(kIntroductionCaption), page);
+    caption->setBuddy(Introduction);
+    intro->addWidget(caption);
+    intro->addWidget(Introduction);
+    intro->addStretch(1);
+    left->addLayout(intro);
+    RoundsTable = new QTableWidget(0, static_cast<int>(kRoundColumns.size()), page);
+    QStringList headers;
+    for (const char* h : kRoundColumns) headers << Latin1(h);
+    RoundsTable->setHorizontalHeaderLabels(headers);
+    RoundsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    RoundsTable->setWordWrap(false);
+    left->addWidget(RoundsTable, 1);
+    auto* buttons = new QHBoxLayout;
+    AddRound = new QPushButton(Latin1(kAddRoundText), page);
+    RemoveRound = new QPushButton(Latin1(kRemoveRoundText), page);
+    buttons->addWidget(AddRound);
+    buttons->addWidget(RemoveRound);
+    buttons->addStretch(1);
+    left->addLayout(buttons);
+    RoundsStatus = new QLabel(page);
+    RoundsStatus->setWordWrap(true);
+    left->addWidget(RoundsStatus);
+    row->addLayout(left, 1);
+    RoundsChart = new ChartView(page);
+    RoundsChart->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(RoundsChart, 1);
+    connect(Introduction, &QLineEdit::textChanged, this, &InterpretWindow::RoundsChanged);
+    connect(PriorFree, &QLineEdit::textChanged, this, &InterpretWindow::RoundsChanged);
+    connect(RoundsTable, &QTableWidget::itemChanged, this, [this] {
+        if (!fillingRounds_) RoundsChanged();
+    });
+    connect(AddRound, &QPushButton::clicked, this, &InterpretWindow::AddRoundClick);
+    connect(RemoveRound, &QPushButton::clicked, this, &InterpretWindow::RemoveRoundClick);
+    return page;
+}
+
+// The typed columns as probabilities; the first wrong cell is marked and
+// named, and then there are no rounds.
+std::optional<std::vector<interpret::Round>> InterpretWindow::ReadRounds()
+{
+    std::vector<interpret::Round> rounds;
+    for (int r = 0; r < RoundsTable->rowCount(); ++r) {
+        double values[kTypedColumns] = {0, 0};
+        for (int c = 0; c < kTypedColumns; ++c) {
+            const QTableWidgetItem* item = RoundsTable->item(r, c);
+            const std::string text = item ? item->text().trimmed().toStdString() : std::string();
+            const char* end = text.data() + text.size();
+            const auto [ptr, ec] = std::from_chars(text.data(), end, values[c]);
+            const char* why = text.empty() || ec != std::errc() || ptr != end ? kNotANumber
+                              : !(values[c] >= 0 && values[c] <= 1)             ? kNotAProbability
+                                                                                : nullptr;
+            if (!why) continue;
+            if (item) const_cast<QTableWidgetItem*>(item)->setBackground(Qt::red);
+            RoundsStatus->setText(QString::fromLatin1(kRoundCellError)
+                                      .arg(r + 1)
+                                      .arg(Latin1(kRoundColumns[static_cast<std::size_t>(c)]).toLower(), Latin1(why)));
+            return std::nullopt;
+        }
+        rounds.push_back({values[0], values[1]});
+    }
+    return rounds;
+}
+
+void InterpretWindow::RoundsChanged()
+{
+    fillingRounds_ = true;
+    roundRows_.clear();
+    RoundsStatus->clear();
+    for (int r = 0; r < RoundsTable->rowCount(); ++r)
+        for (int c = 0; c < RoundsTable->columnCount(); ++c)
+            if (QTableWidgetItem* item = RoundsTable->item(r, c)) {
+                item->setBackground(QBrush());
+                if (c >= kTypedColumns) item->setText({});
+            }
+    const auto rounds = ReadRounds();
+    const bool prior = !Trimmed(PriorFree).isEmpty() && PriorFree->Status() == EntryStatus::Valid;
+    const bool introduction = Introduction->Status() == EntryStatus::Valid;
+    if (rounds && !rounds->empty() && !prior) RoundsStatus->setText(Latin1(kRoundsNeedPrior));
+    if (!introduction) RoundsStatus->setText(QString::fromStdString(Introduction->ErrorMessage()));
+    Introduction->MarkError(!introduction);
+    if (rounds && prior && introduction)
+        roundRows_ = interpret::Rounds(PriorFree->ReadReal(), Introduction->ReadReal(), *rounds);
+    for (std::size_t i = 0; i < roundRows_.size(); ++i) {
+        const interpret::RoundRow& row = roundRows_[i];
+        const auto shown = [](const std::optional<double>& v) {
+            return v ? QString::fromStdString(interpret::CutText(*v)) : QString();
+        };
+        const std::array<QString, 2> values = {shown(row.priorFree), shown(row.probabilityFree)};
+        for (int c = kTypedColumns; c < RoundsTable->columnCount(); ++c) {
+            auto* item = new QTableWidgetItem(values[static_cast<std::size_t>(c - kTypedColumns)]);
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            RoundsTable->setItem(static_cast<int>(i), c, item);
+        }
+    }
+    fillingRounds_ = false;
+    DrawRounds();
+}
+
+void InterpretWindow::DrawRounds()
+{
+    ChartData chart;
+    chart.title = Latin1(kRoundsChartTitle);
+    chart.xTitle = Latin1(kRoundAxis);
+    chart.yTitle = Latin1(kValueAxis);
+    ChartCurve free{Latin1(kFreeCurve), {}}, prior{Latin1(kPriorCurve), {}};
+    for (const interpret::RoundRow& row : roundRows_) {
+        if (row.priorFree) prior.points.append(QPointF(row.round, *row.priorFree));
+        if (row.probabilityFree) free.points.append(QPointF(row.round, *row.probabilityFree));
+    }
+    if (!free.points.isEmpty()) chart.curves = {std::move(free), std::move(prior)};
+    RoundsChart->SetData(std::move(chart));
+}
+
+// A new round starts from the herd-level reading on show.
+void InterpretWindow::AddRoundClick()
+{
+    const int row = RoundsTable->rowCount();
+    fillingRounds_ = true;
+    RoundsTable->insertRow(row);
+    for (int c = 0; c < kTypedColumns; ++c) {
+        const double v = !shown_ ? 0 : c == 0 ? shown_->answer.herdSensitivity : shown_->answer.herdSpecificity;
+        RoundsTable->setItem(row, c, new QTableWidgetItem(shown_ ? QString::fromStdString(ShortestDecimal(v)) : QString()));
+    }
+    fillingRounds_ = false;
+    RoundsChanged();
+}
+
+void InterpretWindow::RemoveRoundClick()
+{
+    if (RoundsTable->rowCount() == 0) return;
+    const int current = RoundsTable->currentRow();
+    RoundsTable->removeRow(current >= 0 ? current : RoundsTable->rowCount() - 1);
+    RoundsChanged();
 }
 
 InterpretWindow* FindInterpretWindow(const TPXIn* input)

@@ -21,6 +21,8 @@
 #include "interpret.h"
 
 class QComboBox;
+class QTableWidget;
+class QTabWidget;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -57,7 +59,17 @@ public:
     QComboBox* ModelBox;      // in the order of design::Model
     QLabel* Answer;           // the paragraph of pravex-interpret
     QLabel* Status;           // computing, or the entry that is wrong and why
+    QTabWidget* Pages;        // the chart; the rounds
     ChartView* Chart;
+    // The rounds of testing: herd sensitivity and specificity typed in the
+    // first two columns, the prior and the probability of freedom each round
+    // gives in the last two (with a prior); the introduction between rounds.
+    QTableWidget* RoundsTable;
+    NumericField* Introduction;  // empty: 0
+    QLabel* RoundsStatus;        // what the rounds need, or the cell that is wrong
+    ChartView* RoundsChart;
+    QPushButton* AddRound;
+    QPushButton* RemoveRound;
     QPushButton* Copy;
     QPushButton* SaveCsv;
     QPushButton* Close;
@@ -65,8 +77,13 @@ public:
     // The answer on show: none while an entry is wrong or a newer run is
     // under way.
     const std::optional<InterpretResult>& Shown() const { return shown_; }
-    // pravex-interpret --format csv's bytes for the answer on show.
+    // pravex-interpret --format csv's bytes for the answer on show, and the
+    // rounds' table after a blank line when the rounds are complete (as with
+    // --rounds, --prior-free and --introduction).
     std::string CsvBytes() const;
+    // The rounds' table as computed for the entries, or nothing while a cell
+    // is wrong or no prior is given.
+    const std::vector<interpret::RoundRow>& RoundRows() const { return roundRows_; }
     // Writes CsvBytes() to the file (replaced only when complete); false with
     // a message box when it cannot.
     bool SaveCsvTo(const QString& path);
@@ -81,6 +98,8 @@ signals:
 public slots:
     void CopyClick();
     void SaveCsvClick();
+    void AddRoundClick();
+    void RemoveRoundClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +115,10 @@ private:
     void RunEnded();
     void DrawChart();
     void UpdateButtons();
+    QWidget* BuildRoundsPage();
+    void RoundsChanged();
+    std::optional<std::vector<interpret::Round>> ReadRounds();
+    void DrawRounds();
 
     TPXIn* input_;
     std::array<NumericField*, 9> fields_{};
@@ -103,7 +126,9 @@ private:
     std::optional<interpret::InterpretInputs> pending_;  // the newest entries, while a run is under way
     bool stale_ = false;  // the run under way answers entries no longer held
     std::optional<InterpretResult> shown_;
+    std::vector<interpret::RoundRow> roundRows_;
     bool filling_ = false;
+    bool fillingRounds_ = false;  // the computed columns are being written
 };
 
 // Opens the input window's Interpret window, or brings it to the front.

@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include "chartview.h"
+#include "infectedcount.h"
 #include "interpretwindow.h"
 #include "numericfield.h"
 #include "pxinput.h"
@@ -98,6 +100,7 @@ private slots:
     void wrongEntryShowsItsErrorAndNoAnswer();
     void newestEntriesWin();
     void chartFallsThroughAlphaAtTheFreedomPrevalence();
+    void roundsGiveTheCommandLinesTable();
 };
 
 // Ctrl+I and Tools > Interpret a result open the one window, starting from
@@ -220,6 +223,46 @@ void TestInterpretWindow::chartFallsThroughAlphaAtTheFreedomPrevalence()
     QVERIFY(chart.mark->point.y() <= 0.05);
     // The points on either side of f lie on either side of alpha.
     for (const QPointF& p : points) QCOMPARE(p.y() <= 0.05, p.x() >= f);
+}
+
+// The rounds typed into the table: the computed columns and the CSV are
+// pravex-interpret's with --rounds; a wrong cell is named and no table is
+// given; without a prior the rounds say what they need.
+void TestInterpretWindow::roundsGiveTheCommandLinesTable()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    w->Introduction->setText(QStringLiteral("0.02"));
+    w->AddRoundClick();  // the reading on show
+    w->AddRoundClick();
+    w->RoundsTable->item(1, 0)->setText(QStringLiteral("0.9"));
+    w->RoundsTable->item(1, 1)->setText(QStringLiteral(" 0.99"));
+    QCOMPARE(w->RoundRows().size(), std::size_t{2});
+    QCOMPARE(w->RoundRows()[0].herdSensitivity, w->Shown()->answer.herdSensitivity);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rounds.csv"));
+    WriteBytes(file, "herd_sensitivity,herd_specificity\n" +
+                         QByteArray::fromStdString(pravex::ShortestDecimal(w->Shown()->answer.herdSensitivity)) + "," +
+                         QByteArray::fromStdString(pravex::ShortestDecimal(w->Shown()->answer.herdSpecificity)) +
+                         "\n0.9,0.99\n");
+    const QByteArray csv = Tool(Options(e) << "--rounds" << file << "--introduction" << "0.02" << "--format" << "csv");
+    QCOMPARE(QByteArray::fromStdString(w->CsvBytes()), csv);
+    QCOMPARE(w->RoundsTable->item(1, 3)->text(),
+             QString::fromStdString(pravex::interpret::CutText(*w->RoundRows()[1].probabilityFree)));
+    QCOMPARE(w->RoundsChart->Data().curves.size(), std::size_t{2});
+    // A wrong cell.
+    w->RoundsTable->item(1, 1)->setText(QStringLiteral("1.5"));
+    QCOMPARE(w->RoundsStatus->text(), QStringLiteral("Round 2, herd specificity: not a probability (0 to 1)"));
+    QVERIFY(w->RoundRows().empty());
+    QCOMPARE(QByteArray::fromStdString(w->CsvBytes()), Tool(Options(e) << "--format" << "csv"));
+    w->RoundsTable->item(1, 1)->setText(QStringLiteral("0.99"));
+    QCOMPARE(w->RoundRows().size(), std::size_t{2});
+    // No prior: no table.
+    w->PriorFree->setText(QString());
+    QCOMPARE(w->RoundsStatus->text(), QStringLiteral("The rounds need a prior probability free."));
+    QVERIFY(w->RoundRows().empty());
 }
 
 PRAVEX_GUI_TEST_MAIN(TestInterpretWindow)
