@@ -3,14 +3,17 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
-#include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <type_traits>
 
 #include "atomicfile.h"
 #include "design.h"
 #include "optionvalues.h"
+#include "standardoutput.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"
@@ -46,15 +49,18 @@ struct OptionTexts {
     throw UsageError{"--" + option + " " + text + ": " + why};
 }
 
-// The whole text as a number, or a usage error naming the option.
+// The whole text as a number, blanks around it trimmed as pravex-report
+// trims them, or a usage error naming the option.
 template <class T>
 T Parse(const std::string& option, const std::string& text)
 {
+    const std::string_view t = TrimmedValue(text);
     T value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    const char* end = t.data() + t.size();
+    const auto [ptr, ec] = std::from_chars(t.data(), end, value);
     if (ec == std::errc::result_out_of_range) Refuse(option, text, "out of range");
-    if (ec != std::errc() || ptr != end || text.empty()) Refuse(option, text, "not a number");
+    if (ec != std::errc() || ptr != end || t.empty())
+        Refuse(option, text, std::is_integral_v<T> ? NotWholeNumberText(text) : "not a number");
     return value;
 }
 
@@ -114,7 +120,10 @@ DesignInputs InputsOf(const OptionTexts& t)
     in.model = ModelOf(t);
     if (!t.sens.empty()) in.sens = Parse<double>("sens", t.sens);
     if (!t.spec.empty()) in.spec = Parse<double>("spec", t.spec);
-    if (!t.prevalence.empty()) in.prevalence = Parse<double>("prevalence", t.prevalence);
+    if (!t.prevalence.empty()) {
+        in.prevalence = Parse<double>("prevalence", t.prevalence);
+        in.prevalenceText = std::string(TrimmedValue(t.prevalence));  // the exact model counts the decimals as typed
+    }
     if (!t.targetSens.empty()) in.targetSens = Parse<double>("target-sens", t.targetSens);
     if (!t.targetSpec.empty()) in.targetSpec = Parse<double>("target-spec", t.targetSpec);
     if (!t.herd.empty()) {
@@ -171,7 +180,7 @@ std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& 
         std::string out = t.format == "csv" ? DesignTableCsvHeader() : DesignTableTextHeader();
         bool any = false;
         for (const DesignRow& r : *rows) {
-            out += t.format == "csv" ? DesignTableCsvRow(r) : DesignTableTextRow(r);
+            out += t.format == "csv" ? DesignTableCsvRow(r) : DesignTableTextRow(r, in);
             any = any || r.meets;
         }
         return {out, any};
@@ -187,8 +196,7 @@ void Emit(const std::string& bytes, const std::string& output)
         WriteFileAtomically(output, bytes, {FifoOpen::WaitForReader});
         return;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-        throw std::runtime_error("standard output: write failed");
+    WriteStandardOutput(bytes);
 }
 
 void AddOptions(CLI::App& app, OptionTexts& t)
@@ -225,14 +233,23 @@ int Run(int argc, char** argv)
                "  pravex-design --herd 120 --sens 0.9 --spec 0.99 --prevalence 0.05 --table --format csv -o t.csv\n"
                "Exit status: 0 a design found, 3 no sample size up to M meets the targets,\n"
                "2 a bad option or value, 1 a file error.");
-    if (const auto empty = EmptyOptionValue(app, argc, argv)) {
-        std::cerr << kProgram << ": " << *empty << ": " << kEmptyValue << " (see " << kProgram << " --help)\n";
+    if (const auto misread = MisreadOptionValue(app, argc, argv)) {
+        std::cerr << kProgram << ": " << *misread << " (see " << kProgram << " --help)\n";
         return kExitUsage;
     }
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return app.exit(e);
+        // --help and --version: their text is output like an answer, failures and all.
+        std::ostringstream text;
+        const int status = app.exit(e, text, std::cerr);
+        try {
+            WriteStandardOutput(text.str());
+        } catch (const StandardOutputError& failure) {
+            std::cerr << kProgram << ": " << failure.what() << "\n";
+            return kExitFile;
+        }
+        return status;
     } catch (const CLI::ParseError& e) {
         std::cerr << kProgram << ": " << e.what() << " (see " << kProgram << " --help)\n";
         return kExitUsage;

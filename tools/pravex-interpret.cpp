@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "interpret.h"
 #include "optionvalues.h"
 #include "roundsfile.h"
+#include "standardoutput.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"
@@ -45,25 +47,18 @@ struct OptionTexts {
     throw UsageError{"--" + option + " " + text + ": " + why};
 }
 
-std::string_view Trimmed(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-// The whole text (blanks around it ignored) as a number, or a usage error
-// naming the option.
+// The whole text as a number, blanks around it trimmed as the other tools
+// trim them, or a usage error naming the option.
 template <class T>
 T Parse(const std::string& option, const std::string& given)
 {
-    const std::string_view text = Trimmed(given);
+    const std::string_view text = TrimmedValue(given);
     T value{};
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (ec == std::errc::result_out_of_range) Refuse(option, given, "out of range");
     if (ec != std::errc() || ptr != end || text.empty())
-        Refuse(option, given, std::is_integral_v<T> ? "not a whole number" : "not a number");
+        Refuse(option, given, std::is_integral_v<T> ? NotWholeNumberText(given) : "not a number");
     return value;
 }
 
@@ -146,7 +141,7 @@ InterpretInputs InputsOf(const OptionTexts& t)
     if (!t.sens.empty()) in.sens = Parse<double>("sens", t.sens);
     if (!t.spec.empty()) in.spec = Parse<double>("spec", t.spec);
     Parse<double>("prevalence", t.prevalence);
-    in.prevalenceText = std::string(Trimmed(t.prevalence));
+    in.prevalenceText = std::string(TrimmedValue(t.prevalence));  // the exact model counts the decimals as typed
     if (!t.alpha.empty()) in.alpha = Parse<double>("alpha", t.alpha);
     if (!t.cutPoint.empty()) {
         in.cutPoint = Parse<std::int32_t>("cut-point", t.cutPoint);
@@ -180,26 +175,6 @@ void CheckRunOptions(const OptionTexts& t)
     ThreadsOf(t);
 }
 
-// A value given as the next word that is itself an option ("-o --help",
-// "--sens --spec 0.5"): refused, so that no file is named after an option
-// and no option is lost. A value joined by "=" is taken as written.
-std::optional<std::string> OptionTakenAsValue(const CLI::App& app, int argc, const char* const* argv)
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        const std::string_view word = argv[i];
-        if (word == "--") break;
-        if (word.size() < 2 || word[0] != '-' || word.find('=') != std::string_view::npos) continue;
-        const CLI::Option* option = app.get_option_no_throw(std::string(word));
-        if (option == nullptr || option->get_type_size_max() == 0) continue;
-        const std::string_view next = argv[i + 1];
-        const bool isOption = next.rfind("--", 0) == 0 ||
-                              (next.size() >= 2 && next[0] == '-' && app.get_option_no_throw(std::string(next)));
-        if (isOption) return std::string(word);
-        ++i;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 namespace {
@@ -226,8 +201,7 @@ void Emit(const std::string& bytes, const std::string& output)
         WriteFileAtomically(output, bytes, {FifoOpen::WaitForReader});
         return;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-        throw std::runtime_error("standard output: write failed");
+    WriteStandardOutput(bytes);
 }
 
 void AddOptions(CLI::App& app, OptionTexts& t)
@@ -274,12 +248,20 @@ int Run(int argc, char** argv)
                "  pravex-interpret --sample 60 --reactors 1 --prevalence 0.05 --prior-free 0.5 --format csv\n"
                "  pravex-interpret --rounds rounds.csv --prior-free 0.5 --introduction 0.01\n"
                "Exit status: 0 an answer, 2 a bad option or value, 1 a file error.");
-    if (const auto empty = EmptyOptionValue(app, argc, argv)) return Usage(*empty + ": " + kEmptyValue);
-    if (const auto taken = OptionTakenAsValue(app, argc, argv)) return Usage(*taken + " needs a value");
+    if (const auto misread = MisreadOptionValue(app, argc, argv)) return Usage(*misread);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return app.exit(e);
+        // --help and --version: their text is output like an answer, failures and all.
+        std::ostringstream text;
+        const int status = app.exit(e, text, std::cerr);
+        try {
+            WriteStandardOutput(text.str());
+        } catch (const StandardOutputError& failure) {
+            std::cerr << kProgram << ": " << failure.what() << "\n";
+            return kExitFile;
+        }
+        return status;
     } catch (const CLI::ParseError& e) {
         return Usage(e.what());
     }

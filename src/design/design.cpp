@@ -1,11 +1,13 @@
 #include "design.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <thread>
 
 #include "evaluator.h"
+#include "infectedcount.h"
 #include "probability.h"
 
 namespace pravex::design {
@@ -14,13 +16,27 @@ namespace {
 
 bool IsProportion(double x) { return x >= 0 && x <= 1; }  // false for NaN
 
-// The double times the herd in extended precision, rounded to the nearest
-// whole number with halves to even (the default rounding mode), as the report
-// makes its counts.
-std::int32_t WholeCount(double probability, std::int32_t herd)
+// d = max(1, round-half-even(p N)) from p's decimal text; the text must be a
+// decimal (CheckInputs), else p's shortest decimal stands in.
+std::int32_t InfectedOf(const DesignInputs& in)
 {
-    const long double product = static_cast<long double>(probability) * herd;
-    return static_cast<std::int32_t>(std::nearbyint(product));
+    std::optional<std::int64_t> d;
+    if (!in.prevalenceText.empty()) d = InfectedCount(in.prevalenceText, in.herd);
+    if (!d) d = InfectedCount(ShortestDecimal(in.prevalence), in.herd);
+    return static_cast<std::int32_t>(d.value_or(1));
+}
+
+// The decimal text, when given, is a number and names the same double.
+bool TextMatches(const DesignInputs& in)
+{
+    if (in.prevalenceText.empty()) return true;
+    if (!ParseDecimal(in.prevalenceText)) return false;
+    double read = 0;
+    const char* first = in.prevalenceText.data();
+    const char* last = first + in.prevalenceText.size();
+    if (*first == '+') ++first;
+    const auto [end, ec] = std::from_chars(first, last, read);
+    return ec == std::errc() && end == last && read == in.prevalence;
 }
 
 }  // namespace
@@ -60,6 +76,7 @@ std::optional<InputError> CheckInputs(const DesignInputs& in)
         if (std::isnan(value)) return InputError{field, InputProblem::NotANumber};
         if (!IsProportion(value)) return InputError{field, InputProblem::OutOfRange};
     }
+    if (!TextMatches(in)) return InputError{InputField::Prevalence, InputProblem::NotANumber};
     const bool finite = in.model != Model::Binomial;
     if (finite && in.herd == 0) return InputError{InputField::Herd, InputProblem::HerdNeeded};
     if (finite && (in.herd < 1 || in.herd > kMaxHerd)) return InputError{InputField::Herd, InputProblem::OutOfRange};
@@ -82,7 +99,7 @@ HerdFigures FiguresOf(const DesignInputs& in)
     f.apparentPrevalence = ApparentPrevalence(in.sens, in.spec, in.prevalence);
     f.falsePositive = ApparentPrevalence(in.sens, in.spec, 0.0);
     if (in.model != Model::Binomial) {
-        f.infected = std::max(1, WholeCount(in.prevalence, in.herd));
+        f.infected = InfectedOf(in);
         f.positives = WholeCount(f.apparentPrevalence, in.herd);
         f.freePositives = WholeCount(f.falsePositive, in.herd);
     }

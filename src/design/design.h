@@ -17,13 +17,16 @@
 //  - Hypergeometric: the report's own model. The herd of N holds
 //    D = round(AP N) test-positive animals (D0 = round((1 - Sp) N) when free)
 //    and the sample is drawn without replacement.
-//  - Exact: the herd holds d = max(1, round(p N)) infected animals; the sample
+//  - Exact: the herd holds d = InfectedCount(p, N) = max(1, round(p N))
+//    infected animals, with p N formed from p's decimal digits (0.35 of 10 is
+//    3.5, so 4), halves to even, as the other FreeCalc tools count; the sample
 //    holds Y ~ Hyp(N, d, n) of them and each sampled animal is tested
 //    independently, so the reactors are X = Bin(Y, Se) + Bin(n - Y, 1 - Sp);
 //    HSe(n, c) = P(X >= c). A free herd's reactors are Bin(n, 1 - Sp), so HSp
 //    is the binomial one.
-// Whole counts are the double times N in extended precision, rounded to the
-// nearest integer with halves to even, as the report forms them.
+// The hypergeometric model's D and D0 are the double times N in extended
+// precision, rounded to the nearest integer with halves to even, as the
+// report forms them (WholeCount).
 //
 // Every probability is within 1e-12 absolute of the true value (the tails
 // module states the bounds; in practice some 1e-15).
@@ -54,6 +57,11 @@ struct DesignInputs {
     double spec = 0.99;        // Sp of the individual test
     std::int32_t herd = 0;     // N; unused by the binomial model
     double prevalence = 0.01;  // p, design prevalence within an infected herd
+    // p as the user typed it ("0.35", ".35", "3.5e-1"), for the exact model's
+    // infected count; empty for a p that arrives as a double, which counts by
+    // its shortest decimal that reads back (ShortestDecimal). It must read as
+    // `prevalence`.
+    std::string prevalenceText;
     double targetSens = kDefaultTarget;
     double targetSpec = kDefaultTarget;
     std::int32_t maxSample = 0;  // M; 0 means the default for the model
@@ -83,7 +91,7 @@ std::int32_t EffectiveMaxSample(const DesignInputs& in);
 struct HerdFigures {
     double apparentPrevalence = 0;  // AP
     double falsePositive = 0;       // 1 - Sp as ApparentPrevalence(0) forms it
-    std::int32_t infected = 0;      // d = max(1, round(p N)), exact model
+    std::int32_t infected = 0;      // d = InfectedCount(p, N), exact model
     std::int32_t positives = 0;     // D = round(AP N), hypergeometric model
     std::int32_t freePositives = 0; // D0 = round((1 - Sp) N), hypergeometric model
 };
@@ -154,8 +162,10 @@ HerdProbabilities EvaluateDesign(const DesignInputs& in, std::int32_t n, std::in
 const char* ModelName(Model model);  // "binomial", "hypergeometric", "exact"
 // The paragraph for a plan: inputs, targets, "Sample n animals and declare the
 // herd positive at c or more reactors", HSe and HSp reached, and the size from
-// which every larger sample also meets (or that nothing up to M meets). Ends
-// with a line feed.
+// which every larger sample also meets (or that nothing up to M meets). Its
+// probabilities are shown to four decimals beside their targets as
+// ShownProbability shows them; a cut-point above the sample size is said to
+// never declare the herd positive. Ends with a line feed.
 std::string DesignParagraph(const DesignInputs& in, const DesignAnswer& answer);
 // The header and one row (five empty fields when nothing meets), each line
 // ending in a line feed; probabilities to 17 significant digits.
@@ -164,7 +174,10 @@ std::string DesignCsv(const DesignAnswer& answer);
 std::string DesignTableCsvHeader();
 std::string DesignTableCsvRow(const DesignRow& row);
 std::string DesignTableTextHeader();
-std::string DesignTableTextRow(const DesignRow& row);
+// The aligned row shows each probability as ShownProbability does beside its
+// target, to 12 decimals; the CSV keeps 17 significant digits and its
+// meets_targets column says the decision.
+std::string DesignTableTextRow(const DesignRow& row, const DesignInputs& in);
 // A probability to 17 significant digits, as the CSV prints it.
 std::string CsvProbability(double value);
 

@@ -6,6 +6,7 @@
 
 #include "design.h"
 #include "numberfields.h"
+#include "shownvalue.h"
 
 namespace pravex::design {
 
@@ -20,7 +21,8 @@ constexpr char kTableTextRowFormat[] = "%11d  %9d  %16s  %16s  %13d\n";
 constexpr int kTableDecimals = 12;
 constexpr int kDerivedDigits = 6;  // the apparent prevalence in the paragraph
 constexpr int kCsvDigits = 17;     // every double reads back
-constexpr int kShownDecimals = 4;  // probabilities in the paragraph, cut towards zero
+constexpr int kShownDecimals = kDefaultShownDecimals;  // probabilities in the paragraph
+constexpr char kNeverPositive[] = "a cut-point above the sample size, so the herd is then never declared positive";
 
 // A proportion as the user typed it: the shortest decimal that reads back,
 // without an exponent (0.0004, not 4e-04).
@@ -34,14 +36,25 @@ std::string Decimal(double x)
 // A derived proportion (the apparent prevalence) to six significant digits.
 std::string Derived(double x) { return GeneralText(x, kDerivedDigits); }
 
-// Cut, not rounded, so that a value below a target never shows as the target.
-std::string Shown(double probability)
+// Cut, not rounded, and never on the other side of its target from the
+// decision (ShownProbability).
+std::string Shown(double probability, double target, bool meets)
 {
-    const double scale = std::pow(10.0, kShownDecimals);
-    return FixedText(std::floor(probability * scale) / scale, kShownDecimals);
+    return ShownProbability(probability, target, meets, kShownDecimals);
 }
 
 std::string Count(std::int32_t n) { return std::to_string(n); }
+
+// "1 animal", "2 animals".
+std::string Animals(std::int32_t n) { return Count(n) + (n == 1 ? " animal" : " animals"); }
+
+// "n animals at c or more reactors", and where c exceeds n, that such a herd
+// is never declared positive (a target specificity of 1 with Sp below 1).
+std::string AnimalsAtCut(const DesignRow& r)
+{
+    const std::string text = Animals(r.sampleSize) + " at " + Count(r.cutPoint) + " or more reactors";
+    return r.cutPoint > r.sampleSize ? text + ": " + kNeverPositive : text;
+}
 
 std::string Setting(const DesignInputs& in, const HerdFigures& f)
 {
@@ -53,13 +66,13 @@ std::string Setting(const DesignInputs& in, const HerdFigures& f)
                "prevalence " + Decimal(in.prevalence) + ", " + test + ", so each sampled animal tests positive "
                "with probability " + Derived(f.apparentPrevalence) + ".";
     case Model::Hypergeometric:
-        return "Hypergeometric model: a herd of " + Count(in.herd) + " animals holding " + Count(f.positives) +
-               " test-positive animals when infected at design prevalence " + Decimal(in.prevalence) + " and " +
+        return "Hypergeometric model: a herd of " + Animals(in.herd) + " holding " + Count(f.positives) +
+               (f.positives == 1 ? " test-positive animal" : " test-positive animals") + " when infected at design prevalence " + Decimal(in.prevalence) + " and " +
                Count(f.freePositives) + " when free, sampled without replacement; " + test + ".";
     case Model::Exact:
         break;
     }
-    return "Exact model: a herd of " + Count(in.herd) + " animals with " + Count(f.infected) +
+    return "Exact model: a herd of " + Animals(in.herd) + " with " + Count(f.infected) +
            " infected (design prevalence " + Decimal(in.prevalence) + "), sampled without replacement, each "
            "sampled animal tested with " + test + ".";
 }
@@ -96,15 +109,18 @@ std::string DesignParagraph(const DesignInputs& in, const DesignAnswer& a)
     std::string text = Setting(in, a.figures) + " Targets: herd sensitivity at least " + Decimal(in.targetSens) +
                        " and herd specificity at least " + Decimal(in.targetSpec) + ".";
     if (!a.found) {
-        return text + " No sample of up to " + Count(a.maxSample) +
-               " animals meets both targets; the best herd sensitivity at the target specificity is " +
-               Shown(a.best.hsens) + ", with " + Count(a.best.sampleSize) + " animals at " +
-               Count(a.best.cutPoint) + " or more reactors.\n";
+        return text + " No sample of up to " + Animals(a.maxSample) +
+               " meets both targets; the best herd sensitivity at the target specificity is " +
+               Shown(a.best.hsens, in.targetSens, false) + ", with " + AnimalsAtCut(a.best) + ".\n";
     }
+    // c(n) reaches the target specificity by its definition, and the design
+    // the target sensitivity.
     const DesignRow& d = a.design;
-    return text + " Sample " + Count(d.sampleSize) + " animals and declare the herd positive at " +
-           Count(d.cutPoint) + " or more reactors: herd sensitivity " + Shown(d.hsens) + ", herd specificity " +
-           Shown(d.hspec) + "." + Larger(a) + "\n";
+    const std::string declare = " and declare the herd positive at " + Count(d.cutPoint) + " or more reactors" +
+                                (d.cutPoint > d.sampleSize ? std::string(" (") + kNeverPositive + ")" : "");
+    return text + " Sample " + Animals(d.sampleSize) + declare + ": herd sensitivity " +
+           Shown(d.hsens, in.targetSens, true) + ", herd specificity " + Shown(d.hspec, in.targetSpec, true) + "." +
+           Larger(a) + "\n";
 }
 
 std::string CsvProbability(double value)
@@ -137,12 +153,13 @@ std::string DesignTableTextHeader()
     return text;
 }
 
-std::string DesignTableTextRow(const DesignRow& r)
+std::string DesignTableTextRow(const DesignRow& r, const DesignInputs& in)
 {
+    // HSp at c(n) reaches the target specificity by the definition of c(n).
     char text[96];
     std::snprintf(text, sizeof text, kTableTextRowFormat, r.sampleSize, r.cutPoint,
-                  FixedText(r.hsens, kTableDecimals).c_str(), FixedText(r.hspec, kTableDecimals).c_str(),
-                  r.meets ? 1 : 0);
+                  ShownProbability(r.hsens, in.targetSens, r.meets, kTableDecimals).c_str(),
+                  ShownProbability(r.hspec, in.targetSpec, true, kTableDecimals).c_str(), r.meets ? 1 : 0);
     return text;
 }
 

@@ -8,7 +8,7 @@
 #include "infectedcount.h"
 #include "interpret.h"
 #include "numberfields.h"
-#include "shownshim.h"
+#include "shownvalue.h"
 
 namespace pravex::interpret {
 
@@ -36,19 +36,9 @@ std::string Decimal(double x)
 // Cut to four decimals, without a decision beside it: the digits of the
 // shortest decimal that reads back as the double, so 0.95 shows 0.9500 (its
 // double, 0.94999999999999996, would cut to 0.9499).
-std::string Cut(double p)
-{
-    std::string text = Decimal(p);
-    std::size_t point = text.find('.');
-    if (point == std::string::npos) {
-        point = text.size();
-        text += '.';
-    }
-    text.resize(point + 1 + kShownDecimals, '0');
-    return text;
-}
+std::string Cut(double p) { return design::CutProbability(p, kShownDecimals); }
 
-// The shown-value rule for a value that meets its limit from below
+// The shown-value rule for a value judged against a limit from below
 // (p <= alpha): cut, except that a value above the limit never shows at or
 // below it (the smallest four-decimal value above the limit instead).
 std::string CutAtMost(double p, double limit, bool meets)
@@ -66,7 +56,7 @@ std::string CutAtMost(double p, double limit, bool meets)
 // against 1 - alpha).
 std::string CutAtLeast(long double value, double target, bool meets)
 {
-    return FixedText(ShownProbability(static_cast<double>(value), target, meets, kShownDecimals), kShownDecimals);
+    return design::ShownProbability(static_cast<double>(value), target, meets, kShownDecimals);
 }
 
 // A prevalence rounded up to four significant digits: "shown free from f"

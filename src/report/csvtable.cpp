@@ -5,14 +5,13 @@
 namespace pravex {
 
 namespace {
-constexpr char kHeadFixed[] = "cut_point,sample_size,HSPEC";
-constexpr char kHsensPrefix[] = "HSENS_";
+constexpr char kHeadFixed[] = "cut_point,sample_size";
 }  // namespace
 
-std::string CsvHeadRow(const Scenario& scenario)
+std::string CsvHeadRow(const ReportPlan& plan)
 {
     std::string head = kHeadFixed;
-    for (int i = 1; i <= kPrevalenceCount; ++i) head += kCsvSeparator + (kHsensPrefix + FormatEntryReal(scenario.Prev(i)));
+    for (const PlanColumn& column : plan.Columns()) head += kCsvSeparator + column.label;
     return head;
 }
 
@@ -23,10 +22,10 @@ std::string CsvRow(Count cut, const AccurateRow& row)
     return line;
 }
 
-void WriteCsvTable(const Scenario& scenario, LineSink& rows, const FastReportOptions& options)
+void WriteCsvTable(const ReportPlan& plan, LineSink& rows, const FastReportOptions& options)
 {
-    rows.Append(CsvHeadRow(scenario));
-    ForEachAccurateRow(scenario, [&rows](Count cut, const AccurateRow& row) { rows.Append(CsvRow(cut, row)); }, options);
+    rows.Append(CsvHeadRow(plan));
+    ForEachAccurateRow(plan, [&rows](Count cut, const AccurateRow& row) { rows.Append(CsvRow(cut, row)); }, options);
 }
 
 }  // namespace pravex

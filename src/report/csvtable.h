@@ -13,14 +13,15 @@ namespace pravex {
 
 inline constexpr char kCsvSeparator = ',';
 
-// "cut_point,sample_size,HSPEC,HSENS_<prevalence>" for the five prevalences.
-std::string CsvHeadRow(const Scenario& scenario);
+// "cut_point,sample_size", then the columns' labels: "HSPEC,HSENS_<prevalence>"
+// for the five prevalences.
+std::string CsvHeadRow(const ReportPlan& plan);
 // The row's cut-point, sample size, HSPEC and the five HSENS values
 // (FormatAccurate).
 std::string CsvRow(Count cut, const AccurateRow& row);
 
 // The head row, then every row (ForEachAccurateRow), each appended as one
 // line.
-void WriteCsvTable(const Scenario& scenario, LineSink& rows, const FastReportOptions& options = {});
+void WriteCsvTable(const ReportPlan& plan, LineSink& rows, const FastReportOptions& options = {});
 
 }  // namespace pravex

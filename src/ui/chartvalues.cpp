@@ -7,20 +7,15 @@ constexpr char kHspecLabel[] = "HSPEC";
 constexpr char kHsensLabel[] = "HSENS ";
 }  // namespace
 
-ReportValues CollectReportValues(const Scenario& scenario, const FastReportOptions& options)
+ReportValues CollectReportValues(const ReportPlan& plan, const FastReportOptions& options)
 {
     ReportValues values;
     values.labels[0] = kHspecLabel;
-    for (int i = 1; i <= kPrevalenceCount; ++i)
-        values.labels[static_cast<std::size_t>(i)] = kHsensLabel + FormatEntryReal(scenario.Prev(i));
+    for (std::size_t j = 1; j < kTableColumns; ++j) values.labels[j] = kHsensLabel + plan.Column(j).prevalenceText;
 
-    const auto start = static_cast<Count>(scenario.StartCut());
-    const auto stop = static_cast<Count>(scenario.StopCut());
-    if (start <= stop)
-        values.cells.reserve(static_cast<std::size_t>(stop - start + 1) * SampleSizes(scenario).size() *
-                             ReportValues::kColumns);
+    values.cells.reserve(static_cast<std::size_t>(plan.Cuts().Sections()) * plan.Sizes().size() * ReportValues::kColumns);
     ForEachAccurateRow(
-        scenario,
+        plan,
         [&values](Count cut, const AccurateRow& row) {
             if (values.cuts.empty() || values.cuts.back() != cut) values.cuts.push_back(cut);
             if (values.cuts.size() == 1) values.sizes.push_back(row.n);

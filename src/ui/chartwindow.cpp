@@ -93,7 +93,6 @@ ChartWindow::ChartWindow(QWidget* owner, const Scenario& scenario)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromLatin1(kCaption));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     Views = new QTabWidget(this);
     Views->addTab(MakeTab(CutPointBox, BySampleSize, kCutPointCaption), QString::fromLatin1(kBySampleSizeTab));
@@ -108,7 +107,7 @@ ChartWindow::ChartWindow(QWidget* owner, const Scenario& scenario)
     buttons->addWidget(SaveChart);
     buttons->addWidget(Close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Views, 1);
+    layout->addWidget(ScrollingContent(Views), 1);
     layout->addLayout(buttons);
 
     auto* save = new QShortcut(QKeySequence::Save, this);
@@ -179,7 +178,7 @@ void ChartWindow::StartComputing()
         FastReportOptions options;
         options.cancel = &job->cancel;
         try {
-            job->values = CollectReportValues(scenario, options);
+            job->values = CollectReportValues(ResolvePlan(scenario), options);
         } catch (...) {
             job->failure = std::current_exception();
         }
@@ -246,7 +245,10 @@ void ChartWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void ChartWindow::RestoreSize() { RestoreWindowSize(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight)); }
+void ChartWindow::RestoreSize()
+{
+    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
+}
 
 void ChartWindow::StoreSize() const { StoreWindowSize(*this, kSizeKey); }
 

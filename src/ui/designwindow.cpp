@@ -18,6 +18,7 @@
 #include "numericfield.h"
 #include "pxinput.h"
 #include "savechart.h"
+#include "shownvalue.h"
 #include "windowsize.h"
 
 namespace pravex {
@@ -30,7 +31,10 @@ using design::Model;
 constexpr char kCaption[] = "Pravex Design";
 constexpr char kSizeKey[] = "DesignWindow/Size";
 constexpr int kMinimumWidth = 560;
-constexpr int kMinimumHeight = 480;
+// Room for the fields, a short chart and the buttons; a chart lower than
+// its least height scrolls instead, as its axes' labels would not fit.
+constexpr int kMinimumHeight = 360;
+constexpr int kChartMinimumHeight = 260;
 constexpr int kFieldWidth = 96;
 constexpr char kModelCaption[] = "&Model";
 constexpr char kMaxSampleDefault[] = "default %1";
@@ -41,6 +45,10 @@ constexpr char kComputing[] = "Computing...";
 constexpr char kCheckingLarger[] = "Checking the larger sample sizes...";
 constexpr char kFailed[] = "The design could not be computed: %1";
 constexpr char kEntryError[] = "%1: %2";
+// An empty entry is never read as 0: it names its field and what it takes,
+// in the words of the entry fields' own messages.
+constexpr char kNoEntry[] = "No value entered";
+constexpr int kSmallestHerd = 1;  // the finite models' herd
 constexpr char kUsedInReport[] =
     "The input window now holds sample sizes %1 to %2 and cut-points %3 to %4: press Crunch there.";
 constexpr char kChartTitle[] = "Herd sensitivity and specificity at the cut-point c(n), sample sizes 1 to %1";
@@ -86,6 +94,29 @@ constexpr std::array<DesignField, 7> kDesignFields{{
 // The entry's text without the picture's leading blanks.
 std::string Entry(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed().toStdString(); }
 
+// Every entry but M (whose default stands for it) must be given; the herd
+// only where the model uses it.
+bool EntryNeeded(InputField field, Model model)
+{
+    if (field == InputField::MaxSample) return false;
+    return field != InputField::Herd || model != Model::Binomial;
+}
+
+// The field's range, the herd's from 1 where the model needs one.
+FieldSpec RangeOf(InputField field)
+{
+    FieldSpec spec = kDesignFields[static_cast<std::size_t>(field)].spec;
+    if (field == InputField::Herd) spec.low = kSmallestHerd;
+    return spec;
+}
+
+// "<why>. Herd size takes a whole number from 1 to 1000000."
+QString RangeMessage(InputField field, const char* why)
+{
+    const DesignField& f = kDesignFields[static_cast<std::size_t>(field)];
+    return QString::fromStdString(std::string(why) + ". " + f.title + " takes " + FieldRangeText(RangeOf(field)) + ".");
+}
+
 std::string Shortest(double x) { return QString::number(x).toStdString(); }
 
 }  // namespace
@@ -95,9 +126,11 @@ DesignWindow::DesignWindow(TPXIn* input) : QWidget(input, Qt::Window), input_(in
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("DesignWindow"));
     setWindowTitle(QString::fromLatin1(kCaption));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(BuildFields());
+    // The fields, the answer and the chart scroll above the buttons.
+    auto* content = new QWidget;
+    auto* upper = new QVBoxLayout(content);
+    upper->setContentsMargins(0, 0, 0, 0);
+    upper->addLayout(BuildFields());
     Answer = new QLabel(this);
     Answer->setWordWrap(true);
     Answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -105,14 +138,17 @@ DesignWindow::DesignWindow(TPXIn* input) : QWidget(input, Qt::Window), input_(in
     Status->setWordWrap(true);
     Chart = new ChartView(this);
     Chart->setFocusPolicy(Qt::NoFocus);
+    Chart->setMinimumHeight(kChartMinimumHeight);
     Chart->SetToolTipText([this](const ChartData&, const ChartPointValues& values) { return ToolTipText(values.x); });
-    layout->addWidget(Answer);
-    layout->addWidget(Status);
-    layout->addWidget(Chart, 1);
+    upper->addWidget(Answer);
+    upper->addWidget(Status);
+    upper->addWidget(Chart, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ScrollingContent(content), 1);
     BuildButtons(layout);
     connect(job_, &DesignJob::FirstAnswer, this, &DesignWindow::FirstAnswerArrived);
     connect(job_, &DesignJob::Finished, this, &DesignWindow::AnswerArrived);
-    RestoreWindowSize(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight));
+    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
     StartFromInput();
 }
 
@@ -193,21 +229,24 @@ void DesignWindow::StartFromInput()
 
 std::optional<design::DesignInputs> DesignWindow::ReadInputs()
 {
+    const auto model = static_cast<Model>(ModelBox->currentIndex());
     NumericField* wrong = nullptr;
     QString why;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const EntryStatus status = fields_[i]->Status();
-        fields_[i]->MarkError(status != EntryStatus::Valid);
-        if (status == EntryStatus::Valid || wrong) continue;
+        const auto field = static_cast<InputField>(i);
+        const bool valid = fields_[i]->Status() == EntryStatus::Valid;
+        const bool empty = valid && EntryNeeded(field, model) && Entry(fields_[i]).empty();
+        fields_[i]->MarkError(!valid || empty);
+        if ((valid && !empty) || wrong) continue;
         wrong = fields_[i];
-        why = QString::fromStdString(fields_[i]->ErrorMessage());
+        why = empty ? RangeMessage(field, kNoEntry) : QString::fromStdString(fields_[i]->ErrorMessage());
     }
     if (wrong) {
         ShowError(wrong, why);
         return std::nullopt;
     }
     design::DesignInputs in;
-    in.model = static_cast<Model>(ModelBox->currentIndex());
+    in.model = model;
     in.sens = Sens->ReadReal();
     in.spec = Spec->ReadReal();
     in.herd = Herd->ReadInt();
@@ -219,6 +258,10 @@ std::optional<design::DesignInputs> DesignWindow::ReadInputs()
         MaxSample->setPlaceholderText(QString::fromLatin1(kMaxSampleDefault).arg(design::EffectiveMaxSample(in)));
     if (const std::optional<design::InputError> error = design::CheckInputs(in)) {
         const std::size_t i = static_cast<std::size_t>(error->field);
+        if (error->problem == design::InputProblem::HerdNeeded) {  // a herd of 0
+            ShowError(fields_[i], RangeMessage(error->field, kMessageNotInRange));
+            return std::nullopt;
+        }
         ShowError(fields_[i], QString::fromLatin1(kEntryError)
                                   .arg(Latin1(kDesignFields[i].title), QString::fromStdString(design::ProblemText(*error))));
         return std::nullopt;
@@ -313,12 +356,15 @@ QString DesignWindow::ToolTipText(double x) const
     const auto at = std::lower_bound(rows.begin(), rows.end(), n,
                                      [](const design::DesignRow& r, long long size) { return r.sampleSize < size; });
     if (at == rows.end() || at->sampleSize != n) return {};
+    // Beside the target lines: never on the other side of a target from the
+    // row's verdict (HSp at c(n) reaches its target by the definition of c(n)).
     const design::DesignRow& row = *at;
+    const std::string hse = design::ShownProbability(row.hsens, inputs_.targetSens, row.meets, kToolTipDecimals);
+    const std::string hsp = design::ShownProbability(row.hspec, inputs_.targetSpec, true, kToolTipDecimals);
     return QString::fromLatin1(kToolTip)
         .arg(row.sampleSize)
         .arg(row.cutPoint)
-        .arg(row.hsens, 0, 'f', kToolTipDecimals)
-        .arg(row.hspec, 0, 'f', kToolTipDecimals);
+        .arg(QString::fromStdString(hse), QString::fromStdString(hsp));
 }
 
 void DesignWindow::UpdateButtons()

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -40,7 +39,8 @@ using interpret::Field;
 constexpr char kCaption[] = "Pravex Interpret";
 constexpr char kSizeKey[] = "InterpretWindow/Size";
 constexpr int kMinimumWidth = 560;
-constexpr int kMinimumHeight = 420;
+constexpr int kMinimumHeight = 360;
+constexpr int kPagesMinimumHeight = 260;
 constexpr int kFieldWidth = 96;
 constexpr char kModelCaption[] = "&Model";
 constexpr char kCopyText[] = "&Copy";
@@ -137,9 +137,11 @@ InterpretWindow::InterpretWindow(TPXIn* input) : QWidget(input, Qt::Window), inp
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("InterpretWindow"));
     setWindowTitle(Latin1(kCaption));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(BuildFields());
+    // The fields, the answer and the pages scroll above the buttons.
+    auto* content = new QWidget;
+    auto* upper = new QVBoxLayout(content);
+    upper->setContentsMargins(0, 0, 0, 0);
+    upper->addLayout(BuildFields());
     Answer = new QLabel(this);
     Answer->setWordWrap(true);
     Answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -147,17 +149,17 @@ InterpretWindow::InterpretWindow(TPXIn* input) : QWidget(input, Qt::Window), inp
     Status->setWordWrap(true);
     Chart = new ChartView(this);
     Chart->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(Answer);
-    layout->addWidget(Status);
+    upper->addWidget(Answer);
+    upper->addWidget(Status);
     Pages = new QTabWidget(this);
     Pages->addTab(Chart, Latin1(kChartPage));
     Pages->addTab(BuildRoundsPage(), Latin1(kRoundsPage));
-    layout->addWidget(Pages, 1);
+    Pages->setMinimumHeight(kPagesMinimumHeight);
+    upper->addWidget(Pages, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ScrollingContent(content), 1);
     BuildButtons(layout);
-    // A remembered size never larger than the screen.
-    RestoreWindowSize(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight));
-    if (const QScreen* screen = input ? input->screen() : nullptr)
-        resize(size().boundedTo(screen->availableGeometry().size()).expandedTo(minimumSize()));
+    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
     StartFromInput();
 }
 

@@ -18,6 +18,7 @@
 #include "programsettings.h"
 #include "textprinter.h"
 #include "widgets.h"
+#include "windowsize.h"
 
 TPXout* PXout = nullptr;
 
@@ -120,6 +121,7 @@ TPXout::~TPXout()
 void TPXout::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    pravex::KeepOnScreen(*this);
     Memo1->Refresh();
     Resume->setFocus(Qt::OtherFocusReason);
 }

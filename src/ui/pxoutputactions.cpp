@@ -24,6 +24,7 @@
 #include "csvtable.h"
 #include "outputboxes.h"
 #include "programsettings.h"
+#include "printfile.h"
 #include "pxoutput.h"
 #include "section.h"
 
@@ -198,7 +199,7 @@ void TPXout::SaveCsvClick()
             const struct Restore {
                 ~Restore() { QApplication::restoreOverrideCursor(); }
             } restore;
-            pravex::WriteCsvTable(Source().scenario, rows);
+            pravex::WriteCsvTable(pravex::ResolvePlan(Source().scenario), rows);
         }
         pravex::WriteFileAtomically(QFile::encodeName(*fileName).toStdString(), rows.text);
     } catch (...) {
@@ -272,13 +273,14 @@ void TPXout::PrintWithHeadersClick()
 }
 
 // The job is drawn in slices of lines; between them the progress box is
-// brought up to date and its Cancel seen. A cancelled PDF file is removed:
-// it would hold only the pages before the cancel.
+// brought up to date and its Cancel seen. A PDF file is printed as a save
+// writes one: a cancelled or failed job keeps the file that was there.
 void TPXout::PrintJob(bool headers)
 {
     if (!ChoosePrinter()) return;
     const pravex::PageFrame frame = Frame();
     pravex::PrintOptions options = Options(headers, frame);
+    const QString fileName = printer_.outputFormat() == QPrinter::PdfFormat ? printer_.outputFileName() : QString();
     try {
         const int pages = pravex::CountPages(printer_, Memo1->font(), *Memo1, options);
         if (!ConfirmPages(pages, kManyPages)) return;
@@ -300,11 +302,14 @@ void TPXout::PrintJob(bool headers)
                 return !progress->wasCanceled();
             };
         }
+        pravex::PrintFile file(printer_);
+        options.outputName = file.Name();
         pravex::PrintReport(printer_, Memo1->font(), *Memo1, options);
+        file.Commit();
     } catch (const pravex::PrintCancelled&) {
-        if (printer_.outputFormat() == QPrinter::PdfFormat) QFile::remove(printer_.outputFileName());
     } catch (...) {
-        ShowApplicationError(this, CurrentErrorText());
+        if (fileName.isEmpty()) ShowApplicationError(this, CurrentErrorText());
+        else ShowSaveError(fileName);
     }
 }
 
@@ -322,11 +327,20 @@ void TPXout::PreviewClick()
     headers->setObjectName(QStringLiteral("pageHeaders"));
     headers->setCheckable(true);
     if (QToolBar* tools = preview.findChild<QToolBar*>()) tools->addAction(headers);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, headers](QPrinter* printer) {
+    // The job of the preview's Print: a PDF file's name for the messages, and
+    // whether the pages failed, which keeps the old file.
+    struct {
+        QString name;
+        bool failed = false;
+    } job;
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, headers, &job](QPrinter* printer) {
         const pravex::PageFrame frame = Frame();
+        pravex::PrintOptions options = Options(headers->isChecked(), frame);
+        options.outputName = job.name;
         try {
-            pravex::PrintReport(*printer, Memo1->font(), *Memo1, Options(headers->isChecked(), frame));
+            pravex::PrintReport(*printer, Memo1->font(), *Memo1, options);
         } catch (...) {
+            job.failed = true;
             ShowApplicationError(this, CurrentErrorText());
         }
     });
@@ -338,10 +352,17 @@ void TPXout::PreviewClick()
     for (QAction* action : preview.findChildren<QAction*>()) {
         if (action->text() != QLatin1String(kQtPreviewPrint)) continue;
         disconnect(action, &QAction::triggered, &preview, nullptr);
-        connect(action, &QAction::triggered, &preview, [this, &preview] {
+        connect(action, &QAction::triggered, &preview, [this, &preview, &job] {
             auto* pages = preview.findChild<QPrintPreviewWidget*>();
             if (!pages || !ChoosePrinter()) return;
-            pages->print();
+            try {
+                pravex::PrintFile file(printer_);
+                job.name = file.Name();
+                pages->print();
+                if (!job.failed) file.Commit();
+            } catch (...) {
+                ShowSaveError(printer_.outputFileName());
+            }
             preview.accept();
         });
     }

@@ -57,19 +57,20 @@ QString ReportJob::TooLargeMessage(const pravex::ReportSize& size, std::size_t c
 
 bool ReportJob::Run(const pravex::Scenario& scenario, pravex::Count& currentCut, QString& error)
 {
-    const pravex::ReportSize size = pravex::PredictReportSize(scenario);
+    const pravex::ReportPlan plan = pravex::ResolvePlan(scenario);
+    const pravex::ReportSize size = pravex::PredictReportSize(plan);
     const std::size_t capacity = output_.Memo1->Capacity();
     if (size.bytes > capacity) {
         error = TooLargeMessage(size, capacity);
         return false;
     }
-    Start(scenario);
+    Start(plan);
     // First a short wait in which the window is painted but takes no input;
     // a report still running after it gets a progress box with Cancel.
     QTimer::singleShot(kProgressDelayMs, &loop_, &QEventLoop::quit);
     if (!watcher_.isFinished()) loop_.exec(QEventLoop::ExcludeUserInputEvents);
     if (!watcher_.isFinished()) ShowProgress();
-    // The worker uses the view and the scenario copy until it ends: wait for
+    // The worker uses the view and the plan copy until it ends: wait for
     // it on every path, also when the loop was told to end early.
     while (!watcher_.isFinished()) loop_.exec();
     watcher_.waitForFinished();
@@ -79,7 +80,7 @@ bool ReportJob::Run(const pravex::Scenario& scenario, pravex::Count& currentCut,
     return Outcome(error);
 }
 
-void ReportJob::Start(const pravex::Scenario& scenario)
+void ReportJob::Start(const pravex::ReportPlan& plan)
 {
     pravex::ReportLines& lines = output_.Lines();  // hidden: it may be filled from another thread
     pravex::FastReportOptions options;
@@ -91,9 +92,9 @@ void ReportJob::Start(const pravex::Scenario& scenario)
         shared->rowsDone.store(p.rowsDone, std::memory_order_relaxed);
         shared->rowsTotal.store(p.rowsTotal, std::memory_order_relaxed);
     };
-    watcher_.setFuture(QtConcurrent::run([shared = shared_, scenario, &lines, options] {
+    watcher_.setFuture(QtConcurrent::run([shared = shared_, plan, &lines, options] {
         try {
-            pravex::BuildReportFast(scenario, lines, shared->lastCut, options);
+            pravex::BuildReportFast(plan, lines, shared->lastCut, options);
         } catch (...) {
             shared->failure = std::current_exception();
         }

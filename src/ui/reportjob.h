@@ -40,7 +40,7 @@ public:
 private:
     struct Shared;
 
-    void Start(const pravex::Scenario& scenario);
+    void Start(const pravex::ReportPlan& plan);
     void ShowProgress();
     void RefreshProgress();
     // The worker's ending: true when it completed, else its error's message.

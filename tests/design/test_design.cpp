@@ -4,6 +4,7 @@
 
 #include <boost/math/distributions/binomial.hpp>
 #include <boost/math/distributions/hypergeometric.hpp>
+#include <boost/multiprecision/cpp_int.hpp>
 
 #include <atomic>
 #include <cmath>
@@ -23,6 +24,7 @@ namespace {
 using namespace pravex::design;
 using Binomial = boost::math::binomial_distribution<long double>;
 using Hypergeometric = boost::math::hypergeometric_distribution<long double>;
+using Rational = boost::multiprecision::cpp_rational;
 
 // P(Bin(m, p) >= t).
 long double BinomialUpper(int m, long double p, int t)
@@ -387,9 +389,10 @@ TEST(Design, InputsOutOfRangeAndDefaults)
     EXPECT_EQ(EffectiveMaxSample(Inputs(Model::Exact, 0.9, 0.9, 120, 0.1)), 120);
     EXPECT_EQ(EffectiveMaxSample(Inputs(Model::Exact, 0.9, 0.9, 50'000, 0.1)), 10'000);
     EXPECT_EQ(EffectiveMaxSample(Inputs(Model::Binomial, 0.9, 0.9, 0, 0.1)), 10'000);
-    // Counts as the report makes them: halves to even, in extended precision.
+    // The infected count from the decimals, halves to even: 2.5 gives 2, and
+    // 0.35 of 10 is 3.5, so 4 (the double product 3.4999999999999998 gave 3).
     EXPECT_EQ(FiguresOf(Inputs(Model::Exact, 0.9, 0.9, 10, 0.25)).infected, 2);
-    EXPECT_EQ(FiguresOf(Inputs(Model::Exact, 0.9, 0.9, 10, 0.35)).infected, 3);  // 3.4999999999999998 in 64 bits
+    EXPECT_EQ(FiguresOf(Inputs(Model::Exact, 0.9, 0.9, 10, 0.35)).infected, 4);
     EXPECT_EQ(FiguresOf(Inputs(Model::Exact, 0.9, 0.9, 10, 0.0)).infected, 1);   // at least one
 }
 
@@ -418,7 +421,7 @@ TEST(DesignText, ParagraphCsvAndTable)
 
     EXPECT_EQ(DesignTableCsvHeader(), "sample_size,cut_point,herd_sensitivity,herd_specificity,meets_targets\n");
     EXPECT_EQ(DesignTableCsvRow({7, 2, 0.5, 0.25, true}), "7,2,0.5,0.25,1\n");
-    EXPECT_EQ(DesignTableTextRow({7, 2, 0.5, 0.25, false}).size(), DesignTableTextHeader().size());
+    EXPECT_EQ(DesignTableTextRow({7, 2, 0.5, 0.25, false}, DesignInputs{}).size(), DesignTableTextHeader().size());
 
     const DesignInputs hopeless = Inputs(Model::Exact, 0.5, 0.9, 50, 0.02, 0, 0.99, 0.99);
     const std::string noText = DesignParagraph(hopeless, *FindDesign(hopeless));
@@ -433,14 +436,14 @@ TEST(DesignText, TheSameInACommaDecimalLocale)
     ASSERT_TRUE(a);
     const DesignRow row{954, 27, 0.95003823333434601, 0.95120537671200656, true};
     const auto texts = [&] {
-        return DesignParagraph(in, *a) + DesignCsv(*a) + DesignTableCsvRow(row) + DesignTableTextRow(row);
+        return DesignParagraph(in, *a) + DesignCsv(*a) + DesignTableCsvRow(row) + DesignTableTextRow(row, in);
     };
     const std::string inC = texts();
     const pravex::testsupport::InCommaDecimalLocale comma;
     ASSERT_TRUE(comma.Active()) << pravex::testsupport::kCommaDecimalMissing;
     EXPECT_EQ(texts(), inC);
     EXPECT_EQ(DesignTableCsvRow(row), "954,27,0.95003823333434601,0.95120537671200656,1\n");
-    EXPECT_EQ(DesignTableTextRow(row), "        954         27    0.950038233334    0.951205376712              1\n");
+    EXPECT_EQ(DesignTableTextRow(row, in), "        954         27    0.950038233334    0.951205376712              1\n");
 }
 
 }  // namespace
@@ -532,6 +535,8 @@ TEST(Design, HypergeometricModelIsTheReportsOwn)
 {
     using pravex::testsupport::MakeScenario;
     using pravex::FieldId;
+    // The prevalences in hundredths, for the exact model's infected count.
+    const int hundredths[] = {25, 35, 5, 50, 75};
     for (const char* herd : {"10", "90", "2000"}) {
         const pravex::Scenario s = MakeScenario({{FieldId::Sens, "0.9"},
                                                  {FieldId::Spec, "0.95"},
@@ -541,30 +546,185 @@ TEST(Design, HypergeometricModelIsTheReportsOwn)
                                                  {FieldId::Prev3, "0.05"},
                                                  {FieldId::Prev4, "0.5"},
                                                  {FieldId::Prev5, "0.75"}});
-        const pravex::HerdCounts counts = pravex::HypergeometricCounts(s);
+        const pravex::ReportPlan plan = pravex::ResolvePlan(s);
         const int N = s.PopSize();
         for (int i = 1; i <= pravex::kPrevalenceCount; ++i) {
             const DesignInputs in = Inputs(Model::Hypergeometric, s.Sens(), s.Spec(), N, s.Prev(i));
             const HerdFigures f = FiguresOf(in);
-            EXPECT_EQ(f.positives, counts.positive[static_cast<std::size_t>(i)]) << herd << " " << i;
-            EXPECT_EQ(f.freePositives, counts.positive[0]);
-            EXPECT_EQ(std::max<int>(1, counts.infected[static_cast<std::size_t>(i - 1)]),
-                      FiguresOf(Inputs(Model::Exact, s.Sens(), s.Spec(), N, s.Prev(i))).infected);
+            EXPECT_EQ(f.positives, plan.Column(static_cast<std::size_t>(i)).positives) << herd << " " << i;
+            EXPECT_EQ(f.freePositives, plan.Column(0).positives);
+            // The exact model counts its infected from the decimals (k N / 100,
+            // halves to even, at least 1), not by the report's rule.
+            const int kN = hundredths[i - 1] * N;
+            const int rest = kN % 100;
+            int infected = kN / 100;
+            if (rest > 50 || (rest == 50 && infected % 2 == 1)) ++infected;
+            EXPECT_EQ(std::max(1, infected), FiguresOf(Inputs(Model::Exact, s.Sens(), s.Spec(), N, s.Prev(i))).infected)
+                << herd << " " << i;
             for (int n = 1; n <= N; n += 1 + N / 13) {
                 for (int c = 1; c <= std::min(n, 40); c += 3) {
                     const auto p = EvaluateDesign(in, n, c);
                     const auto Nc = static_cast<pravex::Count>(N), nc = static_cast<pravex::Count>(n),
                                k = static_cast<pravex::Count>(c - 1);
-                    EXPECT_NEAR(p.hspec, pravex::HypergeometricCumulative(Nc, nc, counts.positive[0], k), 1e-12);
+                    EXPECT_NEAR(p.hspec, pravex::HypergeometricCumulative(Nc, nc, plan.Column(0).positives, k), 1e-12);
                     EXPECT_NEAR(p.hsens,
                                 1 - pravex::HypergeometricCumulative(
-                                        Nc, nc, counts.positive[static_cast<std::size_t>(i)], k),
+                                        Nc, nc, plan.Column(static_cast<std::size_t>(i)).positives, k),
                                 1e-12)
                         << "N " << N << " n " << n << " c " << c;
                 }
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The exact model's infected count: d = max(1, p N rounded with halves to
+// even), p N formed from p's decimals. Expected counts worked by hand from the
+// decimal products (0.35 x 10 = 3.5 -> 4; 0.35 x 90 = 31.5 -> 32;
+// 0.545 x 100 = 54.5 -> 54).
+TEST(Design, TheExactModelCountsItsInfectedFromTheDecimalsAsTyped)
+{
+    const struct {
+        const char* text;  // "" : the prevalence arrives as a double
+        double value;
+        int herd;
+        int infected;
+    } cases[] = {
+        {"0.35", 0.35, 10, 4},  {".35", 0.35, 10, 4},     {"3.5e-1", 0.35, 10, 4},  {"", 0.35, 10, 4},
+        {"0.35", 0.35, 90, 32}, {"0.545", 0.545, 100, 54}, {"1e-6", 1e-6, 100, 1},  {"0.0250", 0.025, 100, 2},
+        {"0.015", 0.015, 100, 2}, {"1", 1.0, 7, 7},        {"0", 0.0, 7, 1},
+    };
+    for (const auto& c : cases) {
+        DesignInputs in = Inputs(Model::Exact, 0.9, 0.9, c.herd, c.value);
+        in.prevalenceText = c.text;
+        EXPECT_FALSE(CheckInputs(in)) << c.text;
+        EXPECT_EQ(FiguresOf(in).infected, c.infected) << c.text << " of " << c.herd;
+    }
+    // A text that is not the prevalence's is refused, not counted.
+    for (const char* wrong : {"0.36", "abc", "0.35 "}) {
+        DesignInputs in = Inputs(Model::Exact, 0.9, 0.9, 10, 0.35);
+        in.prevalenceText = wrong;
+        const auto error = CheckInputs(in);
+        ASSERT_TRUE(error) << wrong;
+        EXPECT_EQ(error->field, InputField::Prevalence);
+    }
+    // The hypergeometric model's D stays the report's: AP = 0.35 (Se = Sp = 1)
+    // times 10 in extended precision is 3.4999999999999998, so 3.
+    DesignInputs hyper = Inputs(Model::Hypergeometric, 1.0, 1.0, 10, 0.35);
+    hyper.prevalenceText = "0.35";
+    EXPECT_EQ(FiguresOf(hyper).positives, 3);
+}
+
+// HSe(n, 1) of the exact model at Sp = 1: 1 - sum_y Hyp(N, d, n)(y) (1 - Se)^y,
+// in exact rationals.
+double ExactHseAtCutOne(int N, int d, int n, const Rational& miss)
+{
+    const auto choose = [](int a, int b) {
+        Rational r = 1;
+        for (int i = 1; i <= b; ++i) r = r * (a - b + i) / i;
+        return r;
+    };
+    Rational none = 0, power = 1;
+    for (int y = 0; y <= std::min(n, d); ++y, power *= miss)
+        if (n - y <= N - d) none += choose(d, y) * choose(N - d, n - y) / choose(N, n) * power;
+    return static_cast<double>(1 - none);
+}
+
+// 0.35 of 10 holds 4 infected: Se 0.95, Sp 1 needs 5 animals (3 infected,
+// the binary product's count, needed 6). HSe from exact rationals.
+TEST(Design, TheExactModelsDesignFollowsTheDecimalCount)
+{
+    DesignInputs in = Inputs(Model::Exact, 0.95, 1.0, 10, 0.35);
+    in.prevalenceText = "0.35";
+    const auto a = FindDesign(in);
+    ASSERT_TRUE(a && a->found);
+    EXPECT_EQ(a->figures.infected, 4);
+    EXPECT_EQ(a->design.sampleSize, 5);
+    EXPECT_EQ(a->design.cutPoint, 1);
+    const Rational miss(1, 20);
+    EXPECT_NEAR(a->design.hsens, ExactHseAtCutOne(10, 4, 5, miss), 1e-15);
+    EXPECT_LT(ExactHseAtCutOne(10, 4, 4, miss), 0.95);  // 4 animals fall short
+    EXPECT_LT(ExactHseAtCutOne(10, 3, 5, miss), 0.95);  // and 3 infected would need 6
+    EXPECT_NE(DesignParagraph(in, *a).find("10 animals with 4 infected"), std::string::npos);
+}
+
+std::string Flat(std::string text)
+{
+    for (char& ch : text) ch = ch == '\n' ? ' ' : ch;
+    return text;
+}
+
+// The paragraph never shows a value on the other side of its target from the
+// decision, says when a cut-point above the sample size never declares the
+// herd positive, and writes one animal in the singular.
+TEST(DesignText, ShownValuesAgreeWithTheDecision)
+{
+    // HSe(1, 1) = AP = 0.3 x 0.3 + 0.7 x 0.1 = 0.16 in decimals: meets 0.16,
+    // though its double is 0.15999999999999998.
+    const DesignInputs tie = Inputs(Model::Binomial, 0.3, 0.9, 0, 0.3, 0, 0.16, 0.9);
+    const auto a = FindDesign(tie);
+    ASSERT_TRUE(a && a->found);
+    EXPECT_LT(a->design.hsens, 0.16);
+    EXPECT_NE(DesignParagraph(tie, *a).find("Sample 1 animal and declare the herd positive at 1 or more reactors: "
+                                            "herd sensitivity 0.1600, herd specificity 0.9000."),
+              std::string::npos)
+        << DesignParagraph(tie, *a);
+
+    // 1 - 0.5^n never reaches 1, though its double is 1 from n = 54 on.
+    const DesignInputs one = Inputs(Model::Binomial, 1.0, 1.0, 0, 0.5, 1000, 1.0, 0.95);
+    const auto b = FindDesign(one);
+    ASSERT_TRUE(b && !b->found);
+    EXPECT_EQ(b->best.hsens, 1.0);
+    EXPECT_NE(DesignParagraph(one, *b).find("the best herd sensitivity at the target specificity is 0.9999,"),
+              std::string::npos)
+        << DesignParagraph(one, *b);
+
+    // Target specificity 1 with Sp below 1: c(n) = n + 1 for every n.
+    const DesignInputs never = Inputs(Model::Exact, 0.9, 0.99, 50, 0.01, 0, 0.95, 1.0);
+    const auto c = FindDesign(never);
+    ASSERT_TRUE(c && !c->found);
+    EXPECT_NE(Flat(DesignParagraph(never, *c))
+                  .find("is 0.0000, with 1 animal at 2 or more reactors: a cut-point above the sample size, so the "
+                        "herd is then never declared positive."),
+              std::string::npos)
+        << DesignParagraph(never, *c);
+
+    // A herd of one, target sensitivity 0: met by never declaring it positive.
+    const DesignInputs single = Inputs(Model::Exact, 1.0, 0.5, 1, 1.0, 0, 0.0, 1.0);
+    const auto d = FindDesign(single);
+    ASSERT_TRUE(d && d->found);
+    const std::string text = DesignParagraph(single, *d);
+    EXPECT_NE(text.find("a herd of 1 animal with 1 infected"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sample 1 animal and declare the herd positive at 2 or more reactors (a cut-point above the "
+                        "sample size, so the herd is then never declared positive): herd sensitivity 0.0000"),
+              std::string::npos)
+        << text;
+}
+
+// The aligned table follows the same rule at 12 decimals; the CSV keeps every
+// digit and meets_targets says the decision.
+TEST(DesignText, TheTablesValuesAgreeWithTheirVerdicts)
+{
+    const DesignInputs one = Inputs(Model::Binomial, 1.0, 1.0, 0, 0.5, 60, 1.0, 0.95);
+    const auto rows = pravex::design::DesignTable(one);
+    ASSERT_TRUE(rows);
+    const DesignRow& last = rows->back();
+    ASSERT_EQ(last.hsens, 1.0);
+    ASSERT_FALSE(last.meets);
+    EXPECT_EQ(DesignTableTextRow(last, one),
+              "         60          1    0.999999999999    1.000000000000              0\n");
+    EXPECT_EQ(DesignTableCsvRow(last), "60,1,1,1,0\n");
+
+    const DesignInputs tie = Inputs(Model::Binomial, 0.3, 0.9, 0, 0.3, 1, 0.16, 0.9);
+    const DesignRow first = pravex::design::DesignTable(tie)->front();
+    ASSERT_TRUE(first.meets);
+    EXPECT_EQ(DesignTableTextRow(first, tie),
+              "          1          1    0.160000000000    0.900000000000              1\n");
+    EXPECT_EQ(DesignTableCsvRow(first), "1,1,0.15999999999999998,0.90000000000000002,1\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // status, and the file that -o writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,6 +53,12 @@ DesignInputs Herd2000()
 
 const std::vector<std::string> kHerd2000 = {"--herd", "2000", "--sens", "0.85", "--spec", "0.98", "--prevalence",
                                             "0.02"};
+
+std::string Flat(std::string text)
+{
+    for (char& ch : text) ch = ch == '\n' ? ' ' : ch;
+    return text;
+}
 
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
 {
@@ -107,6 +115,64 @@ TEST_F(DesignCli, TableHasEverySizeInCsvAndAlignedText)
     EXPECT_EQ(lines, 121u);  // the header and sizes 1 to 120
 }
 
+// The exact model counts its infected from --prevalence as typed, in any form
+// the option takes, halves to even (worked by hand: 0.35 x 10 = 3.5 -> 4,
+// 0.35 x 90 = 31.5 -> 32, 0.545 x 100 = 54.5 -> 54); at Se 0.95 and Sp 1, 4
+// infected in 10 need 5 animals (the design finder's test has the rationals).
+TEST_F(DesignCli, TheExactModelCountsTheInfectedFromThePrevalenceAsTyped)
+{
+    const struct {
+        const char* herd;
+        const char* prevalence;
+        const char* infected;
+    } cases[] = {
+        {"10", "0.35", "10 animals with 4 infected"},   {"10", ".35", "10 animals with 4 infected"},
+        {"10", "3.5e-1", "10 animals with 4 infected"}, {"90", "0.35", "90 animals with 32 infected"},
+        {"100", "0.545", "100 animals with 54 infected"}, {"100", "1e-6", "100 animals with 1 infected"},
+        // The digits typed, not the double they read as (0.35) nor its shortest text.
+        {"10", "0.34999999999999999999", "10 animals with 3 infected"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"--herd", c.herd, "--prevalence", c.prevalence, "--sens", "0.95", "--spec", "1"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string flat = Flat(r.out);
+        EXPECT_NE(flat.find(c.infected), std::string::npos) << c.prevalence << ": " << r.out;
+        if (std::string(c.infected) == "10 animals with 4 infected") {
+            EXPECT_NE(flat.find("Sample 5 animals and declare the herd positive at 1 or more reactors"),
+                      std::string::npos)
+                << r.out;
+        }
+    }
+}
+
+// Beside a target the shown values agree with the decision, in the paragraph
+// and the aligned table; the CSV keeps every digit.
+TEST_F(DesignCli, ShownValuesAgreeWithTheDecision)
+{
+    Result r = Run({"--sens", "0.3", "--spec", "0.9", "--prevalence", "0.3", "--target-sens", "0.16",
+                    "--target-spec", "0.9"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(Flat(r.out).find("herd sensitivity 0.1600, herd specificity 0.9000."), std::string::npos) << r.out;
+    const std::vector<std::string> one = {"--sens", "1", "--spec", "1", "--prevalence", "0.5", "--target-sens", "1",
+                                          "--max-sample", "60"};
+    r = Run(one);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(Flat(r.out).find("at the target specificity is 0.9999, with 60 animals"), std::string::npos) << r.out;
+    r = Run(With(one, {"--table"}));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("\n         60          1    0.999999999999    1.000000000000              0\n"),
+              std::string::npos)
+        << r.out;
+    r = Run(With(one, {"--table", "--format", "csv"}));
+    EXPECT_NE(r.out.find("\n60,1,1,1,0\n"), std::string::npos) << r.out;
+    r = Run({"--herd", "50", "--target-spec", "1"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(Flat(r.out).find("with 1 animal at 2 or more reactors: a cut-point above the sample size, so the herd "
+                               "is then never declared positive."),
+              std::string::npos)
+        << r.out;
+}
+
 TEST_F(DesignCli, ModelFollowsTheHerdAndABinomialHerdIsIgnoredWithANote)
 {
     const std::vector<std::string> test = {"--sens", "0.9", "--spec", "0.99", "--prevalence", "0.05", "--format",
@@ -137,7 +203,11 @@ TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
         {{"--target-spec", "nan"}, "--target-spec nan: not a number"},
         {{"--herd", "0"}, "--herd 0: out of range (1 to 1000000)"},
         {{"--herd", "1000001"}, "--herd 1000001: out of range (1 to 1000000)"},
-        {{"--herd", "12.5"}, "--herd 12.5: not a number"},
+        {{"--herd", "12.5"}, "--herd 12.5: not a whole number ("},
+        {{"--herd", "1e6"}, "--herd 1e6: not a whole number (write a whole number, like 1000000) ("},
+        {{"--max-sample", "2000.0"}, "--max-sample 2000.0: not a whole number (write a whole number, like 2000) ("},
+        {{"--herd", "99999999999999999999"}, "--herd 99999999999999999999: out of range"},
+        {{"--sens", " "}, "--sens  : not a number"},
         {{"--herd", "2000", "--max-sample", "2001"}, "--max-sample 2001: above the herd size (2000)"},
         {{"--max-sample", "100001"}, "--max-sample 100001: out of range"},
         {{"--max-sample", "0"}, "--max-sample 0: out of range"},
@@ -145,7 +215,8 @@ TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
         {{"--model", "exact"}, "--herd: the exact model needs a herd size"},
         {{"--format", "xml"}, "--format xml: not one of text, csv"},
         {{"--threads", "0"}, "--threads 0: out of range (1 to 1024)"},
-        {{"--threads", "two"}, "--threads two: not a number"},
+        {{"--threads", "two"}, "--threads two: not a whole number ("},
+        {{"--threads", "1e3"}, "--threads 1e3: not a whole number (write a whole number, like 1000) ("},
         {{"--no-such-option"}, "no-such-option"},
     };
     for (const Bad& b : bad) {
@@ -154,6 +225,18 @@ TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
         EXPECT_EQ(r.out, "") << b.message;
         EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
     }
+}
+
+// Blanks around a value are dropped, as pravex-report and the input window's
+// fields drop them.
+TEST_F(DesignCli, BlanksAroundValuesAreTrimmed)
+{
+    const Result plain = Run(kHerd2000);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Result blanks = Run({"--herd", " 2000 ", "--sens", " 0.85", "--spec", "0.98  ", "--prevalence", " 0.02 ",
+                               "--threads", " 2 "});
+    EXPECT_EQ(blanks.status, 0) << blanks.err;
+    EXPECT_EQ(blanks.out, plain.out);
 }
 
 // An empty value is refused, never read as "not given" nor as the next word.
@@ -175,6 +258,37 @@ TEST_F(DesignCli, EmptyOptionValuesAreRefused)
     EXPECT_FALSE(fs::exists(kept));
 }
 
+// A value's word that is an option itself is no value: "-o --table" would
+// write a file named "--table" and leave out the table. Run in the test's
+// folder, where such a file would appear.
+TEST_F(DesignCli, AnOptionIsNeverTakenForTheValueBeforeIt)
+{
+    const std::string inFolder = "cd '" + dir_.string() + "' && ";
+    const struct {
+        std::vector<std::string> args;
+        std::string option;
+    } cases[] = {
+        {{"--herd", "120", "-o", "--table"}, "--output"},
+        {{"--sens", "--spec", "0.5"}, "--sens"},
+        {{"--model", "-o", "x"}, "--model"},
+        {{"--herd", "-h"}, "--herd"},
+        {{"--herd", "120", "--threads"}, "--threads"},
+    };
+    for (const auto& c : cases) {
+        const Result r = pravex::testsupport::RunProgram(PRAVEX_DESIGN_BINARY, c.args, dir_, inFolder);
+        EXPECT_EQ(r.status, 2) << c.args.front();
+        EXPECT_EQ(r.err, "pravex-design: " + c.option + " needs a value (see pravex-design --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // stdout, stderr
+
+    // Joined by "=", the value is taken as written.
+    const Result r = pravex::testsupport::RunProgram(PRAVEX_DESIGN_BINARY, With(kHerd2000, {"--output=--x"}), dir_,
+                                                     inFolder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile((dir_ / "--x").string()), Run(kHerd2000).out);
+}
+
 TEST_F(DesignCli, OutputFileWrittenWholeAndFileErrors)
 {
     const fs::path file = dir_ / "design.csv";
@@ -189,6 +303,47 @@ TEST_F(DesignCli, OutputFileWrittenWholeAndFileErrors)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(missing.string()), std::string::npos) << r.err;
+}
+
+// Standard output that cannot be written says why, as -o does, and so do
+// --help and --version: a full device (a node of the test's own), a closed
+// descriptor, a reader gone where SIGPIPE is ignored.
+TEST_F(DesignCli, StandardOutputFailuresNameTheReason)
+{
+    const fs::path full = dir_ / "full";
+    const bool haveFull = ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    const pravex::testsupport::ReaderlessPipe readerless;
+    const struct {
+        std::vector<std::string> args;
+        std::string redirection, setup, reason;
+    } cases[] = {
+        {kHerd2000, ">'" + full.string() + "'", "", "Disk full"},
+        {{"--help"}, ">'" + full.string() + "'", "", "Disk full"},
+        {{"--version"}, ">'" + full.string() + "'", "", "Disk full"},
+        {kHerd2000, ">&-", "", "Bad file descriptor"},
+        {{"--help"}, ">&-", "", "Bad file descriptor"},
+        {{"--version"}, ">&-", "", "Bad file descriptor"},
+        {kHerd2000, readerless.Redirection(), "trap '' PIPE; ", "Broken pipe"},
+    };
+    for (const auto& c : cases) {
+        if (!haveFull && c.reason == "Disk full") continue;  // making a device node needs root
+        const Result r = pravex::testsupport::RunProgramWithOutput(PRAVEX_DESIGN_BINARY, c.args, dir_, c.redirection,
+                                                                   c.setup);
+        EXPECT_EQ(r.status, 1) << c.args.front() << " " << c.redirection;
+        EXPECT_EQ(r.err, "pravex-design: standard output: write failed: " + c.reason + "\n")
+            << c.args.front() << " " << c.redirection;
+    }
+}
+
+// A pipe left non-blocking is waited on when full, as -o /dev/stdout waits.
+TEST_F(DesignCli, NonBlockingStandardOutputIsWaitedOn)
+{
+    const std::vector<std::string> table{"--herd", "1000", "--table"};  // some 74 kB
+    const Result r = pravex::testsupport::RunIntoFullNonBlockingPipe(PRAVEX_DESIGN_BINARY, table, dir_);
+    const Result expected = Run(table);
+    EXPECT_EQ(r.status, expected.status) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == expected.out) << r.out.size() << " bytes, not " << expected.out.size();
 }
 
 TEST_F(DesignCli, HelpAndVersion)

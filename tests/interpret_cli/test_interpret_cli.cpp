@@ -152,7 +152,7 @@ TEST_F(InterpretCli, BadOptionsAndValues)
         {With(base, {"--introduction", "0.1"}), "--introduction: only with --rounds"},
         {With(base, {"--sens="}), "--sens: empty value"},
         {With(base, {"--sens", "--spec", "0.5"}), "--sens needs a value"},
-        {With(base, {"-o", "--help"}), "-o needs a value"},
+        {With(base, {"-o", "--help"}), "--output needs a value"},
         {With(base, {"--output", "--format"}), "--output needs a value"},
     };
     for (const auto& c : cases) {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSvgRenderer>
@@ -29,6 +30,7 @@
 #include "pxinput.h"
 #include "programsettings.h"
 #include "pxoutput.h"
+#include "shownvalue.h"
 
 using namespace pravex::guitest;
 using pravex::DesignWindow;
@@ -162,6 +164,8 @@ private slots:
     void wrongEntryShowsItsErrorAndNoStaleAnswer();
     void chartShowsTheSawtoothAndTheDesign();
     void chartOfALargeDesignDrawsTheRunEnds();
+    void shownValuesAgreeWithTheDecision();
+    void infectedCountedFromTheDecimals();
     void chartSavesAsSvgAndPdf();
     void useInReportFillsThePages_data();
     void useInReportFillsThePages();
@@ -261,8 +265,22 @@ void TestDesignWindow::wrongEntryShowsItsErrorAndNoStaleAnswer_data()
                                      << "Value is not within required range. Target herd specificity takes a number from 0 to 1.";
     QTest::newRow("herd above a million") << "DesignHerd" << "1000001" << exact
                                           << "Value is not within required range. Herd size takes a whole number from 0 to 1000000.";
+    // An empty entry is not 0: it names its field and range until mended.
     QTest::newRow("no herd for the exact model") << "DesignHerd" << "" << exact
-                                                 << "Herd size: the model needs a herd size";
+                                                 << "No value entered. Herd size takes a whole number from 1 to 1000000.";
+    QTest::newRow("herd 0 for the exact model")
+        << "DesignHerd" << "0" << exact
+        << "Value is not within required range. Herd size takes a whole number from 1 to 1000000.";
+    QTest::newRow("no target sensitivity") << "TargetSens" << "" << exact
+                                           << "No value entered. Target herd sensitivity takes a number from 0 to 1.";
+    QTest::newRow("no target specificity") << "TargetSpec" << "   " << exact
+                                           << "No value entered. Target herd specificity takes a number from 0 to 1.";
+    QTest::newRow("no design prevalence") << "DesignPrevalence" << "" << static_cast<int>(Model::Binomial)
+                                          << "No value entered. Design prevalence takes a number from 0 to 1.";
+    QTest::newRow("no test sensitivity") << "DesignSens" << "" << exact
+                                         << "No value entered. Test sensitivity takes a number from 0 to 1.";
+    QTest::newRow("no test specificity") << "DesignSpec" << "" << static_cast<int>(Model::Hypergeometric)
+                                         << "No value entered. Test specificity takes a number from 0 to 1.";
     QTest::newRow("M above the herd") << "MaxSample" << "2001" << exact
                                       << "Largest sample size M: above the herd size";
     QTest::newRow("M above the binomial limit")
@@ -344,8 +362,52 @@ void TestDesignWindow::chartShowsTheSawtoothAndTheDesign()
     QVERIFY2(std::abs(n - 954) <= 2, qPrintable(tip));
     const pravex::design::DesignRow& row = w->Shown()->rows[static_cast<std::size_t>(n - 1)];
     QCOMPARE(m.captured(2).toInt(), row.cutPoint);
-    QCOMPARE(m.captured(3), QString::number(row.hsens, 'f', 6));
-    QCOMPARE(m.captured(4), QString::number(row.hspec, 'f', 6));
+    QCOMPARE(m.captured(3).toStdString(), pravex::design::ShownProbability(row.hsens, 0.95, row.meets, 6));
+    QCOMPARE(m.captured(4).toStdString(), pravex::design::ShownProbability(row.hspec, 0.95, true, 6));
+}
+
+// Binomial, Se = Sp = 1, p = 0.5, target herd sensitivity 1, M 60: HSe = 1 -
+// 0.5^n never reaches 1, but from n = 21 it rounds to 1.000000 and from
+// n = 54 its double is 1. The tooltip shows it below the target; the answer
+// says the best is 0.9999.
+void TestDesignWindow::shownValuesAgreeWithTheDecision()
+{
+    DesignWindow* w = pravex::ShowDesignWindow(PXIn);
+    Enter(w, {"1", "1", "", "0.5", Model::Binomial, "60"});
+    w->TargetSens->setText(QStringLiteral("1"));
+    QVERIFY(WaitComplete(w));
+    QVERIFY(!w->Shown()->answer.found);
+    QVERIFY2(w->Answer->text().simplified().contains(
+                 QStringLiteral("the best herd sensitivity at the target specificity is 0.9999, with 60 animals")),
+             qPrintable(w->Answer->text()));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const pravex::ChartView* chart = w->Chart;
+    for (const int n : {40, 60}) {
+        // The chart's layout settles after the window shows: the point under
+        // the pointer is looked for until it names the size.
+        QString tip;
+        const QString size = QStringLiteral("n = %1, ").arg(n);
+        WaitFor([&] {
+            const QPointF scene = chart->chart()->mapToPosition(QPointF(n, 0.5), chart->CurveSeries(0));
+            tip = chart->ToolTipAt(chart->mapFromScene(scene));
+            return tip.startsWith(size);
+        });
+        QCOMPARE(tip, QStringLiteral("n = %1, c = 1\nHSe = 0.999999\nHSp = 1.000000").arg(n));
+    }
+}
+
+// The exact model counts 0.35 of a herd of 10 as 3.5, so 4 infected, as
+// pravex-design does: 5 animals at Se 0.95, Sp 1 (3 infected would need 6).
+void TestDesignWindow::infectedCountedFromTheDecimals()
+{
+    const Entries e{"0.95", "1", "10", "0.35", Model::Exact, ""};
+    DesignWindow* w = Design(e);
+    QVERIFY(w);
+    QCOMPARE(w->Shown()->answer.figures.infected, 4);
+    QVERIFY(w->Answer->text().simplified().contains(QStringLiteral("a herd of 10 animals with 4 infected")));
+    QVERIFY(w->Answer->text().simplified().contains(QStringLiteral("Sample 5 animals")));
+    QCOMPARE(w->Answer->text().simplified(), CommandLineWords(e));
 }
 
 // Binomial, design prevalence 0.003, M 100,000: pravex-design answers 36314
@@ -386,6 +448,9 @@ void TestDesignWindow::chartSavesAsSvgAndPdf()
     DesignWindow* w = Design({});
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The legend's five entries in one row want the window's default width,
+    // more than the test platform's screen leaves it when it opens.
+    w->resize(DesignWindow::kDefaultWidth, w->height());
     const QString title = QStringLiteral("Herd sensitivity and specificity at the cut-point c(n), sample sizes 1 to 1306");
     const QString svg = TempPath(QStringLiteral("design.svg"));
     AnswerSaveDialog(svg);
@@ -403,7 +468,7 @@ void TestDesignWindow::chartSavesAsSvgAndPdf()
     const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     // The PDF's text draws "fi" as one ligature: the title's words without it.
     QVERIFY2(text.contains(QStringLiteral("at the cut-point c(n), sample sizes 1 to 1306")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("Design: n = 954, c = 27")));
+    QVERIFY2(text.contains(QStringLiteral("Design: n = 954, c = 27")), qPrintable(text));
 }
 
 void TestDesignWindow::useInReportFillsThePages_data()
@@ -537,7 +602,11 @@ void TestDesignWindow::neighbourhoodKeepsToTheReportsRanges()
 void TestDesignWindow::sizeIsRemembered()
 {
     DesignWindow* w = pravex::ShowDesignWindow(PXIn);
-    QCOMPARE(w->size(), QSize(DesignWindow::kDefaultWidth, DesignWindow::kDefaultHeight));
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The default size, as far as the screen (the test platform's 800 x 600)
+    // has room for it and the frame.
+    const QSize room = w->screen()->availableGeometry().size() - (w->frameGeometry().size() - w->size());
+    QCOMPARE(w->size(), QSize(DesignWindow::kDefaultWidth, DesignWindow::kDefaultHeight).boundedTo(room));
     w->resize(700, 560);
     w->close();
     QVERIFY(WaitFor([] { return !pravex::FindDesignWindow(PXIn); }));

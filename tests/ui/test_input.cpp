@@ -680,6 +680,57 @@ private slots:
         help->close();
     }
 
+    // Alt and a menu's mnemonic in a field with a bad entry opens the menu:
+    // the menu bar taking the keys is not leaving the field, so no box shows
+    // then; it shows when the focus moves on to another control.
+    void menuFromABadFieldOpensTheMenu_data()
+    {
+        QTest::addColumn<bool>("red");  // the field shows its error colours already
+        QTest::addColumn<QString>("after");  // what the user does once the menu is open
+        QTest::newRow("red field, menu closed: back in the field") << true << "close";
+        QTest::newRow("bad entry typed, menu closed: back in the field") << false << "close";
+        QTest::newRow("red field, a menu command moves on") << true << "command";
+    }
+
+    void menuFromABadFieldOpensTheMenu()
+    {
+        QFETCH(bool, red);
+        QFETCH(QString, after);
+        NumericField* field = PXIn->Sens;
+        PXIn->SelectPage(pravex::InputPage::Tests);
+        field->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        field->setText(QStringLiteral("1.5"));
+        if (red) field->MarkError();
+        QTest::keyClick(field, Qt::Key_F, Qt::AltModifier);
+        QMenu* file = PXIn->MenuBar->actions().at(0)->menu();
+        QVERIFY(WaitFor([file] { return file->isVisible(); }));
+        QTest::qWait(20);  // a box would show now, and the watchdog would fail the test
+        QVERIFY(file->isVisible());
+        if (after == "close") {
+            QTest::keyClick(file, Qt::Key_Escape);  // the menu
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // the menu bar
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+            QTest::qWait(20);
+            QCOMPARE(field->InError(), red);
+            // Leaving it for another control now shows the box, once.
+            auto box = ExpectMessageBox(QString::fromStdString(field->ErrorMessage()));
+            PXIn->Crunch->setFocus(Qt::TabFocusReason);
+            QVERIFY(WaitFor([&] { return box->seen; }));
+            QVERIFY2(box->matched, qPrintable(box->text));
+        } else {
+            // A command that puts the focus on another control: the field is
+            // left then, and says so.
+            auto box = ExpectMessageBox(QString::fromStdString(field->ErrorMessage()));
+            file->close();
+            PXIn->Spec->setFocus(Qt::OtherFocusReason);
+            QVERIFY(WaitFor([&] { return box->seen; }));
+            QVERIFY2(box->matched, qPrintable(box->text));
+        }
+        QVERIFY(field->InError());
+        QTest::qWait(20);  // and no second box
+    }
+
     // Help > About shows the About window again, as often as asked.
     void aboutAgain()
     {
@@ -1044,6 +1095,49 @@ private slots:
         }
         QVERIFY(refused.size() >= 2);
         QCOMPARE(PXIn->TabbedNotebook1->currentIndex(), static_cast<int>(pravex::FieldPage(refused.front())));
+    }
+
+    // The load's message named the red fields: leaving one unedited (here by
+    // a click on another page's tab, which takes the focus from the page
+    // going out of sight) shows no second box; once edited, leaving it with
+    // a bad entry shows the box again.
+    void loadedRedFieldsAreNotReportedTwice()
+    {
+        pravex::ScenarioRecord record = pravex::RecordFromScenario(pravex::Scenario());
+        record.StopCut = 20000;
+        record.Sens = 7;
+        const QString path = TempPath(QStringLiteral("odd.PVX"));
+        WriteBytes(path, Encoded(record));
+        Choose(path);
+        auto loaded = ExpectMessageBox(QString());
+        PXIn->LoadInfoClick();
+        QVERIFY(loaded->seen);
+        QVERIFY2(loaded->text.contains(QStringLiteral("\nSensitivity: 7.000")), qPrintable(loaded->text));
+        PXIn->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(PXIn));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(PXIn->Sens));
+        QCOMPARE(currentPage(), QStringLiteral("Tests"));
+
+        QTabBar* tabs = PXIn->TabbedNotebook1->tabBar();
+        const int cutPoints = static_cast<int>(pravex::InputPage::CutPoints);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(cutPoints).center());
+        QCOMPARE(PXIn->TabbedNotebook1->currentIndex(), cutPoints);
+        QVERIFY(QApplication::focusWidget() != PXIn->Sens);
+        PXIn->StopCut->setFocus(Qt::OtherFocusReason);
+        PXIn->Crunch->setFocus(Qt::TabFocusReason);
+        QTest::qWait(20);  // a box would show now, and the watchdog would fail the test
+        QVERIFY(PXIn->Sens->InError());
+        QVERIFY(PXIn->StopCut->InError());
+
+        PXIn->SelectPage(pravex::InputPage::Tests);
+        PXIn->Sens->setFocus(Qt::OtherFocusReason);
+        PXIn->Sens->setCursorPosition(0);
+        QTest::keyClick(PXIn->Sens, Qt::Key_8);  // still out of range
+        QCOMPARE(PXIn->Sens->text(), QStringLiteral("8.000"));
+        auto box = ExpectMessageBox(QString::fromStdString(PXIn->Sens->ErrorMessage()));
+        PXIn->Crunch->setFocus(Qt::TabFocusReason);
+        QVERIFY(WaitFor([&] { return box->seen; }));
+        QVERIFY2(box->matched, qPrintable(box->text));
     }
 
     void crunchRefusesEntryErrors_data()
