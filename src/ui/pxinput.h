@@ -67,6 +67,7 @@ public:
     QAction* ExitAction;
     // Tools
     QAction* DesignAction;
+    QAction* InterpretAction;
     // Help
     QAction* HelpAction;
     QAction* AboutAction;
@@ -187,6 +188,8 @@ signals:
     // Tools > Design a herd test: the Design window opens (or comes to the
     // front) on this signal.
     void DesignRequested();
+    // Tools > Interpret a result: the Interpret window opens on this signal.
+    void InterpretRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -265,6 +268,7 @@ inline constexpr char kNoRecentItem[] = "(none)";
 inline constexpr char kExitItem[] = "E&xit";
 inline constexpr char kToolsMenu[] = "&Tools";
 inline constexpr char kDesignItem[] = "&Design a herd test...";
+inline constexpr char kInterpretItem[] = "&Interpret a result...";
 inline constexpr char kHelpMenu[] = "&Help";
 inline constexpr char kHelpItem[] = "&Help";
 inline constexpr char kAboutItem[] = "&About Pravex...";
