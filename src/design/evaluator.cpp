@@ -1,41 +1,15 @@
 #include "evaluator.h"
 
-#include <boost/multiprecision/cpp_dec_float.hpp>
-
-#include <charconv>
 #include <cmath>
-#include <string>
 
+#include "decide.h"
 #include "reactors.h"
 #include "tails.h"
 
 namespace pravex::design {
 
-namespace {
-
-// 50 significant decimal digits: the decimal inputs (0.95, 0.02, ...) and
-// their differences from 1 are exact, so a probability that equals a target
-// as decimals compares equal here.
-using Precise50 = boost::multiprecision::number<boost::multiprecision::cpp_dec_float<50>,
-                                                boost::multiprecision::et_off>;
-
-// Two 50-digit values this close count as equal: above the 50-digit rows'
-// error bound (below 1e-44), far below any difference the inputs can make.
-// A target of 1 is decided by the support instead (CertainlyOne).
-const Precise50 kPreciseEqual("1e-40");
-
-// The shortest decimal that reads back as x: what the user typed.
-Precise50 Decimal(double x)
-{
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, x).ptr;
-    return Precise50(std::string(text, end));
-}
-
-}  // namespace
-
 struct DesignEvaluator::Precise {
-    Precise50 se, q, ap, targetSens, targetSpec;
+    Precise50 se, q, ap;
 };
 
 struct DesignEvaluator::Reactors {
@@ -48,12 +22,10 @@ DesignEvaluator::DesignEvaluator(const DesignInputs& in)
     se_ = in.sens;
     q_ = figures_.falsePositive;
     ap_ = figures_.apparentPrevalence;
-    const Precise50 se = Decimal(in.sens), sp = Decimal(in.spec), p = Decimal(in.prevalence);
+    const Precise50 se = DecimalOf(in.sens), sp = DecimalOf(in.spec), p = DecimalOf(in.prevalence);
     precise_->se = se;
     precise_->q = 1 - sp;
     precise_->ap = p * se + (1 - p) * (1 - sp);
-    precise_->targetSens = Decimal(in.targetSens);
-    precise_->targetSpec = Decimal(in.targetSpec);
 }
 
 DesignEvaluator::~DesignEvaluator() = default;
@@ -168,12 +140,10 @@ bool DesignEvaluator::CertainlyOne(bool sens, std::int32_t n, std::int32_t c) co
 
 bool DesignEvaluator::Reaches(long double value, double target, bool sens, std::int32_t n, std::int32_t c) const
 {
-    if (target == 1) return CertainlyOne(sens, n, c);
-    if (std::fabs(value - static_cast<long double>(target)) > kTieWidth) return value >= target;
     const Precise& p = *precise_;
-    const Precise50 exact = sens ? SensIn(in_, figures_, p.se, p.q, p.ap, n, c) : SpecIn(in_, figures_, p.q, n, c);
-    const Precise50& goal = sens ? p.targetSens : p.targetSpec;
-    return exact >= goal || abs(exact - goal) <= kPreciseEqual;
+    return Decide(value, target, target == 1 && CertainlyOne(sens, n, c), [&] {
+        return sens ? SensIn(in_, figures_, p.se, p.q, p.ap, n, c) : SpecIn(in_, figures_, p.q, n, c);
+    });
 }
 
 namespace {

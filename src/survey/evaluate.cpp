@@ -17,6 +17,10 @@
 
 namespace pravex::survey {
 
+using design::DecimalOf;
+using design::Decide;
+using design::Precise50;
+
 namespace {
 
 // q = 1 - HSp as the design finder forms 1 - Sp (in extended precision,

@@ -12,6 +12,10 @@
 
 namespace pravex::survey {
 
+using design::DecimalOf;
+using design::Decide;
+using design::Precise50;
+
 namespace {
 
 // HSp(n, c) of the animal test in the given precision, as the design finder
