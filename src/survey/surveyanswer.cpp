@@ -1,0 +1,391 @@
+// The survey's answers in words and as CSV, for pravex-survey and the Survey
+// window alike.
+#include "surveyanswer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "shownvalue.h"
+
+namespace pravex::survey {
+
+namespace {
+
+using design::CutProbability;
+using design::ShownProbability;
+
+constexpr std::size_t kWrapWidth = 78;
+constexpr char kEmptyAnswer[] = ",,,,,,,,,,,\n";
+
+// ------------------------------------------------------------ words and fields
+
+// Full precision: the shortest decimal that reads back as the double.
+std::string Field(double x)
+{
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+}
+std::string Field(std::int32_t n) { return std::to_string(n); }
+
+// An input as the user typed it, without an exponent.
+std::string Decimal(double x)
+{
+    char text[400];
+    return std::string(text, std::to_chars(text, text + sizeof text, x, std::chars_format::fixed).ptr);
+}
+
+std::string Wrapped(const std::string& text)
+{
+    std::string out, line, word;
+    auto flushWord = [&] {
+        if (word.empty()) return;
+        if (!line.empty() && line.size() + 1 + word.size() > kWrapWidth) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    };
+    for (char ch : text) {
+        if (ch == ' ' || ch == '\n') flushWord();
+        else word += ch;
+    }
+    flushWord();
+    return out + line + "\n";
+}
+
+// ------------------------------------------------------------ the herd test
+
+struct HerdChoice {
+    bool found = true;  // false: no herd design meets the herd targets
+    HerdTest test;
+    std::int32_t sample = 0, cut = 0;  // 0 when the herd test was given
+    std::string words;                 // how each sampled herd is tested
+};
+
+// The animal test; a register's herds have each their own size (herd 0).
+std::string AnimalWords(const AnimalTest& a)
+{
+    const std::string herd =
+        a.model == design::Model::Binomial || a.herd == 0 ? "" : " in herds of " + Field(a.herd) + " animals";
+    return std::string(design::ModelName(a.model)) + " model" + herd + ", design prevalence " +
+           Decimal(a.prevalence) + " within an infected herd, a test of sensitivity " + Decimal(a.sens) +
+           " and specificity " + Decimal(a.spec);
+}
+
+std::string DesignWords(std::int32_t n, std::int32_t c, const std::string& hse, const std::string& hsp)
+{
+    return Field(n) + " animals a herd, the herd positive at " + Field(c) + " or more reactors (herd sensitivity " +
+           hse + ", herd specificity " + hsp + ")";
+}
+
+// The herd test of the evaluate and design modes.
+std::optional<HerdChoice> ChooseHerdTest(const SurveyPlan& p, const Control& control)
+{
+    HerdChoice h;
+    if (p.source == HerdSource::Given) {
+        h.test = p.given;
+        h.words = "each sampled herd tested with a herd test of herd sensitivity " + p.givenSensText +
+                  " and herd specificity " + p.givenSpecText;
+        return h;
+    }
+    if (p.source == HerdSource::Fixed) {
+        const design::HerdProbabilities v = design::EvaluateDesign(p.animal, p.sample, p.cut);
+        h.test = {v.hsens, v.hspec};
+        h.sample = p.sample;
+        h.cut = p.cut;
+        h.words = "each sampled herd tested with " + DesignWords(p.sample, p.cut, CutProbability(v.hsens),
+                                                                  CutProbability(v.hspec)) + "; " + AnimalWords(p.animal);
+        return h;
+    }
+    design::DesignControl dc;
+    dc.threads = control.threads;
+    dc.cancel = control.cancel;
+    const auto a = design::FindDesign(p.animal, dc);
+    if (!a) return std::nullopt;  // cancelled
+    const std::string targets = "herd sensitivity at least " + Decimal(p.animal.targetSens) +
+                                " and herd specificity at least " + Decimal(p.animal.targetSpec);
+    if (!a->found) {
+        h.found = false;
+        h.words = "No sample of up to " + Field(a->maxSample) + " animals reaches the herd targets (" + targets +
+                  "); " + AnimalWords(p.animal) + ".";
+        return h;
+    }
+    h.test = {a->design.hsens, a->design.hspec};
+    h.sample = a->design.sampleSize;
+    h.cut = a->design.cutPoint;
+    h.words = "each sampled herd tested with the smallest herd design reaching " + targets + ": " +
+              DesignWords(h.sample, h.cut, ShownProbability(h.test.hsens, p.animal.targetSens, true),
+                          ShownProbability(h.test.hspec, p.animal.targetSpec, true)) +
+              "; " + AnimalWords(p.animal);
+    return h;
+}
+
+// ------------------------------------------------------------ answers
+
+
+std::string PopulationWords(const SurveyPlan& p)
+{
+    return "A population of " + Field(p.pop.herds) + " herds with " + Field(p.pop.infected) +
+           " infected (herd prevalence " + p.prevalenceText + ")";
+}
+
+std::string TargetWords(const Targets& t)
+{
+    return "Targets: survey sensitivity at least " + Decimal(t.sens) + " and survey specificity at least " +
+           Decimal(t.spec) + ".";
+}
+
+std::string SurveyFigures(const SurveyRow& r, const Targets& t)
+{
+    return "survey sensitivity " + ShownProbability(r.sens, t.sens, r.sensMeets) + " and specificity " +
+           ShownProbability(r.spec, t.spec, r.specMeets);
+}
+
+// The CSV row of an answer; the herd columns from the herd choice.
+std::string AnswerRow(const SurveyPlan& p, const SurveyRow& r, std::optional<std::int32_t> from, const HerdChoice& h,
+                      std::optional<double> cost)
+{
+    const auto opt = [](const auto& v) { return v ? Field(*v) : std::string(); };
+    const bool design = h.sample > 0;
+    return Field(p.pop.herds) + "," + Field(p.pop.infected) + "," + Field(r.herdsSampled) + "," + Field(r.cutPoint) +
+           "," + Field(r.sens) + "," + Field(r.spec) + "," + opt(from) + "," + (design ? Field(h.sample) : "") + "," +
+           (design ? Field(h.cut) : "") + "," + Field(h.test.hsens) + "," + Field(h.test.hspec) + "," + opt(cost) +
+           "\n";
+}
+
+std::string LargerWords(const SurveyDesign& d)
+{
+    const std::string upTo = " up to " + Field(d.maxHerds);
+    if (d.design.herdsSampled == d.maxHerds) return " No larger number of herds was considered.";
+    if (!d.allLargerMeetFrom)
+        return " Larger numbers do not all meet both targets: " + Field(d.maxHerds) + " herds do not.";
+    if (*d.allLargerMeetFrom == d.design.herdsSampled) return " Every larger number" + upTo + " also meets both targets.";
+    return " Not every larger number of herds meets both targets: every number from " + Field(*d.allLargerMeetFrom) +
+           upTo + " does.";
+}
+
+SurveyOutput Evaluate(const SurveyPlan& p, const HerdChoice& h)
+{
+    const SurveyRow r = EvaluateSurvey(p.pop, h.test, p.herdsSampled, *p.herdCut, p.targets);
+    SurveyOutput out;
+    out.csv = std::string(kAnswerHeader) + AnswerRow(p, r, std::nullopt, h, std::nullopt);
+    out.herdTest = h.test;
+    out.evaluated = r;
+    const std::string text = PopulationWords(p) + ". Sample " + Field(r.herdsSampled) + " of " +
+                             Field(p.pop.herds) + " herds, " + h.words + ", and declare the population positive at " +
+                             Field(r.cutPoint) + " or more positive herds: " + SurveyFigures(r, p.targets) + ". " +
+                             TargetWords(p.targets) + (r.sensMeets && r.specMeets ? " Both are met." : " Not both are met.");
+    out.text = Wrapped(text);
+    return out;
+}
+
+std::optional<SurveyOutput> Design(const SurveyPlan& p, const HerdChoice& h, const Control& control)
+{
+    const std::optional<SurveyDesign> found = DesignSurvey(p.pop, h.test, p.targets, p.maxHerds, control);
+    if (!found) return std::nullopt;
+    const SurveyDesign& d = *found;
+    SurveyOutput out;
+    out.csv = std::string(kAnswerHeader) +
+              (d.found ? AnswerRow(p, d.design, d.allLargerMeetFrom, h, std::nullopt) : kEmptyAnswer);
+    out.found = d.found;
+    out.herdTest = h.test;
+    out.design = d;
+    std::string text = PopulationWords(p) + "; " + h.words + ". " + TargetWords(p.targets);
+    if (!d.found) {
+        out.text = Wrapped(text + " No number of herds up to " + Field(p.maxHerds) + " meets both targets.");
+        return out;
+    }
+    text += " Sample " + Field(d.design.herdsSampled) + " of " + Field(p.pop.herds) +
+            " herds and declare the population positive at " + Field(d.design.cutPoint) +
+            " or more positive herds: " + SurveyFigures(d.design, p.targets) + "." + LargerWords(d);
+    out.text = Wrapped(text);
+    return out;
+}
+
+std::string CostWords(const Costs& c)
+{
+    return "Costs: " + Decimal(c.herd) + " a herd and " + Decimal(c.animal) + " an animal tested.";
+}
+
+std::string TableRow(const CostChoice& c)
+{
+    if (!c.survey.found) return Field(c.sampleSize) + ",,,,,,\n";
+    return Field(c.sampleSize) + "," + Field(c.cutPoint) + "," + Field(c.herd.hsens) + "," + Field(c.herd.hspec) +
+           "," + Field(c.survey.design.herdsSampled) + "," + Field(c.survey.design.cutPoint) + "," + Field(c.cost) +
+           "\n";
+}
+
+std::string TableText(const std::vector<CostChoice>& rows)
+{
+    char line[200];
+    std::snprintf(line, sizeof line, "%11s  %9s  %16s  %16s  %13s  %14s  %14s\n", "sample_size", "cut_point",
+                  "herd_sensitivity", "herd_specificity", "herds_sampled", "herd_cut_point", "cost");
+    std::string out = line;
+    for (const CostChoice& c : rows) {
+        if (!c.survey.found) {
+            std::snprintf(line, sizeof line, "%11d  %9s\n", c.sampleSize, "none");
+        } else {
+            std::snprintf(line, sizeof line, "%11d  %9d  %16s  %16s  %13d  %14d  %14s\n", c.sampleSize, c.cutPoint,
+                          CutProbability(c.herd.hsens, 12).c_str(), CutProbability(c.herd.hspec, 12).c_str(),
+                          c.survey.design.herdsSampled, c.survey.design.cutPoint, Field(c.cost).c_str());
+        }
+        out += line;
+    }
+    return out;
+}
+
+std::optional<SurveyOutput> CostTableAnswer(const SurveyPlan& p, const Control& control)
+{
+    auto rows = LeastCostTable(p.pop, p.animal, p.costs, p.targets, p.maxHerds, control);
+    if (!rows) return std::nullopt;
+    SurveyOutput out;
+    out.found = false;
+    out.csv = kTableHeader;
+    for (const CostChoice& c : *rows) {
+        out.found = out.found || c.survey.found;
+        out.csv += TableRow(c);
+    }
+    out.text = TableText(*rows);
+    out.costTable = std::move(*rows);
+    return out;
+}
+
+std::optional<SurveyOutput> LeastCostAnswer(const SurveyPlan& p, const Control& control)
+{
+    if (p.table) return CostTableAnswer(p, control);
+    const auto found = LeastCost(p.pop, p.animal, p.costs, p.targets, p.maxHerds, control);
+    if (!found) return std::nullopt;
+    const std::optional<CostChoice>& best = *found;
+    SurveyOutput out;
+    out.found = best.has_value();
+    out.leastCost = best;
+    out.csv = std::string(kAnswerHeader) + kEmptyAnswer;
+    if (best) {
+        const HerdChoice h{true, best->herd, best->sampleSize, best->cutPoint, ""};
+        out.csv = std::string(kAnswerHeader) +
+                  AnswerRow(p, best->survey.design, best->survey.allLargerMeetFrom, h, best->cost);
+        out.herdTest = best->herd;
+    }
+    std::string text = PopulationWords(p) + "; " + AnimalWords(p.animal) + ". " +
+                       TargetWords(p.targets) + " " + CostWords(p.costs);
+    if (!best) {
+        out.text = Wrapped(text + " No herd design with up to " + Field(LargestAnimalSample(p.animal)) +
+                           " animals meets both targets with up to " + Field(p.maxHerds) + " herds.");
+        return out;
+    }
+    text += " The least cost, " + Decimal(best->cost) + ", is to sample " + Field(best->survey.design.herdsSampled) +
+            " of " + Field(p.pop.herds) + " herds, " +
+            DesignWords(best->sampleSize, best->cutPoint, CutProbability(best->herd.hsens),
+                        CutProbability(best->herd.hspec)) +
+            ", and declare the population positive at " + Field(best->survey.design.cutPoint) +
+            " or more positive herds: " + SurveyFigures(best->survey.design, p.targets) + "." +
+            LargerWords(best->survey);
+    out.text = Wrapped(text);
+    return out;
+}
+
+// ------------------------------------------------------------ registers
+
+// A CSV field: quoted where it holds a comma or a quote.
+std::string CsvText(const std::string& text)
+{
+    if (text.find_first_of(",\"\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return out + "\"";
+}
+
+std::string HerdsCsv(const HerdRegister& reg, const std::vector<HerdPlan>& plans)
+{
+    std::string out = kHerdsHeader;
+    for (const std::string& name : reg.keptHeader) out += "," + name;
+    out += "\n";
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        const HerdPlan& h = plans[i];
+        out += reg.ids[i] + "," + Field(h.herdSize) + "," + Field(h.sampleSize) + "," + Field(h.cutPoint) + "," +
+               Field(h.test.hsens) + "," + Field(h.test.hspec) + "," + CsvText(HerdNoteText(h.note));
+        for (const std::string& field : reg.kept[i]) out += "," + field;
+        out += "\n";
+    }
+    return out;
+}
+
+std::string RuleWords(const SurveyPlan& p)
+{
+    if (p.sample == 0)
+        return "each with the smallest herd design for its size reaching herd sensitivity at least " +
+               Decimal(p.animal.targetSens) + " and herd specificity at least " + Decimal(p.animal.targetSpec);
+    const std::string cut = p.cut > 0 ? "at " + Field(p.cut) + " or more reactors"
+                                      : "at the smallest cut-point reaching herd specificity " +
+                                            Decimal(p.animal.targetSpec);
+    return "each by sampling " + Field(p.sample) + " animals (the whole herd where it is smaller), positive " + cut;
+}
+
+std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegister& reg, const Control& control)
+{
+    HerdPlanRule rule;
+    rule.animal = p.animal;
+    if (p.sample > 0) rule.sample = p.sample;
+    if (p.cut > 0) rule.cut = p.cut;
+    const std::optional<std::vector<HerdPlan>> planned = PlanHerds(reg.sizes, rule, control);
+    if (!planned || (control.cancel && control.cancel->load())) return std::nullopt;
+    const std::vector<HerdPlan>& plans = *planned;
+    std::vector<HerdTest> tests;
+    std::size_t noted = 0;
+    for (const HerdPlan& h : plans) {
+        tests.push_back(h.test);
+        noted += h.note != HerdNote::None;
+    }
+    const RegisterAnswer a = RegisterSurvey(tests, p.prevalence, p.targets, p.herdCut, control);
+    if (control.cancel && control.cancel->load()) return std::nullopt;
+    SurveyOutput out;
+    out.herds = HerdsCsv(reg, plans);
+    out.found = a.found;
+    const std::string herds = Field(a.herds);
+    out.csv = std::string(kAnswerHeader) + (a.found ? herds + ",," + herds + "," + Field(a.row.cutPoint) + "," +
+                                                          Field(a.row.sens) + "," + Field(a.row.spec) + ",,,,,,\n"
+                                                    : kEmptyAnswer);
+    const long double none = std::exp(static_cast<long double>(a.herds) * std::log1p(-static_cast<long double>(p.prevalence)));
+    std::string text = "A register of " + herds + " herds, each infected independently with probability " +
+                       p.prevalenceText + "; every listed herd is tested, " + RuleWords(p) + "; " +
+                       AnimalWords(p.animal) + ". " + TargetWords(p.targets);
+    if (noted > 0)
+        text += " " + std::to_string(noted) + (noted == 1 ? " herd carries" : " herds carry") +
+                " a note (see --herds-out).";
+    if (!a.found) {
+        text += " No number of positive herds meets both targets: at " + Field(a.row.cutPoint) +
+                ", the fewest whose survey specificity reaches its target, " + SurveyFigures(a.row, p.targets) + ".";
+        out.text = Wrapped(text);
+        return out;
+    }
+    text += " Declare the population positive at " + Field(a.row.cutPoint) + " or more positive herds: survey "
+            "sensitivity " + ShownProbability(a.row.sens, p.targets.sens, a.row.sensMeets) +
+            " (which includes the chance, " + CutProbability(static_cast<double>(none)) +
+            ", that no listed herd is infected) and specificity " +
+            ShownProbability(a.row.spec, p.targets.spec, a.row.specMeets) + ".";
+    out.text = Wrapped(text);
+    return out;
+}
+
+}  // namespace
+
+std::optional<SurveyOutput> AnswerSurvey(const SurveyPlan& p, const HerdRegister* reg, const Control& control)
+{
+    if (p.mode == Mode::Register) return RegisterOutput(p, *reg, control);
+    if (p.mode == Mode::LeastCost) return LeastCostAnswer(p, control);
+    const std::optional<HerdChoice> h = ChooseHerdTest(p, control);
+    if (!h) return std::nullopt;
+    if (!h->found) {
+        SurveyOutput out;
+        out.text = Wrapped(h->words);
+        out.csv = std::string(kAnswerHeader) + kEmptyAnswer;
+        out.found = false;
+        return out;
+    }
+    if (p.mode == Mode::Evaluate) return Evaluate(p, *h);
+    return Design(p, *h, control);
+}
+
+}  // namespace pravex::survey
