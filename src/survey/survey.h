@@ -91,6 +91,14 @@ std::optional<SurveyDesign> DesignSurvey(const Population& pop, const HerdTest& 
                                          std::int32_t maxHerds, const Control& control = {},
                                          bool smallestOnly = false);
 
+// SSe and SSp at m = 1 .. last (at most H), each at k(m), the smallest k
+// whose SSp reaches its target: the design finder's table one level up, or
+// only the first and last m of each run of equal k(m) (`runEnds`, the line
+// through them draws the same sawtooth). std::nullopt only when cancelled.
+std::optional<std::vector<SurveyRow>> SurveyChartRows(const Population& pop, const HerdTest& test,
+                                                      const Targets& targets, std::int32_t last, bool runEnds,
+                                                      const Control& control = {});
+
 // ------------------------------------------------------------ least cost
 
 // The animal test and the herd it is used in: the design finder's model,

@@ -66,4 +66,23 @@ std::optional<SurveyDesign> DesignSurvey(const Population& pop, const HerdTest& 
     return out;
 }
 
+std::optional<std::vector<SurveyRow>> SurveyChartRows(const Population& pop, const HerdTest& test,
+                                                      const Targets& targets, std::int32_t last, bool runEnds,
+                                                      const Control& control)
+{
+    const design::DesignInputs in = FinderInputs(pop, test, targets, last);
+    design::DesignControl dc;
+    dc.threads = control.threads;
+    dc.cancel = control.cancel;
+    dc.progress = [&](const design::DesignProgress& p) {
+        if (control.progress) control.progress(p.done, p.total);
+    };
+    const auto rows = runEnds ? design::DesignRunEnds(in, dc) : design::DesignTable(in, dc);
+    if (!rows) return std::nullopt;
+    std::vector<SurveyRow> out;
+    out.reserve(rows->size());
+    for (const design::DesignRow& r : *rows) out.push_back(RowOf(r));
+    return out;
+}
+
 }  // namespace pravex::survey

@@ -68,6 +68,7 @@ public:
     // Tools
     QAction* DesignAction;
     QAction* InterpretAction;
+    QAction* SurveyAction;
     // Help
     QAction* HelpAction;
     QAction* AboutAction;
@@ -190,6 +191,8 @@ signals:
     void DesignRequested();
     // Tools > Interpret a result: the Interpret window opens on this signal.
     void InterpretRequested();
+    // Tools > Design a survey: the Survey window opens on this signal.
+    void SurveyRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -269,6 +272,7 @@ inline constexpr char kExitItem[] = "E&xit";
 inline constexpr char kToolsMenu[] = "&Tools";
 inline constexpr char kDesignItem[] = "&Design a herd test...";
 inline constexpr char kInterpretItem[] = "&Interpret a result...";
+inline constexpr char kSurveyItem[] = "Design a &survey...";
 inline constexpr char kHelpMenu[] = "&Help";
 inline constexpr char kHelpItem[] = "&Help";
 inline constexpr char kAboutItem[] = "&About Pravex...";

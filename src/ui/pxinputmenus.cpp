@@ -1,5 +1,5 @@
 // The input window's menu bar: File (Load Info, Save Info, the recent
-// scenarios, Exit), Tools (Design a herd test) and Help (Help, About).
+// scenarios, Exit), Tools (Design a herd test, Interpret a result, Design a survey) and Help (Help, About).
 #include <QAction>
 #include <QDir>
 #include <QMenu>
@@ -14,11 +14,13 @@
 #include "programsettings.h"
 #include "pxinput.h"
 #include "pxtitle.h"
+#include "surveywindow.h"
 
 namespace {
 
 constexpr char kDesignShortcut[] = "Ctrl+D";
 constexpr char kInterpretShortcut[] = "Ctrl+I";
+constexpr char kSurveyShortcut[] = "Ctrl+Shift+D";
 // Not QKeySequence::Quit: some platforms' themes bind none.
 constexpr char kExitShortcut[] = "Ctrl+Q";
 
@@ -50,6 +52,9 @@ void TPXIn::BuildMenus()
     InterpretAction = AddItem(tools, kInterpretItem, QKeySequence(Latin1(kInterpretShortcut)));
     connect(InterpretAction, &QAction::triggered, this, &TPXIn::InterpretRequested);
     connect(this, &TPXIn::InterpretRequested, this, [this] { pravex::ShowInterpretWindow(this); });
+    SurveyAction = AddItem(tools, kSurveyItem, QKeySequence(Latin1(kSurveyShortcut)));
+    connect(SurveyAction, &QAction::triggered, this, &TPXIn::SurveyRequested);
+    connect(this, &TPXIn::SurveyRequested, this, [this] { pravex::ShowSurveyWindow(this); });
     QMenu* help = MenuBar->addMenu(Latin1(kHelpMenu));
     HelpAction = AddItem(help, kHelpItem, QKeySequence::HelpContents);
     AboutAction = help->addAction(Latin1(kAboutItem));
