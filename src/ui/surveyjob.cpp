@@ -23,9 +23,8 @@ using survey::SurveyPlan;
 std::optional<std::vector<survey::SurveyRow>> ChartRows(const SurveyPlan& plan, const SurveyOutput& out,
                                                         const survey::Control& control)
 {
-    const bool herdTest = plan.mode == Mode::Evaluate || out.design || out.leastCost;
-    if (plan.mode == Mode::Register || !herdTest || (plan.mode == Mode::Design && !out.found))
-        return std::vector<survey::SurveyRow>{};
+    const bool herdTest = out.evaluated || (out.design && out.design->found) || out.leastCost;
+    if (!herdTest) return std::vector<survey::SurveyRow>{};
     const std::int32_t last = SurveyChartLast(plan, out);
     return survey::SurveyChartRows(plan.pop, out.herdTest, plan.targets, last, last > kChartEverySize, control);
 }

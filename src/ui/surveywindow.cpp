@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -46,28 +45,28 @@ using design::Model;
 constexpr char kCaption[] = "Pravex Survey";
 constexpr char kSizeKey[] = "SurveyWindow/Size";
 constexpr int kMinimumWidth = 600;
-constexpr int kMinimumHeight = 400;
+constexpr int kMinimumHeight = 360;
 constexpr int kChartMinimumHeight = 260;
 constexpr int kFieldWidth = 96;
 constexpr char kPopulationGroup[] = "Population and survey";
 constexpr char kHerdTestGroup[] = "Herd test";
 constexpr char kCostGroup[] = "Least cost and register";
-constexpr char kHerdTestCaption[] = "Herd &test";
+constexpr char kHerdTestCaption[] = "Herd tes&t";
 constexpr char kTypedItem[] = "herd sensitivity and specificity typed";
 constexpr char kAnimalItem[] = "from the animal test";
-constexpr char kModelCaption[] = "&Model";
-constexpr char kFromDesignText[] = "From the Desi&gn window";
+constexpr char kModelCaption[] = "Mo&del";
+constexpr char kFromDesignText[] = "From the Design &window";
 constexpr char kNoDesign[] = "The Design window shows no design: open it (Tools > Design a herd test) and let it answer.";
 constexpr char kRegisterText[] = "&Register...";
-constexpr char kClearRegisterText[] = "No re&gister";
+constexpr char kClearRegisterText[] = "No register";
 constexpr char kNoRegister[] = "no register";
 constexpr char kRegisterShown[] = "%1 (%2 herds)";
 constexpr char kRegisterDialogTitle[] = "Open a herd register";
 constexpr char kRegisterFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kRegisterFailed[] = "The register %1 could not be read: %2";
-constexpr char kCopyText[] = "&Copy";
+constexpr char kCopyText[] = "C&opy";
 constexpr char kSaveCsvText[] = "Sav&e as CSV...";
-constexpr char kSaveHerdsText[] = "Save &herds as CSV...";
+constexpr char kSaveHerdsText[] = "Save herds as CSV...";
 constexpr char kSaveChartText[] = "Save ch&art...";
 constexpr char kCloseText[] = "Close";
 constexpr char kCancelText[] = "Cancel";
@@ -137,7 +136,7 @@ constexpr std::array<SurveyField, kSurveyFieldCount> kSurveyFields{{
     {&SurveyWindow::HerdPrevalence, "Herd pre&valence P", "Herd prevalence", {FieldId::Prev1, "HerdPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
     {&SurveyWindow::TargetSurveySens, "Target survey sens&itivity", "Target survey sensitivity", {FieldId::Sens, "TargetSurveySens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
     {&SurveyWindow::TargetSurveySpec, "Target survey speci&ficity", "Target survey specificity", {FieldId::Spec, "TargetSurveySpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::HerdsSampled, "Herds sampled m (&evaluate)", "Herds sampled", {FieldId::StartSam, "HerdsSampled", FieldKind::LongInt, kPictureLongInt, 1, kMaxCount, 0}},
+    {&SurveyWindow::HerdsSampled, "Herds sampled &m (evaluate)", "Herds sampled", {FieldId::StartSam, "HerdsSampled", FieldKind::LongInt, kPictureLongInt, 1, kMaxCount, 0}},
     {&SurveyWindow::HerdCut, "Herd cut-point &k", "Herd cut-point", {FieldId::StartCut, "HerdCut", FieldKind::LongInt, kPictureLongInt, 1, kMaxCount + 1, 0}},
     {&SurveyWindow::MaxHerds, "&Largest number of herds", "Largest number of herds", {FieldId::StopSam, "MaxHerds", FieldKind::LongInt, kPictureLongInt, 1, kMaxCount, 0}},
     {&SurveyWindow::HerdSens, "Herd se&nsitivity HSe", "Herd sensitivity", {FieldId::Sens, "HerdSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
@@ -148,7 +147,7 @@ constexpr std::array<SurveyField, kSurveyFieldCount> kSurveyFields{{
     {&SurveyWindow::Sens, "Test &sensitivity", "Test sensitivity", {FieldId::Sens, "SurveySens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
     {&SurveyWindow::Spec, "Test spe&cificity", "Test specificity", {FieldId::Spec, "SurveySpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
     {&SurveyWindow::Prevalence, "Design prevalence p&*", "Design prevalence", {FieldId::Prev1, "SurveyPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::TargetHerdSens, "Target herd sensiti&vity", "Target herd sensitivity", {FieldId::Sens, "TargetHerdSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&SurveyWindow::TargetHerdSens, "Tar&get herd sensitivity", "Target herd sensitivity", {FieldId::Sens, "TargetHerdSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
     {&SurveyWindow::TargetHerdSpec, "Target herd specificity", "Target herd specificity", {FieldId::Spec, "TargetHerdSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
     {&SurveyWindow::CostHerd, "Cost per herd", "Cost per herd", {FieldId::Prev2, "CostHerd", FieldKind::Real, kPictureCost, 0, survey::kMaxCost, 0}},
     {&SurveyWindow::CostAnimal, "Cost per animal", "Cost per animal", {FieldId::Prev3, "CostAnimal", FieldKind::Real, kPictureCost, 0, survey::kMaxCost, 0}},
@@ -224,10 +223,11 @@ SurveyWindow::SurveyWindow(TPXIn* input)
 SurveyWindow::~SurveyWindow() { StoreWindowSize(*this, kSizeKey); }
 
 // Captions and fields kSurveyFields[from .. to) in two columns.
-QGroupBox* SurveyWindow::BuildFieldGroup(const char* title, std::size_t from, std::size_t to)
+QWidget* SurveyWindow::BuildFieldPage(const char* title, std::size_t from, std::size_t to)
 {
-    auto* box = new QGroupBox(Latin1(title), this);
+    auto* box = new QWidget(this);
     auto* grid = new QGridLayout(box);
+    FieldPages->addTab(box, Latin1(title));
     const std::size_t half = (to - from + 1) / 2;
     for (std::size_t i = from; i < to; ++i) {
         const SurveyField& f = kSurveyFields[i];
@@ -248,11 +248,14 @@ QGroupBox* SurveyWindow::BuildFieldGroup(const char* title, std::size_t from, st
 
 QWidget* SurveyWindow::BuildFields()
 {
-    auto* fields = new QWidget(this);
-    auto* column = new QVBoxLayout(fields);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(BuildFieldGroup(kPopulationGroup, kHerds, kHerdSens));
-    QGroupBox* herd = BuildFieldGroup(kHerdTestGroup, kHerdSens, kCostHerd);
+    // Three pages: the survey, the herd test, least cost and the register;
+    // only one page's buttons at a time, so they stay in sight on a small
+    // screen.
+    FieldPages = new QTabWidget(this);
+    QWidget* population = BuildFieldPage(kPopulationGroup, kHerds, kHerdSens);
+    auto* populationGrid = static_cast<QGridLayout*>(population->layout());
+    populationGrid->setRowStretch(populationGrid->rowCount(), 1);
+    QWidget* herd = BuildFieldPage(kHerdTestGroup, kHerdSens, kCostHerd);
     auto* grid = static_cast<QGridLayout*>(herd->layout());
     const int below = grid->rowCount();
     HerdTestBox = new QComboBox(this);
@@ -270,8 +273,8 @@ QWidget* SurveyWindow::BuildFields()
     grid->addWidget(modelCaption, below, 2);
     grid->addWidget(ModelBox, below, 3);
     grid->addWidget(FromDesign, below + 1, 1);
-    column->addWidget(herd);
-    QGroupBox* costs = BuildFieldGroup(kCostGroup, kCostHerd, kSurveyFieldCount);
+    grid->setRowStretch(below + 2, 1);
+    QWidget* costs = BuildFieldPage(kCostGroup, kCostHerd, kSurveyFieldCount);
     auto* costGrid = static_cast<QGridLayout*>(costs->layout());
     ChooseRegister = new QPushButton(Latin1(kRegisterText), this);
     ClearRegister = new QPushButton(Latin1(kClearRegisterText), this);
@@ -279,13 +282,13 @@ QWidget* SurveyWindow::BuildFields()
     costGrid->addWidget(ChooseRegister, 1, 0);
     costGrid->addWidget(RegisterName, 1, 1, 1, 2);
     costGrid->addWidget(ClearRegister, 1, 3);
-    column->addWidget(costs);
+    costGrid->setRowStretch(2, 1);
     connect(HerdTestBox, &QComboBox::currentIndexChanged, this, &SurveyWindow::InputsChanged);
     connect(ModelBox, &QComboBox::currentIndexChanged, this, &SurveyWindow::InputsChanged);
     connect(FromDesign, &QPushButton::clicked, this, &SurveyWindow::FromDesignClick);
     connect(ChooseRegister, &QPushButton::clicked, this, &SurveyWindow::ChooseRegisterClick);
     connect(ClearRegister, &QPushButton::clicked, this, &SurveyWindow::ClearRegisterClick);
-    return fields;
+    return FieldPages;
 }
 
 // The status, and beside it the progress and Cancel, hidden until a run has

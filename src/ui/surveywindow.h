@@ -26,7 +26,6 @@
 
 class QComboBox;
 class QGridLayout;
-class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QProgressBar;
@@ -50,6 +49,9 @@ public:
     explicit SurveyWindow(TPXIn* input);
     ~SurveyWindow() override;
 
+    // The entries' pages: the population and the survey, the herd test,
+    // least cost and the register.
+    QTabWidget* FieldPages;
     // The population and the survey.
     NumericField* Herds;
     NumericField* HerdPrevalence;
@@ -130,7 +132,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QGroupBox* BuildFieldGroup(const char* title, std::size_t from, std::size_t to);
+    QWidget* BuildFieldPage(const char* title, std::size_t from, std::size_t to);
     QWidget* BuildFields();
     QHBoxLayout* BuildProgress();
     void BuildButtons(QVBoxLayout* layout);

@@ -20,6 +20,7 @@
 #include "pxinput.h"
 #include "pxoutput.h"
 #include "pxtitle.h"
+#include "surveywindow.h"
 
 using namespace pravex::guitest;
 using pravex::ChartWindow;
@@ -85,6 +86,7 @@ protected:
     {
         if (which == QLatin1String("Design")) return pravex::ShowDesignWindow(PXIn);
         if (which == QLatin1String("Interpret")) return pravex::ShowInterpretWindow(PXIn);
+        if (which == QLatin1String("Survey")) return pravex::ShowSurveyWindow(PXIn);
         if (!owner_) owner_ = std::make_unique<QDialog>();
         return pravex::ShowChartWindow(owner_.get(), pravex::Scenario{});
     }
@@ -125,6 +127,8 @@ void TestScreenFit::addedWindowsOpenWithinTheScreen_data()
     QTest::newRow("Design, kept narrow") << "Design" << QSize(600, 400);
     QTest::newRow("Interpret, its default size") << "Interpret" << QSize();
     QTest::newRow("Interpret, kept from a larger screen") << "Interpret" << QSize(1500, 1100);
+    QTest::newRow("Survey, its default size") << "Survey" << QSize();
+    QTest::newRow("Survey, kept from a larger screen") << "Survey" << QSize(1500, 1100);
 }
 
 // A window opens within the screen's available area, frame and all, with
@@ -152,6 +156,7 @@ void TestScreenFit::addedWindowsShrinkWithTheirButtonsInSight_data()
     QTest::newRow("Chart") << "Chart";
     QTest::newRow("Design") << "Design";
     QTest::newRow("Interpret") << "Interpret";
+    QTest::newRow("Survey") << "Survey";
 }
 
 // Made as small as it goes, a window keeps every button whole and in
