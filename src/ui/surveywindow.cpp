@@ -117,7 +117,10 @@ constexpr double kDefaultPrevalence = 0.05;
 constexpr double kDefaultHerdSpec = 0.99;
 
 // The fields; each id names a scenario member and is not read by the entry
-// rules. Counts are whole numbers up to the survey's limits.
+// rules. Counts are whole numbers up to the survey's limits; their entry
+// rules take 0, so that an empty entry (which they read as 0) is not refused
+// by a box when it is left: the window judges it, and 0, against the counts'
+// true range from 1.
 struct SurveyField {
     NumericField* SurveyWindow::*member;
     const char* caption;  // '&' marks the mnemonic
@@ -132,18 +135,18 @@ enum Index : std::size_t {
 };
 constexpr double kMaxCount = survey::kMaxHerds;
 constexpr std::array<SurveyField, kSurveyFieldCount> kSurveyFields{{
-    {&SurveyWindow::Herds, "Herds &H", "Herds H", {FieldId::PopSize, "SurveyHerds", FieldKind::LongInt, kPictureLongInt, 1, kMaxCount, 0}},
+    {&SurveyWindow::Herds, "Herds &H", "Herds H", {FieldId::PopSize, "SurveyHerds", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
     {&SurveyWindow::HerdPrevalence, "Herd pre&valence P", "Herd prevalence", {FieldId::Prev1, "HerdPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
     {&SurveyWindow::TargetSurveySens, "Target survey sens&itivity", "Target survey sensitivity", {FieldId::Sens, "TargetSurveySens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
     {&SurveyWindow::TargetSurveySpec, "Target survey speci&ficity", "Target survey specificity", {FieldId::Spec, "TargetSurveySpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::HerdsSampled, "Herds sampled &m (evaluate)", "Herds sampled", {FieldId::StartSam, "HerdsSampled", FieldKind::LongInt, kPictureLongInt, 1, kMaxCount, 0}},
-    {&SurveyWindow::HerdCut, "Herd cut-point &k", "Herd cut-point", {FieldId::StartCut, "HerdCut", FieldKind::LongInt, kPictureLongInt, 1, kMaxCount + 1, 0}},
-    {&SurveyWindow::MaxHerds, "&Largest number of herds", "Largest number of herds", {FieldId::StopSam, "MaxHerds", FieldKind::LongInt, kPictureLongInt, 1, kMaxCount, 0}},
+    {&SurveyWindow::HerdsSampled, "Herds sampled &m (evaluate)", "Herds sampled", {FieldId::StartSam, "HerdsSampled", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
+    {&SurveyWindow::HerdCut, "Herd cut-point &k", "Herd cut-point", {FieldId::StartCut, "HerdCut", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount + 1, 0}},
+    {&SurveyWindow::MaxHerds, "&Largest number of herds", "Largest number of herds", {FieldId::StopSam, "MaxHerds", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
     {&SurveyWindow::HerdSens, "Herd se&nsitivity HSe", "Herd sensitivity", {FieldId::Sens, "HerdSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
     {&SurveyWindow::HerdSpec, "Herd specificit&y HSp", "Herd specificity", {FieldId::Spec, "HerdSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::HerdSize, "Herd si&ze N", "Herd size", {FieldId::PopSize, "SurveyHerdSize", FieldKind::LongInt, kPictureLongInt, 1, kMaxHerdSize, 0}},
-    {&SurveyWindow::Sample, "Sam&ple n", "Sample", {FieldId::StartSam, "SurveySample", FieldKind::LongInt, kPictureLongInt, 1, kMaxHerdSize, 0}},
-    {&SurveyWindow::CutPoint, "C&ut-point c", "Cut-point", {FieldId::StartCut, "SurveyCutPoint", FieldKind::LongInt, kPictureLongInt, 1, kMaxHerdSize + 1, 0}},
+    {&SurveyWindow::HerdSize, "Herd si&ze N", "Herd size", {FieldId::PopSize, "SurveyHerdSize", FieldKind::LongInt, kPictureLongInt, 0, kMaxHerdSize, 0}},
+    {&SurveyWindow::Sample, "Sam&ple n", "Sample", {FieldId::StartSam, "SurveySample", FieldKind::LongInt, kPictureLongInt, 0, kMaxHerdSize, 0}},
+    {&SurveyWindow::CutPoint, "C&ut-point c", "Cut-point", {FieldId::StartCut, "SurveyCutPoint", FieldKind::LongInt, kPictureLongInt, 0, kMaxHerdSize + 1, 0}},
     {&SurveyWindow::Sens, "Test &sensitivity", "Test sensitivity", {FieldId::Sens, "SurveySens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
     {&SurveyWindow::Spec, "Test spe&cificity", "Test specificity", {FieldId::Spec, "SurveySpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
     {&SurveyWindow::Prevalence, "Design prevalence p&*", "Design prevalence", {FieldId::Prev1, "SurveyPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
@@ -162,11 +165,35 @@ std::string Shortest(double x)
     return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
 }
 
+bool IsCount(std::size_t i) { return kSurveyFields[i].spec.kind == FieldKind::LongInt; }
+
+// The range the field takes: a count's from 1.
+FieldSpec RangeOf(std::size_t i)
+{
+    FieldSpec spec = kSurveyFields[i].spec;
+    if (IsCount(i)) spec.low = 1;
+    return spec;
+}
+
 // "<why>. Herd size takes a whole number from 1 to 1000000."
 QString RangeMessage(std::size_t i, const char* why)
 {
     const SurveyField& f = kSurveyFields[i];
-    return QString::fromStdString(std::string(why) + ". " + f.title + " takes " + FieldRangeText(f.spec) + ".");
+    return QString::fromStdString(std::string(why) + ". " + f.title + " takes " + FieldRangeText(RangeOf(i)) + ".");
+}
+
+// What is wrong with an entry given: the entry field's message, a count's
+// with its range from 1; nothing when it is right.
+std::optional<QString> EntryProblem(std::size_t i, const NumericField* field)
+{
+    const EntryStatus status = field->Status();
+    if (!IsCount(i)) {
+        if (status == EntryStatus::Valid) return std::nullopt;
+        return QString::fromStdString(field->ErrorMessage());
+    }
+    if (status == EntryStatus::NotValid) return RangeMessage(i, kMessageNotValid);
+    if (status == EntryStatus::NotInRange || field->ReadInt() < 1) return RangeMessage(i, kMessageNotInRange);
+    return std::nullopt;
 }
 
 // A count's range that another entry sets: 1 to `high`.
@@ -332,8 +359,9 @@ void SurveyWindow::BuildButtons(QVBoxLayout* layout)
     connect(Close, &QPushButton::clicked, this, &QWidget::close);
 }
 
-// The input window's test and herd; a population of 1000 herds at herd
-// prevalence 0.02, the herd test from the animal test.
+// A population of 1000 herds at herd prevalence 0.02 and a herd test typed
+// (herd sensitivity 0.95, specificity 0.99), so that the window answers at
+// once; the animal test from the input window's test and herd.
 void SurveyWindow::StartFromInput()
 {
     filling_ = true;
@@ -347,7 +375,7 @@ void SurveyWindow::StartFromInput()
     HerdSize->SetEntryText(Entry(input_->PopSize));
     const bool prevalenceGiven = input_->Prev1->Status() == EntryStatus::Valid && input_->Prev1->ReadReal() > 0;
     Prevalence->SetEntryText(prevalenceGiven ? Entry(input_->Prev1) : Shortest(kDefaultPrevalence));
-    HerdTestBox->setCurrentIndex(static_cast<int>(SurveyHerdTest::Animal));
+    HerdTestBox->setCurrentIndex(static_cast<int>(SurveyHerdTest::Typed));
     const bool herdGiven = HerdSize->Status() == EntryStatus::Valid && HerdSize->ReadInt() > 0;
     ModelBox->setCurrentIndex(static_cast<int>(herdGiven ? Model::Exact : Model::Binomial));
     filling_ = false;
@@ -390,9 +418,10 @@ bool SurveyWindow::CheckEntries(survey::Mode mode, bool typed, Model model)
         NumericField* field = fields_[i];
         field->setEnabled(used[i]);
         const bool empty = Empty(field);
-        const bool bad = used[i] && (empty ? needed[i] : field->Status() != EntryStatus::Valid);
+        const std::optional<QString> problem = empty ? std::nullopt : EntryProblem(i, field);
+        const bool bad = used[i] && (empty ? needed[i] : problem.has_value());
         field->MarkError(bad);
-        if (bad && !wrong) wrong.emplace(i, empty ? RangeMessage(i, kNoEntry) : QString::fromStdString(field->ErrorMessage()));
+        if (bad && !wrong) wrong.emplace(i, empty ? RangeMessage(i, kNoEntry) : *problem);
     }
     if (!wrong && used[kHerdCut] && !Empty(HerdCut) && mode != survey::Mode::Evaluate && !registered)
         wrong.emplace(kHerdCut, Why(kHerdCut, kHerdCutOutside));

@@ -193,6 +193,7 @@ private slots:
     void answersAsTheCommandLine();
     void wrongEntryShowsItsErrorAndNoStaleAnswer_data();
     void wrongEntryShowsItsErrorAndNoStaleAnswer();
+    void leavingAnEmptyCountShowsNoBox();
     void chartsShowTheCommandLinesFigures();
     void savesTheAnswerAndTheHerds();
     void herdDesignFromTheDesignWindow();
@@ -261,6 +262,8 @@ void TestSurveyWindow::wrongEntryShowsItsErrorAndNoStaleAnswer_data()
                               << "No value entered. Herds H takes a whole number from 1 to 1000000.";
     QTest::newRow("herds above a million") << "SurveyHerds" << "1000001" << "" << "SurveyHerds"
                                            << "Value is not within required range. Herds H takes a whole number from 1 to 1000000.";
+    QTest::newRow("herds 0") << "SurveyHerds" << "0" << "" << "SurveyHerds"
+                             << "Value is not within required range. Herds H takes a whole number from 1 to 1000000.";
     QTest::newRow("herd prevalence 0") << "HerdPrevalence" << "0" << "" << "HerdPrevalence"
                                        << "Value is not within required range. Herd prevalence takes a number above 0, at most 1.";
     QTest::newRow("no target") << "TargetSurveySpec" << " " << "" << "TargetSurveySpec"
@@ -326,6 +329,29 @@ void TestSurveyWindow::wrongEntryShowsItsErrorAndNoStaleAnswer()
     QVERIFY(!shown->InError());
     QCOMPARE(w->Answer->text(), Words({"--herds", "1000", "--herd-prevalence", "0.02", "--herd-size", "200", "--sens",
                                        "0.9", "--spec", "0.99", "--prevalence", "0.05"}));
+}
+
+// The optional counts left empty (herds sampled, the largest number, the
+// sample) are not 0 to the entry fields: leaving them shows no box (the
+// watchdog fails the test on one) and the answer stays.
+void TestSurveyWindow::leavingAnEmptyCountShowsNoBox()
+{
+    Case c = Cases()[1].second;
+    SurveyWindow* w = Survey(c);
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    for (NumericField* field : {w->HerdsSampled, w->HerdCut, w->MaxHerds, w->Sample, w->CutPoint}) {
+        w->FieldPages->setCurrentWidget(field->parentWidget());
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Tab);
+        QTRY_VERIFY(!field->hasFocus());
+        DeliverPendingEvents();
+        QVERIFY(!field->InError());
+    }
+    QVERIFY(w->IsComplete());
+    QCOMPARE(w->Answer->text(), Words(c.options));
 }
 
 // SSe and SSp against m with the targets and the design marked, the marked
