@@ -1,14 +1,12 @@
 #include "designjob.h"
 
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <optional>
 
 #include "apperror.h"
 #include "cpus.h"
-#include "jobpool.h"
 
 namespace pravex {
 
@@ -72,48 +70,26 @@ std::int32_t ChartLastSize(const DesignAnswer& answer)
     return std::min(answer.maxSample, std::max(reach, kChartLeastSizes));
 }
 
-DesignJob::DesignJob(QObject* parent) : QObject(parent) {}
+DesignJob::DesignJob(QObject* parent)
+    : QObject(parent), run_(this, [this](const DesignResult& r) { Ready(r); }, [this](int value) { emit Progress(value); })
+{
+}
 
-DesignJob::~DesignJob() { Cancel(); }
+DesignJob::~DesignJob() = default;
 
 void DesignJob::Start(const DesignInputs& inputs)
 {
-    Cancel();
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
-    watcher_ = new QFutureWatcher<DesignResult>(this);
-    connect(watcher_, &QFutureWatcher<DesignResult>::resultReadyAt, this, &DesignJob::ResultReady);
-    connect(watcher_, &QFutureWatcher<DesignResult>::finished, this, &DesignJob::RunEnded);
-    connect(watcher_, &QFutureWatcher<DesignResult>::progressValueChanged, this, &DesignJob::Progress);
-    watcher_->setFuture(QtConcurrent::run(&JobPool(), Compute, cancel_, inputs, hold_));
+    run_.Start(Compute, inputs, hold_);
 }
 
-void DesignJob::Cancel()
-{
-    if (!watcher_) return;
-    // The run goes on until the finder sees the flag; its watcher, cut off
-    // from this job, goes with it.
-    cancel_->store(true);
-    watcher_->disconnect(this);
-    connect(watcher_, &QFutureWatcher<DesignResult>::finished, watcher_, &QObject::deleteLater);
-    if (watcher_->isFinished()) watcher_->deleteLater();
-    watcher_ = nullptr;
-    cancel_.reset();
-}
+void DesignJob::Cancel() { run_.Cancel(); }
 
-void DesignJob::ResultReady(int index)
+void DesignJob::Ready(const DesignResult& result)
 {
-    const DesignResult result = watcher_->resultAt(index);
     if (result.complete)
         emit Finished(result);
     else
         emit FirstAnswer(result);
-}
-
-void DesignJob::RunEnded()
-{
-    watcher_->deleteLater();
-    watcher_ = nullptr;
-    cancel_.reset();
 }
 
 }  // namespace pravex

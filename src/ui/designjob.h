@@ -6,7 +6,6 @@
 // CPUs the process may run on (at least one), so the window stays free.
 #pragma once
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "design.h"
+#include "latestrun.h"
 
 namespace pravex {
 
@@ -58,7 +58,7 @@ public:
     void Start(const design::DesignInputs& inputs);
     // Cancels the run, if any: nothing more is reported.
     void Cancel();
-    bool Running() const { return watcher_ != nullptr; }
+    bool Running() const { return run_.Running(); }
     // Every later run is held so (none when empty).
     void SetHold(DesignJobHold hold) { hold_ = std::move(hold); }
 
@@ -69,12 +69,10 @@ signals:
     void Progress(int thousandths);
 
 private:
-    void ResultReady(int index);
-    void RunEnded();
+    void Ready(const DesignResult& result);
 
-    std::shared_ptr<std::atomic<bool>> cancel_;
     DesignJobHold hold_;
-    QFutureWatcher<DesignResult>* watcher_ = nullptr;
+    LatestRun<DesignResult> run_;
 };
 
 }  // namespace pravex

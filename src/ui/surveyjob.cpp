@@ -1,14 +1,12 @@
 #include "surveyjob.h"
 
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <optional>
 
 #include "apperror.h"
 #include "cpus.h"
-#include "jobpool.h"
 
 namespace pravex {
 
@@ -80,48 +78,26 @@ std::int32_t SurveyChartLast(const SurveyPlan& plan, const SurveyOutput& out)
     return std::min(most, std::max(reach, kChartLeastSizes));
 }
 
-SurveyJob::SurveyJob(QObject* parent) : QObject(parent) {}
+SurveyJob::SurveyJob(QObject* parent)
+    : QObject(parent), run_(this, [this](const SurveyResult& r) { Ready(r); }, [this](int value) { emit Progress(value); })
+{
+}
 
-SurveyJob::~SurveyJob() { Cancel(); }
+SurveyJob::~SurveyJob() = default;
 
 void SurveyJob::Start(const SurveyPlan& plan, std::shared_ptr<const survey::HerdRegister> reg)
 {
-    Cancel();
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
-    watcher_ = new QFutureWatcher<SurveyResult>(this);
-    connect(watcher_, &QFutureWatcher<SurveyResult>::resultReadyAt, this, &SurveyJob::ResultReady);
-    connect(watcher_, &QFutureWatcher<SurveyResult>::finished, this, &SurveyJob::RunEnded);
-    connect(watcher_, &QFutureWatcher<SurveyResult>::progressValueChanged, this, &SurveyJob::Progress);
-    watcher_->setFuture(QtConcurrent::run(&JobPool(), Compute, cancel_, plan, std::move(reg), hold_));
+    run_.Start(Compute, plan, std::move(reg), hold_);
 }
 
-void SurveyJob::Cancel()
-{
-    if (!watcher_) return;
-    // The run goes on until the survey sees the flag; its watcher, cut off
-    // from this job, goes with it.
-    cancel_->store(true);
-    watcher_->disconnect(this);
-    connect(watcher_, &QFutureWatcher<SurveyResult>::finished, watcher_, &QObject::deleteLater);
-    if (watcher_->isFinished()) watcher_->deleteLater();
-    watcher_ = nullptr;
-    cancel_.reset();
-}
+void SurveyJob::Cancel() { run_.Cancel(); }
 
-void SurveyJob::ResultReady(int index)
+void SurveyJob::Ready(const SurveyResult& result)
 {
-    const SurveyResult result = watcher_->resultAt(index);
     if (result.complete)
         emit Finished(result);
     else
         emit FirstAnswer(result);
-}
-
-void SurveyJob::RunEnded()
-{
-    watcher_->deleteLater();
-    watcher_ = nullptr;
-    cancel_.reset();
 }
 
 }  // namespace pravex

@@ -4,7 +4,6 @@
 // uses one thread fewer than the CPUs the process may run on.
 #pragma once
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 
@@ -44,7 +43,7 @@ public:
     // A register plan needs its register.
     void Start(const survey::SurveyPlan& plan, std::shared_ptr<const survey::HerdRegister> reg);
     void Cancel();
-    bool Running() const { return watcher_ != nullptr; }
+    bool Running() const { return run_.Running(); }
     // Every later run is held so (none when empty), as the Design window's.
     void SetHold(DesignJobHold hold) { hold_ = std::move(hold); }
 
@@ -55,12 +54,10 @@ signals:
     void Progress(int thousandths);
 
 private:
-    void ResultReady(int index);
-    void RunEnded();
+    void Ready(const SurveyResult& result);
 
-    std::shared_ptr<std::atomic<bool>> cancel_;
     DesignJobHold hold_;
-    QFutureWatcher<SurveyResult>* watcher_ = nullptr;
+    LatestRun<SurveyResult> run_;
 };
 
 }  // namespace pravex
