@@ -203,6 +203,45 @@ TEST(SurveyDesign, SmallestAndAllLargerAgainstExactRationals)
     }
 }
 
+// The chart's rows: every m from 1 at k(m), the smallest k whose SSp
+// reaches the target (by exact rationals, the target as typed), SSe and SSp
+// within 1e-14 of the exact sums; the run ends are rows of the table, the
+// first and last m of each run of equal k(m).
+TEST(SurveyDesign, ChartRowsAgainstExactRationals)
+{
+    const int H = 36, D = 3;
+    const double hse = 0.95, hsp = 0.85;
+    const Rational q = 1 - Exact(hsp), tsp = DecimalRational("90", 2);
+    const Targets targets{0.85, 0.9};
+    const auto rows = SurveyChartRows({H, D}, {hse, hsp}, targets, H, false);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), std::size_t{H});
+    for (int m = 1; m <= H; ++m) {
+        SCOPED_TRACE(m);
+        const SurveyRow& row = (*rows)[static_cast<std::size_t>(m - 1)];
+        int k = 1;
+        while (ExactSpec(m, k, q) < tsp) ++k;
+        EXPECT_EQ(row.herdsSampled, m);
+        EXPECT_EQ(row.cutPoint, k);
+        EXPECT_LE(RelativeError(row.sens, ExactSens(H, D, m, k, Exact(hse), q)), 1e-14);
+        EXPECT_LE(RelativeError(row.spec, ExactSpec(m, k, q)), 1e-14);
+    }
+    const auto ends = SurveyChartRows({H, D}, {hse, hsp}, targets, H, true);
+    ASSERT_TRUE(ends);
+    std::vector<SurveyRow> expected;
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        const bool first = i == 0 || (*rows)[i - 1].cutPoint != (*rows)[i].cutPoint;
+        const bool last = i + 1 == rows->size() || (*rows)[i + 1].cutPoint != (*rows)[i].cutPoint;
+        if (first || last) expected.push_back((*rows)[i]);
+    }
+    ASSERT_EQ(ends->size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ((*ends)[i].herdsSampled, expected[i].herdsSampled);
+        EXPECT_EQ((*ends)[i].sens, expected[i].sens);
+        EXPECT_EQ((*ends)[i].spec, expected[i].spec);
+    }
+}
+
 // ------------------------------------------------------------ least cost
 
 AnimalTest SmallAnimalTest(pravex::design::Model model, int herd)
