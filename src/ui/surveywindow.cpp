@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -589,6 +590,17 @@ std::optional<survey::SurveyRow> MarkedSurvey(const survey::SurveyOutput& out)
     return std::nullopt;
 }
 
+// The top of the cost axis: above the dearest point by kCostHeadroom, up to
+// the next multiple of a tenth of its power of ten (219912 becomes 220000),
+// so that the axis' labels are round.
+double CostAxisTop(double dearest)
+{
+    if (!(dearest > 0)) return 1;
+    const double top = dearest * kCostHeadroom;
+    const double step = std::pow(10.0, std::floor(std::log10(top)) - 1);
+    return std::ceil(top / step) * step;
+}
+
 ChartData CostChartData(const std::vector<survey::CostChoice>& rows, const survey::CostChoice& best)
 {
     ChartData chart;
@@ -602,7 +614,7 @@ ChartData CostChartData(const std::vector<survey::CostChoice>& rows, const surve
         cost.points.append(QPointF(c.sampleSize, c.cost));
         dearest = std::max(dearest, c.cost);
     }
-    chart.yMax = dearest > 0 ? dearest * kCostHeadroom : 1;
+    chart.yMax = CostAxisTop(dearest);
     chart.curves = {std::move(cost)};
     chart.mark = ChartMark{QString::fromLatin1(kCostMark).arg(best.sampleSize).arg(best.cutPoint).arg(best.survey.design.herdsSampled),
                            QPointF(best.sampleSize, best.cost)};
