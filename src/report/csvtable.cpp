@@ -5,14 +5,26 @@
 namespace pravex {
 
 namespace {
-constexpr char kHeadFixed[] = "cut_point,sample_size,HSPEC";
+constexpr char kCutPointName[] = "cut_point";
+constexpr char kSampleSizeName[] = "sample_size";
+constexpr char kHspecName[] = "HSPEC";
 constexpr char kHsensPrefix[] = "HSENS_";
 }  // namespace
 
+std::vector<std::string> CsvColumnNames(const Scenario& scenario)
+{
+    std::vector<std::string> names{kCutPointName, kSampleSizeName, kHspecName};
+    for (int i = 1; i <= kPrevalenceCount; ++i) names.push_back(kHsensPrefix + FormatEntryReal(scenario.Prev(i)));
+    return names;
+}
+
 std::string CsvHeadRow(const Scenario& scenario)
 {
-    std::string head = kHeadFixed;
-    for (int i = 1; i <= kPrevalenceCount; ++i) head += kCsvSeparator + (kHsensPrefix + FormatEntryReal(scenario.Prev(i)));
+    std::string head;
+    for (const std::string& name : CsvColumnNames(scenario)) {
+        if (!head.empty()) head += kCsvSeparator;
+        head += name;
+    }
     return head;
 }
 

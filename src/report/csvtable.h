@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "certified.h"
 #include "fastreport.h"
@@ -13,6 +14,11 @@ namespace pravex {
 
 inline constexpr char kCsvSeparator = ',';
 
+// The table's column names, which every table of ours that shows these
+// columns uses (Copy table, the chart's curves): "cut_point", "sample_size",
+// "HSPEC", then "HSENS_" and each prevalence as its entry field shows it.
+inline constexpr std::size_t kCsvValueColumn = 2;  // the first of HSPEC and HSENS
+std::vector<std::string> CsvColumnNames(const Scenario& scenario);
 // "cut_point,sample_size,HSPEC,HSENS_<prevalence>" for the five prevalences.
 std::string CsvHeadRow(const Scenario& scenario);
 // The row's cut-point, sample size, HSPEC and the five HSENS values

@@ -1,18 +1,16 @@
 #include "chartvalues.h"
 
-namespace pravex {
+#include <algorithm>
 
-namespace {
-constexpr char kHspecLabel[] = "HSPEC";
-constexpr char kHsensLabel[] = "HSENS ";
-}  // namespace
+#include "csvtable.h"
+
+namespace pravex {
 
 ReportValues CollectReportValues(const Scenario& scenario, const FastReportOptions& options)
 {
     ReportValues values;
-    values.labels[0] = kHspecLabel;
-    for (int i = 1; i <= kPrevalenceCount; ++i)
-        values.labels[static_cast<std::size_t>(i)] = kHsensLabel + FormatEntryReal(scenario.Prev(i));
+    const std::vector<std::string> names = CsvColumnNames(scenario);
+    std::copy(names.begin() + kCsvValueColumn, names.end(), values.labels.begin());
 
     const auto start = static_cast<Count>(scenario.StartCut());
     const auto stop = static_cast<Count>(scenario.StopCut());

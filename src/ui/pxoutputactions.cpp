@@ -125,7 +125,7 @@ void TPXout::CopyTableClick()
     const std::vector<pravex::ReportSection> sections = Memo1->Sections();
     const pravex::ReportSection* section = pravex::SectionHolding(sections, Memo1->Caret().line);
     if (!section) return;
-    const std::string table = pravex::SectionTable(*section, Memo1->Lines());
+    const std::string table = pravex::SectionTable(*section, Memo1->Lines(), pravex::CsvColumnNames(Source().scenario));
     QApplication::clipboard()->setText(QString::fromLatin1(table.data(), static_cast<qsizetype>(table.size())));
 }
 

@@ -232,8 +232,10 @@ void TestChart::curvesHoldTheReportsValues()
     QCOMPARE(window->SampleSizeBox->count(), static_cast<int>(rows));
     for (int c = 0; c < kColumns; ++c)
         QCOMPARE(window->BySampleSize->CurveSeries(c)->name(), QString::fromStdString(window->Values().labels[c]));
-    QCOMPARE(window->BySampleSize->CurveSeries(1)->name(), binomial ? QStringLiteral("HSENS 0.100")
-                                                                      : QStringLiteral("HSENS 0.010"));
+    // The CSV table's names (its head row, pravex-report --format csv).
+    QCOMPARE(window->BySampleSize->CurveSeries(1)->name(), binomial ? QStringLiteral("HSENS_0.100")
+                                                                      : QStringLiteral("HSENS_0.010"));
+    QCOMPARE(window->BySampleSize->CurveSeries(0)->name(), QStringLiteral("HSPEC"));
 
     int cutIndex = 0;
     for (const auto& [cut, section] : csv) {
@@ -335,7 +337,7 @@ void TestChart::tooltipGivesTheValuesUnderThePointer()
     const QPoint at = view->mapFromScene(chart->mapToScene(inChart)) + QPoint(4, 0);
     // Expected: every curve's value at sample size 20, from the CSV export.
     QString expected = QStringLiteral("Sample size 20");
-    const char* labels[] = {"HSPEC", "HSENS 0.100", "HSENS 0.200", "HSENS 0.300", "HSENS 0.400", "HSENS 0.500"};
+    const char* labels[] = {"HSPEC", "HSENS_0.100", "HSENS_0.200", "HSENS_0.300", "HSENS_0.400", "HSENS_0.500"};
     for (int c = 0; c < kColumns; ++c)
         expected += QStringLiteral("\n%1: %2").arg(QString::fromLatin1(labels[c])).arg(row[c], 0, 'f', 6);
     QCOMPARE(view->ToolTipAt(at), expected);
@@ -424,7 +426,7 @@ void TestChart::savesPngSvgAndPdf()
         QCOMPARE(renderer.viewBox(), QRect(QPoint(), size));
         const QByteArray svg = ReadBytes(path);
         QVERIFY(svg.contains(title.toUtf8()));
-        QVERIFY(svg.contains("HSENS 0.050"));
+        QVERIFY(svg.contains("HSENS_0.050"));
         break;
     }
     case pravex::ChartFormat::Pdf: {
@@ -434,7 +436,7 @@ void TestChart::savesPngSvgAndPdf()
         QVERIFY(RunTool(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression(QStringLiteral("Pages: +1\n"))));
         const QString text = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
         QVERIFY2(text.contains(title), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("HSENS 0.050")));
+        QVERIFY(text.contains(QStringLiteral("HSENS_0.050")));
         break;
     }
     }

@@ -40,6 +40,7 @@
 
 #include "apperror.h"
 #include "chartwindow.h"
+#include "csvtable.h"
 #include "outputboxes.h"
 #include "pxoutput.h"
 #include "report.h"
@@ -994,16 +995,28 @@ void TestOutputWindow::copyTableGivesTabSeparatedRows()
     const QStringList rows = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // The default report's cut-point 2 section (tests/data/default.txt):
     // eight sample sizes, 10 to 80, each with HSPEC and five HSENS figures.
+    // The head row holds the CSV table's names (the scenario's prevalences,
+    // as pravex-report --format csv heads its columns), and every row names
+    // the section's cut-point as the CSV's rows do.
     QCOMPARE(rows.size(), 9);
-    QCOMPARE(rows[0], QStringLiteral("Sample size\tHSPEC\tHSENS 1\tHSENS 2\tHSENS 3\tHSENS 4\tHSENS 5"));
-    QCOMPARE(rows[1], QStringLiteral("10\t0.907\t0.093\t0.093\t0.131\t0.131\t0.173"));
-    QCOMPARE(rows[8], QStringLiteral("80\t0.000\t1.000\t1.000\t1.000\t1.000\t1.000"));
-    for (const QString& row : rows) QCOMPARE(row.split(QLatin1Char('\t')).size(), 7);
+    QCOMPARE(rows[0], QStringLiteral("cut_point\tsample_size\tHSPEC\tHSENS_0.010\tHSENS_0.020\tHSENS_0.030\t"
+                                     "HSENS_0.040\tHSENS_0.050"));
+    QCOMPARE(rows[0], QString::fromStdString(pravex::CsvHeadRow(pravex::Scenario())).replace(QLatin1Char(','), QLatin1Char('\t')));
+    QCOMPARE(rows[1], QStringLiteral("2\t10\t0.907\t0.093\t0.093\t0.131\t0.131\t0.173"));
+    QCOMPARE(rows[8], QStringLiteral("2\t80\t0.000\t1.000\t1.000\t1.000\t1.000\t1.000"));
+    for (const QString& row : rows) QCOMPARE(row.split(QLatin1Char('\t')).size(), 8);
 
     // Before the first section (on the title) the first section is taken.
     view.SetSelection({0, 0}, {0, 0});
     window_->CopyTableAction->trigger();
-    QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("\n10\t0.547\t0.453\t")));
+    QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("\n1\t10\t0.547\t0.453\t")));
+
+    // The names follow the scenario the report was computed from.
+    const pravex::Scenario worked = pravex::testsupport::WorkedBinomial("1", "3");
+    window_->SourceOfReport = [worked] { return TPXout::ReportSource{worked, QString()}; };
+    window_->CopyTableAction->trigger();
+    QVERIFY(QApplication::clipboard()->text().startsWith(
+        QStringLiteral("cut_point\tsample_size\tHSPEC\tHSENS_0.100\tHSENS_0.200\tHSENS_0.300\tHSENS_0.400\tHSENS_0.500\n")));
 }
 
 void TestOutputWindow::findFindsAndHighlights()
