@@ -76,7 +76,7 @@ public:
     QAction* PrintAction;
     QAction* PrintHeadersAction;
     QAction* PreviewAction;
-    QAction* CloseAction;
+    QAction* ResumeAction;
     // Edit
     QAction* CopyAction;
     QAction* CopyTableAction;

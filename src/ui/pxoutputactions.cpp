@@ -1,5 +1,5 @@
 // The output window's menus and the commands they hold beside Save, Print
-// and Resume: the CSV table, printing with page headers, the preview, copy,
+// and Resume (also in the File menu): the CSV table, printing with page headers, the preview, copy,
 // find, go to a section and the chart.
 #include <QApplication>
 #include <QClipboard>
@@ -35,7 +35,8 @@ constexpr char kSaveCsvItem[] = "Save &as CSV...";
 constexpr char kPrintItem[] = "&Print...";
 constexpr char kPrintHeadersItem[] = "Print with page &headers...";
 constexpr char kPreviewItem[] = "Print Pre&view...";
-constexpr char kCloseItem[] = "&Close";
+// What the Resume button does, by its name.
+constexpr char kResumeItem[] = "&Resume";
 constexpr char kEditMenu[] = "&Edit";
 constexpr char kCopyItem[] = "&Copy";
 constexpr char kCopyTableItem[] = "Copy &table";
@@ -89,7 +90,7 @@ void TPXout::BuildMenus()
     PrintHeadersAction = AddItem(file, kPrintHeadersItem, {}, this, &TPXout::PrintWithHeadersClick);
     PreviewAction = AddItem(file, kPreviewItem, {}, this, &TPXout::PreviewClick);
     file->addSeparator();
-    CloseAction = AddItem(file, kCloseItem, QKeySequence::Close, this, &TPXout::ResumeClick);
+    ResumeAction = AddItem(file, kResumeItem, QKeySequence::Close, this, &TPXout::ResumeClick);
 
     QMenu* edit = MenuBar->addMenu(Text(kEditMenu));
     CopyAction = AddItem(edit, kCopyItem, QKeySequence::Copy, Memo1, &pravex::ReportView::Copy);

@@ -877,6 +877,7 @@ void TestOutputWindow::escapeAndCloseActAsResume_data()
     QTest::newRow("Escape") << "escape";
     QTest::newRow("Escape in the view") << "escape in view";
     QTest::newRow("title bar close") << "close";
+    QTest::newRow("File > Resume") << "menu";
 }
 
 void TestOutputWindow::escapeAndCloseActAsResume()
@@ -894,6 +895,7 @@ void TestOutputWindow::escapeAndCloseActAsResume()
             window_->Memo1->setFocus();
             QTest::keyClick(window_->Memo1, Qt::Key_Escape);
         }
+        else if (how == "menu") window_->ResumeAction->trigger();
         else modal->close();
     });
     const int result = window_->exec();
@@ -927,7 +929,7 @@ void TestOutputWindow::menusHoldTheCommands_data()
     QTest::newRow("Print") << "&File" << "&Print..." << QKeySequence(QKeySequence::Print);
     QTest::newRow("Print with page headers") << "&File" << "Print with page &headers..." << none;
     QTest::newRow("Print Preview") << "&File" << "Print Pre&view..." << none;
-    QTest::newRow("Close") << "&File" << "&Close" << QKeySequence(QKeySequence::Close);
+    QTest::newRow("Resume") << "&File" << "&Resume" << QKeySequence(QKeySequence::Close);
     QTest::newRow("Copy") << "&Edit" << "&Copy" << QKeySequence(QKeySequence::Copy);
     QTest::newRow("Copy table") << "&Edit" << "Copy &table" << none;
     QTest::newRow("Select All") << "&Edit" << "Select &All" << QKeySequence(QKeySequence::SelectAll);
