@@ -170,7 +170,8 @@ public slots:
     void ExitbuttonClick();
     void SaveInfoClick();
     void LoadInfoClick();
-    // Help > Help: the page with the help text; Help > About: the About window.
+    // Help > Help: the page with the help text; Help > About: a box of our own
+    // with the version (the About window of start-up is shown once).
     void HelpClick();
     void AboutClick();
     // Loads a scenario file without a dialog, as Load Info loads the one

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
@@ -19,6 +20,9 @@ namespace {
 constexpr char kDesignShortcut[] = "Ctrl+D";
 // Not QKeySequence::Quit: some platforms' themes bind none.
 constexpr char kExitShortcut[] = "Ctrl+Q";
+// Help > About's box of our own; the About window of start-up is shown once.
+constexpr char kAboutBoxTitle[] = "About Pravex";
+constexpr char kAboutBoxVersion[] = "Pravex version %1";
 
 QAction* AddItem(QMenu* menu, const char* text, const QKeySequence& keys)
 {
@@ -91,10 +95,9 @@ void TPXIn::HelpClick()
 
 void TPXIn::AboutClick()
 {
-    if (PXAbout) {
-        PXAbout->exec();
-        return;
-    }
-    TPXAbout about(this);
-    about.exec();
+    QMessageBox box(QMessageBox::Information, Latin1(kAboutBoxTitle), Latin1(kAboutBoxVersion).arg(Latin1(PRAVEX_VERSION)),
+                    QMessageBox::Ok, this);
+    box.setInformativeText(QStringList{Latin1(kAboutDescription), Latin1(kAboutNotice), Latin1(kAboutLicence)}.join(
+        QLatin1Char('\n')));
+    box.exec();
 }

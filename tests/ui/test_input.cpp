@@ -680,17 +680,20 @@ private slots:
         help->close();
     }
 
-    // Help > About shows the About window again, as often as asked.
+    // Help > About shows a box of our own with the program's version (the
+    // project's, CMakeLists.txt), as often as asked; the About window of
+    // start-up is never shown again.
     void aboutAgain()
     {
         for (int i = 0; i < 2; ++i) {
-            bool about = false;
-            AnswerNextModal([&about](QWidget* modal) {
-                about = qobject_cast<TPXAbout*>(modal) != nullptr;
-                pravex::guitest::CloseModal(modal);
-            });
+            auto seen = pravex::guitest::ExpectMessageBox(QStringLiteral("Pravex version 3.0.0"));
             PXIn->AboutAction->trigger();
-            QVERIFY(about);
+            QVERIFY(seen->seen && seen->matched);
+            QCOMPARE(seen->title, QStringLiteral("About Pravex"));
+            QCOMPARE(seen->informativeText, QStringLiteral("%1\n%2\n%3").arg(QLatin1String(kAboutDescription),
+                                                                             QLatin1String(kAboutNotice),
+                                                                             QLatin1String(kAboutLicence)));
+            QVERIFY(!PXAbout || !PXAbout->isVisible());
         }
     }
 
