@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPen>
@@ -61,7 +62,41 @@ qsizetype NearestIndex(const QList<QPointF>& points, double x)
     return (x - below->x() <= above->x() - x ? below : above) - points.begin();
 }
 
+constexpr char kJoinedLabels[] = " = ";
+
 }  // namespace
+
+std::vector<int> CoincidingWith(const std::vector<ChartCurve>& curves)
+{
+    std::vector<int> first(curves.size());
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        first[i] = static_cast<int>(i);
+        for (std::size_t j = 0; j < i; ++j)
+            if (first[j] == static_cast<int>(j) && curves[j].points == curves[i].points) {
+                first[i] = static_cast<int>(j);
+                break;
+            }
+    }
+    return first;
+}
+
+namespace {
+
+// The labels of every curve that coincides with curve index, joined.
+QString JoinedLabels(const std::vector<ChartCurve>& curves, const std::vector<int>& first, int index)
+{
+    QString label;
+    for (std::size_t i = 0; i < curves.size(); ++i)
+        if (first[i] == index) label += (label.isEmpty() ? QString() : QLatin1String(kJoinedLabels)) + curves[i].label;
+    return label;
+}
+
+}  // namespace
+
+QString ChartView::ShownLabel(int index) const
+{
+    return index >= 0 && static_cast<std::size_t>(index) < shownLabels_.size() ? shownLabels_[index] : QString();
+}
 
 ChartView::ChartView(QWidget* parent) : QChartView(parent)
 {
@@ -115,7 +150,7 @@ void ChartView::BuildAxes(double xMin, double xMax)
     if (data_.wholeX) {
         axisX_->setLabelFormat(QString::fromLatin1(kWholeLabelFormat));
         axisX_->setTickType(QValueAxis::TicksDynamic);
-        axisX_->setTickAnchor(0);
+        axisX_->setTickAnchor(data_.tickAtFirstX ? xMin : 0);
         axisX_->setTickInterval(WholeTickStep(xMax - xMin));
     }
     axisY_ = new QValueAxis;
@@ -127,19 +162,29 @@ void ChartView::BuildAxes(double xMin, double xMax)
     chart()->addAxis(axisY_, Qt::AlignLeft);
 }
 
+// A curve that coincides with an earlier one is drawn in that one's colour
+// (it lies on top of it) and left out of the legend, where the earlier one
+// names both.
 void ChartView::AddCurves()
 {
-    for (const ChartCurve& curve : data_.curves) {
+    const std::vector<int> first = CoincidingWith(data_.curves);
+    shownLabels_.assign(data_.curves.size(), QString());
+    for (std::size_t i = 0; i < data_.curves.size(); ++i)
+        if (first[i] == static_cast<int>(i)) shownLabels_[i] = JoinedLabels(data_.curves, first, first[i]);
+    for (std::size_t i = 0; i < data_.curves.size(); ++i) {
+        const ChartCurve& curve = data_.curves[i];
         auto* series = new QLineSeries;
-        series->setName(curve.label);
+        series->setName(first[i] == static_cast<int>(i) ? shownLabels_[i] : curve.label);
         series->replace(curve.points);
         series->setPointsVisible(curve.points.size() < kPointsShownBelow);
         chart()->addSeries(series);
-        QPen pen(PaletteColour(curveSeries_.size()));
+        QPen pen(PaletteColour(static_cast<std::size_t>(first[i])));
         pen.setWidth(kCurvePenWidth);
         series->setPen(pen);
         series->attachAxis(axisX_);
         series->attachAxis(axisY_);
+        if (first[i] != static_cast<int>(i))
+            for (QLegendMarker* marker : chart()->legend()->markers(series)) marker->setVisible(false);
         curveSeries_.push_back(series);
     }
 }
@@ -219,9 +264,13 @@ QString ChartView::DefaultToolTipText(const ChartData& shown, const ChartPointVa
 {
     QString text = shown.xTitle + QLatin1Char(' ') +
                    (shown.wholeX ? QString::number(std::llround(values.x)) : QString::number(values.x));
-    for (const auto& [index, y] : values.curves)
-        text += QLatin1Char('\n') + shown.curves[static_cast<std::size_t>(index)].label + QLatin1String(": ") +
+    // Coinciding curves once, under their joined names.
+    const std::vector<int> first = CoincidingWith(shown.curves);
+    for (const auto& [index, y] : values.curves) {
+        if (first[static_cast<std::size_t>(index)] != index) continue;
+        text += QLatin1Char('\n') + JoinedLabels(shown.curves, first, index) + QLatin1String(": ") +
                 QString::number(y, 'f', kToolTipDecimals);
+    }
     return text;
 }
 

@@ -42,6 +42,7 @@ struct ChartData {
     QString xTitle;
     QString yTitle;
     bool wholeX = true;  // x values are counts: ticks and labels on whole numbers
+    bool tickAtFirstX = false;  // whole ticks counted from the first x, not from 0, so it is labelled
     double yMin = 0;
     double yMax = 1;
     std::vector<ChartCurve> curves;
@@ -84,6 +85,11 @@ public:
 
     static QString DefaultToolTipText(const ChartData& shown, const ChartPointValues& values);
 
+    // A curve's name in the legend and the tooltip: its label, joined by
+    // " = " with those of the later curves that coincide with it (the same
+    // points, which would otherwise hide it); empty for such a later curve.
+    QString ShownLabel(int index) const;
+
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -103,6 +109,11 @@ private:
     QValueAxis* axisX_ = nullptr;
     QValueAxis* axisY_ = nullptr;
     ToolTipText toolTipText_;
+    std::vector<QString> shownLabels_;
 };
+
+// For each curve the index of the first curve whose points are the same as
+// its own (its own index when none before it is).
+std::vector<int> CoincidingWith(const std::vector<ChartCurve>& curves);
 
 }  // namespace pravex

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -33,7 +34,7 @@ constexpr char kCloseText[] = "Close";
 constexpr char kComputing[] = "Computing the report's values...";
 constexpr char kNoRows[] = "The report has no rows to chart.";
 constexpr char kFailed[] = "The chart's values could not be computed: %1";
-constexpr char kReadyHint[] = "Arrow keys: the next or previous %1";
+constexpr char kReadyHint[] = "Arrow keys: the next or previous %1; Escape closes the window";
 constexpr char kHintCutPoint[] = "cut-point";
 constexpr char kHintSampleSize[] = "sample size";
 constexpr char kSampleSizeAxis[] = "Sample size";
@@ -67,6 +68,7 @@ ChartData ChartAlong(const ReportValues& values, Along along, std::size_t fixed)
                      .arg(bySize ? values.cuts[fixed] : values.sizes[fixed]);
     data.xTitle = QString::fromLatin1(bySize ? kSampleSizeAxis : kCutPointAxis);
     data.yTitle = QString::fromLatin1(kValueAxis);
+    data.tickAtFirstX = true;
     const std::vector<Count>& xs = bySize ? values.sizes : values.cuts;
     for (int column = 0; column < ReportValues::kColumns; ++column) {
         ChartCurve curve{QString::fromStdString(values.labels[static_cast<std::size_t>(column)]), {}};
@@ -111,6 +113,8 @@ ChartWindow::ChartWindow(QWidget* owner, const Scenario& scenario)
     layout->addWidget(Views, 1);
     layout->addLayout(buttons);
 
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     auto* save = new QShortcut(QKeySequence::Save, this);
     connect(save, &QShortcut::activated, SaveChart, &QPushButton::click);
     connect(SaveChart, &QPushButton::clicked, this, &ChartWindow::SaveChartClick);
@@ -140,6 +144,7 @@ QWidget* ChartWindow::MakeTab(QComboBox*& box, ChartView*& view, const char* cap
     auto* label = new QLabel(QString::fromLatin1(caption), page);
     box = new QComboBox(page);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->installEventFilter(this);
     label->setBuddy(box);
     view = new ChartView(page);
     // The box keeps the focus, so the arrow keys always step through it.
@@ -162,6 +167,22 @@ void ChartWindow::SelectCutPoint(int cut)
     if (index < 0) return;
     Views->setCurrentIndex(0);
     CutPointBox->setCurrentIndex(index);
+}
+
+// Left and Right step through the box as Up and Down do (a closed box
+// takes neither).
+bool ChartWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* box = qobject_cast<QComboBox*>(watched);
+    if (box && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            const int next = box->currentIndex() + (key == Qt::Key_Right ? 1 : -1);
+            if (next >= 0 && next < box->count()) box->setCurrentIndex(next);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 ChartView* ChartWindow::CurrentChart() const

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPointer>
 #include <QProcess>
@@ -193,6 +195,8 @@ private slots:
     void curvesHoldTheReportsValues();
     void boxAndArrowKeysChooseTheCurves();
     void opensAtTheCutPointAsked();
+    void coincidingCurvesAreNamedTogether();
+    void axisIsLabelledAtItsFirstValue();
     void tooltipGivesTheValuesUnderThePointer();
     void targetLinesAndMarkedPoint();
     void savesPngSvgAndPdf_data();
@@ -231,10 +235,10 @@ void TestChart::curvesHoldTheReportsValues()
     const std::size_t rows = csv.begin()->second.size();
     QCOMPARE(window->SampleSizeBox->count(), static_cast<int>(rows));
     for (int c = 0; c < kColumns; ++c)
-        QCOMPARE(window->BySampleSize->CurveSeries(c)->name(), QString::fromStdString(window->Values().labels[c]));
+        QVERIFY(window->BySampleSize->CurveSeries(c)->name().startsWith(QString::fromStdString(window->Values().labels[c])));
     // The CSV table's names (its head row, pravex-report --format csv).
     QCOMPARE(window->BySampleSize->CurveSeries(1)->name(), binomial ? QStringLiteral("HSENS_0.100")
-                                                                      : QStringLiteral("HSENS_0.010"));
+                                                                      : QStringLiteral("HSENS_0.010 = HSENS_0.020"));
     QCOMPARE(window->BySampleSize->CurveSeries(0)->name(), QStringLiteral("HSPEC"));
 
     int cutIndex = 0;
@@ -280,6 +284,17 @@ void TestChart::boxAndArrowKeysChooseTheCurves()
     QVERIFY(SameBits(firstHspec(), csv.at(10)[0].second[0]));
     QTest::keyClick(window->CutPointBox, Qt::Key_Up);
     QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("9"));
+    // Left and Right step as Up and Down do, and stop at the ends.
+    QTest::keyClick(window->CutPointBox, Qt::Key_Left);
+    QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("8"));
+    QVERIFY(SameBits(firstHspec(), csv.at(8)[0].second[0]));
+    QTest::keyClick(window->CutPointBox, Qt::Key_Right);
+    QTest::keyClick(window->CutPointBox, Qt::Key_Right);
+    QTest::keyClick(window->CutPointBox, Qt::Key_Right);
+    QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("10"));
+    QTest::keyClick(window->CutPointBox, Qt::Key_Home);
+    QTest::keyClick(window->CutPointBox, Qt::Key_Left);
+    QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("1"));
 
     // The second view: its box takes the focus, and the arrows step the size.
     window->Views->setCurrentIndex(1);
@@ -288,10 +303,71 @@ void TestChart::boxAndArrowKeysChooseTheCurves()
     QTest::keyClick(window->SampleSizeBox, Qt::Key_Down);
     QCOMPARE(window->SampleSizeBox->currentText(), QStringLiteral("20"));
     QVERIFY(SameBits(window->ByCutPoint->CurveSeries(3)->at(4).y(), csv.at(5)[1].second[3]));
+    QTest::keyClick(window->SampleSizeBox, Qt::Key_Right);
+    QCOMPARE(window->SampleSizeBox->currentText(), QStringLiteral("30"));
+
+    // Escape closes the window.
+    QPointer<ChartWindow> open = window;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->SampleSizeBox, Qt::Key_Escape);
+    QVERIFY(WaitFor([&open] { return open.isNull(); }));
 }
 
 // As from the output window with the caret in a section: that section's
 // curves, in the same window when it is open already.
+// The default scenario's herd of 90 gives 5 test positives at prevalences
+// 0.010 and 0.020 and 6 at 0.030 and 0.040 (the golden default.txt's
+// brackets), so those columns are the same in the CSV export: such curves
+// are named together in the legend and the tooltip, once each.
+void TestChart::coincidingCurvesAreNamedTogether()
+{
+    const Scenario scenario;
+    const RowsByCut csv = CsvRows(scenario);
+    const auto& section = csv.at(1);
+    auto sameColumns = [&section](int a, int b) {
+        for (const auto& [n, row] : section)
+            if (!SameBits(row[static_cast<std::size_t>(a)], row[static_cast<std::size_t>(b)])) return false;
+        return true;
+    };
+    QVERIFY(sameColumns(1, 2) && sameColumns(3, 4) && !sameColumns(2, 3) && !sameColumns(4, 5));
+    ChartWindow* window = OpenChart(scenario);
+    QVERIFY(window);
+    ChartView* view = window->BySampleSize;
+    QStringList legend;
+    for (QLegendMarker* marker : view->chart()->legend()->markers())
+        if (marker->isVisible()) legend << marker->label();
+    const QStringList expected{"HSPEC", "HSENS_0.010 = HSENS_0.020", "HSENS_0.030 = HSENS_0.040", "HSENS_0.050"};
+    QCOMPARE(legend, expected);
+    // The later curve of a pair is drawn in the earlier one's colour, on top.
+    QCOMPARE(view->CurveSeries(2)->pen().color(), view->CurveSeries(1)->pen().color());
+    QVERIFY(view->CurveSeries(3)->pen().color() != view->CurveSeries(2)->pen().color());
+
+    const auto values = view->ValuesNear({10, 0});
+    QVERIFY(values);
+    QString tip = QStringLiteral("Sample size 10");
+    for (int c : {0, 1, 3, 5})
+        tip += QStringLiteral("\n%1: %2")
+                   .arg(expected[c == 0 ? 0 : (c + 1) / 2])
+                   .arg(section[0].second[static_cast<std::size_t>(c)], 0, 'f', 6);
+    QCOMPARE(ChartView::DefaultToolTipText(view->Data(), *values), tip);
+}
+
+// The cut-point axis counts its ticks from the first cut-point, which it
+// labels (from 0 it would label 0, 2, 4 ... and not the first, 1).
+void TestChart::axisIsLabelledAtItsFirstValue()
+{
+    Scenario scenario;
+    scenario.SetText(FieldId::StartCut, "3");
+    scenario.SetText(FieldId::StopCut, "15");
+    ChartWindow* window = OpenChart(scenario);
+    QVERIFY(window);
+    QCOMPARE(window->ByCutPoint->AxisX()->min(), 3.0);
+    QCOMPARE(window->ByCutPoint->AxisX()->tickAnchor(), 3.0);
+    QCOMPARE(window->ByCutPoint->AxisX()->tickType(), QValueAxis::TicksDynamic);
+    QCOMPARE(window->BySampleSize->AxisX()->tickAnchor(), 10.0);  // sample sizes from 10
+}
+
 void TestChart::opensAtTheCutPointAsked()
 {
     const Scenario scenario;
