@@ -198,6 +198,9 @@ void DesignWindow::BuildButtons(QVBoxLayout* layout)
 {
     ReportNote = new QLabel(this);
     ReportNote->setWordWrap(true);
+    // The note tells what Use in report put into the input window: an edit
+    // there makes it untrue.
+    connect(input_, &TPXIn::ScenarioEdited, ReportNote, &QLabel::clear);
     SaveChart = new QPushButton(QString::fromLatin1(kSaveChartText), this);
     UseInReport = new QPushButton(QString::fromLatin1(kUseInReportText), this);
     Close = new QPushButton(QString::fromLatin1(kCloseText), this);

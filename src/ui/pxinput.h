@@ -182,6 +182,8 @@ signals:
     // Tools > Design a herd test: the Design window opens (or comes to the
     // front) on this signal.
     void DesignRequested();
+    // A field's text or the protocol changed, by the user or a load.
+    void ScenarioEdited();
 
 protected:
     void showEvent(QShowEvent* event) override;

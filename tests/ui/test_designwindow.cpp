@@ -516,6 +516,18 @@ void TestDesignWindow::useInReportFillsThePages()
     QCOMPARE(PXIn->TabbedNotebook1->currentIndex(), static_cast<int>(pravex::InputPage::Sampling));
     QVERIFY(w->ReportNote->text().startsWith(
         QStringLiteral("The input window now holds sample sizes %1 to %2 and cut-points %3 to %4").arg(n - 5).arg(n + 5).arg(cut - 2).arg(cut + 2)));
+    // An edit in the input window makes the note untrue: it goes.
+    const QString note = w->ReportNote->text();
+    PXIn->Prev5->setText(PXIn->Prev5->text());  // the same text: no edit
+    QCOMPARE(w->ReportNote->text(), note);
+    PXIn->Distributions->SetItemIndex(1 - protocol);
+    QCOMPARE(w->ReportNote->text(), QString());
+    PXIn->Distributions->SetItemIndex(protocol);
+    w->UseInReport->click();
+    QCOMPARE(w->ReportNote->text(), note);
+    PXIn->StopCut->setText(QStringLiteral("%1").arg(cut + 1));
+    QCOMPARE(w->ReportNote->text(), QString());
+    PXIn->StopCut->setText(QStringLiteral("%1").arg(cut + 2));
     QStringList row;
     AnswerNextModal([&row, n, cut](QWidget*) {
         row = ReportRow(cut, n);
