@@ -2,6 +2,7 @@
 // scenarios, Exit), Tools (Design a herd test) and Help (Help, About).
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -82,7 +83,12 @@ void TPXIn::FillRecentMenu()
         const QString path = recent.at(i);
         QAction* item = RecentMenu->addAction(RecentItemText(i + 1, path));
         item->setData(path);
-        connect(item, &QAction::triggered, this, [this, path] { LoadScenario(path); });
+        connect(item, &QAction::triggered, this, [this, path] {
+            LoadScenario(path);
+            // A file that is gone leaves the list once it has failed to open
+            // (one that exists but cannot be read stays: it may be mended).
+            if (!QFileInfo::exists(path)) pravex::RemoveRecentScenario(path);
+        });
     }
     if (recent.isEmpty()) RecentMenu->addAction(Latin1(kNoRecentItem))->setEnabled(false);
 }

@@ -742,6 +742,17 @@ private slots:
         items.at(0)->trigger();
         QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.450"));  // s3.PVX
         QCOMPARE(PXIn->ScenarioName(), QStringLiteral("s3.PVX"));
+
+        // A file gone since leaves the list when it fails to open; one that
+        // exists but cannot be read (too short) stays.
+        QVERIFY(QFile::remove(paths.at(5)));
+        WriteBytes(paths.at(4), QByteArray("short"));
+        for (int i : {1, 2}) {
+            AnswerNextModal([](QWidget* modal) { pravex::guitest::CloseModal(modal); });
+            items.at(i)->trigger();  // s5.PVX, then s4.PVX
+            QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.450"));  // nothing loaded
+        }
+        QCOMPARE(pravex::RecentScenarios(), (QStringList{paths.at(3), paths.at(4), paths.at(2), paths.at(1)}));
     }
 
     // Each dialog starts where it was last used, in this run and the next;
