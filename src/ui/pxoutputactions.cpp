@@ -1,12 +1,13 @@
 // The output window's menus and the commands they hold beside Save, Print
 // and Resume (also in the File menu): the CSV table, printing with page headers, the preview, copy,
-// find, go to a section and the chart.
+// find, go to a section, the chart and the Report window.
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -25,6 +26,7 @@
 #include "outputboxes.h"
 #include "programsettings.h"
 #include "pxoutput.h"
+#include "reportwindow.h"
 #include "section.h"
 
 namespace {
@@ -51,6 +53,7 @@ constexpr char kQtPageRangeGroup[] = "gbPrintRange";
 // The text of the print preview's own print action.
 constexpr char kQtPreviewPrint[] = "Print";
 constexpr char kGoToItem[] = "&Go to Cut-point...";
+constexpr char kReportItem[] = "&Report window...";
 constexpr int kProgressSteps = 1000;
 
 QString Text(const char* text) { return QString::fromLatin1(text); }
@@ -104,6 +107,8 @@ void TPXout::BuildMenus()
     QMenu* view = MenuBar->addMenu(Text(kViewMenu));
     ChartAction = AddItem(view, kChartItem, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this, &TPXout::ChartClick);
     GoToAction = AddItem(view, kGoToItem, QKeySequence(Qt::CTRL | Qt::Key_G), this, &TPXout::GoToClick);
+    ReportAction = AddItem(view, kReportItem, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this, &TPXout::ReportClick);
+    menus_ = {file, edit, view};
 
     Memo1->SetContextActions({CopyAction, CopyTableAction, SelectAllAction});
 }
@@ -169,6 +174,20 @@ void TPXout::GoToClick()
 void TPXout::ChartClick()
 {
     pravex::ShowChartWindow(this, Source().scenario, CaretCutPoint());
+}
+
+void TPXout::ReportClick()
+{
+    pravex::ReportWindow* window = pravex::FindReportWindow(this);
+    if (!window) {
+        window = new pravex::ReportWindow(this, Memo1, menus_);
+        connect(window, &pravex::ReportWindow::Closing, this, &TPXout::TakeBackView);
+        ReportElsewhere->show();
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    Memo1->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<QString> TPXout::ChooseCsvFile()

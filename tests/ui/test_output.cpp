@@ -22,7 +22,9 @@
 #include <QAbstractButton>
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>
+#include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -42,7 +44,9 @@
 #include "chartwindow.h"
 #include "csvtable.h"
 #include "outputboxes.h"
+#include "programsettings.h"
 #include "pxoutput.h"
+#include "reportwindow.h"
 #include "report.h"
 #include "testsupport.h"
 #include "textprinter.h"
@@ -261,6 +265,7 @@ private slots:
     void findFindsAndHighlights();
     void goToCutPointListsTheSections();
     void chartItemOpensTheCaretsCutPoint();
+    void reportWindowShowsTheSameReport();
     void saveAsCsvEqualsTheCommandLine_data();
     void saveAsCsvEqualsTheCommandLine();
     void failedCsvSaveNamesTheFile();
@@ -938,6 +943,7 @@ void TestOutputWindow::menusHoldTheCommands_data()
     QTest::newRow("Find Previous") << "&Edit" << "Find Pre&vious" << QKeySequence(Qt::SHIFT | Qt::Key_F3);
     QTest::newRow("Chart") << "&View" << "C&hart..." << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
     QTest::newRow("Go to cut-point") << "&View" << "&Go to Cut-point..." << QKeySequence(Qt::CTRL | Qt::Key_G);
+    QTest::newRow("Report window") << "&View" << "&Report window..." << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
 }
 
 // Alt and a letter acts at once only where no other text of the window or
@@ -1105,6 +1111,72 @@ void TestOutputWindow::chartItemOpensTheCaretsCutPoint()
     QVERIFY(WaitFor([chart] { return chart->IsReady(); }, 30000));
     QCOMPARE(chart->CutPointBox->currentText(), QStringLiteral("3"));
     chart->close();
+}
+
+// View > Report: the view itself in a resizable, maximizable window within
+// the screen, usable while the output window runs modally, with the output
+// window's menus acting on it; Resume closes it and gives the view back to
+// the output window's layout.
+void TestOutputWindow::reportWindowShowsTheSameReport()
+{
+    // A size kept from a larger screen.
+    pravex::ProgramSettings()->setValue(QStringLiteral("ReportWindow/Size"), QSize(5000, 4000));
+    BuildDefaultReport(window_->Lines());
+    const QRect designed = window_->Memo1->geometry();
+    QPointer<pravex::ReportWindow> report;
+    QRect frame, area;
+    bool maximized = false, clicked = false;
+    std::size_t wentTo = 0;
+    QString copied;
+    AnswerNextModal([&](QWidget*) {
+        window_->activateWindow();
+        QTest::keyClick(window_->Resume, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        report = pravex::FindReportWindow(window_.get());
+        if (!report || !QTest::qWaitForWindowExposed(report)) return window_->ResumeClick();
+        frame = report->frameGeometry();
+        area = report->screen()->availableGeometry();
+        QCOMPARE(report->View(), window_->Memo1);
+        QVERIFY(window_->ReportElsewhere->isVisible());
+        // A click through the window system, which the modal window would
+        // block for a window not its own, puts the caret in the view.
+        pravex::ReportView* view = window_->Memo1;
+        const QPoint row = view->viewport()->mapTo(report, QPoint(30, view->fontMetrics().height() * 5 + 4));
+        QTest::mouseClick(report->windowHandle(), Qt::LeftButton, {}, row);
+        clicked = WaitFor([view] { return view->Caret().line == 5; });
+        // The output window's Go to and Copy table, from the window's menus.
+        AnswerNextModal([](QWidget* modal) {
+            if (auto* list = modal->findChild<QListWidget*>(QStringLiteral("sections"))) list->setCurrentRow(3);
+            static_cast<QDialog*>(modal)->accept();
+        });
+        report->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(report));
+        QTest::keyClick(report, Qt::Key_G, Qt::ControlModifier);
+        wentTo = view->TopLine();
+        bool inMenus = false;
+        for (QAction* menu : report->MenuBar->actions())
+            inMenus = inMenus || menu->menu()->actions().contains(window_->CopyTableAction);
+        if (inMenus) window_->CopyTableAction->trigger();
+        copied = QApplication::clipboard()->text();
+        report->showMaximized();
+        maximized = WaitFor([&report] { return report && report->isMaximized(); });
+        window_->ResumeAction->trigger();
+    });
+    window_->exec();
+    QVERIFY(report.isNull() || !report->isVisible());
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    QVERIFY(clicked);
+    QCOMPARE(wentTo, LineStarting(window_->Lines(), QStringLiteral("Assumptions: Cut-point =   4")));
+    QVERIFY(copied.startsWith(QStringLiteral("cut_point\t")));
+    QVERIFY(copied.contains(QStringLiteral("\n4\t10\t")));
+    QVERIFY(maximized);
+    QVERIFY(WaitFor([&report] { return report.isNull(); }));
+    // The view is back where it was laid out, with every line.
+    QCOMPARE(window_->Memo1->parentWidget(), window_->Client);
+    QCOMPARE(window_->Memo1->geometry(), designed);
+    QVERIFY(!window_->ReportElsewhere->isVisibleTo(window_.get()));
+    QCOMPARE(window_->Lines().Count(), std::size_t{202});
+    const QSize kept = pravex::ProgramSettings()->value(QStringLiteral("ReportWindow/Size")).toSize();
+    QVERIFY(kept.width() <= area.width() && kept.height() <= area.height());
 }
 
 void TestOutputWindow::saveAsCsvEqualsTheCommandLine_data()
