@@ -39,6 +39,9 @@ struct ChartMark {
 
 struct ChartData {
     QString title;
+    // A line under the chart in a saved file (the scenario it was drawn
+    // from); not shown in the window, which says it elsewhere.
+    QString caption;
     QString xTitle;
     QString yTitle;
     bool wholeX = true;  // x values are counts: ticks and labels on whole numbers

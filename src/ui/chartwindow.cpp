@@ -45,8 +45,25 @@ constexpr char kByCutPointTitle[] = "HSPEC and HSENS against cut-point, sample s
 constexpr char kBySampleSizeFile[] = "pxchart-cut%1.png";
 constexpr char kByCutPointFile[] = "pxchart-n%1.png";
 constexpr char kSizeKey[] = "ChartWindow/Size";
+constexpr char kScenarioCaption[] = "Sensitivity %1, specificity %2, %3, prevalences %4";
+constexpr char kCaptionWith[] = "sampling with replacement";
+constexpr char kCaptionWithout[] = "sampling without replacement, herd size %1";
 constexpr int kMinimumWidth = 420;
 constexpr int kMinimumHeight = 300;
+
+// The scenario under a saved chart: "Sensitivity 0.900, specificity 0.950,
+// sampling with replacement, prevalences 0.100, 0.200, ...", the herd's size
+// without replacement; each figure as its field shows it.
+QString ScenarioCaption(const Scenario& s)
+{
+    const bool with = s.Distributions == static_cast<int>(SamplingProtocol::WithReplacement);
+    QStringList prevalences;
+    for (int i = 1; i <= kPrevalenceCount; ++i) prevalences << QString::fromStdString(FormatEntryReal(s.Prev(i)));
+    const QString protocol = with ? QString::fromLatin1(kCaptionWith) : QString::fromLatin1(kCaptionWithout).arg(s.PopSize());
+    return QString::fromLatin1(kScenarioCaption)
+        .arg(QString::fromStdString(FormatEntryReal(s.Sens())), QString::fromStdString(FormatEntryReal(s.Spec())),
+             protocol, prevalences.join(QLatin1String(", ")));
+}
 
 bool SameScenario(const Scenario& a, const Scenario& b)
 {
@@ -60,7 +77,7 @@ bool SameScenario(const Scenario& a, const Scenario& b)
 // sizes at the cut-point of index fixed, or against the cut-points at the
 // sample size of index fixed.
 enum class Along { SampleSizes, CutPoints };
-ChartData ChartAlong(const ReportValues& values, Along along, std::size_t fixed)
+ChartData ChartAlong(const ReportValues& values, Along along, std::size_t fixed, const QString& caption)
 {
     const bool bySize = along == Along::SampleSizes;
     ChartData data;
@@ -69,6 +86,7 @@ ChartData ChartAlong(const ReportValues& values, Along along, std::size_t fixed)
     data.xTitle = QString::fromLatin1(bySize ? kSampleSizeAxis : kCutPointAxis);
     data.yTitle = QString::fromLatin1(kValueAxis);
     data.tickAtFirstX = true;
+    data.caption = caption;
     const std::vector<Count>& xs = bySize ? values.sizes : values.cuts;
     for (int column = 0; column < ReportValues::kColumns; ++column) {
         ChartCurve curve{QString::fromStdString(values.labels[static_cast<std::size_t>(column)]), {}};
@@ -243,13 +261,13 @@ void ChartWindow::ValuesArrived()
 void ChartWindow::ShowCutPoint(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= values_.cuts.size()) return;
-    BySampleSize->SetData(ChartAlong(values_, Along::SampleSizes, static_cast<std::size_t>(index)));
+    BySampleSize->SetData(ChartAlong(values_, Along::SampleSizes, static_cast<std::size_t>(index), ScenarioCaption(scenario_)));
 }
 
 void ChartWindow::ShowSampleSize(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= values_.sizes.size()) return;
-    ByCutPoint->SetData(ChartAlong(values_, Along::CutPoints, static_cast<std::size_t>(index)));
+    ByCutPoint->SetData(ChartAlong(values_, Along::CutPoints, static_cast<std::size_t>(index), ScenarioCaption(scenario_)));
 }
 
 void ChartWindow::SaveChartClick()

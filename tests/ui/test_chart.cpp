@@ -334,11 +334,17 @@ void TestChart::coincidingCurvesAreNamedTogether()
     ChartWindow* window = OpenChart(scenario);
     QVERIFY(window);
     ChartView* view = window->BySampleSize;
+    // The legend's items are visible once the chart is on show and laid out.
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::sendPostedEvents();
     QStringList legend;
     for (QLegendMarker* marker : view->chart()->legend()->markers())
         if (marker->isVisible()) legend << marker->label();
     const QStringList expected{"HSPEC", "HSENS_0.010 = HSENS_0.020", "HSENS_0.030 = HSENS_0.040", "HSENS_0.050"};
     QCOMPARE(legend, expected);
+    QCOMPARE(view->ShownLabel(1), expected[1]);
+    QCOMPARE(view->ShownLabel(2), QString());
     // The later curve of a pair is drawn in the earlier one's colour, on top.
     QCOMPARE(view->CurveSeries(2)->pen().color(), view->CurveSeries(1)->pen().color());
     QVERIFY(view->CurveSeries(3)->pen().color() != view->CurveSeries(2)->pen().color());
@@ -485,6 +491,12 @@ void TestChart::savesPngSvgAndPdf()
     QCOMPARE(pravex::SaveChart(*view, path, static_cast<pravex::ChartFormat>(format)), QString());
     const QSize size = view->viewport()->size();
     const QString title = QStringLiteral("HSPEC and HSENS against sample size, cut-point 1");
+    // The scenario under the chart, as the golden default.txt's section
+    // heads give it (sensitivity 0.500, specificity 0.950, herd size 90,
+    // without replacement) with the input window's default prevalences.
+    const QString caption = QStringLiteral("Sensitivity 0.500, specificity 0.950, sampling without replacement, "
+                                           "herd size 90, prevalences 0.010, 0.020, 0.030, 0.040, 0.050");
+    QCOMPARE(view->Data().caption, caption);
     switch (static_cast<pravex::ChartFormat>(format)) {
     case pravex::ChartFormat::Png: {
         const QImage image(path, "PNG");
@@ -503,6 +515,8 @@ void TestChart::savesPngSvgAndPdf()
         const QByteArray svg = ReadBytes(path);
         QVERIFY(svg.contains(title.toUtf8()));
         QVERIFY(svg.contains("HSENS_0.050"));
+        QVERIFY2(QString::fromUtf8(svg).simplified().contains(QStringLiteral("herd size 90")), svg.constData());
+        QVERIFY(svg.contains("Sensitivity 0.500"));
         break;
     }
     case pravex::ChartFormat::Pdf: {
@@ -513,6 +527,9 @@ void TestChart::savesPngSvgAndPdf()
         const QString text = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
         QVERIFY2(text.contains(title), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("HSENS_0.050")));
+        // pdftotext gives the font's "fi" ligature as one character.
+        QVERIFY2(QString(text).replace(QChar(0xFB01), QStringLiteral("fi")).simplified().contains(caption),
+                 qPrintable(text));
         break;
     }
     }
