@@ -1,8 +1,10 @@
 #include "chartview.h"
 
 #include <QChart>
+#include <QFontMetrics>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPen>
@@ -27,6 +29,8 @@ constexpr qsizetype kPointsShownBelow = 40;
 constexpr int kWholeTicksWanted = 8;  // about this many ticks on a count axis
 constexpr int kValueTicks = 6;        // 0, 0.2, ... 1 on the probability axis
 constexpr int kToolTipDecimals = 6;
+constexpr qreal kLegendLineSpacing = 1.5;  // a legend row, in lines of its font
+constexpr qreal kLegendMarkerShare = 0.8;  // a legend marker's side, in lines of its font
 constexpr char kWholeLabelFormat[] = "%d";
 constexpr char kValueLabelFormat[] = "%.1f";
 // Curves, then target lines, take these in turn: the theme's own five would
@@ -140,6 +144,83 @@ void ChartView::SetData(ChartData newData)
     AddCurves();
     AddTargets(xMin, xMax);
     AddMark();
+    BuildLegend();
+}
+
+// Qt's legend keeps to one row and cuts the labels that do not fit it; this
+// one flows its entries along the chart's foot and wraps them onto as many
+// rows as they need.
+void ChartView::BuildLegend()
+{
+    chart()->legend()->hide();
+    legend_.clear();  // the old chart's items went with it
+    auto add = [this](const QString& label, const QColor& colour) {
+        auto* marker = new QGraphicsRectItem(chart());
+        marker->setBrush(colour);
+        marker->setPen(QPen(Qt::black, 0));
+        auto* text = new QGraphicsSimpleTextItem(label, chart());
+        text->setFont(chart()->legend()->font());
+        text->setBrush(chart()->legend()->labelColor());
+        legend_.push_back({marker, text});
+    };
+    for (std::size_t i = 0; i < curveSeries_.size(); ++i)
+        if (!shownLabels_[i].isEmpty()) add(shownLabels_[i], curveSeries_[i]->pen().color());
+    for (std::size_t i = 0; i < targetSeries_.size(); ++i) add(data_.targets[i].label, targetSeries_[i]->pen().color());
+    if (markSeries_) add(data_.mark->label, markSeries_->color());
+    LayOutLegend();
+}
+
+void ChartView::LayOutLegend()
+{
+    if (legend_.empty()) return;
+    const QFontMetrics metrics(legend_.front().text->font());
+    const qreal line = metrics.height() * kLegendLineSpacing;
+    const qreal box = metrics.height() * kLegendMarkerShare;
+    const qreal gap = metrics.height();
+    const qreal width = chart()->size().width() - 2 * gap;
+    // Rows first, then the rows placed upwards from the chart's foot.
+    std::vector<std::vector<std::size_t>> rows(1);
+    qreal used = 0;
+    for (std::size_t i = 0; i < legend_.size(); ++i) {
+        const qreal entry = box + gap / 2 + legend_[i].text->boundingRect().width();
+        if (!rows.back().empty() && used + gap + entry > width) {
+            rows.emplace_back();
+            used = 0;
+        }
+        used += (rows.back().empty() ? 0 : gap) + entry;
+        rows.back().push_back(i);
+    }
+    legendRows_ = static_cast<int>(rows.size());
+    const qreal rowCount = legendRows_;
+    const qreal top = chart()->size().height() - gap / 2 - line * rowCount;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        qreal rowWidth = -gap;
+        for (std::size_t i : rows[r]) rowWidth += gap + box + gap / 2 + legend_[i].text->boundingRect().width();
+        qreal x = std::max(gap, (chart()->size().width() - rowWidth) / 2);
+        const qreal y = top + line * static_cast<qreal>(r);
+        for (std::size_t i : rows[r]) {
+            legend_[i].marker->setRect(x, y + (line - box) / 2, box, box);
+            x += box + gap / 2;
+            legend_[i].text->setPos(x, y + (line - legend_[i].text->boundingRect().height()) / 2);
+            x += legend_[i].text->boundingRect().width() + gap;
+        }
+    }
+    QMargins margins = chart()->margins();
+    margins.setBottom(static_cast<int>(std::ceil(line * rowCount + gap / 2)));
+    chart()->setMargins(margins);
+}
+
+QStringList ChartView::LegendLabels() const
+{
+    QStringList labels;
+    for (const LegendEntry& entry : legend_) labels << entry.text->text();
+    return labels;
+}
+
+void ChartView::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    LayOutLegend();
 }
 
 void ChartView::BuildAxes(double xMin, double xMax)
@@ -183,8 +264,6 @@ void ChartView::AddCurves()
         series->setPen(pen);
         series->attachAxis(axisX_);
         series->attachAxis(axisY_);
-        if (first[i] != static_cast<int>(i))
-            for (QLegendMarker* marker : chart()->legend()->markers(series)) marker->setVisible(false);
         curveSeries_.push_back(series);
     }
 }

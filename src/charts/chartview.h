@@ -9,12 +9,15 @@
 #include <QChartView>
 #include <QList>
 #include <QPointF>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
+class QGraphicsRectItem;
+class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QScatterSeries;
 class QValueAxis;
@@ -88,6 +91,11 @@ public:
 
     static QString DefaultToolTipText(const ChartData& shown, const ChartPointValues& values);
 
+    // The legend's entries as laid out, and how many rows they take: they
+    // flow along the foot and wrap onto further rows, never cut.
+    QStringList LegendLabels() const;
+    int LegendRows() const { return legendRows_; }
+
     // A curve's name in the legend and the tooltip: its label, joined by
     // " = " with those of the later curves that coincide with it (the same
     // points, which would otherwise hide it); empty for such a later curve.
@@ -95,6 +103,7 @@ public:
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -104,6 +113,8 @@ private:
     void AddTargets(double xMin, double xMax);
     void AddMark();
     void ShowToolTip(QPoint widgetPoint, QPoint globalPoint);
+    void BuildLegend();
+    void LayOutLegend();
 
     ChartData data_;
     std::vector<QLineSeries*> curveSeries_;
@@ -113,6 +124,12 @@ private:
     QValueAxis* axisY_ = nullptr;
     ToolTipText toolTipText_;
     std::vector<QString> shownLabels_;
+    struct LegendEntry {
+        QGraphicsRectItem* marker;
+        QGraphicsSimpleTextItem* text;
+    };
+    std::vector<LegendEntry> legend_;
+    int legendRows_ = 0;
 };
 
 // For each curve the index of the first curve whose points are the same as

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLineEdit>
 #include <QLegend>
@@ -199,6 +200,7 @@ private slots:
     void axisIsLabelledAtItsFirstValue();
     void tooltipGivesTheValuesUnderThePointer();
     void targetLinesAndMarkedPoint();
+    void legendWrapsInsteadOfCutting();
     void savesPngSvgAndPdf_data();
     void savesPngSvgAndPdf();
     void saveDialogOffersTheFormatsAndKeepsTheFolder();
@@ -338,9 +340,7 @@ void TestChart::coincidingCurvesAreNamedTogether()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCoreApplication::sendPostedEvents();
-    QStringList legend;
-    for (QLegendMarker* marker : view->chart()->legend()->markers())
-        if (marker->isVisible()) legend << marker->label();
+    const QStringList legend = view->LegendLabels();
     const QStringList expected{"HSPEC", "HSENS_0.010 = HSENS_0.020", "HSENS_0.030 = HSENS_0.040", "HSENS_0.050"};
     QCOMPARE(legend, expected);
     QCOMPARE(view->ShownLabel(1), expected[1]);
@@ -467,6 +467,40 @@ void TestChart::targetLinesAndMarkedPoint()
     QCOMPARE(values->x, 3.0);
     QCOMPARE(values->curves, (std::vector<std::pair<int, double>>{{0, 0.9}, {1, 0.97}}));
     QVERIFY(!ChartView().ValuesNear({1, 1}));  // no points, no values
+}
+
+// The legend flows along the chart's foot and wraps onto more rows where
+// its entries do not fit one (Qt's own legend cut their labels short); the
+// plot keeps clear of it.
+void TestChart::legendWrapsInsteadOfCutting()
+{
+    ChartView view;
+    pravex::ChartData data;
+    for (int i = 0; i < 6; ++i)
+        data.curves.push_back({QStringLiteral("HSENS_0.0%1 = HSENS_0.1%1").arg(i), {{1, 0.1 * i}, {2, 0.1 * i + 0.05}}});
+    data.targets.push_back({QStringLiteral("Target herd sensitivity 0.95"), 0.95});
+    view.SetData(data);
+    view.resize(2400, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.LegendRows(), 1);
+    QStringList labels;
+    for (const pravex::ChartCurve& curve : data.curves) labels << curve.label;
+    labels << data.targets[0].label;
+    QCOMPARE(view.LegendLabels(), labels);  // each whole
+    QVERIFY(!view.chart()->legend()->isVisible());
+    view.resize(500, 500);
+    QVERIFY(WaitFor([&view] { return view.LegendRows() >= 3; }));
+    // Every entry within the chart, below the plot.
+    QCoreApplication::sendPostedEvents();
+    const QRectF plot = view.chart()->plotArea();
+    for (QGraphicsItem* item : view.chart()->childItems()) {
+        auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+        if (!text || !labels.contains(text->text())) continue;
+        const QRectF box = text->mapRectToParent(text->boundingRect());
+        QVERIFY2(QRectF(QPointF(), view.chart()->size()).contains(box), qPrintable(text->text()));
+        QVERIFY2(box.top() >= plot.bottom(), qPrintable(text->text()));
+    }
 }
 
 void TestChart::savesPngSvgAndPdf_data()
