@@ -9,7 +9,13 @@
 //       command against the compute time alone of epiR's
 //       rsu.sssep.rsfreecalc, measured in the same run (target: at least 10
 //       times faster); skipped with a note where Rscript or epiR is missing;
-//   (c) herd 1,000,000 with --max-sample 100000: the time it takes.
+//   (c) herd 1,000,000 with --max-sample 100000: the time it takes;
+//   (d) the hard answers, specificity 0.5 and cut-points a size or two
+//       apart, --threads 2 (target: at most 1 s each): binomial to 100,000;
+//       herd 1,000,000 with one infected animal to 1,000,000; herd 1,000,000
+//       with p 0.001 to 80,000 (the Design window's case);
+//   (e) --table for herd 1,000,000 and M 1,000,000 on every core (target: at
+//       most 20 s), timed once.
 //
 // Commands are timed from start to exit, the best of kRepeats runs. Exits 1
 // when a target is missed.
@@ -44,6 +50,14 @@ constexpr double kRatioTarget = 10.0;         // (b)
 const char kHerd10000[] = "--herd 10000 --sens 0.9 --spec 0.99 --prevalence 0.01";
 const char kHerd2000[] = "--herd 2000 --sens 0.85 --spec 0.98 --prevalence 0.02";
 const char kHerdMillion[] = "--herd 1000000 --max-sample 100000 --sens 0.9 --spec 0.99 --prevalence 0.01";
+constexpr double kHardTarget = 1.0;    // seconds, (d)
+constexpr double kTableTarget = 20.0;  // seconds, (e)
+const char* const kHardAnswers[] = {
+    "--sens 0.9 --spec 0.5 --prevalence 0.01 --max-sample 100000",
+    "--herd 1000000 --prevalence 0.000001 --sens 0.5 --spec 0.5 --max-sample 1000000",
+    "--herd 1000000 --prevalence 0.001 --sens 0.9 --spec 0.5 --max-sample 80000",
+};
+const char kTableMillion[] = "--herd 1000000 --max-sample 1000000 --table --format csv";
 
 // R prints its compute time alone (the call between two clock readings) on
 // the last line; loading the package is not counted.
@@ -94,11 +108,11 @@ BENCHMARK(WholeSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The best wall time of the command over kRepeats runs, output discarded.
-double TimeCommand(const std::string& options)
+double TimeCommand(const std::string& options, int repeats = kRepeats)
 {
     const std::string command = std::string("'") + PRAVEX_DESIGN_BINARY + "' " + options + " >/dev/null";
     double best = 1e300;
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < repeats; ++i) {
         const auto start = Clock::now();
         const int status = std::system(command.c_str());
         const double t = Seconds(Clock::now() - start);
@@ -192,5 +206,17 @@ int main(int argc, char** argv)
     std::printf("\n(c) herd 1000000, --max-sample 100000, exact model, p 0.01, Se 0.9, Sp 0.99\n");
     std::printf("  pravex-design --threads 2: %.2f s\n", TimeCommand(std::string(kHerdMillion) + " --threads 2"));
     std::printf("  pravex-design (every core): %.2f s\n", TimeCommand(kHerdMillion));
+
+    std::printf("\n(d) specificity 0.5, --threads 2\n");
+    for (const char* options : kHardAnswers) {
+        const double t = TimeCommand(std::string(options) + " --threads 2");
+        std::printf("  %s: %.2f s\n", options, t);
+        ok &= Check("at most 1 s", t <= kHardTarget);
+    }
+
+    std::printf("\n(e) %s, every core\n", kTableMillion);
+    const double table = TimeCommand(kTableMillion, 1);
+    std::printf("  pravex-design: %.1f s\n", table);
+    ok &= Check("at most 20 s", table <= kTableTarget);
     return ok ? 0 : 1;
 }

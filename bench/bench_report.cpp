@@ -76,7 +76,7 @@ const std::string& ReferenceText(const Workload& w)
     if (it == texts.end()) {
         BoundedReportLines lines(kCapacity);
         Count cut = 0;
-        pravex::BuildReport(MakeScenario(w), lines, cut);
+        pravex::BuildReport(pravex::ResolvePlan(MakeScenario(w)), lines, cut);
         it = texts.emplace(w.label, lines.Text()).first;
     }
     return it->second;
@@ -88,7 +88,7 @@ void BM_Reference(benchmark::State& state, const Workload* w)
     BoundedReportLines lines(kCapacity);
     for (auto _ : state) {
         Count cut = 0;
-        pravex::BuildReport(s, lines, cut);
+        pravex::BuildReport(pravex::ResolvePlan(s), lines, cut);
         benchmark::DoNotOptimize(lines.Text().data());
     }
     ReferenceTexts()[w->label] = lines.Text();
@@ -103,7 +103,7 @@ void BM_Fast(benchmark::State& state, const Workload* w, unsigned threads)
     options.threads = threads;
     for (auto _ : state) {
         Count cut = 0;
-        pravex::BuildReportFast(s, lines, cut, options);
+        pravex::BuildReportFast(pravex::ResolvePlan(s), lines, cut, options);
         benchmark::DoNotOptimize(lines.Text().data());
     }
     if (lines.Text() != ReferenceText(*w)) {

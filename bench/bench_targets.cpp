@@ -151,7 +151,8 @@ std::pair<double, double> RTimes(const std::filesystem::path& scratch)
 std::pair<double, double> BoostTimes()
 {
     const Scenario s = BenchScenario(0, 100, 100);
-    const auto ap = pravex::ApparentPrevalences(s);
+    std::vector<double> ap;
+    for (const pravex::PlanColumn& column : pravex::ResolvePlan(s).Columns()) ap.push_back(column.apparent);
     double sink = 0;
     const auto time = [&](auto cell) {
         const auto start = std::chrono::steady_clock::now();
@@ -195,9 +196,9 @@ void CheckCertified(const char* label, const Scenario& s, std::uint64_t cells)
     std::uint64_t chainCells = 0;
     pravex::FastReportOptions options;
     options.chainCells = &chainCells;
-    pravex::WriteReportFast(s, certified, cut, options);
+    pravex::WriteReportFast(pravex::ResolvePlan(s), certified, cut, options);
     options.certify = false;
-    pravex::WriteReportFast(s, chain, cut, options);
+    pravex::WriteReportFast(pravex::ResolvePlan(s), chain, cut, options);
     const bool same = certified.text == chain.text;
     std::printf("  %-15s %llu of %llu cells needed the chain; certified text %s the chain's (%zu bytes)\n", label,
                 static_cast<unsigned long long>(chainCells), static_cast<unsigned long long>(cells),

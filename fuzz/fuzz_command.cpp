@@ -266,7 +266,7 @@ std::string CsvText(const Scenario& s)
     BoundedReportLines lines(std::size_t{1} << 30);
     FastReportOptions options;
     options.threads = 1;
-    WriteCsvTable(s, lines, options);
+    WriteCsvTable(ResolvePlan(s), lines, options);
     return lines.Text();
 }
 
@@ -310,7 +310,7 @@ void CheckFinished(const Command& c, const Captured& r, const Scenario& s)
     }
     Require(r.status == 0, "a valid command line does not end with status 0");
     if (c.output) Require(r.out.empty(), "standard output holds something besides the -o file");
-    if (PredictReportSize(s).lines > kMaxComparedLines) return;
+    if (PredictReportSize(ResolvePlan(s)).lines > kMaxComparedLines) return;
     const std::string written = c.output ? ReadBytes(*c.output) : r.out;
     Require(written == (c.csv ? CsvText(s) : ReferenceText(s)), "the output is not the reference's");
     compared.Add();

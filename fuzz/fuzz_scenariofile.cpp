@@ -55,7 +55,7 @@ std::string FastText(const Scenario& scenario, unsigned threads)
     Count cut = 0;
     FastReportOptions options;
     options.threads = threads;
-    BuildReportFast(scenario, lines, cut, options);
+    BuildReportFast(ResolvePlan(scenario), lines, cut, options);
     return lines.Text();
 }
 
@@ -64,7 +64,7 @@ Tally loads("files loaded and saved again"), reports("small valid scenarios: ref
 void CheckReports(const Scenario& scenario)
 {
     if (!CheckScenario(scenario).empty()) return;
-    const ReportSize predicted = PredictReportSize(scenario);
+    const ReportSize predicted = PredictReportSize(ResolvePlan(scenario));
     if (predicted.lines > kMaxFuzzedLines || scenario.StopSam() > kMaxFuzzedSample) return;
     const std::string reference = ReferenceText(scenario);
     Require(FastText(scenario, 1) == reference, "the fast engine differs from the reference");

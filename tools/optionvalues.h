@@ -5,11 +5,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pravex {
 
 // What follows an option's name in a refusal of its empty value.
 inline constexpr char kEmptyValue[] = "empty value";
+// What follows an option's long name when the word after it is an option.
+inline constexpr char kNeedsValue[] = "needs a value";
 
 // The first option of the command line given an empty value ("--output=",
 // "--herd= 5", "-o ''"), named as it was written, or nothing. The parser
@@ -17,5 +20,34 @@ inline constexpr char kEmptyValue[] = "empty value";
 // and an empty value as no value at all; so the words are looked at before
 // it sees them. Words after "--" are left alone.
 std::optional<std::string> EmptyOptionValue(const CLI::App& app, int argc, const char* const* argv);
+
+// The refusal, without the program's name, of the first option value that
+// the parser would misread, or nothing:
+// - an empty value, as EmptyOptionValue finds it: "-o: empty value";
+// - a value given as the next word that is itself an option (it begins with
+//   "--", or is a name the program knows, such as "-o"), or no next word at
+//   all: "--output needs a value", by the option's long name. The parser
+//   would take "-o --help" for a file named "--help" and "--sens --spec 0.5"
+//   for a sensitivity "--spec"; a file of such a name is "-o ./--help", and
+//   a value joined by "=" ("--output=--x") is taken as written.
+// The one check that every Pravex tool runs before it parses.
+std::optional<std::string> MisreadOptionValue(const CLI::App& app, int argc, const char* const* argv);
+
+// What follows a whole-number option's value when it is not one.
+inline constexpr char kNotWholeNumber[] = "not a whole number";
+
+// The value without the blanks (spaces) around it, as the input window's
+// entry fields take their texts (pravex-report's "--sens ' 0.5'" is 0.5).
+std::string_view TrimmedValue(std::string_view text);
+
+// A whole number as it is written, blanks around it trimmed: an optional "-"
+// and decimal digits (beyond the type: its lowest or highest value); nothing
+// for any other text ("abc", "1e6", "12.5", "+4", "4x").
+std::optional<long long> WholeNumberValue(std::string_view text);
+
+// Why a text is not a whole number: kNotWholeNumber, and for a number written
+// otherwise whose value is whole ("1e6", "2000.0") the way to write it:
+// "not a whole number (write a whole number, like 1000000)".
+std::string NotWholeNumberText(std::string_view text);
 
 }  // namespace pravex

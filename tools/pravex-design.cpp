@@ -2,15 +2,21 @@
 // and specificity, for plans and scripts.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <charconv>
-#include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <type_traits>
 
 #include "atomicfile.h"
 #include "design.h"
 #include "optionvalues.h"
+#include "progressline.h"
+#include "standardoutput.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"
@@ -46,24 +52,18 @@ struct OptionTexts {
     throw UsageError{"--" + option + " " + text + ": " + why};
 }
 
-// The text without the blanks around it.
-std::string Blankless(const std::string& text)
-{
-    constexpr char kBlanks[] = " \t\n\v\f\r";
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
-}
-
-// The whole text as a number, or a usage error naming the option.
+// The whole text as a number, blanks around it trimmed as pravex-report
+// trims them, or a usage error naming the option.
 template <class T>
 T Parse(const std::string& option, const std::string& text)
 {
+    const std::string_view t = TrimmedValue(text);
     T value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    const char* end = t.data() + t.size();
+    const auto [ptr, ec] = std::from_chars(t.data(), end, value);
     if (ec == std::errc::result_out_of_range) Refuse(option, text, "out of range");
-    if (ec != std::errc() || ptr != end || text.empty()) Refuse(option, text, "not a number");
+    if (ec != std::errc() || ptr != end || t.empty())
+        Refuse(option, text, std::is_integral_v<T> ? NotWholeNumberText(text) : "not a number");
     return value;
 }
 
@@ -125,7 +125,7 @@ DesignInputs InputsOf(const OptionTexts& t)
     if (!t.spec.empty()) in.spec = Parse<double>("spec", t.spec);
     if (!t.prevalence.empty()) {
         in.prevalence = Parse<double>("prevalence", t.prevalence);
-        in.prevalenceText = Blankless(t.prevalence);  // the exact model counts the decimals as typed
+        in.prevalenceText = std::string(TrimmedValue(t.prevalence));  // the exact model counts the decimals as typed
     }
     if (!t.targetSens.empty()) in.targetSens = Parse<double>("target-sens", t.targetSens);
     if (!t.targetSpec.empty()) in.targetSpec = Parse<double>("target-spec", t.targetSpec);
@@ -173,11 +173,20 @@ std::string Wrapped(const std::string& text)
     return out + line + "\n";
 }
 
+// "pravex-design: 42% done": the share of the finder's work.
+std::string ProgressText(const DesignProgress& p)
+{
+    const std::int64_t percent = p.total > 0 ? p.done * 100 / p.total : 0;
+    return std::string(kProgram) + ": " + std::to_string(percent) + "% done";
+}
+
 // The whole output and whether a design was found.
 std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& t)
 {
     DesignControl control;
     control.threads = t.threads;
+    ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
+    control.progress = [&line](const DesignProgress& p) { line.Show(ProgressText(p)); };
     if (t.table) {
         const auto rows = DesignTable(in, control);
         std::string out = t.format == "csv" ? DesignTableCsvHeader() : DesignTableTextHeader();
@@ -199,8 +208,7 @@ void Emit(const std::string& bytes, const std::string& output)
         WriteFileAtomically(output, bytes, {FifoOpen::WaitForReader});
         return;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-        throw std::runtime_error("standard output: write failed");
+    WriteStandardOutput(bytes);
 }
 
 void AddOptions(CLI::App& app, OptionTexts& t)
@@ -220,7 +228,7 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     app.add_option("--format", t.format, "text (default) or csv")->type_name("text|csv");
     app.add_flag("--table", t.table, "One row per sample size 1 .. M instead of the answer");
     app.add_option("-o,--output", t.output, "Write to FILE (replaced only when complete)")->type_name("FILE");
-    app.add_option("--threads", t.threadsText, "Threads for the computation (default: every core)")->type_name("N");
+    app.add_option("--threads", t.threadsText, "Threads for the computation (default: every CPU the program may run on)")->type_name("N");
 }
 
 int Run(int argc, char** argv)
@@ -237,14 +245,23 @@ int Run(int argc, char** argv)
                "  pravex-design --herd 120 --sens 0.9 --spec 0.99 --prevalence 0.05 --table --format csv -o t.csv\n"
                "Exit status: 0 a design found, 3 no sample size up to M meets the targets,\n"
                "2 a bad option or value, 1 a file error.");
-    if (const auto empty = EmptyOptionValue(app, argc, argv)) {
-        std::cerr << kProgram << ": " << *empty << ": " << kEmptyValue << " (see " << kProgram << " --help)\n";
+    if (const auto misread = MisreadOptionValue(app, argc, argv)) {
+        std::cerr << kProgram << ": " << *misread << " (see " << kProgram << " --help)\n";
         return kExitUsage;
     }
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return app.exit(e);
+        // --help and --version: their text is output like an answer, failures and all.
+        std::ostringstream text;
+        const int status = app.exit(e, text, std::cerr);
+        try {
+            WriteStandardOutput(text.str());
+        } catch (const StandardOutputError& failure) {
+            std::cerr << kProgram << ": " << failure.what() << "\n";
+            return kExitFile;
+        }
+        return status;
     } catch (const CLI::ParseError& e) {
         std::cerr << kProgram << ": " << e.what() << " (see " << kProgram << " --help)\n";
         return kExitUsage;

@@ -26,10 +26,12 @@
 #include "fastreport.h"
 #include "numberfields.h"
 #include "optionvalues.h"
+#include "plan.h"
 #include "reportcommand.h"
 #include "reportlines.h"
 #include "scenario.h"
 #include "scenariofile.h"
+#include "standardoutput.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"
@@ -43,6 +45,7 @@ constexpr char kProgram[] = "pravex-report";
 constexpr char kScenarioArgument[] = "SCENARIO.PVX";
 constexpr int kExitChecks = 1;  // consistency checks and file errors
 constexpr int kExitUsage = 2;
+constexpr long long kMaxThreads = 1024;
 // Longer stored reals are noted by their leading digits.
 constexpr std::size_t kLongestStoredValueText = 16;
 
@@ -92,18 +95,10 @@ private:
 
 class StdoutSink : public BufferedSink {
 public:
-    void Finish() override
-    {
-        Flush();
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fail();
-    }
+    void Finish() override { Flush(); }
 
 private:
-    void WriteOut(std::string_view bytes) override
-    {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) Fail();
-    }
-    [[noreturn]] static void Fail() { throw std::runtime_error("standard output: write failed"); }
+    void WriteOut(std::string_view bytes) override { WriteStandardOutput(bytes); }
 };
 
 class FileSink : public BufferedSink {
@@ -243,6 +238,22 @@ struct Options {
     std::vector<std::optional<std::string>> members;  // by MemberOptions(), when given
 };
 
+// --threads: a whole number (blanks around it trimmed, as the fields trim
+// them) from 1 to kMaxThreads.
+CLI::Validator ThreadCount()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const auto value = WholeNumberValue(text);
+            if (!value) return "Value " + text + " is " + NotWholeNumberText(text);
+            if (*value < 1 || *value > kMaxThreads)
+                return "Value " + text + " not in range 1 to " + std::to_string(kMaxThreads);
+            text = std::to_string(*value);
+            return {};
+        },
+        "");
+}
+
 void DeclareOptions(CLI::App& app, Options& o, std::vector<std::string>& memberTexts)
 {
     app.set_version_flag("--version", std::string(kProgram) + " " + PRAVEX_VERSION);
@@ -260,8 +271,8 @@ void DeclareOptions(CLI::App& app, Options& o, std::vector<std::string>& memberT
     app.add_option("--format", o.format, "report: the report text (default); csv: one row per cut-point and sample size, "
                    "the exact probabilities to 17 significant digits (HSENS as the upper tail itself)")
         ->type_name("report|csv")->check(CLI::IsMember({"report", "csv"}).description(""));
-    app.add_option("--threads", o.threads, "Threads for the computation (default: every core)")
-        ->type_name("N")->check(CLI::Range(1u, 1024u).description(""));
+    app.add_option("--threads", o.threads, "Threads for the computation (default: every CPU the program may run on)")
+        ->type_name("N")->transform(ThreadCount());
     app.footer("Examples:\n"
                "  pravex-report\n"
                "  pravex-report --protocol with --sens 0.9 --spec 0.95 --prev 0.1,0.2,0.3,0.4,0.5 \\\n"
@@ -282,11 +293,19 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
                  kProgram};
     std::vector<std::string> memberTexts;
     DeclareOptions(app, options, memberTexts);
-    if (const auto empty = EmptyOptionValue(app, argc, argv)) throw UsageFailure(*empty + ": " + kEmptyValue);
+    if (const auto misread = MisreadOptionValue(app, argc, argv)) throw UsageFailure(*misread);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        return app.exit(e);
+        // --help and --version: their text is output like a report, failures and all.
+        std::ostringstream text;
+        const int status = app.exit(e, text, std::cerr);
+        try {
+            WriteStandardOutput(text.str());
+        } catch (const StandardOutputError& failure) {
+            throw RunError{kExitChecks, failure.what()};
+        }
+        return status;
     } catch (const CLI::ParseError& e) {
         throw UsageFailure(e.what());
     }
@@ -355,7 +374,7 @@ void SaveScenario(const Scenario& scenario, const std::string& path)
 
 // The report or the CSV table, to standard output or to the file replaced
 // when it is complete.
-void WriteOutput(const Scenario& scenario, const Options& o)
+void WriteOutput(const ReportPlan& plan, const Options& o)
 {
     try {
         std::optional<FileSink> file;
@@ -368,10 +387,10 @@ void WriteOutput(const Scenario& scenario, const Options& o)
         engine.progress = [&progress](const ReportProgress& p) { progress.Update(p); };
         ReportTextSink lines(out);
         if (o.format == "csv") {
-            WriteCsvTable(scenario, lines, engine);
+            WriteCsvTable(plan, lines, engine);
         } else {
             Count currentCut = 0;
-            WriteReportFast(scenario, lines, currentCut, engine);
+            WriteReportFast(plan, lines, currentCut, engine);
         }
         out.Finish();
     } catch (const AtomicFileError& e) {
@@ -393,7 +412,7 @@ int pravex::RunReportCommand(int argc, char** argv)
         const auto failures = CheckScenario(scenario);
         for (const CheckFailure& f : failures) std::cerr << f.message << "\n";
         if (!failures.empty()) return kExitChecks;
-        WriteOutput(scenario, options);
+        WriteOutput(ResolvePlan(scenario), options);
     } catch (const RunError& e) {
         std::cerr << kProgram << ": " << e.message << "\n";
         return e.status;

@@ -16,15 +16,6 @@ namespace {
 
 bool IsProportion(double x) { return x >= 0 && x <= 1; }  // false for NaN
 
-// The double times the herd in extended precision, rounded to the nearest
-// whole number with halves to even (the default rounding mode), as the report
-// makes its counts.
-std::int32_t WholeCount(double probability, std::int32_t herd)
-{
-    const long double product = static_cast<long double>(probability) * herd;
-    return static_cast<std::int32_t>(std::nearbyint(product));
-}
-
 // d = max(1, round-half-even(p N)) from p's decimal text; the text must be a
 // decimal (CheckInputs), else p's shortest decimal stands in.
 std::int32_t InfectedOf(const DesignInputs& in)

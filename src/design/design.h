@@ -23,7 +23,11 @@
 //    holds Y ~ Hyp(N, d, n) of them and each sampled animal is tested
 //    independently, so the reactors are X = Bin(Y, Se) + Bin(n - Y, 1 - Sp);
 //    HSe(n, c) = P(X >= c). A free herd's reactors are Bin(n, 1 - Sp), so HSp
-//    is the binomial one.
+//    is the binomial one. HSe is summed over the infected in the sample or,
+//    where that costs less (large herds), over the herd's reactors (the same
+//    law; reactors.h); the choice depends on n alone, so a design has one
+//    value wherever it is shown. The two sums agree to within a unit in the
+//    last place of the double.
 // The hypergeometric model's D and D0 are the double times N in extended
 // precision, rounded to the nearest integer with halves to even, as the
 // report forms them (WholeCount).
@@ -126,7 +130,7 @@ struct DesignProgress {
     std::int64_t total = 0;
 };
 
-// How a caller steers a long search: threads (0: every core), a cancel flag
+// How a caller steers a long search: threads (0: every CPU the process may run on), a cancel flag
 // read between evaluations (a GUI worker sets it when newer input arrives),
 // progress, and the first answer (the smallest design, before the size from
 // which all larger meet) as soon as it is known.
@@ -136,6 +140,10 @@ struct DesignControl {
     std::function<void(const DesignProgress&)> progress;
     std::function<void(const DesignAnswer&)> firstAnswer;
 };
+
+// The threads a search uses when DesignControl::threads is 0: every CPU the
+// process may run on.
+unsigned DefaultThreads();
 
 // The answer; std::nullopt only when cancelled. The inputs must pass
 // CheckInputs.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "reactors.h"
 #include "tails.h"
 
 namespace pravex::design {
@@ -35,6 +36,10 @@ Precise50 Decimal(double x)
 
 struct DesignEvaluator::Precise {
     Precise50 se, q, ap, targetSens, targetSpec;
+};
+
+struct DesignEvaluator::Reactors {
+    ReactorMixture<long double> mixture;
 };
 
 DesignEvaluator::DesignEvaluator(const DesignInputs& in)
@@ -88,11 +93,55 @@ Real SensIn(const DesignInputs& in, const HerdFigures& f, const Real& se, const 
 
 }  // namespace
 
+DesignEvaluator::Law DesignEvaluator::LawOf(Herd herd) const
+{
+    const bool free = herd == Herd::Free;
+    if (in_.model == Model::Hypergeometric) return {true, 0, in_.herd, free ? figures_.freePositives : figures_.positives};
+    return {false, free ? q_ : ap_, 0, 0};
+}
+
+void DesignEvaluator::Row(Herd herd, std::int32_t n, PmfRow<long double>& row) const
+{
+    const Law law = LawOf(herd);
+    if (law.hypergeometric)
+        row.Hypergeometric(law.N, law.D, n);
+    else
+        row.Binomial(n, law.p);
+}
+
 long double DesignEvaluator::Hsp(std::int32_t n, std::int32_t c) const { return SpecIn(in_, figures_, q_, n, c); }
 
 long double DesignEvaluator::Hse(std::int32_t n, std::int32_t c) const
 {
+    if (in_.model == Model::Exact && ByReactors(n)) return ExactHse(n, c);
     return SensIn(in_, figures_, se_, q_, ap_, n, c);
+}
+
+// Which sum of the exact model costs less at this n, from the widths of the
+// rows each builds (some 20 standard deviations): over the infected in the
+// sample, a row of the free for each of them and a row of the infected per
+// number; over the herd's reactors, one row and the span of R. A function of
+// n alone, so every caller gets the same value for the same design.
+bool DesignEvaluator::ByReactors(std::int32_t n) const
+{
+    constexpr long double kWidth = 20;
+    const long double N = in_.herd, d = figures_.infected, m = n, se = se_, q = q_;
+    const long double f = d / N, spread = (N - m) / N;
+    const long double infected = std::min(std::min(m, d) + 1, kWidth * std::sqrt(m * f * (1 - f) * spread) + 1);
+    const long double infectedRow = kWidth * std::sqrt(m * f * se * (1 - se)) + 1;
+    const long double byInfected = infected * (infectedRow + infected) + kWidth * std::sqrt(m * q * (1 - q));
+    const long double g = (d * se + (N - d) * q) / N;
+    const long double span = kWidth * std::sqrt(d * se * (1 - se) + (N - d) * q * (1 - q)) + 1;
+    const long double byReactors = 2 * (kWidth * std::sqrt(m * g * (1 - g) * spread) + span);
+    return byReactors < byInfected;
+}
+
+long double DesignEvaluator::ExactHse(std::int32_t n, std::int32_t c) const
+{
+    std::call_once(reactorsMade_, [this] {
+        reactors_ = std::make_unique<Reactors>(Reactors{{in_.herd, figures_.infected, se_, q_}});
+    });
+    return reactors_->mixture.Upper(n, c);
 }
 
 // Whether the probability is 1 by the support alone: every possible count of
@@ -172,6 +221,46 @@ bool DesignEvaluator::SurelyMeets(std::int32_t n, std::int32_t c) const
         if (y0 < 0) break;
         const long double infected = LowerTailBound(n, y0 - 1, share);
         const long double reactors = LowerTailBound(n, k, (y0 * se_ + (n - y0) * q_) / n);
+        if (infected + reactors <= allowed) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The same bound on an upper tail: P(X >= k) <= exp(-n KL(k / n || p)) for
+// k > n p, as the lower tail of the n - X others.
+long double UpperTailBound(std::int32_t n, std::int32_t k, long double p)
+{
+    return LowerTailBound(n, n - k, 1 - p);
+}
+
+}  // namespace
+
+// P(X >= c) bounded from above. Exact model, with Se >= 1 - Sp so that the
+// reactors grow with the number Y of infected in the sample: for any y1,
+//   P(X >= c) <= P(Y >= y1 + 1) + P(Bin(y1, Se) + Bin(n - y1, q) >= c),
+// y1 tried at some spreads above the mean of Y.
+bool DesignEvaluator::SurelyBelow(std::int32_t n, std::int32_t c, long double level) const
+{
+    const long double allowed = level * (1 - 1e-9L) - 2 * kTieWidth;  // far beyond rounding
+    if (allowed <= 0) return false;
+    switch (in_.model) {
+    case Model::Binomial:
+        return UpperTailBound(n, c, ap_) <= allowed;
+    case Model::Hypergeometric:
+        return UpperTailBound(n, c, static_cast<long double>(figures_.positives) / in_.herd) <= allowed;
+    case Model::Exact:
+        break;
+    }
+    if (se_ < q_) return false;
+    const long double share = static_cast<long double>(figures_.infected) / in_.herd;
+    const long double mean = n * share, spread = std::sqrt(n * share * (1 - share)) + 1;
+    for (int step = 0; step <= 16; ++step) {
+        const auto y1 = static_cast<std::int32_t>(std::ceil(mean + step * spread / 2));
+        if (y1 > n) break;
+        const long double infected = UpperTailBound(n, y1 + 1, share);
+        const long double reactors = UpperTailBound(n, c, (y1 * se_ + (n - y1) * q_) / n);
         if (infected + reactors <= allowed) return true;
     }
     return false;

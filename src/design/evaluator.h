@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "design.h"
+#include "tails.h"
 
 namespace pravex::design {
 
@@ -22,6 +24,19 @@ public:
     DesignEvaluator& operator=(const DesignEvaluator&) = delete;
 
     const HerdFigures& figures() const { return figures_; }
+    const DesignInputs& inputs() const { return in_; }
+
+    // One model's distribution of reactors at n, as Hsp and Hse build it:
+    // the free herd's (every model), and the infected herd's where it is a
+    // single row (binomial and hypergeometric models).
+    enum class Herd { Free, Infected };
+    struct Law {
+        bool hypergeometric = false;
+        long double p = 0;          // binomial: the chance of a reactor
+        std::int32_t N = 0, D = 0;  // hypergeometric: herd and reactors in it
+    };
+    Law LawOf(Herd herd) const;
+    void Row(Herd herd, std::int32_t n, PmfRow<long double>& row) const;
 
     // HSp(n, c) = P(reactors of a free herd < c); HSe(n, c) = P(reactors of
     // an infected herd >= c). Safe to call from several threads at once.
@@ -32,9 +47,16 @@ public:
     // True only when a Chernoff bound proves that HSe(n, c) reaches the
     // target by a clear margin; false says nothing. Far cheaper than Sens.
     bool SurelyMeets(std::int32_t n, std::int32_t c) const;
+    // True only when a Chernoff bound proves HSe(n, c) below the level by a
+    // clear margin (beyond any rounding and the tie width, so that the
+    // evaluated value is below it too and does not reach a target there).
+    bool SurelyBelow(std::int32_t n, std::int32_t c, long double level) const;
 
 private:
     struct Precise;  // the inputs as 50-digit decimals
+    struct Reactors;  // the exact model summed over the herd's reactors
+    bool ByReactors(std::int32_t n) const;
+    long double ExactHse(std::int32_t n, std::int32_t c) const;
     bool CertainlyOne(bool sens, std::int32_t n, std::int32_t c) const;
     bool Reaches(long double value, double target, bool sens, std::int32_t n, std::int32_t c) const;
 
@@ -42,6 +64,8 @@ private:
     HerdFigures figures_;
     long double se_, q_, ap_;  // Se, 1 - Sp and AP as the doubles the report forms
     std::unique_ptr<Precise> precise_;
+    mutable std::once_flag reactorsMade_;
+    mutable std::unique_ptr<Reactors> reactors_;
 };
 
 }  // namespace pravex::design

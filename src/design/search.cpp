@@ -5,37 +5,40 @@
 // 1 .. M fall into runs of equal c(n), one run for each cut-point from c(1) to
 // c(M). Within a run the cut-point is fixed and HSe grows with n in all three
 // models, so the run's first size that meets is found by bisection and every
-// later size of the run meets too. The smallest design lies in the first run
-// whose last size meets; the size from which all larger meet is found from
-// the last run backwards, with each run's first size evaluated on the worker
-// threads (or taken as meeting where a Chernoff bound already proves it). The
-// run ends come from HSp alone: the last n of a run is the largest with
-// HSp(n, c) reaching the target, found by doubling steps and bisection. The
-// table evaluates every n instead.
+// later size of the run meets too. The runs come from one pass over n
+// (runs.h) that carries HSp's tail from size to size at a cost that does not
+// grow with n, and decides each size from it with a bound on its error (the
+// rows only near a tie, so every decision is the rows' own); the pass also
+// estimates HSe at each run's end, with its bound, where the model allows.
+// The smallest design lies in the first run whose last size meets: the
+// estimates (or a Chernoff bound) settle the hopeless runs, and only the
+// undecided are evaluated, in blocks on the worker threads; the best HSe
+// when nothing meets is evaluated only at the runs whose bounds reach the
+// largest lower bound. The size from which all larger meet is found from the
+// last run backwards, with each run's first size evaluated on the worker
+// threads (or taken as meeting where a Chernoff bound already proves it).
+// The table evaluates every n instead. Every value shown, the search's, the
+// table's and the chart's alike, comes from the evaluator at its (n, c), so
+// they are the same bits whatever the path and the threads.
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "cpus.h"
 #include "design.h"
 #include "evaluator.h"
+#include "runs.h"
 
 namespace pravex::design {
 
 namespace {
 
-struct Run {
-    std::int32_t cut, start, end;
-};
-
 bool Cancelled(const DesignControl& control) { return control.cancel && control.cancel->load(); }
 
-unsigned ThreadCount(const DesignControl& control)
-{
-    if (control.threads > 0) return control.threads;
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+unsigned ThreadCount(const DesignControl& control) { return ToolThreads(control.threads); }
 
 // fn(i) for i = 0 .. count - 1 on up to `threads` threads, in blocks taken in
 // order; stops early when cancelled. progress(done) is called under a lock,
@@ -62,70 +65,17 @@ void ParallelFor(std::int64_t count, unsigned threads, const DesignControl& cont
         }
     };
     const unsigned extra = static_cast<unsigned>(std::min<std::int64_t>(threads, (count + kBlock - 1) / kBlock)) - 1;
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < extra; ++t) pool.emplace_back(work);
+    // The threads the system gives, down to none: this one works too.
+    std::vector<std::thread> pool = StartThreads(extra, work);
+    const struct Join {
+        std::vector<std::thread>& pool;
+        ~Join()
+        {
+            for (auto& thread : pool) thread.join();
+        }
+    } join{pool};
     work();
-    for (auto& thread : pool) thread.join();
 }
-
-// The runs of equal c(n), made one at a time.
-class Runs {
-public:
-    Runs(const DesignEvaluator& evaluator, std::int32_t maxSample) : ev_(evaluator), max_(maxSample) {}
-
-    // Appends the next run; false when every size up to M is covered.
-    bool Next()
-    {
-        const std::int32_t start = runs_.empty() ? 1 : runs_.back().end + 1;
-        if (start > max_) return false;
-        // c(1) is 1 or 2 (n + 1 always reaches); after a run of cut-point c,
-        // c(n) = c + 1: the last n failed at c, and c(n) grows by one at most.
-        std::int32_t cut = runs_.empty() ? (ev_.Spec(1, 1).reaches ? 1 : 2) : runs_.back().cut + 1;
-        runs_.push_back({cut, start, LastReaching(start, cut)});
-        return true;
-    }
-    const std::vector<Run>& all() const { return runs_; }
-
-private:
-    // The largest n in [start, M] with HSp(n, cut) reaching the target; it
-    // reaches at start. Neighbouring runs are about as long, so the search
-    // starts from the last run's length: a guess one off costs two
-    // evaluations, and doubling steps from the guess bracket it otherwise.
-    std::int32_t LastReaching(std::int32_t start, std::int32_t cut) const
-    {
-        const auto reaches = [&](std::int32_t n) { return ev_.Spec(n, cut).reaches; };
-        const std::int32_t length = runs_.empty() ? 1 : runs_.back().end - runs_.back().start + 1;
-        const std::int32_t guess = std::min(max_, start + length - 1);
-        std::int32_t good = start, bad = max_ + 1;
-        if (guess > start) (reaches(guess) ? good : bad) = guess;
-        if (bad > max_) {
-            for (std::int32_t step = 1; good + step <= max_; step *= 2) {
-                if (!reaches(good + step)) {
-                    bad = good + step;
-                    break;
-                }
-                good += step;
-            }
-        } else {
-            for (std::int32_t step = 1; bad - step > good; step *= 2) {
-                if (reaches(bad - step)) {
-                    good = bad - step;
-                    break;
-                }
-                bad -= step;
-            }
-        }
-        while (bad - good > 1) {
-            const std::int32_t mid = good + (bad - good) / 2;
-            (reaches(mid) ? good : bad) = mid;
-        }
-        return good;
-    }
-
-    const DesignEvaluator& ev_;
-    std::int32_t max_;
-    std::vector<Run> runs_;
-};
 
 // The first n in [from, run.end] that meets; run.end meets.
 std::int32_t FirstMeeting(const DesignEvaluator& ev, const Run& run, std::int32_t from)
@@ -145,6 +95,8 @@ DesignRow RowOf(const DesignEvaluator& ev, std::int32_t n, std::int32_t cut, con
 
 }  // namespace
 
+unsigned DefaultThreads() { return ThreadCount({}); }
+
 namespace {
 
 void Report(const DesignControl& control, std::int64_t done, std::int64_t total)
@@ -152,47 +104,153 @@ void Report(const DesignControl& control, std::int64_t done, std::int64_t total)
     if (control.progress) control.progress({done, total});
 }
 
-// Phase one: the runs in order until the first whose last size meets; the
-// smallest design is the first meeting size of that run. Records the best HSe
-// at the target specificity on the way. Returns the run's index, or -1 when
-// nothing up to M meets; false in `ok` when cancelled.
-std::ptrdiff_t FindSmallest(const DesignEvaluator& ev, Runs& runs, const DesignControl& control,
-                            DesignAnswer& answer, bool& ok)
+// Progress runs over stretches of M each: for the answer three (the pass
+// over n, the smallest design, the size from which all larger meet); for
+// the table the pass takes an eighth of a stretch (a row is far dearer than
+// a step of the pass) and the rows one.
+constexpr std::int64_t kAnswerStretches = 3;
+constexpr std::int64_t kPassShare = 8;
+
+// The runs of equal c(n) up to M in one pass over n, the first stretch of
+// the progress (`share` of it counted), and the exact model's estimates at
+// their ends on the worker threads where asked; std::nullopt when cancelled.
+std::optional<Sweep> AllRuns(const DesignEvaluator& ev, std::int32_t maxSample,
+                            const DesignControl& control, std::int64_t total, std::int64_t share = 1,
+                            bool estimate = true)
 {
-    const std::int64_t total = 2LL * answer.maxSample;
-    long double best = -1;
-    ok = true;
-    for (std::size_t i = 0; runs.Next(); ++i) {
-        if (Cancelled(control)) return ok = false, -1;
-        const Run run = runs.all()[i];
-        const Reach last = ev.Sens(run.end, run.cut);
-        if (last.value > best) {
-            best = last.value;
-            answer.best = RowOf(ev, run.end, run.cut, last);
-        }
-        if (last.reaches) {
-            const std::int32_t n = FirstMeeting(ev, run, run.start);
-            answer.found = true;
-            answer.design = RowOf(ev, n, run.cut, ev.Sens(n, run.cut));
-            return static_cast<std::ptrdiff_t>(i);
-        }
-        Report(control, run.end, total);
-    }
-    return -1;
+    std::optional<Sweep> sweep = SweepRuns(
+        ev, maxSample, [&] { return Cancelled(control); }, [&](std::int32_t n) { Report(control, n / share, total); });
+    if (!sweep || !estimate || sweep->freeTails.empty()) return sweep;
+    const ExactEstimate exact(ev);
+    ParallelFor(
+        static_cast<std::int64_t>(sweep->runs.size()), ThreadCount(control), control,
+        [&](std::int64_t i) {
+            const auto k = static_cast<std::size_t>(i);
+            sweep->estimates[k] = exact.At(sweep->freeTails[k], sweep->backs[k]);
+        },
+        [](std::int64_t) {});
+    if (Cancelled(control)) return std::nullopt;
+    return sweep;
 }
 
-// Phase two: every size from m to M meets. The remaining runs are made, the
-// first size of each later run is evaluated on the worker threads, and the
-// runs are read from the last backwards until one does not meet at its start.
-bool FindAllLargerFrom(const DesignEvaluator& ev, Runs& runs, std::size_t designRun, const DesignControl& control,
-                       DesignAnswer& answer)
+// What phase one knows of a run's end: HSe evaluated, or estimated, or
+// bounded by Chernoff.
+struct EndState {
+    std::optional<Reach> exact;
+    long double upper = 1, lower = 0;  // bounds on the evaluated HSe
+};
+
+// Phase one, part one: the first run whose last size meets. A run whose
+// estimate lies clearly on one side of the target (beyond its bound and the
+// tie width) is decided by it; a run without an estimate that a Chernoff
+// bound puts clearly below the target fails; the others are evaluated, in
+// blocks on the worker threads (growing from kFirstBlock to kLastBlock runs
+// whatever the threads). Returns the index, or the number of runs when none
+// meets; std::nullopt when cancelled.
+std::optional<std::size_t> FirstMeetingRun(const DesignEvaluator& ev, const Sweep& sweep, std::vector<EndState>& ends,
+                                           const DesignControl& control, std::int32_t maxSample)
 {
-    const std::int64_t total = 2LL * answer.maxSample;
-    while (runs.Next()) {
-        if (Cancelled(control)) return false;
-        Report(control, runs.all().back().end, total);
+    constexpr std::size_t kFirstBlock = 16, kLastBlock = 4096;
+    const std::vector<Run>& runs = sweep.runs;
+    const long double target = ev.inputs().targetSens;
+    for (std::size_t first = 0, block = kFirstBlock; first < runs.size();
+         first += block, block = std::min(2 * block, kLastBlock)) {
+        const std::size_t count = std::min(block, runs.size() - first);
+        std::vector<char> decided(count, 0);  // 1 fails, 2 meets
+        std::vector<std::size_t> open;
+        for (std::size_t j = 0; j < count; ++j) {
+            const RunEstimate& e = sweep.estimates[first + j];
+            EndState& end = ends[first + j];
+            const Run& run = runs[first + j];
+            if (e.Known()) {
+                end.upper = e.hse + e.error;
+                end.lower = e.hse - e.error;
+                const long double margin = e.error + kTieWidth;
+                if (target < 1 && std::fabs(e.hse - target) > margin) {
+                    decided[j] = e.hse > target ? 2 : 1;
+                    if (decided[j] == 1) continue;
+                }
+            } else if (ev.SurelyBelow(run.end, run.cut, target)) {
+                decided[j] = 1;
+                continue;
+            }
+            open.push_back(j);  // evaluated: undecided, or meets and so needed
+        }
+        ParallelFor(
+            static_cast<std::int64_t>(open.size()), ThreadCount(control), control,
+            [&](std::int64_t i) {
+                const std::size_t j = first + open[static_cast<std::size_t>(i)];
+                ends[j].exact = ev.Sens(runs[j].end, runs[j].cut);
+            },
+            [](std::int64_t) {});
+        if (Cancelled(control)) return std::nullopt;
+        for (std::size_t j = 0; j < count; ++j)
+            if (decided[j] != 1 && ends[first + j].exact->reaches) return first + j;
+        Report(control, maxSample + runs[first + count - 1].end, kAnswerStretches * maxSample);
     }
-    const std::vector<Run>& all = runs.all();
+    return runs.size();
+}
+
+// Phase one, part two: the best HSe over the runs up to `last` (the
+// smallest n where several are equal). Only a run whose upper bound reaches
+// the largest lower bound among them can be it; those are evaluated on the
+// worker threads. false when cancelled.
+bool BestUpTo(const DesignEvaluator& ev, const Sweep& sweep, std::vector<EndState>& ends, std::size_t last,
+              const DesignControl& control, DesignAnswer& answer)
+{
+    long double floor = -1;
+    for (std::size_t i = 0; i <= last; ++i)
+        floor = std::max(floor, ends[i].exact ? ends[i].exact->value : ends[i].lower);
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i <= last; ++i) {
+        const EndState& end = ends[i];
+        if (end.exact || end.upper < floor) continue;
+        const Run& run = sweep.runs[i];
+        if (!sweep.estimates[i].Known() && floor > 0 && ev.SurelyBelow(run.end, run.cut, floor)) continue;
+        open.push_back(i);
+    }
+    ParallelFor(
+        static_cast<std::int64_t>(open.size()), ThreadCount(control), control,
+        [&](std::int64_t k) {
+            const std::size_t i = open[static_cast<std::size_t>(k)];
+            ends[i].exact = ev.Sens(sweep.runs[i].end, sweep.runs[i].cut);
+        },
+        [](std::int64_t) {});
+    if (Cancelled(control)) return false;
+    long double best = -1;
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (!ends[i].exact || ends[i].exact->value <= best) continue;
+        best = ends[i].exact->value;
+        answer.best = RowOf(ev, sweep.runs[i].end, sweep.runs[i].cut, *ends[i].exact);
+    }
+    return true;
+}
+
+// Phase one: the runs in order until the first whose last size meets; the
+// smallest design is the first meeting size of that run, and the best HSe at
+// the target specificity is recorded up to it. Returns the run's index, or
+// -1 when nothing up to M meets; false in `ok` when cancelled.
+std::ptrdiff_t FindSmallest(const DesignEvaluator& ev, const Sweep& sweep, const DesignControl& control,
+                            DesignAnswer& answer, bool& ok)
+{
+    std::vector<EndState> ends(sweep.runs.size());
+    const std::optional<std::size_t> meeting = FirstMeetingRun(ev, sweep, ends, control, answer.maxSample);
+    ok = meeting && BestUpTo(ev, sweep, ends, std::min(*meeting, sweep.runs.size() - 1), control, answer);
+    if (!ok || *meeting == sweep.runs.size()) return -1;
+    const Run& run = sweep.runs[*meeting];
+    const std::int32_t n = FirstMeeting(ev, run, run.start);
+    answer.found = true;
+    answer.design = RowOf(ev, n, run.cut, ev.Sens(n, run.cut));
+    return static_cast<std::ptrdiff_t>(*meeting);
+}
+
+// Phase two: every size from m to M meets. The first size of each later run
+// is evaluated on the worker threads, and the runs are read from the last
+// backwards until one does not meet at its start.
+bool FindAllLargerFrom(const DesignEvaluator& ev, const std::vector<Run>& all, std::size_t designRun,
+                       const DesignControl& control, DesignAnswer& answer)
+{
+    const std::int64_t total = kAnswerStretches * answer.maxSample;
     const std::size_t later = all.size() - designRun - 1;
     std::vector<char> startMeets(later, 0);
     const Reach lastMeets = ev.Sens(all.back().end, all.back().cut);
@@ -204,7 +262,7 @@ bool FindAllLargerFrom(const DesignEvaluator& ev, Runs& runs, std::size_t design
             startMeets[static_cast<std::size_t>(i)] = meets ? 1 : 0;
         },
         [&](std::int64_t done) {
-            Report(control, answer.maxSample + done * answer.maxSample / std::max<std::int64_t>(1, later), total);
+            Report(control, 2 * answer.maxSample + done * answer.maxSample / std::max<std::int64_t>(1, later), total);
         });
     if (Cancelled(control)) return false;
     answer.complete = true;
@@ -230,28 +288,34 @@ std::optional<DesignAnswer> FindDesign(const DesignInputs& in, const DesignContr
     DesignAnswer answer;
     answer.maxSample = EffectiveMaxSample(in);
     answer.figures = ev.figures();
-    Runs runs(ev, answer.maxSample);
+    const std::optional<Sweep> sweep = AllRuns(ev, answer.maxSample, control, kAnswerStretches * answer.maxSample);
+    if (!sweep) return std::nullopt;
+    const std::vector<Run>* runs = &sweep->runs;
     bool ok = true;
-    const std::ptrdiff_t designRun = FindSmallest(ev, runs, control, answer, ok);
+    const std::ptrdiff_t designRun = FindSmallest(ev, *sweep, control, answer, ok);
     if (!ok) return std::nullopt;
     if (designRun < 0) {
         answer.complete = true;
         return answer;
     }
     if (control.firstAnswer) control.firstAnswer(answer);
-    if (!FindAllLargerFrom(ev, runs, static_cast<std::size_t>(designRun), control, answer)) return std::nullopt;
+    if (!FindAllLargerFrom(ev, *runs, static_cast<std::size_t>(designRun), control, answer)) return std::nullopt;
     return answer;
 }
 
 namespace {
 
+std::int64_t TableTotal(std::int32_t maxSample) { return maxSample + maxSample / kPassShare; }
+
 // The rows of the given sizes (n and c(n) filled in), evaluated on the
-// worker threads; false when cancelled.
-bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, const DesignControl& control)
+// worker threads, the rest of the progress; false when cancelled.
+bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, std::int32_t maxSample,
+                  const DesignControl& control)
 {
-    const auto total = static_cast<std::int64_t>(rows.size());
+    const auto count = static_cast<std::int64_t>(rows.size());
+    const std::int64_t total = TableTotal(maxSample), passed = maxSample / kPassShare;
     ParallelFor(
-        total, ThreadCount(control), control,
+        count, ThreadCount(control), control,
         [&](std::int64_t i) {
             DesignRow& row = rows[static_cast<std::size_t>(i)];
             const Reach sens = ev.Sens(row.sampleSize, row.cutPoint);
@@ -259,16 +323,8 @@ bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, const
             row.hspec = static_cast<double>(ev.Hsp(row.sampleSize, row.cutPoint));
             row.meets = sens.reaches;
         },
-        [&](std::int64_t done) { Report(control, done, total); });
+        [&](std::int64_t done) { Report(control, passed + done * maxSample / count, total); });
     return !Cancelled(control);
-}
-
-// Every run of equal c(n) up to M; false when cancelled.
-bool AllRuns(Runs& runs, const DesignControl& control)
-{
-    while (runs.Next())
-        if (Cancelled(control)) return false;
-    return true;
 }
 
 }  // namespace
@@ -276,26 +332,28 @@ bool AllRuns(Runs& runs, const DesignControl& control)
 std::optional<std::vector<DesignRow>> DesignTable(const DesignInputs& in, const DesignControl& control)
 {
     const DesignEvaluator ev(in);
-    Runs runs(ev, EffectiveMaxSample(in));
-    if (!AllRuns(runs, control)) return std::nullopt;
+    const std::optional<Sweep> sweep =
+        AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare, false);
+    if (!sweep) return std::nullopt;
     std::vector<DesignRow> rows;
-    for (const Run& run : runs.all())
+    for (const Run& run : sweep->runs)
         for (std::int32_t n = run.start; n <= run.end; ++n) rows.push_back({n, run.cut, 0, 0, false});
-    if (!EvaluateRows(ev, rows, control)) return std::nullopt;
+    if (!EvaluateRows(ev, rows, EffectiveMaxSample(in), control)) return std::nullopt;
     return rows;
 }
 
 std::optional<std::vector<DesignRow>> DesignRunEnds(const DesignInputs& in, const DesignControl& control)
 {
     const DesignEvaluator ev(in);
-    Runs runs(ev, EffectiveMaxSample(in));
-    if (!AllRuns(runs, control)) return std::nullopt;
+    const std::optional<Sweep> sweep =
+        AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare, false);
+    if (!sweep) return std::nullopt;
     std::vector<DesignRow> rows;
-    for (const Run& run : runs.all()) {
+    for (const Run& run : sweep->runs) {
         rows.push_back({run.start, run.cut, 0, 0, false});
         if (run.end > run.start) rows.push_back({run.end, run.cut, 0, 0, false});
     }
-    if (!EvaluateRows(ev, rows, control)) return std::nullopt;
+    if (!EvaluateRows(ev, rows, EffectiveMaxSample(in), control)) return std::nullopt;
     return rows;
 }
 

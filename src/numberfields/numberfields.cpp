@@ -41,9 +41,12 @@ std::string FormatInteger(std::int32_t v, int width)
 
 std::string FormatFixed(long double v, int width, int decimals)
 {
+    // A NaN carries a sign bit too (80 bytes of 0xFF read as doubles are
+    // negative NaNs): it is "nan" whatever that bit says.
+    if (std::isnan(v)) return PadLeft("nan", width);
     const bool negative = std::signbit(v);
     const long double magnitude = std::fabs(v);
-    if (!std::isfinite(magnitude)) return PadLeft(negative ? "-inf" : (std::isnan(v) ? "nan" : "inf"), width);
+    if (std::isinf(magnitude)) return PadLeft(negative ? "-inf" : "inf", width);
 
     // The exact binary value rounded to nearest at its 18th significant
     // digit: "d.ddddddddddddddddde+XX".

@@ -1,5 +1,7 @@
 #include "probability.h"
 
+#include <cmath>
+
 namespace pravex {
 
 void SmallerComplement(Count a, Count& b)
@@ -32,6 +34,12 @@ Wide HypergeometricTermWide(Count N, Count n, Count D, Count x)
 double HypergeometricTerm(Count N, Count n, Count D, Count x)
 {
     return HypergeometricTermWide(N, n, D, x).ToDouble();
+}
+
+std::int32_t WholeCount(double probability, std::int32_t herd)
+{
+    const long double product = static_cast<long double>(probability) * herd;
+    return static_cast<std::int32_t>(std::nearbyint(product));
 }
 
 double ClampedProbability(Wide sum)

@@ -40,6 +40,13 @@ double HypergeometricCumulative(Count N, Count n, Count D, Count count);
 // a double. The report's columns and the design finder share these bits.
 double ApparentPrevalence(double se, double sp, double x);
 
+// probability * herd with the product in extended precision, rounded to the
+// nearest whole number with halves to even (the default rounding mode): the
+// report's count of test positives (and of infected animals in its head).
+// Exact for |probability| <= 1 and herds below 2^31. The design finder's
+// infected count has its own rule (InfectedCount, from the typed decimal).
+std::int32_t WholeCount(double probability, std::int32_t herd);
+
 // x^m by m stored multiplications from 1 (none when m < 1): never by squaring,
 // so every caller that shares a prefix of the sequence gets the same bits.
 Wide IntPower(double x, Count m);

@@ -5,26 +5,13 @@
 namespace pravex {
 
 namespace {
-constexpr char kCutPointName[] = "cut_point";
-constexpr char kSampleSizeName[] = "sample_size";
-constexpr char kHspecName[] = "HSPEC";
-constexpr char kHsensPrefix[] = "HSENS_";
+constexpr char kHeadFixed[] = "cut_point,sample_size";
 }  // namespace
 
-std::vector<std::string> CsvColumnNames(const Scenario& scenario)
+std::string CsvHeadRow(const ReportPlan& plan)
 {
-    std::vector<std::string> names{kCutPointName, kSampleSizeName, kHspecName};
-    for (int i = 1; i <= kPrevalenceCount; ++i) names.push_back(kHsensPrefix + FormatEntryReal(scenario.Prev(i)));
-    return names;
-}
-
-std::string CsvHeadRow(const Scenario& scenario)
-{
-    std::string head;
-    for (const std::string& name : CsvColumnNames(scenario)) {
-        if (!head.empty()) head += kCsvSeparator;
-        head += name;
-    }
+    std::string head = kHeadFixed;
+    for (const PlanColumn& column : plan.Columns()) head += kCsvSeparator + column.label;
     return head;
 }
 
@@ -35,10 +22,10 @@ std::string CsvRow(Count cut, const AccurateRow& row)
     return line;
 }
 
-void WriteCsvTable(const Scenario& scenario, LineSink& rows, const FastReportOptions& options)
+void WriteCsvTable(const ReportPlan& plan, LineSink& rows, const FastReportOptions& options)
 {
-    rows.Append(CsvHeadRow(scenario));
-    ForEachAccurateRow(scenario, [&rows](Count cut, const AccurateRow& row) { rows.Append(CsvRow(cut, row)); }, options);
+    rows.Append(CsvHeadRow(plan));
+    ForEachAccurateRow(plan, [&rows](Count cut, const AccurateRow& row) { rows.Append(CsvRow(cut, row)); }, options);
 }
 
 }  // namespace pravex

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "certified.h"
 #include "fastreport.h"
@@ -14,19 +13,15 @@ namespace pravex {
 
 inline constexpr char kCsvSeparator = ',';
 
-// The table's column names, which every table of ours that shows these
-// columns uses (Copy table, the chart's curves): "cut_point", "sample_size",
-// "HSPEC", then "HSENS_" and each prevalence as its entry field shows it.
-inline constexpr std::size_t kCsvValueColumn = 2;  // the first of HSPEC and HSENS
-std::vector<std::string> CsvColumnNames(const Scenario& scenario);
-// "cut_point,sample_size,HSPEC,HSENS_<prevalence>" for the five prevalences.
-std::string CsvHeadRow(const Scenario& scenario);
+// "cut_point,sample_size", then the columns' labels: "HSPEC,HSENS_<prevalence>"
+// for the five prevalences.
+std::string CsvHeadRow(const ReportPlan& plan);
 // The row's cut-point, sample size, HSPEC and the five HSENS values
 // (FormatAccurate).
 std::string CsvRow(Count cut, const AccurateRow& row);
 
 // The head row, then every row (ForEachAccurateRow), each appended as one
 // line.
-void WriteCsvTable(const Scenario& scenario, LineSink& rows, const FastReportOptions& options = {});
+void WriteCsvTable(const ReportPlan& plan, LineSink& rows, const FastReportOptions& options = {});
 
 }  // namespace pravex

@@ -4,87 +4,82 @@ namespace pravex {
 
 namespace {
 
-// The table of the scenario's protocol, every cell summed afresh.
-void WriteReferenceTable(const Scenario& scenario, LineSink& lines, Count cut)
+// The table of the plan's protocol, every cell summed afresh.
+void WriteReferenceTable(const ReportPlan& plan, LineSink& lines, Count cut)
 {
-    if (IsWithReplacement(scenario))
-        WriteBinomialTable(scenario, lines, cut);
+    if (plan.WithReplacement())
+        WriteBinomialTable(plan, lines, cut);
     else
-        WriteHypergeometricTable(scenario, lines, cut);
+        WriteHypergeometricTable(plan, lines, cut);
 }
 
 struct ReferenceWriter : PlainSectionWriter {
-    const Scenario& scenario;
-    void Section(LineSink& lines, Count cut) const { WriteCutPointSection(scenario, lines, cut); }
+    const ReportPlan& plan;
+    void Section(LineSink& lines, Count cut) const { WriteCutPointSection(plan, lines, cut); }
 };
 
 }  // namespace
 
-void BuildReport(const Scenario& scenario, ReportLines& lines, Count& CurrentCut)
+void BuildReport(const ReportPlan& plan, ReportLines& lines, Count& CurrentCut)
 {
     lines.Clear();
-    WriteReport(scenario, lines, CurrentCut);
+    WriteReport(plan, lines, CurrentCut);
 }
 
-void ForEachTableRow(const Scenario& scenario, const std::function<void(Count cut, const TableRow& row)>& visit)
+void ForEachTableRow(const ReportPlan& plan, const std::function<void(Count cut, const TableRow& row)>& visit)
 {
-    const auto sizes = SampleSizes(scenario);
-    const bool binomial = IsWithReplacement(scenario);
-    const auto ap = ApparentPrevalences(scenario);
-    const HerdCounts counts = HypergeometricCounts(scenario);
-    const Count herd = static_cast<Count>(scenario.PopSize());
-    ForEachCutPoint(CutPoints(scenario), [&](Count cut) {
+    const bool binomial = plan.WithReplacement();
+    ForEachCutPoint(plan.Cuts(), [&](Count cut) {
         const Count count = static_cast<Count>(cut - 1);
-        for (Count n : sizes) visit(cut, binomial ? BinomialRow(n, count, ap) : HypergeometricRow(herd, n, counts, count));
+        for (Count n : plan.Sizes()) visit(cut, binomial ? BinomialRow(plan, n, count) : HypergeometricRow(plan, n, count));
     });
 }
 
-void WriteReport(const Scenario& scenario, LineSink& lines, Count& CurrentCut)
+void WriteReport(const ReportPlan& plan, LineSink& lines, Count& CurrentCut)
 {
-    ReferenceWriter writer{{}, scenario};
-    WriteSections(scenario, lines, CurrentCut, writer);
+    ReferenceWriter writer{{}, plan};
+    WriteSections(plan, lines, CurrentCut, writer);
 }
 
-void WriteCutPointSection(const Scenario& scenario, LineSink& lines, Count cut)
+void WriteCutPointSection(const ReportPlan& plan, LineSink& lines, Count cut)
 {
-    WriteSection(scenario, lines, cut, [&] { WriteReferenceTable(scenario, lines, cut); });
+    WriteSection(plan, lines, cut, [&] { WriteReferenceTable(plan, lines, cut); });
 }
 
-TableRow BinomialRow(Count n, Count count, const std::array<double, kPrevalenceCount + 1>& ap)
+TableRow BinomialRow(const ReportPlan& plan, Count n, Count count)
 {
     TableRow row;
     row.n = n;
-    row.hspec = BinomialCumulative(n, count, ap[0]);
-    for (std::size_t i = 0; i < kPrevalenceCount; ++i) row.hsens[i] = 1.0L - BinomialCumulative(n, count, ap[i + 1]);
-    return row;
-}
-
-void WriteBinomialTable(const Scenario& scenario, LineSink& lines, Count CurrentCut)
-{
-    const auto ap = ApparentPrevalences(scenario);
-    const Count count = static_cast<Count>(CurrentCut - 1);
-    WriteTable(lines, BinomialHead(scenario, ap), [&] {
-        for (Count n : SampleSizes(scenario)) lines.Append(FormatTableRow(BinomialRow(n, count, ap)));
-    });
-}
-
-TableRow HypergeometricRow(Count herd, Count n, const HerdCounts& counts, Count count)
-{
-    TableRow row;
-    row.n = n;
-    row.hspec = HypergeometricCumulative(herd, n, counts.positive[0], count);
+    row.hspec = BinomialCumulative(n, count, plan.Column(0).apparent);
     for (std::size_t i = 0; i < kPrevalenceCount; ++i)
-        row.hsens[i] = 1.0L - HypergeometricCumulative(herd, n, counts.positive[i + 1], count);
+        row.hsens[i] = 1.0L - BinomialCumulative(n, count, plan.Column(i + 1).apparent);
     return row;
 }
 
-void WriteHypergeometricTable(const Scenario& scenario, LineSink& lines, Count CurrentCut)
+void WriteBinomialTable(const ReportPlan& plan, LineSink& lines, Count CurrentCut)
 {
-    const HerdCounts counts = HypergeometricCounts(scenario);
-    const Count herd = static_cast<Count>(scenario.PopSize());
     const Count count = static_cast<Count>(CurrentCut - 1);
-    WriteTable(lines, HypergeometricHead(counts), [&] {
-        for (Count n : SampleSizes(scenario)) lines.Append(FormatTableRow(HypergeometricRow(herd, n, counts, count)));
+    WriteTable(lines, BinomialHead(plan.Columns()), [&] {
+        for (Count n : plan.Sizes()) lines.Append(FormatTableRow(BinomialRow(plan, n, count)));
+    });
+}
+
+TableRow HypergeometricRow(const ReportPlan& plan, Count n, Count count)
+{
+    TableRow row;
+    row.n = n;
+    const Count herd = plan.Herd();
+    row.hspec = HypergeometricCumulative(herd, n, plan.Column(0).positives, count);
+    for (std::size_t i = 0; i < kPrevalenceCount; ++i)
+        row.hsens[i] = 1.0L - HypergeometricCumulative(herd, n, plan.Column(i + 1).positives, count);
+    return row;
+}
+
+void WriteHypergeometricTable(const ReportPlan& plan, LineSink& lines, Count CurrentCut)
+{
+    const Count count = static_cast<Count>(CurrentCut - 1);
+    WriteTable(lines, HypergeometricHead(plan.Columns()), [&] {
+        for (Count n : plan.Sizes()) lines.Append(FormatTableRow(HypergeometricRow(plan, n, count)));
     });
 }
 

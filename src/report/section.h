@@ -1,7 +1,8 @@
 // What both report engines share: the report's fixed lines, a section's
-// opening lines and table heads, the rows' sample sizes, the herd counts, the
-// row's text and the range of cut-points. The reference (report.h) and the
-// fast engine (fast/fastreport.h) write their sections from these.
+// opening lines, the row's text and the report's line layout, all written
+// from the resolved plan (plan.h: sample sizes, cut-points, columns, head).
+// The reference (report.h) and the fast engine (fast/fastreport.h) write
+// their sections from these.
 #pragma once
 
 #include <array>
@@ -9,33 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "plan.h"
 #include "probability.h"
 #include "reportlines.h"
-#include "scenario.h"
 
 namespace pravex {
 
 inline constexpr char kTitleLine[] = "Pravex version 3";
 inline constexpr char kSeparatorLine[] =
     "------------------------------------------------------------------------";  // 72
-inline constexpr char kRuleLine[] =
-    "_____________________________________________________________________";  // 69
-inline constexpr char kHeadSampleLine[] = "Sample   HSPEC     HSENS:";
 // How a section's assumptions line begins; the cut-point follows.
 inline constexpr char kAssumptionsLead[] = "Assumptions: Cut-point = ";
-inline constexpr std::size_t kHeadLines = 5;  // rule, the two heading lines, the bracketed line, rule
-
-bool IsWithReplacement(const Scenario& scenario);  // item index exactly 0
-
-// The cut-points of the sections: StartCut to StopCut read as 16-bit counts,
-// none when the start is above the stop.
-struct CutRange {
-    Count start = 0;
-    Count stop = 0;
-    bool Empty() const { return start > stop; }
-    int Sections() const { return Empty() ? 0 : stop - start + 1; }
-};
-CutRange CutPoints(const Scenario& scenario);
 
 // visit(cut) for every cut-point of the range, in order.
 template <class Visit>
@@ -49,12 +34,7 @@ void ForEachCutPoint(const CutRange& cuts, Visit&& visit)
 }
 
 // The section's opening lines, up to the table.
-void WriteSectionOpening(const Scenario& scenario, LineSink& lines, Count cut);
-
-// The rows' sample sizes: StartSam (low 16 bits), then n + StepSam (low 16
-// bits) while n <= StopSam; none when StepSam is below 1, which would never
-// end the loop.
-std::vector<Count> SampleSizes(const Scenario& scenario);
+void WriteSectionOpening(const ReportPlan& plan, LineSink& lines, Count cut);
 
 // One row's probabilities: HSPEC as returned, each HSENS the extended
 // difference 1 - P, never stored as a double.
@@ -64,25 +44,6 @@ struct TableRow {
     std::array<long double, kPrevalenceCount> hsens{};
 };
 std::string FormatTableRow(const TableRow& row);
-
-using TableHead = std::array<std::string, kHeadLines>;
-
-// AP0 = ApparentPrevalence(0), then AP1..AP5 for the five prevalences.
-std::array<double, kPrevalenceCount + 1> ApparentPrevalences(const Scenario& scenario);
-TableHead BinomialHead(const Scenario& scenario, const std::array<double, kPrevalenceCount + 1>& ap);
-
-// probability * herd size, the product in extended precision, rounded to the
-// nearest whole number with halves to even, kept in 16 bits.
-Count WholeCount(double probability, std::int32_t herdSize);
-struct HerdCounts {
-    std::array<Count, kPrevalenceCount> infected{};      // prevalence i * herd
-    std::array<Count, kPrevalenceCount + 1> positive{};  // apparent prevalence i * herd, 0 = uninfected
-};
-HerdCounts HypergeometricCounts(const Scenario& scenario);
-TableHead HypergeometricHead(const HerdCounts& counts);
-
-// The head of the scenario's protocol.
-TableHead ProtocolHead(const Scenario& scenario);
 
 // ---------------------------------------------------------------------------
 // The report's line layout, the one place it is written down. The reference,
@@ -104,9 +65,9 @@ void WriteTable(LineSink& lines, const TableHead& head, Rows&& rows)
 // The section without its closing separator: the opening lines, then the
 // table that table() appends.
 template <class Table>
-void WriteSection(const Scenario& scenario, LineSink& lines, Count cut, Table&& table)
+void WriteSection(const ReportPlan& plan, LineSink& lines, Count cut, Table&& table)
 {
-    WriteSectionOpening(scenario, lines, cut);
+    WriteSectionOpening(plan, lines, cut);
     table();
 }
 
@@ -119,11 +80,11 @@ void WriteSection(const Scenario& scenario, LineSink& lines, Count cut, Table&& 
 // CurrentCut holds the cut-point of the section being written, and the last
 // one afterwards.
 template <class Writer>
-void WriteSections(const Scenario& scenario, LineSink& lines, Count& CurrentCut, Writer& writer)
+void WriteSections(const ReportPlan& plan, LineSink& lines, Count& CurrentCut, Writer& writer)
 {
     lines.Append(kTitleLine);
     lines.Append(kSeparatorLine);
-    ForEachCutPoint(CutPoints(scenario), [&](Count cut) {
+    ForEachCutPoint(plan.Cuts(), [&](Count cut) {
         writer.BeginSection(cut);
         CurrentCut = cut;
         writer.Section(lines, cut);
@@ -138,12 +99,12 @@ struct PlainSectionWriter {
     void EndSection(Count) {}
 };
 
-// The report's size, known from the scenario before anything is computed:
+// The report's size, known from the plan before anything is computed:
 // lines, and bytes with CR LF after every line.
 struct ReportSize {
     std::uint64_t lines = 0;
     std::uint64_t bytes = 0;
 };
-ReportSize PredictReportSize(const Scenario& scenario);
+ReportSize PredictReportSize(const ReportPlan& plan);
 
 }  // namespace pravex

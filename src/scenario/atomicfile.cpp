@@ -27,13 +27,37 @@ constexpr char kNoReader[] = "nobody reads the FIFO";
 constexpr char kDiskFull[] = "Disk full";
 constexpr int kNameAttempts = 100;
 
-// ".NAME.XXXXXX.tmp" beside the target.
+constexpr char kTemporaryEnd[] = ".tmp";
+constexpr std::size_t kTemporaryExtra = 12;  // ".", ".XXXXXX" and ".tmp" around NAME
+constexpr long kUsualNameMax = 255;           // where the folder does not say
+
+// The longest name the folder holds, in bytes.
+std::size_t NameMax(const std::string& folder)
+{
+    const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return static_cast<std::size_t>(max > 0 ? max : kUsualNameMax);
+}
+
+// NAME cut so that ".NAME.XXXXXX.tmp" fits in the folder, at a character's
+// start so that a UTF-8 name stays readable; the random part keeps it unique.
+std::string TemporaryStem(const std::string& name, std::size_t nameMax)
+{
+    if (name.size() + kTemporaryExtra <= nameMax) return name;
+    std::size_t keep = nameMax > kTemporaryExtra ? nameMax - kTemporaryExtra : 0;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return name.substr(0, keep);
+}
+
+// ".NAME.XXXXXX.tmp" beside the target, NAME shortened where the whole would
+// be too long for the folder (a target name of 244 to 255 bytes).
 std::string FreshTemporaryName(const std::string& target)
 {
     static thread_local std::mt19937 pick(std::random_device{}());
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%06x", static_cast<unsigned>(pick() & 0xFFFFFF));
-    return FolderOf(target) + "/." + target.substr(target.find_last_of('/') + 1) + "." + suffix + ".tmp";
+    const std::string folder = FolderOf(target);
+    const std::string stem = TemporaryStem(target.substr(target.find_last_of('/') + 1), NameMax(folder));
+    return folder + "/." + stem + "." + suffix + kTemporaryEnd;
 }
 
 bool IsAccessError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
@@ -103,6 +127,7 @@ AtomicFile::AtomicFile(std::string path, SaveOptions options) : path_(std::move(
     }
     if (target.error == ELOOP) throw AtomicFileError(Refusal::LinkLoop, target.kind, path_);
     if (target.error != 0) throw AtomicFileError(AtomicFileError::Stage::Create, target.error, path_);
+    replacing_ = target.kind != FileKind::Missing;
     switch (target.kind) {
     case FileKind::Missing: break;
     case FileKind::Regular:
@@ -198,6 +223,8 @@ void AtomicFile::Discard()
 void AtomicFile::Fail(AtomicFileError::Stage stage, int error)
 {
     Discard();
+    // Where no file was there, nothing was to be replaced: the file was not made.
+    if (stage == AtomicFileError::Stage::Commit && !replacing_) stage = AtomicFileError::Stage::Create;
     throw AtomicFileError(stage, error, path_);
 }
 
@@ -215,6 +242,11 @@ void AtomicFile::Write(std::string_view bytes)
         if (n <= 0) Fail(AtomicFileError::Stage::Write, n < 0 ? errno : ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+std::string AtomicFile::ContentPath() const
+{
+    return mode_ == Mode::Named ? temp_ : "/proc/self/fd/" + std::to_string(fd_);
 }
 
 // Gives the complete unnamed file a fresh temporary name, the one thing a

@@ -1,12 +1,13 @@
 // Saving a file safely, by what the name stands for (stat() through links):
 // - a regular file, or no file yet: the new content goes to a temporary file
 //   in the target's folder that has no name until it is complete (O_TMPFILE;
-//   a named ".NAME.XXXXXX.tmp" where the file system lacks it), is flushed to
-//   disk, given a fresh temporary name and renamed over the target at once.
+//   a named ".NAME.XXXXXX.tmp" where the file system lacks it, NAME cut short
+//   where the whole would not fit in a name), is flushed to disk, given a
+//   fresh temporary name and renamed over the target at once.
 //   A symbolic link is followed: the file it names is replaced (created when
 //   the link dangles) and the link stays. A failure at any step leaves the
-//   previous file as it was and removes the temporary file; so do SIGINT,
-//   SIGTERM and SIGHUP (see tempnames.h).
+//   previous file as it was and removes the temporary file; so does every
+//   signal whose default action ends the process, but SIGKILL (see tempnames.h).
 // - a character device or a FIFO: written in place, as any Unix tool writes
 //   to it.
 // - this process's descriptor, named through /proc/self/fd or /dev/fd (as
@@ -70,6 +71,10 @@ public:
     void Write(std::string_view bytes);
     void Commit();  // flush, keep the target's permissions, rename over it
     const std::string& path() const { return path_; }
+    // A name that opens what the bytes go to, for a writer that takes only
+    // a name (the printer's PDF engine): the named temporary file, else
+    // /proc/self/fd/N of the open file.
+    std::string ContentPath() const;
 
 private:
     enum class Mode { Unnamed, Named, Direct };
@@ -88,13 +93,15 @@ private:
     int slot_ = -1;       // the temporary name's place in the signal handler's list
     Mode mode_ = Mode::Named;
     bool quietPipe_ = false;  // a vanished reader is EPIPE, not SIGPIPE
+    bool replacing_ = false;  // a file was there to replace
 };
 
 // The whole content in one go.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, SaveOptions options = {});
 
 // How both front ends word a failure to save a file under the name the user
-// gave: "Cannot create file NAME" (with ": reason" for a refused target),
+// gave: "Cannot create file NAME" (with ": reason" for a refused target;
+// also a failure to put the complete file in place where none was before),
 // "Cannot write file NAME: reason" or "Cannot replace file NAME: reason", the
 // reason being AtomicFileError::Reason() (the system's text in the C
 // library's locale where no word of our own fits).

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,18 +161,43 @@ void RefuseUnlessRegular(mode_t mode)
     if (kind != FileKind::Regular) throw InOutError(kFileAccessDenied, std::string("it is ") + KindName(kind) + kNotRegular);
 }
 
+// The kernel's own file systems, where a "regular" file is made up as it is
+// read and reading can take something away (/proc/kmsg hands its bytes to
+// one reader only): "/proc" or "/sys", or nothing for a stored file.
+const char* KernelFileSystem(const struct statfs& where)
+{
+    switch (where.f_type) {
+    case PROC_SUPER_MAGIC: return "/proc";
+    case SYSFS_MAGIC: return "/sys";
+    default: return nullptr;
+    }
+}
+
+void RefuseKernelFile(const struct statfs& where)
+{
+    if (const char* system = KernelFileSystem(where))
+        throw InOutError(kFileAccessDenied, std::string("it is a kernel file on ") + system + kNotRegular);
+}
+
 // Opened for reading only, and without waiting: a FIFO or a device found
-// between the look and the open is refused as well.
+// between the look and the open is refused as well, and so is a kernel file,
+// before a byte of it is read.
 int OpenRegularForReading(const std::string& path)
 {
     struct stat info{};
     if (::stat(path.c_str(), &info) != 0) throw SystemError(errno, false);
     RefuseUnlessRegular(info.st_mode);
+    struct statfs where{};
+    if (::statfs(path.c_str(), &where) == 0) RefuseKernelFile(where);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) throw SystemError(errno, false);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    try {
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) RefuseUnlessRegular(info.st_mode);
+        if (::fstatfs(fd, &where) != 0) throw SystemError(errno, false);
+        RefuseKernelFile(where);
+    } catch (...) {
         ::close(fd);
-        RefuseUnlessRegular(info.st_mode);
+        throw;
     }
     return fd;
 }

@@ -59,7 +59,8 @@ inline constexpr int kInvalidNumericInput = 106;
 std::string InOutMessage(int code);
 
 // The first 80 bytes of the file; a shorter file is code 100. Only a regular
-// file is read, and opening it never waits (a FIFO is refused, not waited on).
+// file is read, and opening it never waits (a FIFO is refused, not waited on);
+// a file of the kernel's /proc or /sys is refused before it is read.
 ScenarioRecord LoadScenarioFile(const std::string& path);
 // Writes the 80 bytes as AtomicFile saves; a failed or short write is code
 // 101 and leaves any previous file as it was; a refused target is code 5

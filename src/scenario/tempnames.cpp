@@ -26,11 +26,26 @@ constexpr std::size_t kSlots = 8;
 std::array<Slot, kSlots> slots;
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots' states");
 
-constexpr std::array<int, 3> kCleanedSignals{SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process, but SIGKILL, which
+// cannot be caught; the real-time signals are added at run time.
+constexpr std::array kCleanedSignals{SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
+                                     SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM,
+                                     SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
+                                     SIGSYS};
+
+sigset_t CleanedSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kCleanedSignals) sigaddset(&set, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+    return set;
+}
 
 // Async-signal-safe: atomic loads, unlink and raise only. SA_RESETHAND has
 // restored the default action, so the raised signal ends the process as it
-// would have without the handler.
+// would have without the handler (a fault's signal comes again when the
+// faulting instruction runs again).
 extern "C" void RemoveTemporariesAndEnd(int signal)
 {
     const int saved = errno;
@@ -42,15 +57,16 @@ extern "C" void RemoveTemporariesAndEnd(int signal)
 
 void InstallHandlers()
 {
-    for (int signal : kCleanedSignals) {
+    const sigset_t cleaned = CleanedSignals();
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        if (sigismember(&cleaned, signal) != 1) continue;
         struct sigaction old{};
         if (::sigaction(signal, nullptr, &old) != 0) continue;
         // An ignored signal stays ignored; a program's own handler stays its own.
         if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
         struct sigaction action{};
         action.sa_handler = RemoveTemporariesAndEnd;
-        sigemptyset(&action.sa_mask);
-        for (int other : kCleanedSignals) sigaddset(&action.sa_mask, other);
+        action.sa_mask = cleaned;
         action.sa_flags = SA_RESETHAND;
         ::sigaction(signal, &action, nullptr);
     }

@@ -1,8 +1,10 @@
 // The names of the temporary files that saves have made and not yet renamed.
-// SIGINT, SIGTERM and SIGHUP remove them before the signal ends the process
-// (the handler is installed where the signal's action is the default one), so
-// a save cut short by a signal leaves its folder as it was. SIGKILL cannot be
-// caught: a file made under a name is left behind then.
+// Every signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, the faults, the real-time signals, ...)
+// removes them before it ends the process (the handler is installed where the
+// signal's action is the default one), so a save cut short by a signal leaves
+// its folder as it was. SIGKILL cannot be caught: a file made under a name is
+// left behind then.
 #pragma once
 
 #include <string>

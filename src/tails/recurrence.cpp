@@ -123,21 +123,18 @@ TailRecurrence TailRecurrence::Binomial(int n, double p, const CountedReal& star
 {
     TailRecurrence t;
     t.binomial_ = true;
-    t.n_ = n;
     t.t_ = 1.0L;  // p = 0 or p = 1: one term, exactly 1
-    if (!(p > 0)) {
-        t.first_ = t.last_ = 0;
-    } else if (!(p < 1)) {
-        t.first_ = t.last_ = n;
-    } else {
-        const long double q = 1.0L - p;
-        const bool qExact = 1.0L - q == static_cast<long double>(p);
-        t.r_ = p / q;
+    t.binomialLaw_ = BinomialLaw<long double>(n, p);
+    const BinomialLaw<long double>& law = t.binomialLaw_;
+    const TermRange support = Support(law);
+    t.first_ = support.first;
+    t.last_ = support.last;
+    if (p > 0 && p < 1) {
+        const bool qExact = 1.0L - law.q == law.p;
+        t.r_ = Odds(law);
         // rho_k = ((n - k) r) / (k + 1): two roundings, the product with the
         // term one, r itself one, and q's rounding (if any) once more.
         t.unitsPerStep_ = qExact ? 4 : 5;
-        t.first_ = 0;
-        t.last_ = n;
         t.t_ = start.value.m;
         t.e_ = start.value.e;
         t.termUnits_ = start.units;
@@ -151,14 +148,13 @@ TailRecurrence TailRecurrence::Hypergeometric(int N, int n, int D, const Counted
 {
     TailRecurrence t;
     t.binomial_ = false;
-    t.N_ = N;
-    t.n_ = n;
-    t.D_ = D;
+    t.hypergeometricLaw_ = HypergeometricLaw{N, D, n};
     // rho_x = ((D - x)(n - x)) / ((x + 1)(N - D - n + x + 1)): exact
     // integers, one rounding for the quotient and one for the product.
     t.unitsPerStep_ = 2;
-    t.first_ = std::max(0, n - (N - D));
-    t.last_ = std::min(D, n);
+    const TermRange support = Support(t.hypergeometricLaw_);
+    t.first_ = support.first;
+    t.last_ = support.last;
     t.t_ = start.value.m;
     t.e_ = start.value.e;
     t.frameScale_ = PowerOfTwo(t.e_);

@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+#include "laws.h"
+
 static_assert(std::numeric_limits<long double>::digits == 64, "the tails count roundings of the x87 64-bit significand");
 
 namespace pravex {
@@ -120,21 +122,19 @@ private:
     static constexpr long double kFrameLow = 0x1p-8000L;
 
     TailRecurrence() = default;
-    // T_(k+1) / T_k, rounded: the binomial ((n - k) r) / (k + 1), the
-    // hypergeometric ((D - k)(n - k)) / ((k + 1)(N - D - n + k + 1)) of exact
-    // integers.
+    // T_(k+1) / T_k, rounded: the law's UpRatio, the binomial one from the
+    // odds r_ (laws.h).
     long double Ratio(int k) const
     {
-        if (binomial_) return static_cast<long double>(n_ - k) * r_ / static_cast<long double>(k + 1);
-        const std::int64_t up = static_cast<std::int64_t>(D_ - k) * (n_ - k);
-        const std::int64_t down = static_cast<std::int64_t>(k + 1) * (N_ - D_ - n_ + k + 1);
-        return static_cast<long double>(up) / static_cast<long double>(down);
+        if (binomial_) return UpRatio(binomialLaw_, r_, k);
+        return Quotient<long double>(UpRatio(hypergeometricLaw_, k));
     }
     void Reframe();
     bool BuildLookAhead(int cut);
 
     bool binomial_ = true;
-    int n_ = 0, N_ = 0, D_ = 0;
+    BinomialLaw<long double> binomialLaw_;
+    HypergeometricLaw hypergeometricLaw_;
     long double r_ = 0;        // binomial: p / (1 - p), one rounding (two with q's)
     int unitsPerStep_ = 0;     // roundings added to a term by one step
     int first_ = 0, last_ = -1;  // the terms that can differ from 0

@@ -32,6 +32,8 @@
 #include <limits>
 #include <vector>
 
+#include "laws.h"
+
 namespace pravex {
 
 // The mass a row may leave out on each side, relative to its sum: 2^-7 of
@@ -45,15 +47,18 @@ Real TailCutoff()
 template <class Real>
 class PmfRow {
 public:
-    // Bin(n, p): P(X = k) = C(n, k) p^k (1 - p)^(n - k), 0 <= p <= 1.
-    // r(k) = (n - k) p / ((k + 1)(1 - p)).
+    // Bin(n, p), 0 <= p <= 1: the law's support, mode and ratios as
+    // BinomialLaw gives them (laws.h).
     void Binomial(std::int32_t n, const Real& p);
 
-    // Hyp(N, D, n): n drawn without replacement from N holding D marked,
-    // P(X = k) = C(D, k) C(N - D, n - k) / C(N, n).
-    // r(k) = (D - k)(n - k) / ((k + 1)(N - D - n + k + 1)); the integer
-    // products are exact in long double (below 2^64).
+    // Hyp(N, D, n) as HypergeometricLaw gives it (laws.h); the ratios'
+    // integer products are exact in long double (below 2^64).
     void Hypergeometric(std::int32_t N, std::int32_t D, std::int32_t n);
+
+    // The mass each side may leave out, relative to the row's sum (default
+    // TailCutoff): a smaller one widens the window, so that a far tail is
+    // kept relative to itself rather than to 1.
+    void SetCutoff(const Real& cutoff) { cutoff_ = cutoff; }
 
     std::int32_t lo() const { return lo_; }  // window
     std::int32_t hi() const { return hi_; }
@@ -70,6 +75,7 @@ private:
 
     std::int32_t supportLo_ = 0, supportHi_ = 0;
     std::int32_t lo_ = 0, hi_ = 0;
+    Real cutoff_ = TailCutoff<Real>();
     std::vector<Real> terms_, lower_, upper_, scratch_;
 };
 
@@ -91,12 +97,20 @@ template <class Real>
 class ExactMixture {
 public:
     Real Upper(std::int32_t N, std::int32_t d, std::int32_t n, const Real& se, const Real& q, std::int32_t c);
+    // kCutoff above, for every row (default TailCutoff).
+    void SetCutoff(const Real& cutoff)
+    {
+        cutoff_ = cutoff;
+        infected_.SetCutoff(cutoff);
+        start_.SetCutoff(cutoff);
+    }
 
 private:
     void InfectedRows(const Real& se);
     Real InnerSum(std::size_t row, std::int32_t c, std::int32_t base) const;
 
     PmfRow<Real> infected_, start_;
+    Real cutoff_ = TailCutoff<Real>();
     // Bin(y, Se) for y = infected_.lo() .. hi(): row i holds its terms from
     // j = rowLo_[i] at rowTerms_[rowStart_[i]] up to rowStart_[i + 1].
     std::vector<Real> rowTerms_, draw_;
@@ -111,7 +125,7 @@ template <class Real>
 template <class Up, class Down>
 void PmfRow<Real>::Build(std::int32_t mode, Up up, Down down)
 {
-    const Real cutoff = TailCutoff<Real>();
+    const Real cutoff = cutoff_;
     // Downwards from the mode into scratch_ (mode - 1, mode - 2, ...). The
     // ratio towards the next term is formed once and serves both the step
     // and the test whether the rest can be left out.
@@ -155,48 +169,39 @@ void PmfRow<Real>::Build(std::int32_t mode, Up up, Down down)
 template <class Real>
 void PmfRow<Real>::Binomial(std::int32_t n, const Real& p)
 {
-    supportLo_ = p >= 1 ? n : 0;
-    supportHi_ = p <= 0 ? 0 : n;
+    const BinomialLaw<Real> law(n, p);
+    const TermRange support = Support(law);
+    supportLo_ = support.first;
+    supportHi_ = support.last;
     if (supportLo_ == supportHi_) {
         lo_ = hi_ = supportLo_;
         terms_.assign(1, Real(1));
         lower_ = upper_ = terms_;
         return;
     }
-    const Real odds = p / (1 - p);
-    const Real inverse = (1 - p) / p;
-    const Real top = Real(n + 1) * p;
-    std::int32_t mode = static_cast<std::int32_t>(top);  // floor((n + 1) p)
-    mode = std::clamp(mode, std::int32_t{0}, n);
+    const Real odds = Odds(law);
+    const Real inverse = InverseOdds(law);
     Build(
-        mode, [&](std::int32_t k) { return Real(n - k) * odds / Real(k + 1); },
-        [&](std::int32_t k) { return Real(k) * inverse / Real(n - k + 1); });
+        Mode(law), [&](std::int32_t k) { return UpRatio(law, odds, k); },
+        [&](std::int32_t k) { return DownRatio(law, inverse, k); });
 }
 
 template <class Real>
 void PmfRow<Real>::Hypergeometric(std::int32_t N, std::int32_t D, std::int32_t n)
 {
-    supportLo_ = std::max(0, n - (N - D));
-    supportHi_ = std::min(n, D);
+    const HypergeometricLaw law{N, D, n};
+    const TermRange support = Support(law);
+    supportLo_ = support.first;
+    supportHi_ = support.last;
     if (supportLo_ == supportHi_) {
         lo_ = hi_ = supportLo_;
         terms_.assign(1, Real(1));
         lower_ = upper_ = terms_;
         return;
     }
-    // floor((n + 1)(D + 1) / (N + 2)) in 64-bit integers.
-    const auto m64 = (static_cast<std::int64_t>(n) + 1) * (D + 1) / (static_cast<std::int64_t>(N) + 2);
-    const std::int32_t mode = std::clamp(static_cast<std::int32_t>(m64), supportLo_, supportHi_);
-    const std::int64_t rest = static_cast<std::int64_t>(N) - D - n;  // N - D - n
     Build(
-        mode,
-        [&](std::int32_t k) {
-            return Real(static_cast<std::int64_t>(D - k) * (n - k)) / Real((k + 1) * (rest + k + 1));
-        },
-        [&](std::int32_t k) {
-            return Real(static_cast<std::int64_t>(k) * (rest + k)) /
-                   Real(static_cast<std::int64_t>(D - k + 1) * (n - k + 1));
-        });
+        Mode(law), [&](std::int32_t k) { return Quotient<Real>(UpRatio(law, k)); },
+        [&](std::int32_t k) { return Quotient<Real>(DownRatio(law, k)); });
 }
 
 template <class Real>
@@ -222,7 +227,7 @@ Real PmfRow<Real>::Upper(std::int32_t k) const
 template <class Real>
 void ExactMixture<Real>::InfectedRows(const Real& se)
 {
-    const Real cutoff = TailCutoff<Real>();
+    const Real cutoff = cutoff_;
     start_.Binomial(infected_.lo(), se);
     draw_.clear();
     for (std::int32_t j = start_.lo(); j <= start_.hi(); ++j) draw_.push_back(start_.Term(j));

@@ -1,24 +1,15 @@
 #include "chartvalues.h"
 
-#include <algorithm>
-
-#include "csvtable.h"
-
 namespace pravex {
 
-ReportValues CollectReportValues(const Scenario& scenario, const FastReportOptions& options)
+ReportValues CollectReportValues(const ReportPlan& plan, const FastReportOptions& options)
 {
     ReportValues values;
-    const std::vector<std::string> names = CsvColumnNames(scenario);
-    std::copy(names.begin() + kCsvValueColumn, names.end(), values.labels.begin());
+    for (std::size_t j = 0; j < kTableColumns; ++j) values.labels[j] = plan.Column(j).label;
 
-    const auto start = static_cast<Count>(scenario.StartCut());
-    const auto stop = static_cast<Count>(scenario.StopCut());
-    if (start <= stop)
-        values.cells.reserve(static_cast<std::size_t>(stop - start + 1) * SampleSizes(scenario).size() *
-                             ReportValues::kColumns);
+    values.cells.reserve(static_cast<std::size_t>(plan.Cuts().Sections()) * plan.Sizes().size() * ReportValues::kColumns);
     ForEachAccurateRow(
-        scenario,
+        plan,
         [&values](Count cut, const AccurateRow& row) {
             if (values.cuts.empty() || values.cuts.back() != cut) values.cuts.push_back(cut);
             if (values.cuts.size() == 1) values.sizes.push_back(row.n);

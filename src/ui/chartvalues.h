@@ -32,9 +32,9 @@ struct ReportValues {
     }
 };
 
-// The values of the scenario's whole report; throws ReportCancelled when the
+// The values of the plan's whole report; throws ReportCancelled when the
 // options' cancel flag is set. The output view holds at most some two million
 // rows, so a report that reached it needs at most about 100 MB here.
-ReportValues CollectReportValues(const Scenario& scenario, const FastReportOptions& options = {});
+ReportValues CollectReportValues(const ReportPlan& plan, const FastReportOptions& options = {});
 
 }  // namespace pravex

@@ -17,6 +17,8 @@
 #include <exception>
 
 #include "chartview.h"
+#include "cpus.h"
+#include "jobpool.h"
 #include "savechart.h"
 #include "windowsize.h"
 
@@ -113,7 +115,6 @@ ChartWindow::ChartWindow(QWidget* owner, const Scenario& scenario)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromLatin1(kCaption));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     Views = new QTabWidget(this);
     Views->addTab(MakeTab(CutPointBox, BySampleSize, kCutPointCaption), QString::fromLatin1(kBySampleSizeTab));
@@ -128,7 +129,7 @@ ChartWindow::ChartWindow(QWidget* owner, const Scenario& scenario)
     buttons->addWidget(SaveChart);
     buttons->addWidget(Close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Views, 1);
+    layout->addWidget(ScrollingContent(Views), 1);
     layout->addLayout(buttons);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -214,11 +215,12 @@ void ChartWindow::StartComputing()
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, &ChartWindow::ValuesArrived);
     connect(watcher, &QFutureWatcher<void>::finished, watcher, &QObject::deleteLater);
-    watcher->setFuture(QtConcurrent::run([job = job_, scenario = scenario_] {
+    watcher->setFuture(QtConcurrent::run(&JobPool(), [job = job_, scenario = scenario_] {
         FastReportOptions options;
+        options.threads = WindowJobThreads();  // the window keeps a CPU of its own
         options.cancel = &job->cancel;
         try {
-            job->values = CollectReportValues(scenario, options);
+            job->values = CollectReportValues(ResolvePlan(scenario), options);
         } catch (...) {
             job->failure = std::current_exception();
         }
@@ -285,7 +287,10 @@ void ChartWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void ChartWindow::RestoreSize() { RestoreWindowSize(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight)); }
+void ChartWindow::RestoreSize()
+{
+    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
+}
 
 void ChartWindow::StoreSize() const { StoreWindowSize(*this, kSizeKey); }
 

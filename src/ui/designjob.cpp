@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "apperror.h"
+#include "cpus.h"
+#include "jobpool.h"
 
 namespace pravex {
 
@@ -25,15 +27,26 @@ void WithRow(std::vector<design::DesignRow>& rows, const design::DesignRow& row)
 
 // The worker: the answer (its first part as soon as known), then the rows of
 // the chart, which need every sample size up to the chart's last one only.
-void Compute(QPromise<DesignResult>& promise, std::shared_ptr<std::atomic<bool>> cancel, DesignInputs in)
+// The answer is the first half of the progress, the chart the second.
+void Compute(QPromise<DesignResult>& promise, std::shared_ptr<std::atomic<bool>> cancel, DesignInputs in,
+             DesignJobHold hold)
 {
+    promise.setProgressRange(0, kDesignProgressRange);
+    const auto report = [&promise](int thousandths) { promise.setProgressValue(thousandths); };
+    if (hold) hold(*cancel, report);
     design::DesignControl control;
     control.cancel = cancel.get();
+    control.threads = WindowJobThreads();  // the window keeps a CPU of its own
+    int half = 0;  // 0 while the answer is sought, then kDesignProgressRange / 2
+    control.progress = [&](const design::DesignProgress& p) {
+        if (p.total > 0) report(half + static_cast<int>(p.done * (kDesignProgressRange / 2) / p.total));
+    };
     try {
         control.firstAnswer = [&promise](const DesignAnswer& first) { promise.addResult(DesignResult{first, {}, false, {}}); };
         const std::optional<DesignAnswer> answer = design::FindDesign(in, control);
         if (!answer) return;
         control.firstAnswer = nullptr;
+        half = kDesignProgressRange / 2;
         DesignInputs chart = in;
         chart.maxSample = ChartLastSize(*answer);
         std::optional<std::vector<design::DesignRow>> rows = chart.maxSample <= kChartEverySize
@@ -70,7 +83,8 @@ void DesignJob::Start(const DesignInputs& inputs)
     watcher_ = new QFutureWatcher<DesignResult>(this);
     connect(watcher_, &QFutureWatcher<DesignResult>::resultReadyAt, this, &DesignJob::ResultReady);
     connect(watcher_, &QFutureWatcher<DesignResult>::finished, this, &DesignJob::RunEnded);
-    watcher_->setFuture(QtConcurrent::run(Compute, cancel_, inputs));
+    connect(watcher_, &QFutureWatcher<DesignResult>::progressValueChanged, this, &DesignJob::Progress);
+    watcher_->setFuture(QtConcurrent::run(&JobPool(), Compute, cancel_, inputs, hold_));
 }
 
 void DesignJob::Cancel()

@@ -1,7 +1,9 @@
 // The Design window's computation on a worker: the newest inputs win. Each
 // Start cancels the run before it (the finder stops at its next evaluation)
 // and nothing a superseded run finds is reported, so the window never shows
-// an answer to inputs it no longer holds.
+// an answer to inputs it no longer holds. The run is on a thread of Qt's
+// pool, never the window's, and its search uses one thread fewer than the
+// CPUs the process may run on (at least one), so the window stays free.
 #pragma once
 
 #include <QFutureWatcher>
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +39,15 @@ struct DesignResult {
     QString failure;  // the cause, when the finder could not answer
 };
 
+
+// Progress in thousandths of the run's work.
+inline constexpr int kDesignProgressRange = 1000;
+
+// A test's hold on a run: called on the worker before the search, which
+// starts when it returns (at the latest once the run is cancelled); it may
+// report progress in thousandths meanwhile.
+using DesignJobHold = std::function<void(const std::atomic<bool>& cancel, const std::function<void(int)>& progress)>;
+
 class DesignJob : public QObject {
     Q_OBJECT
 public:
@@ -47,16 +59,21 @@ public:
     // Cancels the run, if any: nothing more is reported.
     void Cancel();
     bool Running() const { return watcher_ != nullptr; }
+    // Every later run is held so (none when empty).
+    void SetHold(DesignJobHold hold) { hold_ = std::move(hold); }
 
 signals:
     void FirstAnswer(const pravex::DesignResult& result);
     void Finished(const pravex::DesignResult& result);
+    // The run's progress, 0 to kDesignProgressRange.
+    void Progress(int thousandths);
 
 private:
     void ResultReady(int index);
     void RunEnded();
 
     std::shared_ptr<std::atomic<bool>> cancel_;
+    DesignJobHold hold_;
     QFutureWatcher<DesignResult>* watcher_ = nullptr;
 };
 

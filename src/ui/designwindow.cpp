@@ -6,8 +6,10 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,7 +33,10 @@ using design::Model;
 constexpr char kCaption[] = "Pravex Design";
 constexpr char kSizeKey[] = "DesignWindow/Size";
 constexpr int kMinimumWidth = 560;
-constexpr int kMinimumHeight = 480;
+// Room for the fields, a short chart and the buttons; a chart lower than
+// its least height scrolls instead, as its axes' labels would not fit.
+constexpr int kMinimumHeight = 360;
+constexpr int kChartMinimumHeight = 260;
 constexpr int kFieldWidth = 96;
 constexpr char kModelCaption[] = "&Model";
 constexpr char kMaxSampleDefault[] = "default %1";
@@ -40,6 +45,8 @@ constexpr char kUseInReportText[] = "Use in &report";
 constexpr char kCloseText[] = "Close";
 constexpr char kComputing[] = "Computing...";
 constexpr char kCheckingLarger[] = "Checking the larger sample sizes...";
+constexpr char kCancelled[] = "Cancelled";
+constexpr char kCancelText[] = "Cancel";
 constexpr char kFailed[] = "The design could not be computed: %1";
 constexpr char kEntryError[] = "%1: %2";
 // An empty entry is never read as 0: it names its field and what it takes,
@@ -131,14 +138,17 @@ std::string Shortest(double x) { return QString::number(x).toStdString(); }
 
 }  // namespace
 
-DesignWindow::DesignWindow(TPXIn* input) : QWidget(input, Qt::Window), input_(input), job_(new DesignJob(this))
+DesignWindow::DesignWindow(TPXIn* input)
+    : QWidget(input, Qt::Window), input_(input), job_(new DesignJob(this)), progressDelay_(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("DesignWindow"));
     setWindowTitle(QString::fromLatin1(kCaption));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(BuildFields());
+    // The fields, the answer and the chart scroll above the buttons.
+    auto* content = new QWidget;
+    auto* upper = new QVBoxLayout(content);
+    upper->setContentsMargins(0, 0, 0, 0);
+    upper->addLayout(BuildFields());
     Answer = new QLabel(this);
     Answer->setWordWrap(true);
     Answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -146,14 +156,18 @@ DesignWindow::DesignWindow(TPXIn* input) : QWidget(input, Qt::Window), input_(in
     Status->setWordWrap(true);
     Chart = new ChartView(this);
     Chart->setFocusPolicy(Qt::NoFocus);
+    Chart->setMinimumHeight(kChartMinimumHeight);
     Chart->SetToolTipText([this](const ChartData&, const ChartPointValues& values) { return ToolTipText(values.x); });
-    layout->addWidget(Answer);
-    layout->addWidget(Status);
-    layout->addWidget(Chart, 1);
+    upper->addWidget(Answer);
+    upper->addLayout(BuildProgress());
+    upper->addWidget(Chart, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ScrollingContent(content), 1);
     BuildButtons(layout);
     connect(job_, &DesignJob::FirstAnswer, this, &DesignWindow::FirstAnswerArrived);
     connect(job_, &DesignJob::Finished, this, &DesignWindow::AnswerArrived);
-    RestoreWindowSize(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight));
+    connect(job_, &DesignJob::Progress, Progress, &QProgressBar::setValue);
+    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
     StartFromInput();
 }
 
@@ -192,6 +206,53 @@ QGridLayout* DesignWindow::BuildFields()
     grid->setColumnStretch(kRightColumn + 2, 1);
     connect(ModelBox, &QComboBox::currentIndexChanged, this, &DesignWindow::InputsChanged);
     return grid;
+}
+
+// The status, and beside it the search's progress and Cancel, hidden until a
+// search has run kProgressDelayMs.
+QHBoxLayout* DesignWindow::BuildProgress()
+{
+    Progress = new QProgressBar(this);
+    Progress->setRange(0, kDesignProgressRange);
+    Progress->setTextVisible(false);
+    CancelSearch = new QPushButton(QString::fromLatin1(kCancelText), this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(Status, 1);
+    row->addWidget(Progress);
+    row->addWidget(CancelSearch);
+    Progress->hide();
+    CancelSearch->hide();
+    progressDelay_->setSingleShot(true);
+    progressDelay_->setInterval(kProgressDelayMs);
+    connect(progressDelay_, &QTimer::timeout, this, &DesignWindow::ShowProgress);
+    connect(CancelSearch, &QPushButton::clicked, this, &DesignWindow::CancelSearchClick);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &DesignWindow::CancelSearchClick);
+    return row;
+}
+
+void DesignWindow::ShowProgress()
+{
+    if (!job_->Running()) return;
+    Progress->show();
+    CancelSearch->show();
+}
+
+void DesignWindow::HideProgress()
+{
+    progressDelay_->stop();
+    Progress->hide();
+    CancelSearch->hide();
+    Progress->setValue(0);
+}
+
+void DesignWindow::CancelSearchClick()
+{
+    if (!job_->Running()) return;
+    job_->Cancel();
+    HideProgress();
+    Status->setText(Latin1(kCancelled));
+    UpdateButtons();
 }
 
 void DesignWindow::BuildButtons(QVBoxLayout* layout)
@@ -288,6 +349,7 @@ void DesignWindow::InputsChanged()
     if (filling_) return;
     // Whatever was on show answered other inputs.
     job_->Cancel();
+    HideProgress();
     shown_.reset();
     Answer->clear();
     ReportNote->clear();
@@ -297,6 +359,7 @@ void DesignWindow::InputsChanged()
         inputs_ = *in;
         Status->setText(Latin1(kComputing));
         job_->Start(*in);
+        progressDelay_->start();
     }
     UpdateButtons();
 }
@@ -311,6 +374,7 @@ void DesignWindow::FirstAnswerArrived(const DesignResult& result)
 
 void DesignWindow::AnswerArrived(const DesignResult& result)
 {
+    HideProgress();
     if (!result.failure.isNull()) {
         shown_.reset();
         Answer->clear();

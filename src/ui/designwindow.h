@@ -19,9 +19,12 @@
 
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QVBoxLayout;
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QTimer;
 class NumericField;
 class TPXIn;
 
@@ -47,6 +50,11 @@ public:
     QComboBox* ModelBox;  // in the order of design::Model
     QLabel* Answer;       // the paragraph of pravex-design
     QLabel* Status;       // computing, or the entry that is wrong and why
+    // Shown once a search has run kProgressDelayMs: how far it is, and
+    // Cancel (or Escape), after which the window says "Cancelled" and the
+    // next edit starts a new search.
+    QProgressBar* Progress;
+    QPushButton* CancelSearch;
     ChartView* Chart;
     QLabel* ReportNote;   // what Use in report did
     QPushButton* SaveChart;
@@ -60,6 +68,10 @@ public:
     // The answer is complete and the chart drawn.
     bool IsComplete() const { return shown_ && shown_->complete; }
 
+    // The search's job, for tests that hold it.
+    DesignJob* Job() const { return job_; }
+
+    static constexpr int kProgressDelayMs = 500;
     static constexpr int kDefaultWidth = 860;
     static constexpr int kDefaultHeight = 680;
 
@@ -67,6 +79,7 @@ signals:
     void Completed();
 
 public slots:
+    void CancelSearchClick();
     void SaveChartClick();
     void UseInReportClick();
 
@@ -85,11 +98,15 @@ private:
     void FirstAnswerArrived(const DesignResult& result);
     void AnswerArrived(const DesignResult& result);
     void DrawChart();
+    QHBoxLayout* BuildProgress();
+    void ShowProgress();
+    void HideProgress();
     QString ToolTipText(double n) const;
     void UpdateButtons();
 
     TPXIn* input_;
     DesignJob* job_;
+    QTimer* progressDelay_;
     std::array<NumericField*, 7> fields_{};  // in the order of design::InputField
     design::DesignInputs inputs_;
     std::optional<DesignResult> shown_;

@@ -1,8 +1,10 @@
 #include "numericfield.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPalette>
 #include <QProxyStyle>
@@ -69,6 +71,7 @@ NumericField::NumericField(const pravex::FieldSpec& spec, const char* title, QWi
     setStyle(caretStyle_.get());
     UpdateCaretWidth();
     connect(this, &QLineEdit::textChanged, this, [this] {
+        told_ = false;
         if (inError_ && Status() == pravex::EntryStatus::Valid) SetErrorColours(false);
     });
 }
@@ -110,14 +113,52 @@ void NumericField::keyPressEvent(QKeyEvent* event)
     insert(typed);
 }
 
+namespace {
+
+// Where the focus goes while a menu is open or a popup is up: the menu bar
+// (which takes the focus on this platform while its menus are used) or a
+// popup window.
+bool InMenu(const QWidget* widget)
+{
+    return qobject_cast<const QMenuBar*>(widget) || widget->window()->windowType() == Qt::Popup;
+}
+
+}  // namespace
+
 void NumericField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // Another window or a popup taking the focus is not leaving the field.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
     if (Status() == pravex::EntryStatus::Valid) return;
+    switch (event->reason()) {
+    // Another window taking the focus is not leaving the field: the focus
+    // comes back to it with the window.
+    case Qt::ActiveWindowFocusReason: return;
+    // Nor is opening a menu or a popup: the field is left only when the
+    // focus moves on from there to another control.
+    case Qt::MenuBarFocusReason:
+    case Qt::PopupFocusReason:
+        if (!awayInMenu_)
+            awayInMenu_ = connect(qApp, &QApplication::focusChanged, this,
+                                  [this](QWidget*, QWidget* now) { FollowFocus(now); });
+        return;
+    default: Left();
+    }
+}
+
+void NumericField::FollowFocus(QWidget* now)
+{
+    // Still in the menus, or in no widget or another window for a moment.
+    if (!now || (now != this && (InMenu(now) || now->window() != window()))) return;
+    disconnect(awayInMenu_);
+    awayInMenu_ = {};
+    if (now != this && Status() != pravex::EntryStatus::Valid) Left();
+}
+
+// The user has moved from the field with a bad entry to another control.
+void NumericField::Left()
+{
     SetErrorColours(true);
-    if (reportPending_) return;
+    if (reportPending_ || told_) return;
     reportPending_ = true;
     // Reported once the focus has settled on its new widget: a modal box in
     // the middle of a focus change would take the focus itself.
@@ -140,6 +181,12 @@ void NumericField::ShowEntryError()
 {
     SetErrorColours(true);
     ReportEntryError();
+}
+
+void NumericField::MarkErrorTold()
+{
+    SetErrorColours(true);
+    told_ = true;
 }
 
 void NumericField::SetErrorColours(bool on)

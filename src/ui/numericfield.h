@@ -68,6 +68,10 @@ public:
     void MarkError(bool on = true) { SetErrorColours(on); }
     // The error colours and the box that names the field and what it takes.
     void ShowEntryError();
+    // The error colours, the error told already by a message that named the
+    // field (a load's): leaving the field unedited shows no box; an edit
+    // ends that.
+    void MarkErrorTold();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -76,6 +80,8 @@ protected:
 
 private:
     void SetErrorColours(bool on);
+    void Left();
+    void FollowFocus(QWidget* now);
     void ReportEntryError();
     void UpdateCaretWidth();
 
@@ -83,5 +89,9 @@ private:
     const char* title_;
     bool inError_ = false;
     bool reportPending_ = false;
+    bool told_ = false;
+    // Set while a menu or popup holds the focus taken from the field with a
+    // bad entry: the field is left only when the focus moves on from there.
+    QMetaObject::Connection awayInMenu_;
     std::unique_ptr<QProxyStyle> caretStyle_;
 };

@@ -27,6 +27,7 @@
 #include "reportjob.h"
 #include "scenariofile.h"
 #include "widgets.h"
+#include "windowsize.h"
 
 TPXIn* PXIn = nullptr;
 
@@ -389,6 +390,8 @@ void TPXIn::showEvent(QShowEvent* event)
         const QRect area = s->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
+    // A screen smaller than the window keeps its title bar in sight.
+    pravex::KeepOnScreen(*this);
 }
 
 NumericField* TPXIn::FieldFor(FieldId id) const { return fields_[static_cast<std::size_t>(id)]; }
@@ -461,7 +464,7 @@ void TPXIn::CrunchClick()
     bool completed = false;
     {
         WaitCursor hourglass;
-        ReportJob job(this, *PXout, ReportThreads);
+        ReportJob job(this, *PXout, ReportThreads, ReportGate);
         completed = job.Run(CurrentScenario(), CurrentCut, error);
     }
     crunching_ = false;
@@ -503,6 +506,8 @@ void TPXIn::MarkLoadedOutOfRange(const QString& path)
                     Latin1(kLoadedOutOfRange).arg(QDir::toNativeSeparators(path)) + FieldLines(refused),
                     QMessageBox::Ok, this);
     box.exec();
+    // The box has named them: leaving one unedited tells it no more.
+    for (FieldId id : refused) FieldFor(id)->MarkErrorTold();
     ShowField(refused.front());
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "fastreport.h"
 #include "numericfield.h"
 #include "probability.h"
 #include "scenario.h"
@@ -66,6 +67,7 @@ public:
     QAction* ExitAction;
     // Tools
     QAction* DesignAction;
+    QAction* InterpretAction;
     // Help
     QAction* HelpAction;
     QAction* AboutAction;
@@ -135,8 +137,13 @@ public:
     // focus, every such field in its error colours; true when there is one.
     bool RefuseEntryErrors();
 
-    // Threads of the report engine; 0: every core.
+    // Threads of the report engine; 0: one fewer than the CPUs the process
+    // may run on, at least one (WindowJobThreads).
     unsigned ReportThreads = 0;
+    // Called on the report's writing thread after each progress report,
+    // before the engine looks at the cancel flag: a test holds a report
+    // there (ReportJob::ProgressGate).
+    std::function<void(const pravex::ReportProgress&)> ReportGate;
 
     // The scenario dialogs, made on first use in the folder they start in.
     QFileDialog& SaveDialog();
@@ -184,6 +191,8 @@ signals:
     void DesignRequested();
     // A field's text or the protocol changed, by the user or a load.
     void ScenarioEdited();
+    // Tools > Interpret a result: the Interpret window opens on this signal.
+    void InterpretRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -262,6 +271,7 @@ inline constexpr char kNoRecentItem[] = "(none)";
 inline constexpr char kExitItem[] = "E&xit";
 inline constexpr char kToolsMenu[] = "&Tools";
 inline constexpr char kDesignItem[] = "&Design a herd test...";
+inline constexpr char kInterpretItem[] = "&Interpret a result...";
 inline constexpr char kHelpMenu[] = "&Help";
 inline constexpr char kHelpItem[] = "&Help";
 inline constexpr char kAboutItem[] = "&About Pravex...";

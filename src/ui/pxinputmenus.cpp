@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "designwindow.h"
+#include "interpretwindow.h"
 #include "programsettings.h"
 #include "pxinput.h"
 #include "pxtitle.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr char kDesignShortcut[] = "Ctrl+D";
+constexpr char kInterpretShortcut[] = "Ctrl+I";
 // Not QKeySequence::Quit: some platforms' themes bind none.
 constexpr char kExitShortcut[] = "Ctrl+Q";
 // Help > About's box of our own; the About window of start-up is shown once.
@@ -50,6 +52,9 @@ void TPXIn::BuildMenus()
     DesignAction = AddItem(tools, kDesignItem, QKeySequence(Latin1(kDesignShortcut)));
     connect(DesignAction, &QAction::triggered, this, &TPXIn::DesignRequested);
     connect(this, &TPXIn::DesignRequested, this, [this] { pravex::ShowDesignWindow(this); });
+    InterpretAction = AddItem(tools, kInterpretItem, QKeySequence(Latin1(kInterpretShortcut)));
+    connect(InterpretAction, &QAction::triggered, this, &TPXIn::InterpretRequested);
+    connect(this, &TPXIn::InterpretRequested, this, [this] { pravex::ShowInterpretWindow(this); });
     QMenu* help = MenuBar->addMenu(Latin1(kHelpMenu));
     HelpAction = AddItem(help, kHelpItem, QKeySequence::HelpContents);
     AboutAction = help->addAction(Latin1(kAboutItem));

@@ -19,6 +19,7 @@
 #include "programsettings.h"
 #include "textprinter.h"
 #include "widgets.h"
+#include "windowsize.h"
 
 TPXout* PXout = nullptr;
 
@@ -125,6 +126,7 @@ TPXout::~TPXout()
 void TPXout::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    pravex::KeepOnScreen(*this);
     Memo1->Refresh();
     Resume->setFocus(Qt::OtherFocusReason);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "fastreport.h"
 #include "reportview.h"
 #include "scenario.h"
 #include "textprinter.h"
@@ -56,6 +57,10 @@ public:
     };
     std::function<ReportSource()> SourceOfReport;
     ReportSource Source() const;
+    // Called on the CSV table's writing thread after each progress report,
+    // before the engine looks at the cancel flag: a test holds the save
+    // there (ReportJob::ProgressGate).
+    std::function<void(const pravex::ReportProgress&)> CsvGate;
     // The cut-point of the section that holds the caret; none without one.
     std::optional<int> CaretCutPoint() const;
     // The page headers' texts for the report shown.

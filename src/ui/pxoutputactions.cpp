@@ -17,6 +17,7 @@
 #include <QProgressDialog>
 #include <QToolBar>
 
+#include <sstream>
 #include <string>
 
 #include "apperror.h"
@@ -25,7 +26,9 @@
 #include "csvtable.h"
 #include "outputboxes.h"
 #include "programsettings.h"
+#include "printfile.h"
 #include "pxoutput.h"
+#include "reportjob.h"
 #include "reportwindow.h"
 #include "section.h"
 
@@ -69,6 +72,15 @@ public:
     }
     std::string text;
 };
+
+// The CSV table's head row, cell by cell: Copy table's head.
+std::vector<std::string> CsvHeadCells(const pravex::Scenario& scenario)
+{
+    std::vector<std::string> cells;
+    std::istringstream head(pravex::CsvHeadRow(pravex::ResolvePlan(scenario)));
+    for (std::string cell; std::getline(head, cell, pravex::kCsvSeparator);) cells.push_back(cell);
+    return cells;
+}
 
 // A menu item with its shortcut, which works while the window is active.
 template <typename Receiver, typename Slot>
@@ -131,7 +143,7 @@ void TPXout::CopyTableClick()
     const std::vector<pravex::ReportSection> sections = Memo1->Sections();
     const pravex::ReportSection* section = pravex::SectionHolding(sections, Memo1->Caret().line);
     if (!section) return;
-    const std::string table = pravex::SectionTable(*section, Memo1->Lines(), pravex::CsvColumnNames(Source().scenario));
+    const std::string table = pravex::SectionTable(*section, Memo1->Lines(), CsvHeadCells(Source().scenario));
     QApplication::clipboard()->setText(QString::fromLatin1(table.data(), static_cast<qsizetype>(table.size())));
 }
 
@@ -206,20 +218,31 @@ std::optional<QString> TPXout::ChooseCsvFile()
 }
 
 // The rows are computed again from the scenario, with every digit the
-// engine holds: the same file as pravex-report --format csv writes.
+// engine holds: the same file as pravex-report --format csv writes. They
+// are computed as Crunch computes a report, on the job's threads with a
+// progress box whose Cancel keeps the file as it was.
 void TPXout::SaveCsvClick()
 {
     const std::optional<QString> fileName = ChooseCsvFile();
     if (!fileName) return;
+    TextRows rows;
+    QString error;
+    bool completed = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const struct Restore {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        ReportJob job(this, *this, 0, CsvGate);
+        completed = job.RunComputation(
+            [scenario = Source().scenario, &rows](const pravex::FastReportOptions& options) {
+                pravex::WriteCsvTable(pravex::ResolvePlan(scenario), rows, options);
+            },
+            kCsvProgressLabel, error);
+    }
+    if (!error.isNull()) return ShowApplicationError(this, error);
+    if (!completed) return;  // cancelled
     try {
-        TextRows rows;
-        {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            const struct Restore {
-                ~Restore() { QApplication::restoreOverrideCursor(); }
-            } restore;
-            pravex::WriteCsvTable(Source().scenario, rows);
-        }
         pravex::WriteFileAtomically(QFile::encodeName(*fileName).toStdString(), rows.text);
     } catch (...) {
         ShowSaveError(*fileName);
@@ -292,13 +315,14 @@ void TPXout::PrintWithHeadersClick()
 }
 
 // The job is drawn in slices of lines; between them the progress box is
-// brought up to date and its Cancel seen. A cancelled PDF file is removed:
-// it would hold only the pages before the cancel.
+// brought up to date and its Cancel seen. A PDF file is printed as a save
+// writes one: a cancelled or failed job keeps the file that was there.
 void TPXout::PrintJob(bool headers)
 {
     if (!ChoosePrinter()) return;
     const pravex::PageFrame frame = Frame();
     pravex::PrintOptions options = Options(headers, frame);
+    const QString fileName = printer_.outputFormat() == QPrinter::PdfFormat ? printer_.outputFileName() : QString();
     try {
         const int pages = pravex::CountPages(printer_, Memo1->font(), *Memo1, options);
         if (!ConfirmPages(pages, kManyPages)) return;
@@ -320,11 +344,14 @@ void TPXout::PrintJob(bool headers)
                 return !progress->wasCanceled();
             };
         }
+        pravex::PrintFile file(printer_);
+        options.outputName = file.Name();
         pravex::PrintReport(printer_, Memo1->font(), *Memo1, options);
+        file.Commit();
     } catch (const pravex::PrintCancelled&) {
-        if (printer_.outputFormat() == QPrinter::PdfFormat) QFile::remove(printer_.outputFileName());
     } catch (...) {
-        ShowApplicationError(this, CurrentErrorText());
+        if (fileName.isEmpty()) ShowApplicationError(this, CurrentErrorText());
+        else ShowSaveError(fileName);
     }
 }
 
@@ -342,11 +369,20 @@ void TPXout::PreviewClick()
     headers->setObjectName(QStringLiteral("pageHeaders"));
     headers->setCheckable(true);
     if (QToolBar* tools = preview.findChild<QToolBar*>()) tools->addAction(headers);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, headers](QPrinter* printer) {
+    // The job of the preview's Print: a PDF file's name for the messages, and
+    // whether the pages failed, which keeps the old file.
+    struct {
+        QString name;
+        bool failed = false;
+    } job;
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, headers, &job](QPrinter* printer) {
         const pravex::PageFrame frame = Frame();
+        pravex::PrintOptions options = Options(headers->isChecked(), frame);
+        options.outputName = job.name;
         try {
-            pravex::PrintReport(*printer, Memo1->font(), *Memo1, Options(headers->isChecked(), frame));
+            pravex::PrintReport(*printer, Memo1->font(), *Memo1, options);
         } catch (...) {
+            job.failed = true;
             ShowApplicationError(this, CurrentErrorText());
         }
     });
@@ -358,10 +394,17 @@ void TPXout::PreviewClick()
     for (QAction* action : preview.findChildren<QAction*>()) {
         if (action->text() != QLatin1String(kQtPreviewPrint)) continue;
         disconnect(action, &QAction::triggered, &preview, nullptr);
-        connect(action, &QAction::triggered, &preview, [this, &preview] {
+        connect(action, &QAction::triggered, &preview, [this, &preview, &job] {
             auto* pages = preview.findChild<QPrintPreviewWidget*>();
             if (!pages || !ChoosePrinter()) return;
-            pages->print();
+            try {
+                pravex::PrintFile file(printer_);
+                job.name = file.Name();
+                pages->print();
+                if (!job.failed) file.Commit();
+            } catch (...) {
+                ShowSaveError(printer_.outputFileName());
+            }
             preview.accept();
         });
     }

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "widgets.h"
+#include "windowsize.h"
 
 TPXAbout* PXAbout = nullptr;
 
@@ -126,3 +127,9 @@ void TPXAbout::BuildButton()
 }
 
 void TPXAbout::BitBtn1Click() { accept(); }
+
+void TPXAbout::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    pravex::KeepOnScreen(*this);
+}

@@ -35,6 +35,9 @@ public:
     static constexpr int kClientWidth = 424;
     static constexpr int kClientHeight = 309;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private slots:
     void BitBtn1Click();
 

@@ -8,8 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 #include "apperror.h"
+#include "cpus.h"
+#include "jobpool.h"
 #include "pxoutput.h"
 #include "widgets.h"
 
@@ -32,8 +35,9 @@ struct ReportJob::Shared {
     pravex::Count lastCut = 0;
 };
 
-ReportJob::ReportJob(QWidget* owner, TPXout& output, unsigned threads)
-    : owner_(owner), output_(output), threads_(threads), shared_(std::make_shared<Shared>())
+ReportJob::ReportJob(QWidget* owner, TPXout& output, unsigned threads, ProgressGate gate)
+    : owner_(owner), output_(output), threads_(threads != 0 ? threads : pravex::WindowJobThreads()),
+      gate_(std::move(gate)), shared_(std::make_shared<Shared>())
 {
     QObject::connect(&watcher_, &QFutureWatcher<void>::finished, &loop_, &QEventLoop::quit);
 }
@@ -57,43 +61,57 @@ QString ReportJob::TooLargeMessage(const pravex::ReportSize& size, std::size_t c
 
 bool ReportJob::Run(const pravex::Scenario& scenario, pravex::Count& currentCut, QString& error)
 {
-    const pravex::ReportSize size = pravex::PredictReportSize(scenario);
+    const pravex::ReportPlan plan = pravex::ResolvePlan(scenario);
+    const pravex::ReportSize size = pravex::PredictReportSize(plan);
     const std::size_t capacity = output_.Memo1->Capacity();
     if (size.bytes > capacity) {
         error = TooLargeMessage(size, capacity);
         return false;
     }
-    Start(scenario);
+    pravex::ReportLines& lines = output_.Lines();  // hidden: it may be filled from another thread
+    const bool completed = RunComputation(
+        [shared = shared_, plan, &lines](const pravex::FastReportOptions& options) {
+            pravex::BuildReportFast(plan, lines, shared->lastCut, options);
+        },
+        kProgressLabel, error);
+    currentCut = shared_->lastCut;
+    return completed;
+}
+
+bool ReportJob::RunComputation(Computation compute, const char* label, QString& error)
+{
+    label_ = label;
+    Start(std::move(compute));
     // First a short wait in which the window is painted but takes no input;
     // a report still running after it gets a progress box with Cancel.
     QTimer::singleShot(kProgressDelayMs, &loop_, &QEventLoop::quit);
     if (!watcher_.isFinished()) loop_.exec(QEventLoop::ExcludeUserInputEvents);
     if (!watcher_.isFinished()) ShowProgress();
-    // The worker uses the view and the scenario copy until it ends: wait for
-    // it on every path, also when the loop was told to end early.
+    // The worker uses what the computation holds (the view, the rows) until
+    // it ends: wait for it on every path, also when the loop was told to end
+    // early.
     while (!watcher_.isFinished()) loop_.exec();
     watcher_.waitForFinished();
     progressTimer_.stop();
     progress_.reset();
-    currentCut = shared_->lastCut;
     return Outcome(error);
 }
 
-void ReportJob::Start(const pravex::Scenario& scenario)
+void ReportJob::Start(Computation compute)
 {
-    pravex::ReportLines& lines = output_.Lines();  // hidden: it may be filled from another thread
     pravex::FastReportOptions options;
     options.threads = threads_;
     options.cancel = &shared_->cancel;
-    options.progress = [shared = shared_](const pravex::ReportProgress& p) {
+    options.progress = [shared = shared_, gate = gate_](const pravex::ReportProgress& p) {
         shared->sectionsDone.store(p.sectionsDone, std::memory_order_relaxed);
         shared->sectionsTotal.store(p.sectionsTotal, std::memory_order_relaxed);
         shared->rowsDone.store(p.rowsDone, std::memory_order_relaxed);
         shared->rowsTotal.store(p.rowsTotal, std::memory_order_relaxed);
+        if (gate) gate(p);
     };
-    watcher_.setFuture(QtConcurrent::run([shared = shared_, scenario, &lines, options] {
+    watcher_.setFuture(QtConcurrent::run(&pravex::JobPool(), [shared = shared_, compute = std::move(compute), options] {
         try {
-            pravex::BuildReportFast(scenario, lines, shared->lastCut, options);
+            compute(options);
         } catch (...) {
             shared->failure = std::current_exception();
         }
@@ -124,7 +142,7 @@ void ReportJob::RefreshProgress()
     const int rows = shared_->rowsTotal.load(std::memory_order_relaxed);
     const int sectionsDone = shared_->sectionsDone.load(std::memory_order_relaxed);
     const int rowsDone = shared_->rowsDone.load(std::memory_order_relaxed);
-    progress_->setLabelText(Latin1(kProgressLabel)
+    progress_->setLabelText(Latin1(label_)
                                 .arg(std::min(sectionsDone + 1, std::max(sections, 1)))
                                 .arg(sections)
                                 .arg(rowsDone)

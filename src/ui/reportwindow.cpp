@@ -2,11 +2,9 @@
 
 #include <QCloseEvent>
 #include <QDialog>
-#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -20,21 +18,6 @@ constexpr char kCaption[] = "Pravex Report";
 constexpr char kSizeKey[] = "ReportWindow/Size";
 constexpr int kMinimumWidth = 320;
 constexpr int kMinimumHeight = 200;
-
-// The window kept within the screen's available area (a size kept from a
-// larger screen, or the default on a small one, would reach past it).
-void FitToScreen(QWidget& window)
-{
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    // The frame's own width and height, known once the window is shown.
-    const QSize frameExtra = window.frameGeometry().size() - window.geometry().size();
-    window.resize(window.size().boundedTo(area.size() - frameExtra));
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(area.center());
-    window.move(frame.topLeft());
-}
 }  // namespace
 
 ReportWindow::ReportWindow(QDialog* owner, ReportView* view, const QList<QMenu*>& menus)
@@ -43,7 +26,6 @@ ReportWindow::ReportWindow(QDialog* owner, ReportView* view, const QList<QMenu*>
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ReportWindow"));
     setWindowTitle(QString::fromLatin1(kCaption));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
     MenuBar = new QMenuBar(this);
     // The owner's menus themselves: their actions and shortcuts work here too.
     for (QMenu* menu : menus) MenuBar->addMenu(menu);
@@ -53,8 +35,8 @@ ReportWindow::ReportWindow(QDialog* owner, ReportView* view, const QList<QMenu*>
     view->show();
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
-    RestoreWindowSize(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight));
-    FitToScreen(*this);
+    // The view scrolls itself: no scroll area of the window's own is needed.
+    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
     connect(owner, &QDialog::finished, this, &QWidget::close);
 }
 
@@ -65,14 +47,6 @@ void ReportWindow::GiveBack()
     if (!view_) return;
     view_ = nullptr;
     emit Closing();
-}
-
-void ReportWindow::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (fitted_) return;
-    fitted_ = true;
-    FitToScreen(*this);
 }
 
 void ReportWindow::closeEvent(QCloseEvent* event)

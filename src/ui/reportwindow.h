@@ -36,13 +36,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Fitted to the screen again once the frame is known.
-    void showEvent(QShowEvent* event) override;
 
 private:
     void GiveBack();
     QPointer<ReportView> view_;
-    bool fitted_ = false;
 };
 
 // The output window's open Report window, if any.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -20,6 +21,23 @@ constexpr char kCannotStartJob[] = "Cannot start printing on %1";
 constexpr char kCannotStartPage[] = "Cannot start a new page on %1";
 constexpr char kCannotEndJob[] = "Cannot finish printing on %1";
 constexpr std::size_t kProgressLines = 256;  // lines between two progress calls
+constexpr double kMmPerInch = 25.4;
+
+// The part of the paper the pages take, in the painter's coordinates: the
+// printer's printable area (its page rectangle, within the margins the user
+// set), less what of it lies nearer than kPaperMarginMm to the paper's edge.
+// A paper too small for those margins keeps the printable area.
+QRectF PrintedArea(const QPrinter& printer)
+{
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    const qreal margin = kPaperMarginMm / kMmPerInch * printer.resolution();
+    QRectF area = page.intersected(paper.adjusted(margin, margin, -margin, -margin));
+    if (area.isEmpty()) area = page;
+    // The painter's origin is the page rectangle's corner, or the paper's
+    // for a printer set to the full page.
+    return area.translated(-(printer.fullPage() ? paper.topLeft() : page.topLeft()));
+}
 
 QString PrinterName(const QPrinter& printer)
 {
@@ -30,29 +48,32 @@ QString PrinterName(const QPrinter& printer)
 // The system's reason why a PDF file cannot be written, where one shows:
 // the file or its folder refuses writing, or the folder is missing. Empty for
 // a printer, whose system gives none.
-QString OutputCause(const QPrinter& printer)
+QString OutputCause(const QPrinter& printer, const QString& name)
 {
     if (printer.outputFormat() != QPrinter::PdfFormat) return {};
-    const QByteArray file = QFile::encodeName(printer.outputFileName());
-    const QByteArray folder = QFile::encodeName(QFileInfo(printer.outputFileName()).absolutePath());
+    const QByteArray file = QFile::encodeName(name);
+    const QByteArray folder = QFile::encodeName(QFileInfo(name).absolutePath());
     const bool writable = ::access(file.constData(), F_OK) == 0 ? ::access(file.constData(), W_OK) == 0
                                                                  : ::access(folder.constData(), W_OK) == 0;
     if (writable) return {};
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// The message names the printer or the file, then the system's reason.
-[[noreturn]] void Fail(const char* message, const QPrinter& printer)
+}  // namespace
+
+TextPrinter::TextPrinter(QPrinter& printer, Mode mode, QString name)
+    : printer_(printer), mode_(mode), name_(name.isEmpty() ? PrinterName(printer) : std::move(name))
 {
-    QString text = QString::fromLatin1(message).arg(PrinterName(printer));
-    const QString cause = OutputCause(printer);
+}
+
+// The message names the printer or the file, then the system's reason.
+void TextPrinter::Fail(const char* message) const
+{
+    QString text = QString::fromLatin1(message).arg(name_);
+    const QString cause = OutputCause(printer_, name_);
     if (!cause.isEmpty()) text += QStringLiteral(": ") + cause;
     throw PrintError(text.toLocal8Bit().toStdString());
 }
-
-}  // namespace
-
-TextPrinter::TextPrinter(QPrinter& printer, Mode mode) : printer_(printer), mode_(mode) {}
 
 TextPrinter::~TextPrinter()
 {
@@ -61,7 +82,7 @@ TextPrinter::~TextPrinter()
 
 void TextPrinter::Begin(const QFont& font, const PageFrame* frame, int totalPages)
 {
-    if (mode_ == Mode::Print && !painter_.begin(&printer_)) Fail(kCannotStartJob, printer_);
+    if (mode_ == Mode::Print && !painter_.begin(&printer_)) Fail(kCannotStartJob);
     open_ = true;
     // A point size is resolved against the painter's device, here the
     // printer's resolution, so the printed text has the view's size in points.
@@ -76,8 +97,10 @@ void TextPrinter::Begin(const QFont& font, const PageFrame* frame, int totalPage
     ascent_ = metrics.ascent();
     for (std::size_t c = 0; c < advance_.size(); ++c)
         advance_[c] = metrics.horizontalAdvance(QLatin1Char(static_cast<char>(c)));
-    pageWidth_ = printer_.width();
-    pageHeight_ = printer_.height();
+    const QRectF area = PrintedArea(printer_);
+    origin_ = area.topLeft();
+    pageWidth_ = area.width();
+    pageHeight_ = area.height();
     frame_ = frame;
     totalPages_ = totalPages;
     // A frame leaves room for its lines only on a page that still has a text
@@ -97,7 +120,7 @@ void TextPrinter::StartPage()
     x_ = 0;
     y_ = textTop_;
     if (!frame_ || mode_ == Mode::Measure) return;
-    const QRectF header(0, 0, pageWidth_, lineHeight_);
+    const QRectF header(origin_, QSizeF(pageWidth_, lineHeight_));
     painter_.drawText(header, Qt::AlignLeft | Qt::AlignTop, frame_->title);
     painter_.drawText(header, Qt::AlignHCenter | Qt::AlignTop, frame_->name);
     painter_.drawText(header, Qt::AlignRight | Qt::AlignTop, frame_->date);
@@ -106,7 +129,7 @@ void TextPrinter::StartPage()
 void TextPrinter::FinishPage()
 {
     if (!frame_ || mode_ == Mode::Measure) return;
-    const QRectF foot(0, pageHeight_ - lineHeight_, pageWidth_, lineHeight_);
+    const QRectF foot(origin_ + QPointF(0, pageHeight_ - lineHeight_), QSizeF(pageWidth_, lineHeight_));
     painter_.drawText(foot, Qt::AlignHCenter | Qt::AlignTop,
                       QString::fromLatin1(kPageFoot).arg(pages_).arg(totalPages_));
 }
@@ -115,7 +138,7 @@ void TextPrinter::StartPageIfNeeded()
 {
     if (!pageFull_) return;
     FinishPage();
-    if (mode_ == Mode::Print && !printer_.newPage()) Fail(kCannotStartPage, printer_);
+    if (mode_ == Mode::Print && !printer_.newPage()) Fail(kCannotStartPage);
     StartPage();
 }
 
@@ -144,7 +167,7 @@ void TextPrinter::Write(std::string_view text)
         if (fit > 0) {
             if (mode_ == Mode::Print) {
                 const QString run = QString::fromLatin1(text.data(), static_cast<qsizetype>(fit));
-                painter_.drawText(QPointF(x_, y_ + ascent_), run);
+                painter_.drawText(origin_ + QPointF(x_, y_ + ascent_), run);
             }
             x_ += width;
             text.remove_prefix(fit);
@@ -212,7 +235,7 @@ void TextPrinter::End()
 {
     FinishPage();
     open_ = false;
-    if (mode_ == Mode::Print && !painter_.end()) Fail(kCannotEndJob, printer_);
+    if (mode_ == Mode::Print && !painter_.end()) Fail(kCannotEndJob);
 }
 
 void TextPrinter::Abort()
@@ -264,7 +287,7 @@ void PrintReport(QPrinter& printer, const QFont& font, const ReportLines& lines,
 {
     // The foot names the number of pages, known only from a layout first.
     const int total = options.frame ? CountPages(printer, font, lines, options) : 0;
-    TextPrinter device(printer);
+    TextPrinter device(printer, TextPrinter::Mode::Print, options.outputName);
     try {
         device.Begin(font, options.frame, total);
         LayOut(device, lines, options);

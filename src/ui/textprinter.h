@@ -1,5 +1,6 @@
 // The printer as a text output device: text is written at a current
-// position that starts at the top-left corner of the printable area; a line
+// position that starts at the top-left corner of the printed area (the
+// printable area, at least kPaperMarginMm from the paper's edges); a line
 // end moves to the start of the next printed line; a new page begins when
 // the page is full; text wider than the printable width is broken after the
 // last character that fits and continued on the next printed line.
@@ -46,6 +47,10 @@ struct PageFrame {
     QString date;   // on the right, YYYY-MM-DD
 };
 inline constexpr char kPageFoot[] = "page %1 of %2";
+// The least distance of anything printed from the paper's edges, where
+// printers clip: the pages take the printer's printable area, less what of
+// it lies nearer the edge than this.
+inline constexpr double kPaperMarginMm = 12;
 inline constexpr int kFrameRows = 2;  // header or foot, and the empty line beside the text
 
 class TextPrinter {
@@ -53,7 +58,9 @@ public:
     // Measure lays the pages out exactly as Print does but draws nothing and
     // starts no job: it tells how many pages a job takes.
     enum class Mode { Print, Measure };
-    explicit TextPrinter(QPrinter& printer, Mode mode = Mode::Print);
+    // name: what a message calls the output; empty for the printer's own
+    // name or file.
+    explicit TextPrinter(QPrinter& printer, Mode mode = Mode::Print, QString name = {});
     TextPrinter(const TextPrinter&) = delete;
     TextPrinter& operator=(const TextPrinter&) = delete;
     ~TextPrinter();  // a job still open here is aborted
@@ -85,8 +92,11 @@ private:
     std::size_t Fit(std::string_view text, qreal x, qreal& width) const;
     int RowsFrom(qreal y) const;
 
+    [[noreturn]] void Fail(const char* message) const;
+
     QPrinter& printer_;
     Mode mode_;
+    QString name_;
     QPainter painter_;
     const PageFrame* frame_ = nullptr;
     int totalPages_ = 0;
@@ -96,7 +106,8 @@ private:
     qreal y_ = 0;            // top of the current printed line
     qreal lineHeight_ = 0;
     qreal ascent_ = 0;
-    qreal pageWidth_ = 0;
+    QPointF origin_;        // the printed area's top-left corner on the painter
+    qreal pageWidth_ = 0;   // the printed area's size
     qreal pageHeight_ = 0;
     qreal textTop_ = 0;      // where the text of a page begins and ends
     qreal textBottom_ = 0;
@@ -117,6 +128,9 @@ struct PrintOptions {
     // Called every few hundred lines with the lines done and the lines in
     // all; returning false cancels the job (PrintCancelled).
     std::function<bool(std::size_t done, std::size_t total)> progress;
+    // What a message calls the output, where the printer writes somewhere
+    // else than the file the user chose (see printfile.h).
+    QString outputName;
 };
 void PrintReport(QPrinter& printer, const QFont& font, const ReportLines& lines, const PrintOptions& options = {});
 // The pages PrintReport would print.

@@ -1,18 +1,40 @@
-// The size of a resizable window, kept in the program's settings from one
-// run to the next.
+// The size and place of the program's windows on the screen.
+//
+// Every window added beside the three of the original (the Chart window, the
+// Design window and those still to come) is resizable and calls
+// FitWindowToScreen once its content is built: it opens within the
+// available area of its screen, a size kept from the last run included, and
+// can be made as small as that area allows, down to its usable minimum.
+// Such a window holds its content in a scroll area above its row of buttons,
+// so that the buttons stay in sight at any size it can take.
+//
+// The three windows of the original keep their fixed size and frame; only
+// their place is kept on the screen (KeepOnScreen).
 #pragma once
 
 #include <QSize>
 
+class QScrollArea;
 class QWidget;
 
 namespace pravex {
 
 // Gives the window the size kept under the key, or the default size when
-// none is kept.
-void RestoreWindowSize(QWidget& window, const char* key, QSize defaultSize);
+// none is kept, and the minimum size: each made no larger than the screen's
+// available area leaves room for (less the window's frame). Each time the
+// window is shown, it is fitted again (the frame is known by then) and moved
+// into the area where it stands out of it.
+void FitWindowToScreen(QWidget& window, const char* key, QSize defaultSize, QSize minimumSize);
+// The content of such a window in a scroll area of no frame of its own:
+// the content fills it while the window is large enough, and scrolls when
+// the window is made smaller than the content's own minimum.
+QScrollArea* ScrollingContent(QWidget* content);
 // Keeps the window's size under the key: its normal size when maximized; a
 // window never shown keeps nothing, as its size is not one the user chose.
 void StoreWindowSize(const QWidget& window, const char* key);
+// Moves a window of fixed size so that its frame lies within the available
+// area of its screen; one larger than the area keeps its top-left corner
+// (the title bar) in it.
+void KeepOnScreen(QWidget& window);
 
 }  // namespace pravex

@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -246,6 +248,17 @@ TEST_F(CliTest, StoredValuesOutsideTheRangeAreNamedOnStandardError)
     EXPECT_EQ(r.err, "pravex-report: " + file +
                          ": Sensitivity reads as 0: its stored value 9.07e+259 lies outside the range (a number from "
                          "0 to 1)\n");
+
+    // A NaN with its sign bit set (bytes 01 00 00 00 00 00 f8 ff) is no -inf.
+    record = RecordFromScenario(Scenario{});
+    const std::uint64_t negativeNaN = 0xfff8000000000001u;
+    std::memcpy(&record.Sens, &negativeNaN, sizeof record.Sens);
+    SaveScenarioFile(file, record);
+    r = Run({file});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "pravex-report: " + file +
+                         ": Sensitivity reads as 0: its stored value nan lies outside the range (a number from 0 to "
+                         "1)\n");
 }
 
 // An empty value never lets the option take the next word ("--output= herd.PVX"
@@ -275,6 +288,42 @@ TEST_F(CliTest, EmptyOptionValuesAreRefusedAndTouchNothing)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3) << "herd.PVX and the captured output only";
 }
 
+// A value's word that is an option itself is no value: "-o --help" would
+// write a file named "--help". Run in the test's folder, where such a file
+// would appear.
+TEST_F(CliTest, AnOptionIsNeverTakenForTheValueBeforeIt)
+{
+    const std::string inFolder = "cd '" + dir_.string() + "' && ";
+    const struct {
+        std::vector<std::string> args;
+        std::string option;
+    } cases[] = {
+        {{"--samples", "10:10:1", "--cuts", "1:1", "-o", "--help"}, "--output"},
+        {{"--output", "--version"}, "--output"},
+        {{"--sens", "--spec", "0.5"}, "--sens"},
+        {{"--save-scenario", "-o", "x"}, "--save-scenario"},
+        {{"--herd", "-h"}, "--herd"},
+        {{"--cuts", "1:1", "-o"}, "--output"},
+        {{"--threads", "--", "x"}, "--threads"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args, inFolder);
+        EXPECT_EQ(r.status, 2) << c.args.front();
+        EXPECT_EQ(r.err, "pravex-report: " + c.option + " needs a value (see pravex-report --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(FolderNames(dir_), (std::set<std::string>{"stderr", "stdout"}));
+
+    // Such a name is written with its folder, or joined by "=" as written; a
+    // negative number is a value.
+    ASSERT_EQ(Run({"--output=--x"}, inFolder).status, 0);
+    EXPECT_EQ(ReadFile(dir_ / "--x"), GoldenText(kGoldenDefault));
+    ASSERT_EQ(Run({"-o", "./--help"}, inFolder).status, 0);
+    EXPECT_EQ(ReadFile(dir_ / "--help"), GoldenText(kGoldenDefault));
+    EXPECT_EQ(Run({"--spec", "-0.1"}).err,
+              "pravex-report: --spec -0.1: Value is not within required range (see pravex-report --help)\n");
+}
+
 TEST_F(CliTest, FileErrorsNameTheFile)
 {
     const std::string missing = (dir_ / "missing.PVX").string();
@@ -287,6 +336,13 @@ TEST_F(CliTest, FileErrorsNameTheFile)
     r = Run({shortFile});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "pravex-report: " + shortFile + ": Read beyond end of file\n");
+
+    // A kernel file is never read as a scenario.
+    r = Run({"/proc/self/status"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pravex-report: /proc/self/status: File access denied: it is a kernel file on /proc, not a "
+                     "regular file\n");
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(CliTest, OutputFileHoldsTheSameBytesAndFailedSavesKeepTheOldFile)
@@ -318,6 +374,17 @@ TEST_F(CliTest, OutputFileHoldsTheSameBytesAndFailedSavesKeepTheOldFile)
     EXPECT_EQ(ReadFile(out), GoldenText(kGoldenDefault));
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // pxout, stdout, stderr
+}
+
+// The longest name a folder holds, though the hidden temporary's adds to it.
+TEST_F(CliTest, NamesOfTheLongestLengthAreSaved)
+{
+    const fs::path report = dir_ / std::string(255, 'r'), record = dir_ / std::string(250, 's');
+    const Result r = Run({"-o", report.string(), "--save-scenario", record.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(report), GoldenText(kGoldenDefault));
+    EXPECT_EQ(fs::file_size(record), kScenarioRecordSize);
+    EXPECT_EQ(FolderNames(dir_).size(), 4u) << "the two files and the captured output only";
 }
 
 TEST_F(CliTest, SaveScenarioWritesTheRecord)
@@ -365,6 +432,30 @@ TEST_F(CliTest, CsvRowsCarryTheReportsValues)
     }
 }
 
+// --threads takes a whole number as the fields take one, blanks trimmed.
+TEST_F(CliTest, ThreadCountIsAWholeNumberInRange)
+{
+    const struct {
+        const char* text;
+        std::string why;
+    } refused[] = {
+        {"abc", "Value abc is not a whole number"},
+        {"2.5", "Value 2.5 is not a whole number"},
+        {"1e3", "Value 1e3 is not a whole number (write a whole number, like 1000)"},
+        {"0", "Value 0 not in range 1 to 1024"},
+        {"1025", "Value 1025 not in range 1 to 1024"},
+        {"99999999999999999999", "Value 99999999999999999999 not in range 1 to 1024"},
+    };
+    for (const auto& c : refused) {
+        const Result r = Run({"--threads", c.text});
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_EQ(r.err, "pravex-report: --threads: " + c.why + " (see pravex-report --help)\n");
+    }
+    const Result r = Run({"--threads", " 2 "});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == GoldenText(kGoldenDefault)) << "the report differs from " << kGoldenDefault;
+}
+
 TEST_F(CliTest, ThreadCountDoesNotChangeTheReport)
 {
     const std::vector<std::string> scenario{"--protocol", "with", "--samples", "100:1000:100", "--cuts", "1:40",
@@ -379,6 +470,44 @@ TEST_F(CliTest, ThreadCountDoesNotChangeTheReport)
     EXPECT_EQ(a.err, "");  // no progress line when standard error is not a terminal
 }
 
+
+// Standard output that cannot be written says why, as -o does, and so do
+// --help and --version: a full device (a node of the test's own), a closed
+// descriptor, a reader gone where SIGPIPE is ignored.
+TEST_F(CliTest, StandardOutputFailuresNameTheReason)
+{
+    const fs::path full = dir_ / "full";
+    const bool haveFull = ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    const pravex::testsupport::ReaderlessPipe readerless;
+    const struct {
+        std::vector<std::string> args;
+        std::string redirection, setup, reason;
+    } cases[] = {
+        {{}, ">'" + full.string() + "'", "", "Disk full"},
+        {{"--help"}, ">'" + full.string() + "'", "", "Disk full"},
+        {{"--version"}, ">'" + full.string() + "'", "", "Disk full"},
+        {{}, ">&-", "", "Bad file descriptor"},
+        {{"--help"}, ">&-", "", "Bad file descriptor"},
+        {{"--version"}, ">&-", "", "Bad file descriptor"},
+        {{}, readerless.Redirection(), "trap '' PIPE; ", "Broken pipe"},
+    };
+    for (const auto& c : cases) {
+        if (!haveFull && c.reason == "Disk full") continue;  // making a device node needs root
+        const Result r = RunProgramWithOutput(PRAVEX_REPORT_BINARY, c.args, dir_, c.redirection, c.setup);
+        const std::string label = (c.args.empty() ? "report" : c.args.front()) + " " + c.redirection;
+        EXPECT_EQ(r.status, 1) << label;
+        EXPECT_EQ(r.err, "pravex-report: standard output: write failed: " + c.reason + "\n") << label;
+    }
+}
+
+// A pipe left non-blocking is waited on when full, as -o /dev/stdout waits.
+TEST_F(CliTest, NonBlockingStandardOutputIsWaitedOn)
+{
+    const Result r = RunIntoFullNonBlockingPipe(PRAVEX_REPORT_BINARY, {}, dir_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == GoldenText(kGoldenDefault)) << "the report differs from " << kGoldenDefault;
+}
 
 // ---------------------------------------------------------------------------
 // Save targets of every kind. Devices and FIFOs live in the test's folder
@@ -620,4 +749,63 @@ TEST_F(CliTest, SignalsLeaveTheFolderAsItWas)
     ::close(err);
     EXPECT_EQ(ReadFile(dir_ / "stderr"), "");
 }
+}  // namespace
+
+namespace {
+
+// The program run in a child that may start no thread at all (RLIMIT_NPROC 1:
+// the child is its user's only task; root ignores the limit, so a child of
+// root first becomes the user nobody), its output to files in the folder.
+RunResult RunWithoutThreads(const std::vector<std::string>& args, const fs::path& folder)
+{
+    fs::permissions(folder, fs::perms::all);  // nobody writes the output there
+    const std::string out = (folder / "stdout").string(), err = (folder / "stderr").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(120);
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(121);
+        // LeakSanitizer (under scripts/sanitize.sh) checks from a task of its
+        // own at exit, which the limit refuses as well.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        const rlimit one{1, 1};
+        if (::setrlimit(RLIMIT_NPROC, &one) != 0) ::_exit(122);
+        std::vector<char*> argv{const_cast<char*>(PRAVEX_REPORT_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(PRAVEX_REPORT_BINARY, argv.data());
+        ::_exit(123);
+    }
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
+}
+
+// Threads that cannot start (the user's thread limit) mean fewer threads,
+// down to the main one: the same report and CSV table, status 0, never an
+// abort or "Resource temporarily unavailable".
+TEST_F(CliTest, ThreadsTheSystemRefusesMeanFewerThreads)
+{
+    for (const std::string format : {"report", "csv"}) {
+        const std::vector<std::string> args{"--samples", "1:2000:1", "--herd", "10000", "--cuts", "1:5", "--format", format};
+        std::vector<std::string> many = args;
+        many.insert(many.end(), {"--threads", "16"});
+        const Result expected = Run(args);
+        ASSERT_EQ(expected.status, 0) << expected.err;
+        const Result limited = RunWithoutThreads(many, dir_);
+        ASSERT_LT(limited.status, 120) << "the child could not be set up";
+        EXPECT_EQ(limited.status, 0) << limited.err;
+        EXPECT_EQ(limited.err, "");
+        EXPECT_TRUE(limited.out == expected.out) << format;
+    }
+}
+
 }  // namespace

@@ -7,14 +7,20 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include <atomic>
+#include <cerrno>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <cmath>
 #include <optional>
 #include <random>
 #include <vector>
 
+#include "cpus.h"
 #include "design.h"
 #include "testsupport.h"
 #include "evaluator.h"
+#include "runs.h"
 #include "probability.h"
 #include "section.h"
 #include "testsupport.h"
@@ -170,6 +176,20 @@ const DesignCase kCases[] = {
     {"binomial near n = 100,000", Inputs(Model::Binomial, 0.9, 0.999, 0, 0.0004, 100'000), 97953, 115, std::nullopt},
     {"herd of 1,000,000, hypergeometric", Inputs(Model::Hypergeometric, 0.9, 0.99, 1'000'000, 0.01), 1904, 27, 2087},
     {"binomial, low prevalence", Inputs(Model::Binomial, 0.9, 0.99, 0, 0.05), 166, 5, 166},
+    // Specificity 0.5 in a herd of 3000 with 900 infected: the exact model
+    // summed over the herd's reactors, cut-points close together.
+    {"Sp 0.5, exact, by the herd's reactors", Inputs(Model::Exact, 0.9, 0.5, 3000, 0.3, 300), 188, 106, 197},
+    // Cut-points a size or two apart, where the pass over n carries the
+    // tails and phase one decides from its estimates: each model meeting and
+    // not, the exact model with one infected animal in a herd of 100,000.
+    {"Sp 0.5, binomial, estimated", Inputs(Model::Binomial, 0.9, 0.5, 0, 0.2, 600), 423, 229, 438},
+    {"Sp 0.5, binomial, none meets", Inputs(Model::Binomial, 0.9, 0.5, 0, 0.05, 600), 0, 0, std::nullopt},
+    {"Sp 0.5, hypergeometric, estimated", Inputs(Model::Hypergeometric, 0.9, 0.5, 5000, 0.2, 800), 395, 214, 401},
+    {"Sp 0.5, hypergeometric, none meets", Inputs(Model::Hypergeometric, 0.9, 0.5, 5000, 0.1, 800), 0, 0,
+     std::nullopt},
+    {"exact, 40 infected, estimated", Inputs(Model::Exact, 1.0, 0.9, 1000, 0.04), 775, 92, 806},
+    {"Sp 0.5, exact, one infected in 100,000", Inputs(Model::Exact, 0.9, 0.5, 100'000, 0.00001, 400), 0, 0,
+     std::nullopt},
 };
 
 void PrintTo(const DesignCase& c, std::ostream* os) { *os << c.what; }
@@ -546,13 +566,13 @@ TEST(Design, HypergeometricModelIsTheReportsOwn)
                                                  {FieldId::Prev3, "0.05"},
                                                  {FieldId::Prev4, "0.5"},
                                                  {FieldId::Prev5, "0.75"}});
-        const pravex::HerdCounts counts = pravex::HypergeometricCounts(s);
+        const pravex::ReportPlan plan = pravex::ResolvePlan(s);
         const int N = s.PopSize();
         for (int i = 1; i <= pravex::kPrevalenceCount; ++i) {
             const DesignInputs in = Inputs(Model::Hypergeometric, s.Sens(), s.Spec(), N, s.Prev(i));
             const HerdFigures f = FiguresOf(in);
-            EXPECT_EQ(f.positives, counts.positive[static_cast<std::size_t>(i)]) << herd << " " << i;
-            EXPECT_EQ(f.freePositives, counts.positive[0]);
+            EXPECT_EQ(f.positives, plan.Column(static_cast<std::size_t>(i)).positives) << herd << " " << i;
+            EXPECT_EQ(f.freePositives, plan.Column(0).positives);
             // The exact model counts its infected from the decimals (k N / 100,
             // halves to even, at least 1), not by the report's rule.
             const int kN = hundredths[i - 1] * N;
@@ -566,16 +586,52 @@ TEST(Design, HypergeometricModelIsTheReportsOwn)
                     const auto p = EvaluateDesign(in, n, c);
                     const auto Nc = static_cast<pravex::Count>(N), nc = static_cast<pravex::Count>(n),
                                k = static_cast<pravex::Count>(c - 1);
-                    EXPECT_NEAR(p.hspec, pravex::HypergeometricCumulative(Nc, nc, counts.positive[0], k), 1e-12);
+                    EXPECT_NEAR(p.hspec, pravex::HypergeometricCumulative(Nc, nc, plan.Column(0).positives, k), 1e-12);
                     EXPECT_NEAR(p.hsens,
                                 1 - pravex::HypergeometricCumulative(
-                                        Nc, nc, counts.positive[static_cast<std::size_t>(i)], k),
+                                        Nc, nc, plan.Column(static_cast<std::size_t>(i)).positives, k),
                                 1e-12)
                         << "N " << N << " n " << n << " c " << c;
                 }
             }
         }
     }
+}
+
+// A factory that starts the first `allowed` threads and then refuses, as
+// the system does at the user's thread limit (EAGAIN).
+std::atomic<int> allowedStarts{0};
+std::atomic<int> startedThreads{0};
+std::thread Refusing(std::function<void()> body)
+{
+    if (allowedStarts.fetch_sub(1) <= 0) throw std::system_error(EAGAIN, std::generic_category(), "thread");
+    ++startedThreads;
+    return std::thread(std::move(body));
+}
+
+// Threads that cannot start mean fewer threads, down to the calling one:
+// the same answer and table as on one thread, never an abort.
+TEST(Design, ThreadsThatCannotStartMeanFewerDownToTheCallingOne)
+{
+    const DesignInputs in = Inputs(Model::Exact, 0.85, 0.98, 2000, 0.02);
+    const auto answer = FindDesign(in, {1, nullptr, {}, {}});
+    const auto table = pravex::design::DesignTable(in, {1, nullptr, {}, {}});
+    ASSERT_TRUE(answer && table);
+    const pravex::ThreadFactory before = pravex::SetThreadFactory(&Refusing);
+    for (int allowed : {0, 2}) {
+        allowedStarts = allowed;
+        startedThreads = 0;
+        const auto fewer = FindDesign(in, {7, nullptr, {}, {}});
+        const auto fewerTable = pravex::design::DesignTable(in, {7, nullptr, {}, {}});
+        EXPECT_LE(startedThreads.load(), allowed);
+        ASSERT_TRUE(fewer && fewerTable) << allowed << " threads allowed";
+        EXPECT_EQ(fewer->design.sampleSize, answer->design.sampleSize);
+        EXPECT_EQ(fewer->design.cutPoint, answer->design.cutPoint);
+        EXPECT_EQ(fewer->allLargerMeetFrom, answer->allLargerMeetFrom);
+        ASSERT_EQ(fewerTable->size(), table->size());
+        for (std::size_t i = 0; i < table->size(); ++i) ASSERT_EQ((*fewerTable)[i].hsens, (*table)[i].hsens) << i;
+    }
+    pravex::SetThreadFactory(before);
 }
 
 }  // namespace
@@ -725,6 +781,43 @@ TEST(DesignText, TheTablesValuesAgreeWithTheirVerdicts)
     EXPECT_EQ(DesignTableTextRow(first, tie),
               "          1          1    0.160000000000    0.900000000000              1\n");
     EXPECT_EQ(DesignTableCsvRow(first), "1,1,0.15999999999999998,0.90000000000000002,1\n");
+}
+
+// The tail carried over n and k stays within its stated bound of Boost.Math's
+// (and so decides as the rows do): the binomial and hypergeometric free
+// laws at specificity 0.5 and 0.99, walked as the pass walks them (k = c(n) - 1)
+// over thousands of sizes without a fresh row.
+TEST(Design, TheCarriedTailStaysWithinItsBound)
+{
+    for (const DesignInputs& in : {Inputs(Model::Binomial, 0.9, 0.5, 0, 0.01, 6000),
+                                   Inputs(Model::Hypergeometric, 0.9, 0.5, 20'000, 0.01, 6000),
+                                   Inputs(Model::Binomial, 0.9, 0.99, 0, 0.01, 6000),
+                                   Inputs(Model::Hypergeometric, 0.9, 0.99, 20'000, 0.01, 6000)}) {
+        const DesignEvaluator ev(in);
+        const HerdFigures f = ev.figures();
+        pravex::design::CarriedTail tail(ev, DesignEvaluator::Herd::Free);
+        int k = 0, checked = 0;
+        ASSERT_TRUE(tail.Anchor(1, k));
+        for (int n = 2; n <= 6000; ++n) {
+            tail.NextSize();
+            const auto lower = [&](int kk) {
+                return in.model == Model::Hypergeometric ? HypergeometricLower(in.herd, f.freePositives, n, kk)
+                                                         : 1 - BinomialUpper(n, f.falsePositive, kk + 1);
+            };
+            if (ev.Hsp(n, k + 1) < in.targetSpec) {  // c(n) by the rows, as the pass follows it
+                ++k;
+                tail.NextCut();
+            }
+            ASSERT_TRUE(tail.Valid()) << n;
+            if (n % 97 != 0) continue;
+            ++checked;
+            // Boost.Math's own error, some 1e-15, beside the stated bound.
+            ASSERT_LE(std::fabs(tail.Lower() - lower(k)), tail.Error() + 1e-14L)
+                << ModelName(in.model) << " n " << n << " k " << k;
+        }
+        EXPECT_LT(tail.Error(), 1e-13L);  // a bound that decides almost everywhere
+        EXPECT_GT(checked, 50);
+    }
 }
 
 }  // namespace

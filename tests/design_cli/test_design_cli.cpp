@@ -2,6 +2,8 @@
 // status, and the file that -o writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -201,7 +203,11 @@ TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
         {{"--target-spec", "nan"}, "--target-spec nan: not a number"},
         {{"--herd", "0"}, "--herd 0: out of range (1 to 1000000)"},
         {{"--herd", "1000001"}, "--herd 1000001: out of range (1 to 1000000)"},
-        {{"--herd", "12.5"}, "--herd 12.5: not a number"},
+        {{"--herd", "12.5"}, "--herd 12.5: not a whole number ("},
+        {{"--herd", "1e6"}, "--herd 1e6: not a whole number (write a whole number, like 1000000) ("},
+        {{"--max-sample", "2000.0"}, "--max-sample 2000.0: not a whole number (write a whole number, like 2000) ("},
+        {{"--herd", "99999999999999999999"}, "--herd 99999999999999999999: out of range"},
+        {{"--sens", " "}, "--sens  : not a number"},
         {{"--herd", "2000", "--max-sample", "2001"}, "--max-sample 2001: above the herd size (2000)"},
         {{"--max-sample", "100001"}, "--max-sample 100001: out of range"},
         {{"--max-sample", "0"}, "--max-sample 0: out of range"},
@@ -209,7 +215,8 @@ TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
         {{"--model", "exact"}, "--herd: the exact model needs a herd size"},
         {{"--format", "xml"}, "--format xml: not one of text, csv"},
         {{"--threads", "0"}, "--threads 0: out of range (1 to 1024)"},
-        {{"--threads", "two"}, "--threads two: not a number"},
+        {{"--threads", "two"}, "--threads two: not a whole number ("},
+        {{"--threads", "1e3"}, "--threads 1e3: not a whole number (write a whole number, like 1000) ("},
         {{"--no-such-option"}, "no-such-option"},
     };
     for (const Bad& b : bad) {
@@ -218,6 +225,18 @@ TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
         EXPECT_EQ(r.out, "") << b.message;
         EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
     }
+}
+
+// Blanks around a value are dropped, as pravex-report and the input window's
+// fields drop them.
+TEST_F(DesignCli, BlanksAroundValuesAreTrimmed)
+{
+    const Result plain = Run(kHerd2000);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Result blanks = Run({"--herd", " 2000 ", "--sens", " 0.85", "--spec", "0.98  ", "--prevalence", " 0.02 ",
+                               "--threads", " 2 "});
+    EXPECT_EQ(blanks.status, 0) << blanks.err;
+    EXPECT_EQ(blanks.out, plain.out);
 }
 
 // An empty value is refused, never read as "not given" nor as the next word.
@@ -239,6 +258,37 @@ TEST_F(DesignCli, EmptyOptionValuesAreRefused)
     EXPECT_FALSE(fs::exists(kept));
 }
 
+// A value's word that is an option itself is no value: "-o --table" would
+// write a file named "--table" and leave out the table. Run in the test's
+// folder, where such a file would appear.
+TEST_F(DesignCli, AnOptionIsNeverTakenForTheValueBeforeIt)
+{
+    const std::string inFolder = "cd '" + dir_.string() + "' && ";
+    const struct {
+        std::vector<std::string> args;
+        std::string option;
+    } cases[] = {
+        {{"--herd", "120", "-o", "--table"}, "--output"},
+        {{"--sens", "--spec", "0.5"}, "--sens"},
+        {{"--model", "-o", "x"}, "--model"},
+        {{"--herd", "-h"}, "--herd"},
+        {{"--herd", "120", "--threads"}, "--threads"},
+    };
+    for (const auto& c : cases) {
+        const Result r = pravex::testsupport::RunProgram(PRAVEX_DESIGN_BINARY, c.args, dir_, inFolder);
+        EXPECT_EQ(r.status, 2) << c.args.front();
+        EXPECT_EQ(r.err, "pravex-design: " + c.option + " needs a value (see pravex-design --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // stdout, stderr
+
+    // Joined by "=", the value is taken as written.
+    const Result r = pravex::testsupport::RunProgram(PRAVEX_DESIGN_BINARY, With(kHerd2000, {"--output=--x"}), dir_,
+                                                     inFolder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile((dir_ / "--x").string()), Run(kHerd2000).out);
+}
+
 TEST_F(DesignCli, OutputFileWrittenWholeAndFileErrors)
 {
     const fs::path file = dir_ / "design.csv";
@@ -253,6 +303,47 @@ TEST_F(DesignCli, OutputFileWrittenWholeAndFileErrors)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(missing.string()), std::string::npos) << r.err;
+}
+
+// Standard output that cannot be written says why, as -o does, and so do
+// --help and --version: a full device (a node of the test's own), a closed
+// descriptor, a reader gone where SIGPIPE is ignored.
+TEST_F(DesignCli, StandardOutputFailuresNameTheReason)
+{
+    const fs::path full = dir_ / "full";
+    const bool haveFull = ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    const pravex::testsupport::ReaderlessPipe readerless;
+    const struct {
+        std::vector<std::string> args;
+        std::string redirection, setup, reason;
+    } cases[] = {
+        {kHerd2000, ">'" + full.string() + "'", "", "Disk full"},
+        {{"--help"}, ">'" + full.string() + "'", "", "Disk full"},
+        {{"--version"}, ">'" + full.string() + "'", "", "Disk full"},
+        {kHerd2000, ">&-", "", "Bad file descriptor"},
+        {{"--help"}, ">&-", "", "Bad file descriptor"},
+        {{"--version"}, ">&-", "", "Bad file descriptor"},
+        {kHerd2000, readerless.Redirection(), "trap '' PIPE; ", "Broken pipe"},
+    };
+    for (const auto& c : cases) {
+        if (!haveFull && c.reason == "Disk full") continue;  // making a device node needs root
+        const Result r = pravex::testsupport::RunProgramWithOutput(PRAVEX_DESIGN_BINARY, c.args, dir_, c.redirection,
+                                                                   c.setup);
+        EXPECT_EQ(r.status, 1) << c.args.front() << " " << c.redirection;
+        EXPECT_EQ(r.err, "pravex-design: standard output: write failed: " + c.reason + "\n")
+            << c.args.front() << " " << c.redirection;
+    }
+}
+
+// A pipe left non-blocking is waited on when full, as -o /dev/stdout waits.
+TEST_F(DesignCli, NonBlockingStandardOutputIsWaitedOn)
+{
+    const std::vector<std::string> table{"--herd", "1000", "--table"};  // some 74 kB
+    const Result r = pravex::testsupport::RunIntoFullNonBlockingPipe(PRAVEX_DESIGN_BINARY, table, dir_);
+    const Result expected = Run(table);
+    EXPECT_EQ(r.status, expected.status) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == expected.out) << r.out.size() << " bytes, not " << expected.out.size();
 }
 
 TEST_F(DesignCli, HelpAndVersion)

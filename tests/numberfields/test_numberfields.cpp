@@ -1,6 +1,7 @@
 // The report's number fields.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -72,6 +73,25 @@ TEST(FormatFixed, SignFollowsTheValueItself)
     EXPECT_EQ(FormatFixed(-0.0L, 5, 3), "-0.000");
     EXPECT_EQ(FormatFixed(0.0L, 5, 3), "0.000");
     EXPECT_EQ(FormatFixed(-0.0004L, 10, 3), "    -0.000");
+}
+
+// The values a damaged scenario file can hold; a NaN's sign bit is no sign.
+TEST(FormatFixed, InfinitiesKeepTheirSignNaNsHaveNone)
+{
+    const double quiet = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        long double v;
+        const char* expected;
+    } cases[] = {
+        {std::numeric_limits<long double>::infinity(), "  inf"},
+        {-std::numeric_limits<long double>::infinity(), " -inf"},
+        {quiet, "  nan"},
+        {-quiet, "  nan"},
+        // Sensitivity bytes 01 00 00 00 00 00 f8 ff, and eight bytes of 0xFF.
+        {std::bit_cast<double>(std::uint64_t{0xfff8000000000001u}), "  nan"},
+        {std::bit_cast<double>(std::uint64_t{0xffffffffffffffffu}), "  nan"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.v, 5, 3), c.expected) << testsupport::Bits(c.v);
 }
 
 TEST(FormatFixed, ThreeDecimalDoublesPrintAsTheirDecimals)

@@ -53,7 +53,7 @@ std::vector<std::string> Report(const Scenario& s, Count* lastCut = nullptr)
 {
     CollectedLines lines;
     Count cut = -99;
-    BuildReport(s, lines, cut);
+    BuildReport(ResolvePlan(s), lines, cut);
     if (lastCut) *lastCut = cut;
     return lines.lines;
 }
@@ -100,7 +100,7 @@ TEST(BinomialTable, WorkedExample)
     ASSERT_EQ(section.size(), 5u + 5 + 3 + 1);
     const std::vector<std::string> table(section.begin() + 5, section.end());
     CollectedLines written;
-    WriteBinomialTable(WorkedBinomial(), written, 2);
+    WriteBinomialTable(ResolvePlan(WorkedBinomial()), written, 2);
     EXPECT_EQ(written.lines, table);
 
     // The whole report of cut-point 2 alone: title, separator, the section,
@@ -142,7 +142,7 @@ TEST(GoldenReports, ByteForByte)
     for (const auto& c : cases) {
         BoundedReportLines lines(1 << 20);
         Count cut = 0;
-        BuildReport(c.scenario, lines, cut);
+        BuildReport(ResolvePlan(c.scenario), lines, cut);
         const std::string golden = testsupport::GoldenText(c.file);
         ASSERT_FALSE(golden.empty()) << c.file;
         EXPECT_TRUE(lines.Text() == golden) << c.file << ": the report differs from the golden file";
@@ -374,7 +374,7 @@ TEST(ReportDriver, StartAboveStopGivesTitleAndSeparatorOnly)
     const Scenario s = MakeScenario({{FieldId::StartCut, "5"}, {FieldId::StopCut, "3"}});
     CollectedLines lines;
     Count cut = 123;
-    BuildReport(s, lines, cut);
+    BuildReport(ResolvePlan(s), lines, cut);
     EXPECT_EQ(lines.lines, (std::vector<std::string>{"Pravex version 3", kSeparator}));
     EXPECT_EQ(cut, 123);  // not touched
 }
@@ -417,7 +417,7 @@ TEST(ReportDriver, FieldWidthsOfTheOpeningLines)
     };
     for (const auto& c : cuts) {
         CollectedLines lines;
-        WriteSectionOpening(Scenario(), lines, c.cut);
+        WriteSectionOpening(ResolvePlan(Scenario()), lines, c.cut);
         ASSERT_EQ(lines.lines.size(), 5u);
         EXPECT_EQ(lines.lines[0], "");
         EXPECT_EQ(lines.lines[1], c.expected);
@@ -434,7 +434,7 @@ TEST(ReportDriver, FieldWidthsOfTheOpeningLines)
         Scenario s;
         s.SetText(FieldId::PopSize, h.herd);
         CollectedLines lines;
-        WriteSectionOpening(s, lines, 1);
+        WriteSectionOpening(ResolvePlan(s), lines, 1);
         EXPECT_EQ(lines.lines[2], h.expected);
     }
 }
@@ -459,11 +459,11 @@ TEST(ReportDriver, SecondBuildReplacesTheFirst)
 {
     BoundedReportLines lines(1 << 20);
     Count cut = 0;
-    BuildReport(Scenario(), lines, cut);
+    BuildReport(ResolvePlan(Scenario()), lines, cut);
     const std::size_t first = lines.Count();
-    BuildReport(WorkedBinomial(), lines, cut);
+    BuildReport(ResolvePlan(WorkedBinomial()), lines, cut);
     BoundedReportLines fresh(1 << 20);
-    BuildReport(WorkedBinomial(), fresh, cut);
+    BuildReport(ResolvePlan(WorkedBinomial()), fresh, cut);
     EXPECT_LT(lines.Count(), first);
     EXPECT_EQ(lines.Text(), fresh.Text());
     EXPECT_EQ(cut, 2);
@@ -473,14 +473,14 @@ TEST(ReportDriver, FullStoreStopsTheReportKeepingWhatWasWritten)
 {
     BoundedReportLines whole(1 << 20);
     Count cut = 0;
-    BuildReport(Scenario(), whole, cut);
+    BuildReport(ResolvePlan(Scenario()), whole, cut);
     // Room for the title, the separator and a little more than one section.
     const std::size_t capacity = 1600;
     ASSERT_LT(capacity, whole.Text().size());
     BoundedReportLines small(capacity);
     cut = 0;
     try {
-        BuildReport(Scenario(), small, cut);
+        BuildReport(ResolvePlan(Scenario()), small, cut);
         ADD_FAILURE() << "the report fitted";
     } catch (const ReportError& e) {
         EXPECT_STREQ(e.what(), "Unable to insert a line");
@@ -502,10 +502,11 @@ TEST(ReportDriver, FullStoreStopsTheReportKeepingWhatWasWritten)
 std::vector<std::string> Rows(const Scenario& s, Count cut)
 {
     CollectedLines lines;
-    if (IsWithReplacement(s))
-        WriteBinomialTable(s, lines, cut);
+    const ReportPlan plan = ResolvePlan(s);
+    if (plan.WithReplacement())
+        WriteBinomialTable(plan, lines, cut);
     else
-        WriteHypergeometricTable(s, lines, cut);
+        WriteHypergeometricTable(plan, lines, cut);
     EXPECT_GE(lines.lines.size(), 6u);
     EXPECT_EQ(lines.lines.back(), kRule);
     return std::vector<std::string>(lines.lines.begin() + 5, lines.lines.end() - 1);
@@ -552,7 +553,7 @@ TEST(Tables, StepZeroFromADamagedFileGivesNoRows)
     ApplyRecord(r, s);
     CollectedLines lines;
     Count cut = 0;
-    BuildReport(s, lines, cut);
+    BuildReport(ResolvePlan(s), lines, cut);
     // Ten sections of opening, head and closing rule, no rows.
     EXPECT_EQ(lines.lines.size(), 2u + 10 * (5 + 5 + 1 + 1));
     EXPECT_EQ(cut, 10);
@@ -574,13 +575,13 @@ TEST(Tables, SpecificityOneMakesHspecOne)
     // Binomial: AP0 = 0 and its bracket shows 0.000.
     const Scenario b = MakeScenario({{FieldId::Spec, "1"}, {FieldId::StartSam, "10"}, {FieldId::StopSam, "80"}}, kWith);
     CollectedLines lines;
-    WriteBinomialTable(b, lines, 1);
+    WriteBinomialTable(ResolvePlan(b), lines, 1);
     EXPECT_EQ(lines.lines[3].substr(9, 7), "(0.000)");
     // Hypergeometric, herd of 100: positive count 0 is 0, "(0)" in columns 13-15.
     const Scenario h = MakeScenario(
         {{FieldId::Spec, "1"}, {FieldId::StartSam, "10"}, {FieldId::StopSam, "80"}, {FieldId::PopSize, "100"}}, kWithout);
     CollectedLines hl;
-    WriteHypergeometricTable(h, hl, 1);
+    WriteHypergeometricTable(ResolvePlan(h), hl, 1);
     EXPECT_EQ(hl.lines[3].substr(12, 3), "(0)");
     EXPECT_EQ(hl.lines[3].substr(5, 10), "       (0)");
     for (const Scenario& s : {b, h}) {
@@ -608,17 +609,17 @@ TEST(Tables, SensitivityOneWithPrevalenceOne)
     }
     // The positive count of that column is the herd size.
     const Scenario h = MakeScenario({{FieldId::Sens, "1"}, {FieldId::Prev5, "1"}, {FieldId::PopSize, "100"}}, kWithout);
-    EXPECT_EQ(HypergeometricCounts(h).positive[5], 100);
+    EXPECT_EQ(ResolvePlan(h).Column(5).positives, 100);
 }
 
 TEST(Tables, PrevalenceZeroColumnIsOneMinusHspec)
 {
     const Scenario s = MakeScenario({{FieldId::Prev2, "0"}, {FieldId::PopSize, "90"}}, kWithout);
-    const HerdCounts counts = HypergeometricCounts(s);
-    EXPECT_EQ(counts.infected[1], 0);
-    EXPECT_EQ(counts.positive[2], counts.positive[0]);
+    const ReportPlan plan = ResolvePlan(s);
+    EXPECT_EQ(plan.Column(2).infected, 0);
+    EXPECT_EQ(plan.Column(2).positives, plan.Column(0).positives);
     for (Count n = 10; n <= 80; n = static_cast<Count>(n + 10)) {
-        const TableRow row = HypergeometricRow(90, n, counts, 2);
+        const TableRow row = HypergeometricRow(plan, n, 2);
         EXPECT_EQ(row.hsens[1], 1.0L - row.hspec) << n;
     }
 }
@@ -627,12 +628,13 @@ TEST(Tables, CutPointOneGivesPowersOfTheNegativeShare)
 {
     // CurrentCut 1: HSPEC = (1 - AP0)^n, HSENS = 1 - (1 - APi)^n.
     const Scenario s = WorkedBinomial();
-    const auto ap = ApparentPrevalences(s);
+    const ReportPlan plan = ResolvePlan(s);
+    const auto ap = [&](std::size_t j) { return plan.Column(j).apparent; };
     for (Count n : {Count{10}, Count{33}, Count{500}}) {
-        const TableRow row = BinomialRow(n, 0, ap);
-        EXPECT_NEAR(row.hspec, std::pow(1.0 - ap[0], n), 1e-13 * std::pow(1.0 - ap[0], n)) << n;
+        const TableRow row = BinomialRow(plan, n, 0);
+        EXPECT_NEAR(row.hspec, std::pow(1.0 - ap(0), n), 1e-13 * std::pow(1.0 - ap(0), n)) << n;
         for (std::size_t i = 0; i < 5; ++i)
-            EXPECT_NEAR(static_cast<double>(row.hsens[i]), 1.0 - std::pow(1.0 - ap[i + 1], n), 1e-13) << n;
+            EXPECT_NEAR(static_cast<double>(row.hsens[i]), 1.0 - std::pow(1.0 - ap(i + 1), n), 1e-13) << n;
     }
 }
 
@@ -671,7 +673,7 @@ TEST(Tables, CountsGoHalvesToEvenFromTheExtendedProduct)
                                       {FieldId::PopSize, "10"}},
                                      kWithout);
     CollectedLines lines;
-    WriteHypergeometricTable(s, lines, 1);
+    WriteHypergeometricTable(ResolvePlan(s), lines, 1);
     EXPECT_EQ(lines.lines[2], "size:        0         2         8         3         5        10");
     EXPECT_EQ(lines.lines[3], "            (0)       (2)       (8)       (3)       (5)      (10)");
 }
@@ -716,7 +718,7 @@ TEST(Tables, ElevenHundredAnimalsAtTheMiddle)
 TEST(Tables, HypergeometricLayout)
 {
     CollectedLines lines;
-    WriteHypergeometricTable(Scenario(), lines, 1);
+    WriteHypergeometricTable(ResolvePlan(Scenario()), lines, 1);
     ASSERT_EQ(lines.lines.size(), 5u + 8 + 1);
     const std::vector<std::size_t> lengths = {69, 25, 64, 65, 69, 65, 65, 65, 65, 65, 65, 65, 65, 69};
     for (std::size_t i = 0; i < lines.lines.size(); ++i) EXPECT_EQ(lines.lines[i].size(), lengths[i]) << i;

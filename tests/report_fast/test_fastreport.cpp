@@ -8,12 +8,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "cpus.h"
 #include "csvtable.h"
 #include "fastformat.h"
 #include "fastreport.h"
@@ -313,7 +318,7 @@ Built Reference(const Scenario& s, std::size_t capacity = kUnbounded)
     BoundedReportLines lines(capacity);
     Built built;
     try {
-        BuildReport(s, lines, built.cut);
+        BuildReport(ResolvePlan(s), lines, built.cut);
     } catch (const ReportError& e) {
         built.failed = true;
         built.error = e.what();
@@ -329,7 +334,7 @@ Built Fast(const Scenario& s, unsigned threads, std::size_t capacity = kUnbounde
     FastReportOptions options;
     options.threads = threads;
     try {
-        BuildReportFast(s, lines, built.cut, options);
+        BuildReportFast(ResolvePlan(s), lines, built.cut, options);
     } catch (const ReportError& e) {
         built.failed = true;
         built.error = e.what();
@@ -378,7 +383,7 @@ TEST(FastReport, ReportAndCsvTheSameInACommaDecimalLocale)
     const Scenario tails = MakeScenario({"tails", kWith, 0.5, 0.5, 1000, 1200, 100, 10000, {0.01, 0.1, 0.5, 0.9, 0.99}, 1, 900});
     auto csv = [&tails] {
         BoundedReportLines lines(kUnbounded);
-        WriteCsvTable(tails, lines);
+        WriteCsvTable(ResolvePlan(tails), lines);
         return lines.Text();
     };
     const std::string inC = csv();
@@ -473,7 +478,7 @@ TEST(FastReport, CurrentCutIsUntouchedWhenStartIsAboveStop)
     s.WriteInt(FieldId::StopCut, 2);
     BoundedReportLines lines(kUnbounded);
     Count cut = 1234;
-    BuildReportFast(s, lines, cut);
+    BuildReportFast(ResolvePlan(s), lines, cut);
     EXPECT_EQ(cut, 1234);
     EXPECT_EQ(lines.Count(), 2u);
 }
@@ -496,7 +501,7 @@ TEST(FastReport, CancelFromTheProgressCallbackStopsAfterThatSection)
         };
         BoundedReportLines lines(kUnbounded);
         Count cut = 0;
-        EXPECT_THROW(BuildReportFast(s, lines, cut, options), ReportCancelled);
+        EXPECT_THROW(BuildReportFast(ResolvePlan(s), lines, cut, options), ReportCancelled);
         // Title and separator, then three sections of 5 + 5 + 8 + 2 lines.
         EXPECT_EQ(lines.Count(), 2u + 3u * 20u);
         ASSERT_FALSE(sectionsSeen.empty());
@@ -514,7 +519,7 @@ TEST(FastReport, CancelSetBeforehandStopsBeforeTheFirstSection)
         options.cancel = &cancel;
         BoundedReportLines lines(kUnbounded);
         Count cut = 77;
-        EXPECT_THROW(BuildReportFast(MakeScenario(NamedCases()[0]), lines, cut, options), ReportCancelled);
+        EXPECT_THROW(BuildReportFast(ResolvePlan(MakeScenario(NamedCases()[0])), lines, cut, options), ReportCancelled);
         EXPECT_EQ(lines.Count(), 2u);
         EXPECT_EQ(cut, 77);
     }
@@ -537,9 +542,98 @@ TEST(FastReport, SectionsReachTheSinkBeforeTheReportEnds)
         ++checks;
     };
     Count cut = 0;
-    BuildReportFast(s, lines, cut, options);
+    BuildReportFast(ResolvePlan(s), lines, cut, options);
     EXPECT_EQ(checks, 10);
     EXPECT_EQ(cut, 10);
+}
+
+// Progress moves by rows within a section: every 1000 rows handed on, in
+// the report as in the rows for the CSV table and the charts, whatever the
+// engine's speed (the 50 ms reports while it computes come on top).
+TEST(FastReport, ProgressMovesByRowsWithinEachSection)
+{
+    const Scenario s = MakeScenario({"3500 rows", kWithout, 0.5, 0.95, 1, 3500, 1, 10000, kDefaultPrev, 1, 2});
+    for (unsigned threads : kThreadCounts) {
+        std::vector<std::set<int>> rowsSeen(3);
+        FastReportOptions options;
+        options.threads = threads;
+        options.progress = [&](const ReportProgress& p) {
+            EXPECT_EQ(p.rowsTotal, 3500);
+            EXPECT_LE(p.rowsDone, p.rowsTotal);
+            ASSERT_LT(p.sectionsDone, 3);
+            rowsSeen[static_cast<std::size_t>(p.sectionsDone)].insert(p.rowsDone);
+        };
+        BoundedReportLines lines(kUnbounded);
+        Count cut = 0;
+        BuildReportFast(ResolvePlan(s), lines, cut, options);
+        for (std::size_t section = 0; section < 2; ++section)
+            for (int rows : {1000, 2000, 3000})
+                EXPECT_TRUE(rowsSeen[section].count(rows)) << "report, section " << section << ", row " << rows;
+        for (auto& seen : rowsSeen) seen.clear();
+        ForEachAccurateRow(ResolvePlan(s), [](Count, const AccurateRow&) {}, options);
+        for (std::size_t section = 0; section < 2; ++section)
+            for (int rows : {1000, 2000, 3000})
+                EXPECT_TRUE(rowsSeen[section].count(rows)) << "accurate rows, section " << section << ", row " << rows;
+    }
+}
+
+// A factory that starts the first `allowed` threads and then refuses, as
+// the system does at the user's thread limit (EAGAIN).
+std::atomic<int> allowedStarts{0};
+std::atomic<int> startedThreads{0};
+std::thread Refusing(std::function<void()> body)
+{
+    if (allowedStarts.fetch_sub(1) <= 0) throw std::system_error(EAGAIN, std::generic_category(), "thread");
+    ++startedThreads;
+    return std::thread(std::move(body));
+}
+
+class RefusedThreads {
+public:
+    explicit RefusedThreads(int allowed) : before_((allowedStarts = allowed, startedThreads = 0, SetThreadFactory(&Refusing))) {}
+    ~RefusedThreads() { SetThreadFactory(before_); }
+    RefusedThreads(const RefusedThreads&) = delete;
+    RefusedThreads& operator=(const RefusedThreads&) = delete;
+
+private:
+    ThreadFactory before_;
+};
+
+// Threads that cannot start mean fewer threads, none at all included (the
+// writing thread then computes): the same bytes as the reference, and a
+// cancel still ends the report.
+TEST(FastReport, ThreadsThatCannotStartMeanFewerDownToTheWritingThread)
+{
+    for (int allowed : {0, 1, 3}) {
+        const RefusedThreads refused(allowed);
+        for (const ScenarioCase& c : NamedCases()) {
+            const Built expected = Reference(MakeScenario(c));
+            allowedStarts = allowed;
+            startedThreads = 0;
+            const Built actual = Fast(MakeScenario(c), 7);
+            EXPECT_LE(startedThreads.load(), allowed);
+            EXPECT_TRUE(actual.text == expected.text) << c.name << ", " << allowed << " threads allowed";
+            EXPECT_EQ(actual.failed, expected.failed) << c.name;
+            if (HasFailure()) return;
+        }
+
+        allowedStarts = allowed;
+        std::atomic<bool> cancel{false};
+        FastReportOptions options;
+        options.threads = 7;
+        options.cancel = &cancel;
+        options.progress = [&](const ReportProgress& p) {
+            if (p.sectionsDone == 3) cancel = true;
+        };
+        BoundedReportLines lines(kUnbounded);
+        Count cut = 0;
+        EXPECT_THROW(BuildReportFast(ResolvePlan(MakeScenario(NamedCases()[0])), lines, cut, options), ReportCancelled);
+        EXPECT_EQ(lines.Count(), 2u + 3u * 20u) << allowed << " threads allowed";
+    }
+    // With none allowed, none ran: the writing thread computed every row.
+    const RefusedThreads none(0);
+    EXPECT_TRUE(Fast(MakeScenario(NamedCases()[1]), 7).text == Reference(MakeScenario(NamedCases()[1])).text);
+    EXPECT_EQ(startedThreads.load(), 0);
 }
 
 // ---------------------------------------------------------------- size
@@ -571,8 +665,8 @@ TEST(PredictReportSize, EqualsTheSizeOfTheReferenceReport)
     for (const Scenario& s : scenarios) {
         BoundedReportLines lines(kUnbounded);
         Count cut = 0;
-        BuildReport(s, lines, cut);
-        const ReportSize size = PredictReportSize(s);
+        BuildReport(ResolvePlan(s), lines, cut);
+        const ReportSize size = PredictReportSize(ResolvePlan(s));
         ASSERT_EQ(size.lines, lines.Count());
         ASSERT_EQ(size.bytes, lines.Text().size());
     }
@@ -586,7 +680,7 @@ TEST(PredictReportSize, CountsLongReportsWithoutComputingThem)
     // field, one more for 1000 .. 9999 and two more for 10000), 48, 72, 72,
     // the head 69, 25, 64, 65, 69, rows of 65, the rule 69, the separator 72.
     Scenario s = MakeScenario({"long", kWithout, 0.5, 0.95, 100, 10000, 99, 10000, kDefaultPrev, 1, 10000});
-    const ReportSize size = PredictReportSize(s);
+    const ReportSize size = PredictReportSize(ResolvePlan(s));
     EXPECT_EQ(size.lines, 2u + 10000u * 113u);
     const std::uint64_t perSection = 2 + 73 + 50 + 74 + 74 + (69 + 25 + 64 + 65 + 69 + 5 * 2) + 101 * 67 + 71 + 74;
     EXPECT_EQ(size.bytes, 18u + 74u + 10000u * perSection + (9000u + 2u) * 1u);
@@ -617,12 +711,12 @@ TEST(FastRows, SameValuesAsTheReferenceInReportOrder)
     for (const ScenarioCase& c : cases) {
         const Scenario s = MakeScenario(c);
         std::vector<std::string> expected;
-        ForEachTableRow(s, [&](Count cut, const TableRow& row) { expected.push_back(RowBits(cut, row)); });
+        ForEachTableRow(ResolvePlan(s), [&](Count cut, const TableRow& row) { expected.push_back(RowBits(cut, row)); });
         for (unsigned threads : {1u, 3u}) {
             std::vector<std::string> got;
             FastReportOptions options;
             options.threads = threads;
-            ForEachTableRowFast(s, [&](Count cut, const TableRow& row) { got.push_back(RowBits(cut, row)); }, options);
+            ForEachTableRowFast(ResolvePlan(s), [&](Count cut, const TableRow& row) { got.push_back(RowBits(cut, row)); }, options);
             EXPECT_EQ(got, expected) << c.name << ", " << threads << " threads";
         }
     }
@@ -692,7 +786,7 @@ std::string FastCounted(const Scenario& s, unsigned threads, std::uint64_t& chai
     FastReportOptions options;
     options.threads = threads;
     options.chainCells = &chainCells;
-    BuildReportFast(s, lines, cut, options);
+    BuildReportFast(ResolvePlan(s), lines, cut, options);
     return lines.Text();
 }
 
@@ -783,7 +877,7 @@ TEST(Certificate, HypergeometricCellsNearABoundaryAreTheReferencesBytes)
 {
     for (const TieCell& cell : kNearCells) {
         const Scenario s = TieScenario(cell);
-        ASSERT_EQ(HypergeometricCounts(s).positive[1], cell.D);
+        ASSERT_EQ(ResolvePlan(s).Column(1).positives, cell.D);
         const Built expected = Reference(s);
         std::uint64_t chainCells = 0;
         ASSERT_TRUE(FastCounted(s, 3, chainCells) == expected.text) << cell.N << " " << cell.n << " " << cell.D;
@@ -803,7 +897,7 @@ TEST(Certificate, HypergeometricCellsExactlyOnABoundaryAreTheReferencesBytes)
                   boost::multiprecision::cpp_rational(cell.numerator, cell.denominator))
             << label;
         const Scenario s = TieScenario(cell);
-        ASSERT_EQ(HypergeometricCounts(s).positive[1], cell.D) << label;
+        ASSERT_EQ(ResolvePlan(s).Column(1).positives, cell.D) << label;
         const Built expected = Reference(s);
         for (unsigned threads : {1u, 4u}) {
             std::uint64_t chainCells = 0;
@@ -821,7 +915,7 @@ TEST(Certificate, HypergeometricCellsExactlyOnABoundaryAreTheReferencesBytes)
 template <class Terms>
 int ExpectAccurateRows(const Scenario& s, Terms terms)
 {
-    const std::vector<Count> sizes = SampleSizes(s);
+    const std::vector<Count> sizes = ResolvePlan(s).Sizes();
     // Per column and row, the exact sums of the terms below each k and of
     // those from k on, each summed as such.
     std::array<std::vector<std::vector<Big>>, kPrevalenceCount + 1> below, above;
@@ -837,7 +931,7 @@ int ExpectAccurateRows(const Scenario& s, Terms terms)
     }
     int tiny = 0;
     std::size_t index = 0;
-    ForEachAccurateRow(s, [&](Count cut, const AccurateRow& row) {
+    ForEachAccurateRow(ResolvePlan(s), [&](Count cut, const AccurateRow& row) {
         const std::size_t r = index++ % sizes.size();
         ASSERT_EQ(row.n, sizes[r]);
         for (std::size_t j = 0; j <= kPrevalenceCount; ++j) {
@@ -854,7 +948,7 @@ int ExpectAccurateRows(const Scenario& s, Terms terms)
             if (exact < Big(1e-308)) ++tiny;
         }
     });
-    EXPECT_EQ(index, sizes.size() * static_cast<std::size_t>(CutPoints(s).Sections()));
+    EXPECT_EQ(index, sizes.size() * static_cast<std::size_t>(ResolvePlan(s).Cuts().Sections()));
     return tiny;
 }
 
@@ -863,15 +957,15 @@ TEST(AccurateRows, WithinTenToTheMinusFourteenOfExactIncludingTailsFarBelowTheDo
     // HSPEC 0.5^2000 is 2^-2000; the HSENS upper tails of the last cut-points
     // lie far below 1e-308 (0.05^1900 is about 1e-2472).
     const Scenario s = MakeScenario({"tails", kWith, 0.5, 0.5, 1000, 2000, 100, 10000, {0.01, 0.1, 0.5, 0.9, 0.99}, 1, 1900});
-    const auto ap = ApparentPrevalences(s);
-    EXPECT_GT(ExpectAccurateRows(s, [&](Count n, std::size_t j) { return ExactTerms(n, ap[j]); }), 1000);
+    const ReportPlan plan = ResolvePlan(s);
+    EXPECT_GT(ExpectAccurateRows(s, [&](Count n, std::size_t j) { return ExactTerms(n, plan.Column(j).apparent); }), 1000);
 }
 
 TEST(AccurateRows, HypergeometricWithinTenToTheMinusFourteenOfExactRationals)
 {
     // Herd 1200, positive counts from 120 to 960.
     const Scenario s = MakeScenario({"tails", kWithout, 0.8, 0.9, 400, 1200, 100, 1200, {0.02, 0.1, 0.5, 0.9, 1.0}, 1, 1200});
-    const HerdCounts counts = HypergeometricCounts(s);
+    const ReportPlan plan = ResolvePlan(s);
     const auto exactTerms = [](int N, int n, int D) {
         const auto positives = Binomials(D, n), negatives = Binomials(N - D, n);
         const boost::multiprecision::cpp_int all = Binomials(N, n).back();
@@ -881,12 +975,12 @@ TEST(AccurateRows, HypergeometricWithinTenToTheMinusFourteenOfExactRationals)
                 positives[static_cast<std::size_t>(x)] * negatives[static_cast<std::size_t>(n - x)], all)));
         return terms;
     };
-    ExpectAccurateRows(s, [&](Count n, std::size_t j) { return exactTerms(1200, n, counts.positive[j]); });
+    ExpectAccurateRows(s, [&](Count n, std::size_t j) { return exactTerms(1200, n, plan.Column(j).positives); });
     // Herd 2500 with every apparent prevalence 1/2: 1 / C(2500, 1250) is
     // about 1e-750.
     const Scenario far = MakeScenario({"far tails", kWithout, 0.5, 0.5, 1200, 1300, 100, 2500, kDefaultPrev, 1, 1300});
-    const HerdCounts half = HypergeometricCounts(far);
-    EXPECT_GT(ExpectAccurateRows(far, [&](Count n, std::size_t j) { return exactTerms(2500, n, half.positive[j]); }), 1000);
+    const ReportPlan half = ResolvePlan(far);
+    EXPECT_GT(ExpectAccurateRows(far, [&](Count n, std::size_t j) { return exactTerms(2500, n, half.Column(j).positives); }), 1000);
 }
 
 TEST(AccurateRows, TheSameForEveryThreadCount)
@@ -898,8 +992,8 @@ TEST(AccurateRows, TheSameForEveryThreadCount)
             std::vector<std::string> got;
             FastReportOptions options;
             options.threads = threads;
-            ForEachAccurateRow(
-                s,
+            ForEachAccurateRow(ResolvePlan(
+                s),
                 [&](Count cut, const AccurateRow& row) {
                     std::string line = std::to_string(cut) + "," + std::to_string(row.n) + "," + FormatAccurate(row.hspec);
                     for (const ScaledReal& v : row.hsens) line += "," + FormatAccurate(v);

@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -949,6 +950,103 @@ TEST_F(SaveTargets, LoadingRefusesWhatIsNotARegularFileWithoutWaiting)
     }
 }
 
+// The hidden temporary name adds 12 bytes to the target's: for the longest
+// names it is cut short (at a character's start), hidden and unique still.
+TEST_F(SaveTargets, NamesUpToTheFolderLimitAreSavedWithEitherTemporary)
+{
+    std::string accented;  // 1 + 127 two-byte characters: 255 bytes
+    for (int i = 0; i < 127; ++i) accented += "\xc3\xa9";
+    const std::vector<std::string> names{std::string(243, 'a'), std::string(244, 'b'), std::string(250, 'c'),
+                                         std::string(255, 'd'), "e" + accented};
+    for (const bool unnamed : {true, false}) {
+        for (const std::string& name : names) {
+            const std::string label = std::to_string(name.size()) + (unnamed ? " bytes, unnamed" : " bytes, named");
+            try {
+                AtomicFile file(PathOf(name), {FifoOpen::RefuseWithoutReader, unnamed});
+                file.Write("new content");
+                if (!unnamed) {
+                    const auto during = Names();
+                    ASSERT_EQ(during.size(), 1u) << label;
+                    const std::string& temp = *during.begin();
+                    EXPECT_LE(temp.size(), 255u) << label;
+                    EXPECT_EQ(temp.front(), '.') << label;
+                    const std::string stem = temp.substr(1, temp.size() - 12);
+                    EXPECT_EQ(name.compare(0, stem.size(), stem), 0) << label << ": " << temp;
+                    EXPECT_NE(static_cast<unsigned char>(name[stem.size()]) & 0xC0, 0x80u) << label << ": mid-character";
+                }
+                file.Commit();
+            } catch (const AtomicFileError& e) {
+                ADD_FAILURE() << label << ": " << AtomicFileMessage(e, "NAME");
+            }
+            EXPECT_EQ(Names(), std::set<std::string>{name}) << label;
+            EXPECT_EQ(ReadFile(PathOf(name)), "new content") << label;
+            std::filesystem::remove(PathOf(name));
+        }
+    }
+    // A scenario too, over an old file.
+    const std::string name = std::string(255, 's');
+    MakeFile(name, "old");
+    SaveScenarioFile(PathOf(name), RecordFromScenario(Scenario()), {FifoOpen::RefuseWithoutReader, false});
+    EXPECT_EQ(ReadFile(PathOf(name)), RecordBytes());
+    EXPECT_EQ(Names(), std::set<std::string>{name});
+}
+
+// A complete file that cannot be put in place (a folder took its name
+// meanwhile) was not made where no file was before, and was not put in place
+// of the old one where there was.
+TEST_F(SaveTargets, FailureToPutTheFileInPlaceSaysCreateOrReplace)
+{
+    for (const bool unnamed : {true, false}) {
+        for (const bool existed : {false, true}) {
+            const std::string label = std::string(existed ? "old file" : "no file") + (unnamed ? ", unnamed" : ", named");
+            if (existed) MakeFile("out.txt", "old");
+            std::string message;
+            try {
+                AtomicFile file(PathOf("out.txt"), {FifoOpen::RefuseWithoutReader, unnamed});
+                file.Write("new content");
+                std::filesystem::remove(PathOf("out.txt"));
+                ASSERT_EQ(::mkdir(PathOf("out.txt").c_str(), 0755), 0) << label;
+                file.Commit();
+            } catch (const AtomicFileError& e) {
+                message = AtomicFileMessage(e, "out.txt");
+            }
+            EXPECT_EQ(message, std::string(existed ? "Cannot replace" : "Cannot create") +
+                                   " file out.txt: " + std::strerror(EISDIR))
+                << label;
+            EXPECT_EQ(Names(), std::set<std::string>{"out.txt"}) << label << ": the folder alone";
+            ::rmdir(PathOf("out.txt").c_str());
+        }
+    }
+}
+
+// Kernel files look regular, but are made up as they are read, and reading
+// some takes their bytes away: refused by their file system, through a link too.
+TEST_F(SaveTargets, LoadingRefusesKernelFilesOnProcAndSys)
+{
+    std::vector<std::pair<std::string, std::string>> cases{
+        {"/proc/self/status", "/proc"},  // well over 80 bytes: it would load
+        {"/proc/version", "/proc"},
+    };
+    for (const char* name : {"/sys/kernel/uevent_seqnum", "/sys/kernel/mm/transparent_hugepage/enabled",
+                             "/sys/power/state"}) {
+        struct stat info{};
+        if (::stat(name, &info) == 0 && S_ISREG(info.st_mode)) cases.emplace_back(name, "/sys");
+    }
+    ASSERT_EQ(::symlink("/proc/self/status", PathOf("status.PVX").c_str()), 0);
+    cases.emplace_back(PathOf("status.PVX"), "/proc");
+    for (const auto& [path, system] : cases) {
+        try {
+            LoadScenarioFile(path);
+            ADD_FAILURE() << path << " loaded";
+        } catch (const InOutError& e) {
+            EXPECT_EQ(e.code(), kFileAccessDenied) << path;
+            EXPECT_EQ(std::string(e.what()), "File access denied: it is a kernel file on " + system +
+                                                 ", not a regular file")
+                << path;
+        }
+    }
+}
+
 // A save cut short by a signal: the child process holds the temporary file
 // with data in it, seen in /proc/PID/fd, when the signal comes.
 class SaveSignals : public SaveTargets {
@@ -962,6 +1060,8 @@ protected:
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(ready[0]);
+            const rlimit noCore{0, 0};  // the signals that dump core leave no core file
+            ::setrlimit(RLIMIT_CORE, &noCore);
             try {
                 AtomicFile file(PathOf("old.txt"), {FifoOpen::RefuseWithoutReader, unnamed});
                 file.Write(std::string(1 << 20, 'n'));
@@ -981,11 +1081,17 @@ protected:
 
 TEST_F(SaveSignals, FolderHoldsWhatItHeldBefore)
 {
-    const struct {
+    struct Case {
         int signal;
         bool unnamed;
-    } cases[] = {{SIGINT, true},  {SIGTERM, true},  {SIGHUP, true},  {SIGKILL, true},
-                 {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}};
+    };
+    // The named temporary file is what a signal could leave: every signal
+    // whose default action ends the process removes it first. (SIGSEGV,
+    // SIGBUS and SIGFPE are the address sanitizer's own in its builds.)
+    std::vector<Case> cases{{SIGINT, true}, {SIGTERM, true}, {SIGHUP, true}, {SIGKILL, true}};
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGABRT, SIGXCPU,
+                       SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS, SIGRTMIN, SIGRTMAX})
+        cases.push_back({signal, false});
     MakeFile("old.txt", "old content");
     for (const auto& c : cases) {
         const std::string label = std::string(strsignal(c.signal)) + (c.unnamed ? ", unnamed" : ", named");

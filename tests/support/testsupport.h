@@ -10,6 +10,7 @@
 #pragma once
 
 #include <bit>
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,9 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -100,6 +104,51 @@ inline std::set<std::string> FolderNames(const std::string& folder)
 
 // ---------------------------------------------------------------- processes
 
+// While it lives, every thread of the process runs on the first `count`
+// CPUs of the calling thread's mask, as taskset confines a program; each
+// thread gets that mask back after. Threads started meanwhile inherit the
+// smaller mask.
+class ConfinedTo {
+public:
+    explicit ConfinedTo(int count)
+    {
+        CPU_ZERO(&before_);
+        if (::sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &fewer);
+                ++taken;
+            }
+        active_ = taken == count && ForEveryThread(fewer);
+    }
+    ~ConfinedTo()
+    {
+        if (active_) ForEveryThread(before_);
+    }
+    ConfinedTo(const ConfinedTo&) = delete;
+    ConfinedTo& operator=(const ConfinedTo&) = delete;
+    bool Active() const { return active_; }
+
+private:
+    static bool ForEveryThread(const cpu_set_t& mask)
+    {
+        std::error_code error;
+        bool all = true;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+        {
+            const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+            // A thread that ended meanwhile (ESRCH) needs no mask.
+            all = (::sched_setaffinity(tid, sizeof mask, &mask) == 0 || errno == ESRCH) && all;
+        }
+        return !error && all;
+    }
+    cpu_set_t before_;
+    bool active_ = false;
+};
+
 // While it lives, a process run as root acts as the user nobody (its
 // effective user; the real and saved users stay root, so it changes back);
 // another user stays who it is. Either way the files' mode bits bind it. The
@@ -146,19 +195,96 @@ struct RunResult {
 
 // The program run through the shell with each argument in single quotes and
 // standard input empty; shellSetup runs in that shell first (a resource
-// limit, a variable). Standard output and error go to the files "stdout" and
-// "stderr" in the folder, and are read back from there.
-inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                            const std::filesystem::path& folder, const std::string& shellSetup = "")
+// limit, a variable, a trap). Standard error goes to the file "stderr" in the
+// folder and is read back from there; standard output where the shell's
+// redirection says (">'FILE'", ">&-" for a closed one, a ReaderlessPipe's),
+// and out stays empty.
+inline RunResult RunProgramWithOutput(const std::string& program, const std::vector<std::string>& args,
+                                      const std::filesystem::path& folder, const std::string& outputRedirection,
+                                      const std::string& shellSetup = "")
 {
     std::string command = shellSetup + "'" + program + "'";
     for (const std::string& a : args) command += " '" + a + "'";
-    command += " >'" + (folder / "stdout").string() + "' 2>'" + (folder / "stderr").string() + "' </dev/null";
+    command += " 2>'" + (folder / "stderr").string() + "' </dev/null " + outputRedirection;
     const int raw = std::system(command.c_str());
     RunResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile((folder / "stdout").string());
     r.err = ReadFile((folder / "stderr").string());
+    return r;
+}
+
+// As RunProgramWithOutput, standard output to the file "stdout" in the
+// folder, read back from there.
+inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::filesystem::path& folder, const std::string& shellSetup = "")
+{
+    RunResult r = RunProgramWithOutput(program, args, folder, ">'" + (folder / "stdout").string() + "'", shellSetup);
+    r.out = ReadFile((folder / "stdout").string());
+    return r;
+}
+
+// A pipe whose reader is gone: a write to it fails with EPIPE where SIGPIPE
+// is ignored. Its writing end stays open (and is inherited) while this lives.
+class ReaderlessPipe {
+public:
+    ReaderlessPipe()
+    {
+        int ends[2];
+        if (::pipe(ends) != 0) throw std::runtime_error("no pipe");
+        ::close(ends[0]);
+        writer_ = ends[1];
+    }
+    ~ReaderlessPipe() { ::close(writer_); }
+    ReaderlessPipe(const ReaderlessPipe&) = delete;
+    ReaderlessPipe& operator=(const ReaderlessPipe&) = delete;
+    // The shell's redirection of standard output into it.
+    std::string Redirection() const { return ">&" + std::to_string(writer_); }
+
+private:
+    int writer_ = -1;
+};
+
+// The program's standard output into a pipe of one page whose writing end is
+// non-blocking (O_NONBLOCK, as a reader's program may leave a shared pipe):
+// nothing is read until the pipe is full or the program has ended, then
+// everything. A program that does not wait for the full pipe fails there.
+// Standard error goes to the file "stderr" in the folder.
+inline RunResult RunIntoFullNonBlockingPipe(const std::string& program, const std::vector<std::string>& args,
+                                            const std::filesystem::path& folder)
+{
+    RunResult r;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+    const int capacity = ::fcntl(ends[1], F_SETPIPE_SZ, ::getpagesize());
+    if (capacity <= 0) throw std::runtime_error("the pipe's size cannot be set");
+    const std::string errName = (folder / "stderr").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0 || ::dup2(ends[1], STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(127);
+        std::vector<std::string> words{program};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    int status = 0;
+    bool ended = false;
+    for (int held = 0; !ended && held < capacity;) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (::ioctl(ends[0], FIONREAD, &held) != 0) break;
+        ::sched_yield();
+    }
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) r.out.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    if (!ended) ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadFile(errName);
     return r;
 }
 
@@ -250,7 +376,7 @@ inline std::string ReferenceText(const Scenario& scenario)
 {
     BoundedReportLines lines(std::size_t{1} << 30);
     Count cut = 0;
-    BuildReport(scenario, lines, cut);
+    BuildReport(ResolvePlan(scenario), lines, cut);
     return lines.Text();
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "reactors.h"
 #include "tails.h"
 
 namespace {
@@ -232,6 +233,66 @@ TEST(ExactMixture, MiddleAndLargeHerdsAgainstBoostMath)
         EXPECT_TRUE(Within(mixture.Upper(static_cast<std::int32_t>(c.N), static_cast<std::int32_t>(c.d),
                                   static_cast<std::int32_t>(c.n), se, q, c.c),
                     expected, 1e-13L))
+            << "N " << c.N;
+    }
+}
+
+// The sum over the herd's reactors is the same law as the mixture over the
+// infected in the sample: every cut-point of small herds against 50 digits
+// (where the walk in R meets both edges of the weights), and the hard cases
+// of large herds (specificity 0.5, one infected animal, a tail of 7e-15)
+// against Boost.Math mixed over the infected.
+TEST(ReactorMixture, EveryCutPointOfSmallHerdsAgainstFiftyDigits)
+{
+    struct Case {
+        int N, d, n;
+        double se, q;
+    };
+    for (const Case c : {Case{1, 1, 1, 0.9, 0.01}, Case{12, 1, 7, 0.85, 0.02}, Case{25, 3, 25, 0.9, 0.01},
+                         Case{40, 20, 17, 0.6, 0.3}, Case{60, 3, 44, 1.0, 0.0}, Case{50, 50, 20, 0.5, 0.5},
+                         Case{80, 1, 60, 0.5, 0.5}, Case{70, 10, 35, 0.0, 1.0}}) {
+        const ReactorMixture<long double> mixture(c.N, c.d, c.se, c.q);
+        for (int cut = 0; cut <= c.n + 1; ++cut) {
+            const long double got = mixture.Upper(c.n, cut);
+            EXPECT_TRUE(Within(got, Near(ExactUpper50(c.N, c.d, c.n, c.se, c.q, cut)), kAbsolute))
+                << "N " << c.N << " d " << c.d << " n " << c.n << " c " << cut;
+        }
+    }
+}
+
+TEST(ReactorMixture, LargeHerdsAgainstBoostMath)
+{
+    struct Case {
+        unsigned N, d, n;
+        int c;
+        long double se, q;
+    };
+    for (const Case c : {Case{1'000'000, 10'000, 100'000, 1890, 0.9L, 0.01L},
+                         Case{1'000'000, 1, 20'000, 10'117, 0.5L, 0.5L},
+                         Case{1'000'000, 1000, 8000, 4074, 0.9L, 0.5L},
+                         Case{20'000, 4'000, 3000, 1700, 0.9L, 0.5L},
+                         Case{100'000, 100, 5000, 120, 0.9L, 0.01L}}) {
+        const boost::math::hypergeometric_distribution<long double> h(c.d, c.n, c.N);
+        long double expected = 0;
+        for (unsigned y = 0; y <= c.d && y <= c.n; ++y) {
+            const long double hy = pdf(h, y);
+            if (hy < 1e-30L) continue;
+            const boost::math::binomial_distribution<long double> infected(y, c.se), free(c.n - y, c.q);
+            for (unsigned j = 0; j <= y; ++j) {
+                const int t = c.c - static_cast<int>(j);
+                expected += hy * pdf(infected, j) * (t <= 0 ? 1.0L : cdf(complement(free, t - 1)));
+            }
+        }
+        const ReactorMixture<long double> mixture(static_cast<std::int32_t>(c.N), static_cast<std::int32_t>(c.d),
+                                                  c.se, c.q);
+        const long double got = mixture.Upper(static_cast<std::int32_t>(c.n), c.c);
+        EXPECT_TRUE(Within(got, expected, 1e-13L)) << "N " << c.N << " d " << c.d << " n " << c.n;
+        // The mixture over the infected sums the same terms the other way.
+        ExactMixture<long double> byInfected;
+        EXPECT_TRUE(Within(got,
+                           byInfected.Upper(static_cast<std::int32_t>(c.N), static_cast<std::int32_t>(c.d),
+                                            static_cast<std::int32_t>(c.n), c.se, c.q, c.c),
+                           1e-15L))
             << "N " << c.N;
     }
 }

@@ -158,8 +158,9 @@ void ModalWatchdog::Tick()
     const auto known = std::find_if(handled_.begin(), handled_.end(),
                                     [&](const Handled& h) { return h.widget == modal && h.showing == showing; });
     if (known != handled_.end()) {
-        // Its answer may still be finishing (an animation, a queued close).
-        if (++known->ticksActive <= kHandledGraceTicks) return;
+        // Its answer may still be running (it may wait for the widget to
+        // paint, or hold a job) or finishing (an animation, a queued close).
+        if (!*known->answered || ++known->ticksActive <= kHandledGraceTicks) return;
         unexpected_ << QStringLiteral("%1 (still open after its answer)").arg(Describe(modal));
         handled_.erase(known);
         CloseModal(modal);
@@ -176,8 +177,9 @@ void ModalWatchdog::Tick()
     // From a timer of its own: an answer that opens a nested modal box (an
     // overwrite prompt inside a file dialog's accept) must not block this one.
     QPointer<QWidget> target(modal);
-    QTimer::singleShot(0, modal, [handler = std::move(handler), target] {
+    QTimer::singleShot(0, modal, [handler = std::move(handler), target, answered = handled_.back().answered] {
         if (target) handler(target);
+        *answered = true;
     });
 }
 
@@ -226,6 +228,15 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
         QTest::qWait(1);
     }
     return true;
+}
+
+void DeliverPendingEvents()
+{
+    // Twice: an event delivered the first time may post another.
+    for (int round = 0; round < 2; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 }
 
 QString GuiTest::TempPath(const QString& name) const

@@ -95,7 +95,8 @@ private:
     struct Handled {
         QPointer<QWidget> widget;
         int showing = 0;
-        int ticksActive = 0;
+        int ticksActive = 0;  // since its answer returned
+        std::shared_ptr<bool> answered = std::make_shared<bool>(false);
     };
     // Counts the showings of every window.
     class ShowCounter : public QObject {
@@ -127,9 +128,17 @@ std::shared_ptr<SeenBox> ExpectMessageBoxPressing(const QString& text, const QSt
 // button (or its first button), any other dialog by reject(), else close().
 void CloseModal(QWidget* modal);
 
-// Processes events until the predicate holds or the time runs out; returns
-// the predicate's value.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+// Processes events until the predicate holds; returns the predicate's
+// value. The time out only ends a test that would otherwise hang (a minute,
+// far beyond anything a slow or loaded machine takes); no test's outcome
+// depends on it.
+inline constexpr int kHangMs = 60000;
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = kHangMs);
+
+// Delivers the events already posted and runs the zero-time timers already
+// due (a box a focus change defers, a queued signal), with no wait on time:
+// what would follow from them has happened when it returns.
+void DeliverPendingEvents();
 
 // How a control keeps its designed box, given our platform's wider font.
 enum class Fit {

@@ -72,7 +72,7 @@ RowsByCut CsvRows(const Scenario& scenario)
         void Append(std::string_view line) override { text.emplace_back(line); }
         std::vector<std::string> text;
     } lines;
-    pravex::WriteCsvTable(scenario, lines);
+    pravex::WriteCsvTable(pravex::ResolvePlan(scenario), lines);
     RowsByCut rows;
     for (std::size_t i = 1; i < lines.text.size(); ++i) {  // after the head row
         const QStringList fields = QString::fromStdString(lines.text[i]).split(QLatin1Char(','));
@@ -647,18 +647,19 @@ void TestChart::sizeIsRememberedAcrossARestart()
     QPointer<ChartWindow> window = OpenChart(Scenario());
     QVERIFY(window);
     QCOMPARE(window->size(), QSize(ChartWindow::kDefaultWidth, ChartWindow::kDefaultHeight));
-    window->resize(900, 610);
-    QCOMPARE(window->size(), QSize(900, 610));
+    // Within the test platform's 800 x 600 screen.
+    window->resize(700, 560);
+    QCOMPARE(window->size(), QSize(700, 560));
     window->Close->click();
     QVERIFY(WaitFor([&] { return window.isNull(); }));
 
     // Written to the settings file under the program's name...
     pravex::ProgramSettings()->sync();
-    QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("ChartWindow/Size")).toSize(), QSize(900, 610));
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("ChartWindow/Size")).toSize(), QSize(700, 560));
     // ...and read back by the next window.
     window = OpenChart(Scenario());
     QVERIFY(window);
-    QCOMPARE(window->size(), QSize(900, 610));
+    QCOMPARE(window->size(), QSize(700, 560));
 }
 
 // Opened with View > Chart's shortcut while the output window runs modally,
@@ -668,7 +669,7 @@ void TestChart::belongsToTheModalOutputWindow()
     TPXout output;
     const Scenario scenario = WorkedBinomial();
     pravex::Count cut = 0;
-    pravex::BuildReport(scenario, output.Lines(), cut);
+    pravex::BuildReport(pravex::ResolvePlan(scenario), output.Lines(), cut);
     output.SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
     QPointer<ChartWindow> window;
     bool clicked = false;

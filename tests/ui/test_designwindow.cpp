@@ -11,20 +11,27 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTabWidget>
 
+#include <QThread>
+
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "chartview.h"
 #include "design.h"
 #include "designreport.h"
 #include "designwindow.h"
+#include "jobpool.h"
 #include "numericfield.h"
 #include "pxinput.h"
 #include "programsettings.h"
@@ -87,7 +94,15 @@ QString CommandLineWords(const Entries& e)
     return QString::fromUtf8(tool.readAllStandardOutput()).simplified();
 }
 
-bool WaitComplete(DesignWindow* w) { return WaitFor([w] { return w->IsComplete(); }, 60000); }
+bool WaitComplete(DesignWindow* w) { return WaitFor([w] { return w->IsComplete(); }); }
+
+// Every search started so far, superseded ones included, has ended and what
+// it sent has arrived: nothing more can turn up later.
+void EveryRunEnded()
+{
+    pravex::JobPool().waitForDone();
+    pravex::guitest::DeliverPendingEvents();
+}
 
 QString RunTool(const QString& tool, const QStringList& arguments)
 {
@@ -172,6 +187,7 @@ private slots:
     void neighbourhoodKeepsToTheReportsRanges();
     void sizeIsRemembered();
     void waitsWhileTheOutputWindowIsOpen();
+    void progressAndCancelWhileTheSearchIsHeld();
 };
 
 // Ctrl+D and Tools > Design a herd test open the one window, its fields
@@ -251,7 +267,7 @@ void TestDesignWindow::newestEntriesWin()
     QVERIFY(WaitComplete(w));
     QCOMPARE(w->ShownInputs().herd, 2000);
     QCOMPARE(w->Answer->text().simplified(), CommandLineWords(last));
-    QTest::qWait(100);
+    EveryRunEnded();
     QCOMPARE(completed.count(), 1);
 }
 
@@ -318,7 +334,7 @@ void TestDesignWindow::wrongEntryShowsItsErrorAndNoStaleAnswer()
     QVERIFY(!w->UseInReport->isEnabled());
     QVERIFY(!w->SaveChart->isEnabled());
     // Nothing computed before the entry turns up later.
-    QTest::qWait(200);
+    EveryRunEnded();
     QVERIFY(!w->Shown());
     // Mended, the field loses its colours and the answer is back.
     entry->setText(before);
@@ -457,6 +473,9 @@ void TestDesignWindow::chartSavesAsSvgAndPdf()
     DesignWindow* w = Design({});
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The legend's five entries in one row want the window's default width,
+    // more than the test platform's screen leaves it when it opens.
+    w->resize(DesignWindow::kDefaultWidth, w->height());
     const QString title = QStringLiteral("Herd sensitivity and specificity at the cut-point c(n), sample sizes 1 to 1306");
     const QString svg = TempPath(QStringLiteral("design.svg"));
     AnswerSaveDialog(svg);
@@ -474,7 +493,7 @@ void TestDesignWindow::chartSavesAsSvgAndPdf()
     const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     // The PDF's text draws "fi" as one ligature: the title's words without it.
     QVERIFY2(text.contains(QStringLiteral("at the cut-point c(n), sample sizes 1 to 1306")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("Design: n = 954, c = 27")));
+    QVERIFY2(text.contains(QStringLiteral("Design: n = 954, c = 27")), qPrintable(text));
 }
 
 void TestDesignWindow::useInReportFillsThePages_data()
@@ -620,7 +639,11 @@ void TestDesignWindow::neighbourhoodKeepsToTheReportsRanges()
 void TestDesignWindow::sizeIsRemembered()
 {
     DesignWindow* w = pravex::ShowDesignWindow(PXIn);
-    QCOMPARE(w->size(), QSize(DesignWindow::kDefaultWidth, DesignWindow::kDefaultHeight));
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // The default size, as far as the screen (the test platform's 800 x 600)
+    // has room for it and the frame.
+    const QSize room = w->screen()->availableGeometry().size() - (w->frameGeometry().size() - w->size());
+    QCOMPARE(w->size(), QSize(DesignWindow::kDefaultWidth, DesignWindow::kDefaultHeight).boundedTo(room));
     w->resize(700, 560);
     w->close();
     QVERIFY(WaitFor([] { return !pravex::FindDesignWindow(PXIn); }));
@@ -643,7 +666,7 @@ void TestDesignWindow::waitsWhileTheOutputWindowIsOpen()
     AnswerNextModal([&](QWidget*) {
         const QPoint button = w->UseInReport->mapTo(w, w->UseInReport->rect().center());
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, button);
-        QTest::qWait(50);
+        pravex::guitest::DeliverPendingEvents();
         blocked = w->ReportNote->text().isEmpty() && PXIn->StopCut->text() == QStringLiteral("3");
         PXout->ResumeClick();
     });
@@ -654,6 +677,59 @@ void TestDesignWindow::waitsWhileTheOutputWindowIsOpen()
     QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, button);
     QVERIFY(WaitFor([w] { return !w->ReportNote->text().isEmpty(); }));
     QCOMPARE(PXIn->StopCut->text(), QStringLiteral("22"));
+}
+
+// A search held on its worker by a latch: nothing shows at once; after half
+// a second the progress it reports and Cancel; Cancel (and Escape) end it
+// with "Cancelled" and no answer; the next edit starts a new search, which
+// answers as the command line does. The hold runs on the job's own thread,
+// not the window's.
+void TestDesignWindow::progressAndCancelWhileTheSearchIsHeld()
+{
+    struct Latch {
+        std::atomic<bool> open{false}, entered{false}, onWindowThread{false};
+    };
+    const auto latch = std::make_shared<Latch>();
+    const auto hold = [latch](const std::atomic<bool>& cancel, const std::function<void(int)>& progress) {
+        latch->onWindowThread = QThread::currentThread() == qApp->thread();
+        latch->entered = true;
+        progress(400);
+        while (!latch->open && !cancel) QThread::msleep(1);
+    };
+    DesignWindow* w = Design({});
+    QVERIFY(w);
+    w->Job()->SetHold(hold);
+    for (const bool byEscape : {false, true}) {
+        w->Sens->setText(byEscape ? QStringLiteral("0.8") : QStringLiteral("0.9"));
+        QVERIFY(w->Job()->Running());
+        QVERIFY(w->Progress->isHidden());  // not before half a second
+        QVERIFY(w->CancelSearch->isHidden());
+        QTRY_VERIFY(latch->entered);
+        QTRY_VERIFY(w->Progress->isVisible());
+        QTRY_COMPARE(w->Progress->value(), 400);
+        QVERIFY(w->CancelSearch->isVisible());
+        QVERIFY(!latch->onWindowThread);
+        if (byEscape)
+            QTest::keyClick(w, Qt::Key_Escape);
+        else
+            QTest::mouseClick(w->CancelSearch, Qt::LeftButton);
+        QVERIFY(!w->Job()->Running());
+        QCOMPARE(w->Status->text(), QStringLiteral("Cancelled"));
+        QVERIFY(w->Progress->isHidden());
+        QVERIFY(w->CancelSearch->isHidden());
+        QVERIFY(!w->IsComplete());
+        latch->entered = false;
+    }
+    // The next edit: a new search, released at once.
+    latch->open = true;
+    Entries e;
+    e.sens = "0.9";
+    w->Sens->setText(QString::fromLatin1(e.sens));
+    QVERIFY(w->Job()->Running());
+    QVERIFY(WaitComplete(w));
+    QVERIFY(w->Progress->isHidden());
+    QCOMPARE(w->Status->text(), QString());
+    QCOMPARE(w->Answer->text().simplified(), CommandLineWords(e));
 }
 
 PRAVEX_GUI_TEST_MAIN(TestDesignWindow)

@@ -17,9 +17,15 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QSignalSpy>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
@@ -32,7 +38,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cpus.h"
 #include "guitest.h"
+#include "jobgate.h"
 #include "helptext.h"
 #include "numericfield.h"
 #include "pxinput.h"
@@ -101,6 +109,41 @@ std::string ViewText()
 }
 
 }  // namespace
+
+// While it lives, Qt's global thread pool (which Qt's painting uses too)
+// holds `threads` threads.
+class GlobalPoolOf {
+public:
+    explicit GlobalPoolOf(int threads) : before_(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    }
+    ~GlobalPoolOf() { QThreadPool::globalInstance()->setMaxThreadCount(before_); }
+    GlobalPoolOf(const GlobalPoolOf&) = delete;
+    GlobalPoolOf& operator=(const GlobalPoolOf&) = delete;
+
+private:
+    int before_;
+};
+
+// While it lives, the threads the engines start are counted.
+class CountedThreads {
+public:
+    CountedThreads() : before_((started = 0, pravex::SetThreadFactory(&Counting))) {}
+    ~CountedThreads() { pravex::SetThreadFactory(before_); }
+    CountedThreads(const CountedThreads&) = delete;
+    CountedThreads& operator=(const CountedThreads&) = delete;
+    int Started() const { return started.load(); }
+
+private:
+    static std::thread Counting(std::function<void()> body)
+    {
+        ++started;
+        return std::thread(std::move(body));
+    }
+    inline static std::atomic<int> started{0};
+    pravex::ThreadFactory before_;
+};
 
 class TestInput : public pravex::guitest::GuiTest {
     Q_OBJECT
@@ -462,9 +505,6 @@ private slots:
         AnswerNextModal([](QWidget*) { PXout->ResumeClick(); });
         PXIn->CrunchClick();
         const std::string first = ViewText();
-        // The watchdog tells one showing of a window from the next by a tick
-        // without any modal widget.
-        QTest::qWait(30);
 
         Enter(FieldId::StopCut, "3");
         PXIn->Distributions->SetItemIndex(0);
@@ -568,55 +608,91 @@ private slots:
         QCOMPARE(ViewText(), reference);
     }
 
-    // A long report (binomial, sample sizes 1 to 10000 by 1, cut-points 1 to
-    // 150: 1.5 million lines, several seconds on one thread) shows a
-    // progress box with Cancel; Cancel ends it: no output window, no error
-    // box, the cursor restored, and the window usable again.
+    // A long report (sample sizes 1 to 10000 by 1, herd 10000, cut-points 1
+    // to 150: 1.5 million lines) held by a gate in its progress report, on
+    // every CPU the test may use and confined to one (with Qt's global pool
+    // of one thread, which the box's painting needs: a job run there would
+    // hold the paint until it ended): the progress box shows, paints and
+    // says which row is under way; Cancel or Escape ends
+    // the job once the engine goes on (no output window, no error box, the
+    // cursor restored, the window usable again). No time bound: the job
+    // stays held until the box has answered. The job's threads are one
+    // fewer than the CPUs, at least one, and not the window's.
     void cancelLongReport_data()
     {
         QTest::addColumn<bool>("byEscape");
-        QTest::newRow("Cancel button") << false;
-        QTest::newRow("Escape") << true;
+        QTest::addColumn<bool>("oneCpu");
+        QTest::newRow("Cancel button") << false << false;
+        QTest::newRow("Escape") << true << false;
+        QTest::newRow("Cancel button, one CPU") << false << true;
+        QTest::newRow("Escape, one CPU") << true << true;
     }
 
     void cancelLongReport()
     {
         QFETCH(bool, byEscape);
+        QFETCH(bool, oneCpu);
+        std::optional<pravex::testsupport::ConfinedTo> confined;
+        std::optional<GlobalPoolOf> pool;
+        if (oneCpu) {
+            confined.emplace(1);
+            QVERIFY2(confined->Active(), "cannot confine the test to one CPU");
+            pool.emplace(1);  // as Qt sizes it in a program started on one CPU
+        }
         Enter(FieldId::StartSam, "1");
         Enter(FieldId::StopSam, "10000");
         Enter(FieldId::StepSam, "1");
+        Enter(FieldId::PopSize, "10000");
         Enter(FieldId::StartCut, "1");
         Enter(FieldId::StopCut, "150");
-        PXIn->Distributions->SetItemIndex(0);
-        PXIn->ReportThreads = 1;
-        QString label;
+        PXIn->Distributions->SetItemIndex(1);
+        const unsigned expectedThreads = pravex::WindowJobThreads();
+        if (oneCpu) QCOMPARE(expectedThreads, 1u);
+        const CountedThreads counted;
+        pravex::guitest::ReportGate gate;
+        PXIn->ReportGate = [&gate](const pravex::ReportProgress& p) { gate.Hold(p); };
+        QString label, expectedLabel, cancelText;
         bool cursorWhileShown = false;
-        QString cancelText;
+        int paints = 0;
         AnswerNextModal([&](QWidget* modal) {
             auto* progress = qobject_cast<QProgressDialog*>(modal);
             if (!progress) return pravex::guitest::CloseModal(modal);
+            pravex::guitest::PaintCounter counter;
+            progress->installEventFilter(&counter);
+            progress->update();
+            const pravex::ReportProgress held = gate.Held();
+            expectedLabel = QStringLiteral("Computing the report: section %1 of 150, row %2 of 10000")
+                                .arg(held.sectionsDone + 1)
+                                .arg(held.rowsDone);
+            // Painted with the label of the progress held, while the job holds.
+            while (counter.paints == 0 || progress->labelText() != expectedLabel) QTest::qWait(1);
+            paints = counter.paints;
+            progress->removeEventFilter(&counter);
             label = progress->labelText();
             cursorWhileShown = QApplication::overrideCursor() != nullptr;
             auto* button = progress->findChild<QPushButton*>();
-            if (!button) return pravex::guitest::CloseModal(modal);
-            cancelText = button->text();
+            if (button) cancelText = button->text();
             if (byEscape)
                 QTest::keyClick(progress, Qt::Key_Escape);
-            else
+            else if (button)
                 button->click();  // as the user does: it signals canceled()
+            gate.Release();
         });
         PXIn->CrunchClick();
-        QVERIFY2(label.startsWith(QStringLiteral("Computing the report: section ")), qPrintable(label));
-        QVERIFY2(label.contains(QStringLiteral(" of 150, row ")), qPrintable(label));
-        QVERIFY2(label.endsWith(QStringLiteral(" of 10000")), qPrintable(label));
+        PXIn->ReportGate = nullptr;
+        gate.Release();
+        QVERIFY(paints > 0);
+        QCOMPARE(label, expectedLabel);
+        QVERIFY2(gate.Held().rowsDone > 0, "the progress held names a row under way");
         QCOMPARE(cancelText, QStringLiteral("Cancel"));
         QVERIFY(cursorWhileShown);
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!PXout->isVisible());
+        QVERIFY(gate.OffTheWindowsThread());
+        QCOMPARE(counted.Started(), static_cast<int>(expectedThreads));
+        QVERIFY(PXout->Lines().Count() < 1'000'000u);  // cancelled, not completed
 
         // The window goes on as before: a small report afterwards is whole.
-        QTest::qWait(30);
-        PXIn->ReportThreads = 0;
         Enter(FieldId::StopSam, "20");
         Enter(FieldId::StopCut, "2");
         AnswerNextModal([](QWidget*) { PXout->ResumeClick(); });
@@ -653,7 +729,7 @@ private slots:
         // F1: the help text on its page.
         QTest::keyClick(PXIn->Crunch, Qt::Key_F1);
         QCOMPARE(currentPage(), QStringLiteral("About"));
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(PXIn->Memo1));
+        QVERIFY(WaitFor([] { return QApplication::focusWidget() == static_cast<QWidget*>(PXIn->Memo1); }));
 
         // Ctrl+D asks for the design window once something listens.
         int designs = 0;
@@ -678,6 +754,57 @@ private slots:
         QMenu* help = PXIn->MenuBar->actions().at(2)->menu();
         QVERIFY(WaitFor([help] { return help->isVisible(); }));
         help->close();
+    }
+
+    // Alt and a menu's mnemonic in a field with a bad entry opens the menu:
+    // the menu bar taking the keys is not leaving the field, so no box shows
+    // then; it shows when the focus moves on to another control.
+    void menuFromABadFieldOpensTheMenu_data()
+    {
+        QTest::addColumn<bool>("red");  // the field shows its error colours already
+        QTest::addColumn<QString>("after");  // what the user does once the menu is open
+        QTest::newRow("red field, menu closed: back in the field") << true << "close";
+        QTest::newRow("bad entry typed, menu closed: back in the field") << false << "close";
+        QTest::newRow("red field, a menu command moves on") << true << "command";
+    }
+
+    void menuFromABadFieldOpensTheMenu()
+    {
+        QFETCH(bool, red);
+        QFETCH(QString, after);
+        NumericField* field = PXIn->Sens;
+        PXIn->SelectPage(pravex::InputPage::Tests);
+        field->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        field->setText(QStringLiteral("1.5"));
+        if (red) field->MarkError();
+        QTest::keyClick(field, Qt::Key_F, Qt::AltModifier);
+        QMenu* file = PXIn->MenuBar->actions().at(0)->menu();
+        QVERIFY(WaitFor([file] { return file->isVisible(); }));
+        QTest::qWait(20);  // a box would show now, and the watchdog would fail the test
+        QVERIFY(file->isVisible());
+        if (after == "close") {
+            QTest::keyClick(file, Qt::Key_Escape);  // the menu
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // the menu bar
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+            QTest::qWait(20);
+            QCOMPARE(field->InError(), red);
+            // Leaving it for another control now shows the box, once.
+            auto box = ExpectMessageBox(QString::fromStdString(field->ErrorMessage()));
+            PXIn->Crunch->setFocus(Qt::TabFocusReason);
+            QVERIFY(WaitFor([&] { return box->seen; }));
+            QVERIFY2(box->matched, qPrintable(box->text));
+        } else {
+            // A command that puts the focus on another control: the field is
+            // left then, and says so.
+            auto box = ExpectMessageBox(QString::fromStdString(field->ErrorMessage()));
+            file->close();
+            PXIn->Spec->setFocus(Qt::OtherFocusReason);
+            QVERIFY(WaitFor([&] { return box->seen; }));
+            QVERIFY2(box->matched, qPrintable(box->text));
+        }
+        QVERIFY(field->InError());
+        QTest::qWait(20);  // and no second box
     }
 
     // Help > About shows a box of our own with the program's version (the
@@ -1060,6 +1187,49 @@ private slots:
         QCOMPARE(PXIn->TabbedNotebook1->currentIndex(), static_cast<int>(pravex::FieldPage(refused.front())));
     }
 
+    // The load's message named the red fields: leaving one unedited (here by
+    // a click on another page's tab, which takes the focus from the page
+    // going out of sight) shows no second box; once edited, leaving it with
+    // a bad entry shows the box again.
+    void loadedRedFieldsAreNotReportedTwice()
+    {
+        pravex::ScenarioRecord record = pravex::RecordFromScenario(pravex::Scenario());
+        record.StopCut = 20000;
+        record.Sens = 7;
+        const QString path = TempPath(QStringLiteral("odd.PVX"));
+        WriteBytes(path, Encoded(record));
+        Choose(path);
+        auto loaded = ExpectMessageBox(QString());
+        PXIn->LoadInfoClick();
+        QVERIFY(loaded->seen);
+        QVERIFY2(loaded->text.contains(QStringLiteral("\nSensitivity: 7.000")), qPrintable(loaded->text));
+        PXIn->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(PXIn));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(PXIn->Sens));
+        QCOMPARE(currentPage(), QStringLiteral("Tests"));
+
+        QTabBar* tabs = PXIn->TabbedNotebook1->tabBar();
+        const int cutPoints = static_cast<int>(pravex::InputPage::CutPoints);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(cutPoints).center());
+        QCOMPARE(PXIn->TabbedNotebook1->currentIndex(), cutPoints);
+        QVERIFY(QApplication::focusWidget() != PXIn->Sens);
+        PXIn->StopCut->setFocus(Qt::OtherFocusReason);
+        PXIn->Crunch->setFocus(Qt::TabFocusReason);
+        QTest::qWait(20);  // a box would show now, and the watchdog would fail the test
+        QVERIFY(PXIn->Sens->InError());
+        QVERIFY(PXIn->StopCut->InError());
+
+        PXIn->SelectPage(pravex::InputPage::Tests);
+        PXIn->Sens->setFocus(Qt::OtherFocusReason);
+        PXIn->Sens->setCursorPosition(0);
+        QTest::keyClick(PXIn->Sens, Qt::Key_8);  // still out of range
+        QCOMPARE(PXIn->Sens->text(), QStringLiteral("8.000"));
+        auto box = ExpectMessageBox(QString::fromStdString(PXIn->Sens->ErrorMessage()));
+        PXIn->Crunch->setFocus(Qt::TabFocusReason);
+        QVERIFY(WaitFor([&] { return box->seen; }));
+        QVERIFY2(box->matched, qPrintable(box->text));
+    }
+
     void crunchRefusesEntryErrors_data()
     {
         QTest::addColumn<QStringList>("entries");  // field name, text, ...
@@ -1209,7 +1379,7 @@ private slots:
         QVERIFY(f);
         PXIn->TabbedNotebook1->setCurrentWidget(f->parentWidget()->parentWidget());  // the field's page
         f->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), f);
+        QVERIFY(WaitFor([f] { return QApplication::focusWidget() == f; }));
         f->setText(text);
         std::shared_ptr<pravex::guitest::SeenBox> box;
         if (!message.isEmpty()) box = ExpectMessageBox(message);
@@ -1227,7 +1397,9 @@ private slots:
             QVERIFY(!f->InError());
             QVERIFY(f->palette().color(QPalette::Base) != QColor(Qt::red));
         } else {
-            QTest::qWait(20);  // a box would show now, and the watchdog would fail the test
+            // The box is deferred to a zero-time timer: it would show now, and
+            // the watchdog would fail the test.
+            pravex::guitest::DeliverPendingEvents();
             QVERIFY(!f->InError());
         }
     }

@@ -41,9 +41,12 @@
 #include <unistd.h>
 
 #include "apperror.h"
+#include "atomicfile.h"
 #include "chartwindow.h"
 #include "csvtable.h"
+#include "jobgate.h"
 #include "outputboxes.h"
+#include "printfile.h"
 #include "programsettings.h"
 #include "pxoutput.h"
 #include "reportwindow.h"
@@ -63,7 +66,7 @@ void BuildDefaultReport(pravex::ReportLines& lines)
 {
     pravex::Scenario scenario;
     pravex::Count cut = 0;
-    pravex::BuildReport(scenario, lines, cut);
+    pravex::BuildReport(pravex::ResolvePlan(scenario), lines, cut);
 }
 
 // The default scenario's report as the report file holds it.
@@ -120,12 +123,21 @@ std::shared_ptr<SeenBox> AnswerOverwritePrompt()
 
 // The lines pdftotext reads back at the printed font's pitch; page breaks
 // (form feeds) removed, so the result holds one entry per printed line.
-// The PDF's text as pdftotext -fixed lays it out; nothing when it fails.
+// The PDF's text as pdftotext -fixed lays it out, its columns and lines
+// counted from the corner of the printed area of a printer without margins
+// of its own (12 mm, 34.0157 pt in from the paper's edges; nothing printed
+// nearer the edges is read); nothing when it fails.
+constexpr double kPaperMarginMm = 12;
+constexpr double kPointsPerMm = 72 / 25.4;
 std::optional<QString> PdfText(const QString& pdf, double pitchPoints)
 {
+    const QString corner = QString::number(int(kPaperMarginMm * kPointsPerMm));
+    const QString all = QStringLiteral("100000");
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"),
-                    {QStringLiteral("-fixed"), QString::number(pitchPoints, 'f', 6), pdf, QStringLiteral("-")});
+                    {QStringLiteral("-fixed"), QString::number(pitchPoints, 'f', 6), QStringLiteral("-x"), corner,
+                     QStringLiteral("-y"), corner, QStringLiteral("-W"), all, QStringLiteral("-H"), all, pdf,
+                     QStringLiteral("-")});
     if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) return std::nullopt;
     return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }
@@ -179,10 +191,46 @@ double PrintPitch(QPrinter& printer)
     return metrics.horizontalAdvance(QLatin1Char('M')) * 72.0 / printer.resolution();
 }
 
+// The printed area of a printer without margins of its own, in its pixels:
+// the paper less 12 mm on every side.
+QSizeF PrintedSize(const QPrinter& printer)
+{
+    const qreal margin = kPaperMarginMm / 25.4 * printer.resolution();
+    return printer.paperRect(QPrinter::DevicePixel).size() - QSizeF(2 * margin, 2 * margin);
+}
+
 // Printed lines that fit a page of the printer, one report line each.
 int LinesPerPage(QPrinter& printer)
 {
-    return int(printer.height() / QFontMetricsF(TPXout::ReportFont(), &printer).lineSpacing());
+    return int(PrintedSize(printer).height() / QFontMetricsF(TPXout::ReportFont(), &printer).lineSpacing());
+}
+
+// The words of a PDF's pages as pdftotext -bbox places them, in points from
+// the paper's top-left corner.
+struct PdfWords {
+    QSizeF paper;
+    QList<QList<QRectF>> pages;
+};
+
+PdfWords ReadWordBoxes(const QString& pdf)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000) || pdftotext.exitCode() != 0) return {};
+    const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<page width="([\d.]+)" height="([\d.]+)"|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)")re"));
+    PdfWords words;
+    for (const QRegularExpressionMatch& m : tag.globalMatch(html)) {
+        if (!m.captured(1).isEmpty()) {
+            words.paper = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+            words.pages.append(QList<QRectF>());
+        } else if (!words.pages.isEmpty()) {
+            words.pages.back().append(QRectF(QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()),
+                                             QPointF(m.captured(5).toDouble(), m.captured(6).toDouble())));
+        }
+    }
+    return words;
 }
 
 // Accepts the next print dialog as it stands.
@@ -253,6 +301,12 @@ private slots:
     void printsOneLinePerReportLine();
     void printBreaksLongLinesAndStartsPages();
     void printErrorGoesToErrorBox();
+    void printToFileReplacesOnlyWhenDone_data();
+    void printToFileReplacesOnlyWhenDone();
+    void printCutShortKeepsTheOldFile_data();
+    void printCutShortKeepsTheOldFile();
+    void printKeepsClearOfThePaperEdges_data();
+    void printKeepsClearOfThePaperEdges();
     void printDialogOffersNoPageRanges();
     void errorBoxTextOfAnyException();
     void escapeAndCloseActAsResume_data();
@@ -269,6 +323,8 @@ private slots:
     void saveAsCsvEqualsTheCommandLine_data();
     void saveAsCsvEqualsTheCommandLine();
     void failedCsvSaveNamesTheFile();
+    void longCsvSaveShowsProgressAndCancels_data();
+    void longCsvSaveShowsProgressAndCancels();
     void longPrintAsksFirstAndCancels_data();
     void longPrintAsksFirstAndCancels();
     void pageHeadersReadBack();
@@ -537,7 +593,7 @@ void TestOutputWindow::enterInTheViewDoesNotPrint()
         QVERIFY(!window_->print->isDefault());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
-        QTest::qWait(50);
+        pravex::guitest::DeliverPendingEvents();  // a print the keys set off would start from these
         stillShown = window_->isVisible() && QApplication::activeModalWidget() == window_.get();
         window_->ResumeClick();
     });
@@ -812,7 +868,7 @@ void TestOutputWindow::printBreaksLongLinesAndStartsPages()
 
     const QFontMetricsF metrics(font, &printer);
     const double advance = metrics.horizontalAdvance(QLatin1Char('M'));
-    const int perLine = int(printer.width() / advance);  // characters that fit a printed line
+    const int perLine = int(PrintedSize(printer).width() / advance);  // characters that fit a printed line
     QVERIFY(perLine > 60 && perLine < 200);
     const QStringList printed = PdfLines(pdf, advance * 72.0 / printer.resolution());
 
@@ -828,7 +884,7 @@ void TestOutputWindow::printBreaksLongLinesAndStartsPages()
     QCOMPARE(printed.size(), qsizetype(row));
 
     // The pages: as many printed lines as fit, then a new page; none empty.
-    const int perPage = int(printer.height() / metrics.lineSpacing());
+    const int perPage = int(PrintedSize(printer).height() / metrics.lineSpacing());
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY(info.waitForFinished(30000));
@@ -846,13 +902,175 @@ void TestOutputWindow::printErrorGoesToErrorBox()
         if (!dialog) return CloseModal(modal);
         dialog->accept();
     });
-    // The message names the file, then the system's reason.
-    auto error = ExpectMessageBox(QStringLiteral("Cannot start printing on %1: %2").arg(pdf, Reason(ENOENT)));
+    // The message names the file, then the system's reason, as a save's does.
+    auto error = ExpectMessageBox(QStringLiteral("Cannot create file %1: %2").arg(pdf, Reason(ENOENT)));
     window_->printClick();
     QVERIFY(error->seen);
     QVERIFY2(error->matched, qPrintable(error->text));
     QCOMPARE(error->icon, QMessageBox::Critical);
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+void TestOutputWindow::printToFileReplacesOnlyWhenDone_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("complete: the new pages replace the file") << "complete";
+    QTest::newRow("cancelled after the first pages") << "cancel";
+    QTest::newRow("failed after the first pages") << "fail";
+}
+
+// The job is stopped at its second progress call, with pages already drawn
+// into the temporary file.
+void TestOutputWindow::printToFileReplacesOnlyWhenDone()
+{
+    QFETCH(QString, ending);
+    const QString pdf = TempPath(QStringLiteral("report.pdf"));
+    const QByteArray old("%PDF-1.4 the pages printed before\n");
+    WriteBytes(pdf, old);
+    pravex::BoundedReportLines lines(1 << 20);
+    for (int i = 0; i < 1000; ++i) lines.Append("row " + std::to_string(i));
+    QPrinter printer(QPrinter::HighResolution);
+    PrintToPdf(printer, pdf);
+    pravex::PrintOptions options;
+    int calls = 0;
+    options.progress = [&](std::size_t, std::size_t) {
+        if (++calls < 2 || ending == "complete") return true;
+        if (ending == "fail") throw pravex::PrintError("Cannot start a new page");
+        return false;
+    };
+    bool thrown = false;
+    try {
+        pravex::PrintFile file(printer);
+        QVERIFY(file.IsFile());
+        QCOMPARE(file.Name(), pdf);
+        options.outputName = file.Name();
+        pravex::PrintReport(printer, TPXout::ReportFont(), lines, options);
+        file.Commit();
+    } catch (const pravex::PrintCancelled&) {
+        thrown = ending == "cancel";
+    } catch (const pravex::PrintError&) {
+        thrown = ending == "fail";
+    }
+    QCOMPARE(thrown, ending != "complete");
+    QVERIFY(calls >= 2);
+    QCOMPARE(printer.outputFileName(), pdf);
+    // Nothing but the file itself is left in the folder.
+    QCOMPARE(QDir(TempDir().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("report.pdf")});
+    if (ending != "complete") {
+        QCOMPARE(ReadBytes(pdf), old);
+        return;
+    }
+    const QStringList printed = PdfLines(pdf, PrintPitch(printer));
+    QCOMPARE(printed.size(), qsizetype(1000));
+    QCOMPARE(printed.front(), QStringLiteral("      row 0"));
+    QCOMPARE(printed.back(), QStringLiteral("      row 999"));
+}
+
+void TestOutputWindow::printCutShortKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<QString>("message");  // %1: the file's full name
+    // The printer's engine tells no failed write itself: a job of one page
+    // is found short only once it has ended.
+    QTest::newRow("one page, found short at the end") << 40 << "Cannot write file %1: " + Reason(EFBIG);
+    // A new page after a failed write fails.
+    QTest::newRow("many pages, found short at a new page") << 1000 << QStringLiteral("Cannot start a new page on %1");
+}
+
+// A file size limit below the PDF's size cuts the job's writes short: the
+// old file stays, and nothing else is left beside it.
+void TestOutputWindow::printCutShortKeepsTheOldFile()
+{
+    QFETCH(int, lineCount);
+    QFETCH(QString, message);
+    const QString pdf = TempPath(QStringLiteral("report.pdf"));
+    const QByteArray old("%PDF-1.4 the pages printed before\n");
+    WriteBytes(pdf, old);
+    pravex::BoundedReportLines lines(1 << 20);
+    for (int i = 0; i < lineCount; ++i) lines.Append("row " + std::to_string(i));
+    QPrinter printer(QPrinter::HighResolution);
+    PrintToPdf(printer, pdf);
+
+    struct rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 2048;  // a page takes more
+    std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString shown;
+    try {
+        pravex::PrintFile file(printer);
+        pravex::PrintOptions options;
+        options.outputName = file.Name();
+        pravex::PrintReport(printer, TPXout::ReportFont(), lines, options);
+        file.Commit();
+    } catch (const pravex::AtomicFileError& error) {
+        shown = QString::fromStdString(pravex::AtomicFileMessage(error, pdf.toStdString()));
+    } catch (const pravex::PrintError& error) {
+        shown = QString::fromStdString(error.what());
+    }
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    QCOMPARE(shown, message.arg(pdf));
+    QCOMPARE(ReadBytes(pdf), old);
+    QCOMPARE(QDir(TempDir().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("report.pdf")});
+}
+
+void TestOutputWindow::printKeepsClearOfThePaperEdges_data()
+{
+    QTest::addColumn<bool>("headers");
+    QTest::addColumn<double>("printerMarginMm");  // the margins set on the printer
+    QTest::addColumn<double>("expectedMarginMm");
+    // Qt's own PDF margins are 10 pt (3.5 mm), where printers clip.
+    QTest::newRow("plain, no margins set") << false << 0.0 << 12.0;
+    QTest::newRow("page headers, no margins set") << true << 0.0 << 12.0;
+    QTest::newRow("page headers, Qt's 10 pt") << true << 10 / kPointsPerMm << 12.0;
+    QTest::newRow("plain, 20 mm set") << false << 20.0 << 20.0;
+    QTest::newRow("page headers, 20 mm set") << true << 20.0 << 20.0;
+}
+
+// Every word printed lies the margin or more from every edge of the paper;
+// the first line and the header start at the margin, and the foot ends
+// there: the pages use the printable area, not less.
+void TestOutputWindow::printKeepsClearOfThePaperEdges()
+{
+    QFETCH(bool, headers);
+    QFETCH(double, printerMarginMm);
+    QFETCH(double, expectedMarginMm);
+    pravex::BoundedReportLines lines(1 << 20);
+    BuildDefaultReport(lines);
+    QPrinter printer(QPrinter::HighResolution);
+    const QString pdf = TempPath(QStringLiteral("margins.pdf"));
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageMargins(QMarginsF(printerMarginMm, printerMarginMm, printerMarginMm, printerMarginMm),
+                           QPageLayout::Millimeter);
+    const pravex::PageFrame frame{QStringLiteral("Pravex version 3"), QStringLiteral("HERD7"),
+                                  QStringLiteral("2026-12-26")};
+    pravex::PrintOptions options;
+    if (headers) options.frame = &frame;
+    pravex::PrintReport(printer, TPXout::ReportFont(), lines, options);
+
+    const PdfWords words = ReadWordBoxes(pdf);
+    QVERIFY(words.pages.size() > 1);
+    const double margin = expectedMarginMm * kPointsPerMm;
+    const QRectF allowed = QRectF(QPointF(0, 0), words.paper).adjusted(margin, margin, -margin, -margin);
+    constexpr double kSlack = 0.1;  // points: the PDF's rounding
+    const double lineHeight = QFontMetricsF(TPXout::ReportFont(), &printer).lineSpacing() * 72 / printer.resolution();
+    for (qsizetype p = 0; p < words.pages.size(); ++p) {
+        QRectF used;
+        for (const QRectF& word : words.pages[p]) used = used.united(word);
+        const QString where = QStringLiteral("page %1: words within (%2, %3)-(%4, %5) pt, margins from %6 pt")
+                                  .arg(p + 1).arg(used.left()).arg(used.top()).arg(used.right()).arg(used.bottom())
+                                  .arg(margin);
+        QVERIFY2(used.left() >= allowed.left() - kSlack && used.right() <= allowed.right() + kSlack, qPrintable(where));
+        QVERIFY2(used.top() >= allowed.top() - kSlack && used.bottom() <= allowed.bottom() + kSlack, qPrintable(where));
+        QVERIFY2(used.top() < allowed.top() + 1, qPrintable(where));
+        if (!headers) continue;
+        QVERIFY2(used.left() < allowed.left() + 1, qPrintable(where));  // the title
+        QVERIFY2(used.bottom() > allowed.bottom() - lineHeight, qPrintable(where));  // the foot
+    }
 }
 
 // The error box's text: what() as the UTF-8 it was made from (a file name
@@ -1009,7 +1227,7 @@ void TestOutputWindow::copyTableGivesTabSeparatedRows()
     QCOMPARE(rows.size(), 9);
     QCOMPARE(rows[0], QStringLiteral("cut_point\tsample_size\tHSPEC\tHSENS_0.010\tHSENS_0.020\tHSENS_0.030\t"
                                      "HSENS_0.040\tHSENS_0.050"));
-    QCOMPARE(rows[0], QString::fromStdString(pravex::CsvHeadRow(pravex::Scenario())).replace(QLatin1Char(','), QLatin1Char('\t')));
+    QCOMPARE(rows[0], QString::fromStdString(pravex::CsvHeadRow(pravex::ResolvePlan(pravex::Scenario()))).replace(QLatin1Char(','), QLatin1Char('\t')));
     QCOMPARE(rows[1], QStringLiteral("2\t10\t0.907\t0.093\t0.093\t0.131\t0.131\t0.173"));
     QCOMPARE(rows[8], QStringLiteral("2\t80\t0.000\t1.000\t1.000\t1.000\t1.000\t1.000"));
     for (const QString& row : rows) QCOMPARE(row.split(QLatin1Char('\t')).size(), 8);
@@ -1099,7 +1317,7 @@ void TestOutputWindow::chartItemOpensTheCaretsCutPoint()
 {
     const pravex::Scenario scenario = pravex::testsupport::WorkedBinomial("1", "3");
     pravex::Count cut = 0;
-    pravex::BuildReport(scenario, window_->Lines(), cut);
+    pravex::BuildReport(pravex::ResolvePlan(scenario), window_->Lines(), cut);
     window_->SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
     pravex::ReportView& view = *window_->Memo1;
     const std::size_t heading = LineStarting(view, QStringLiteral("Assumptions: Cut-point =   3"));
@@ -1108,7 +1326,7 @@ void TestOutputWindow::chartItemOpensTheCaretsCutPoint()
     window_->ChartAction->trigger();
     pravex::ChartWindow* chart = pravex::FindChartWindow(window_.get());
     QVERIFY(chart);
-    QVERIFY(WaitFor([chart] { return chart->IsReady(); }, 30000));
+    QVERIFY(WaitFor([chart] { return chart->IsReady(); }));
     QCOMPARE(chart->CutPointBox->currentText(), QStringLiteral("3"));
     chart->close();
 }
@@ -1225,21 +1443,94 @@ void TestOutputWindow::failedCsvSaveNamesTheFile()
     QVERIFY(!QFileInfo::exists(path));
 }
 
+// A long table (sample sizes 1 to 10000 by 1, herd 10000, cut-points 1 to
+// 150: 1.5 million rows) computed as Crunch computes a report, held by a
+// gate in its progress report: the progress box shows and paints which row
+// is under way, the window's cursor waits; Cancel or Escape ends it and the
+// file keeps what it held. No time bound: the job holds until the box has
+// answered.
+void TestOutputWindow::longCsvSaveShowsProgressAndCancels_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void TestOutputWindow::longCsvSaveShowsProgressAndCancels()
+{
+    QFETCH(bool, byEscape);
+    pravex::Scenario scenario;
+    scenario.WriteInt(pravex::FieldId::StartSam, 1);
+    scenario.WriteInt(pravex::FieldId::StopSam, 10000);
+    scenario.WriteInt(pravex::FieldId::StepSam, 1);
+    scenario.WriteInt(pravex::FieldId::PopSize, 10000);
+    scenario.WriteInt(pravex::FieldId::StartCut, 1);
+    scenario.WriteInt(pravex::FieldId::StopCut, 150);
+    window_->SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
+    const QString path = TempPath(QStringLiteral("table.csv"));
+    WriteBytes(path, "the table before\n");
+    pravex::guitest::ReportGate gate;
+    window_->CsvGate = [&gate](const pravex::ReportProgress& p) { gate.Hold(p); };
+    AnswerSaveDialog(path);
+    auto prompt = AnswerOverwritePrompt();
+    QString label, expectedLabel;
+    int paints = 0;
+    bool cursorWhileShown = false;
+    AnswerNextModal([&](QWidget* modal) {
+        auto* progress = qobject_cast<QProgressDialog*>(modal);
+        if (!progress) return CloseModal(modal);
+        pravex::guitest::PaintCounter counter;
+        progress->installEventFilter(&counter);
+        progress->update();
+        const pravex::ReportProgress held = gate.Held();
+        expectedLabel = QStringLiteral("Computing the table: section %1 of 150, row %2 of 10000")
+                            .arg(held.sectionsDone + 1)
+                            .arg(held.rowsDone);
+        while (counter.paints == 0 || progress->labelText() != expectedLabel) QTest::qWait(1);
+        paints = counter.paints;
+        progress->removeEventFilter(&counter);
+        label = progress->labelText();
+        cursorWhileShown = QApplication::overrideCursor() != nullptr;
+        if (byEscape)
+            QTest::keyClick(progress, Qt::Key_Escape);
+        else if (auto* button = progress->findChild<QPushButton*>())
+            button->click();
+        gate.Release();
+    });
+    window_->SaveCsvClick();
+    window_->CsvGate = nullptr;
+    gate.Release();
+    QVERIFY(prompt->seen);
+    QVERIFY(paints > 0);
+    QCOMPARE(label, expectedLabel);
+    QVERIFY(cursorWhileShown);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(gate.OffTheWindowsThread());
+    QCOMPARE(ReadBytes(path), QByteArray("the table before\n"));
+    QCOMPARE(pravex::testsupport::FolderNames(TempDir().path().toStdString()), std::set<std::string>{"table.csv"});
+}
+
 void TestOutputWindow::longPrintAsksFirstAndCancels_data()
 {
     QTest::addColumn<bool>("printAll");
-    QTest::newRow("No: nothing printed") << false;
-    QTest::newRow("Yes, then Cancel in the progress box") << true;
+    QTest::addColumn<QByteArray>("oldFile");  // empty: no file there before
+    const QByteArray old("%PDF-1.4 the pages printed before\n");
+    QTest::newRow("No: nothing printed") << false << QByteArray();
+    QTest::newRow("Yes, then Cancel in the progress box") << true << QByteArray();
+    QTest::newRow("No, over an existing file") << false << old;
+    QTest::newRow("Yes, then Cancel, over an existing file") << true << old;
 }
 
 void TestOutputWindow::longPrintAsksFirstAndCancels()
 {
     QFETCH(bool, printAll);
+    QFETCH(QByteArray, oldFile);
     pravex::ReportLines& lines = window_->Lines();
     lines.Clear();
     constexpr int kLines = 40000;  // some 600 pages: long enough to cancel
     for (int i = 0; i < kLines; ++i) lines.Append("row " + std::to_string(i));
     const QString pdf = TempPath(QStringLiteral("long.pdf"));
+    if (!oldFile.isEmpty()) WriteBytes(pdf, oldFile);
     PrintToPdf(window_->Printer(), pdf);
     const int perPage = LinesPerPage(window_->Printer());
     const int pages = (kLines + perPage - 1) / perPage;
@@ -1262,7 +1553,13 @@ void TestOutputWindow::longPrintAsksFirstAndCancels()
     QVERIFY(question->seen);
     QVERIFY2(question->matched, qPrintable(question->text));
     QCOMPARE(progressSeen, printAll);
-    QVERIFY(!QFileInfo::exists(pdf));  // a cancelled job leaves no partial file
+    // A cancelled job leaves no partial file, and the file that was there
+    // as it was; no temporary file stays beside it.
+    if (oldFile.isEmpty()) QVERIFY(!QFileInfo::exists(pdf));
+    else QCOMPARE(ReadBytes(pdf), oldFile);
+    const QStringList left = QDir(TempDir().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(left, oldFile.isEmpty() ? QStringList() : QStringList{QStringLiteral("long.pdf")});
+    QCOMPARE(window_->Printer().outputFileName(), pdf);  // offered again next time
     QCOMPARE(window_->Lines().Count(), std::size_t(kLines));
 }
 
@@ -1346,7 +1643,9 @@ void TestOutputWindow::previewShowsEitherLayout()
     });
     window_->PreviewClick();
     QCOMPARE(*ranges, QStringList{QStringLiteral("dialog")});
-    // Accepted, it prints the pages on show and closes the preview.
+    // Accepted, it prints the pages on show over the file there, as a save
+    // replaces one, and closes the preview.
+    WriteBytes(TempPath(QStringLiteral("preview.pdf")), QByteArray("%PDF-1.4 the pages printed before\n"));
     AnswerNextModal([](QWidget* modal) {
         for (QAction* action : modal->findChildren<QAction*>())
             if (action->text() == QStringLiteral("Print")) {
@@ -1356,6 +1655,9 @@ void TestOutputWindow::previewShowsEitherLayout()
     });
     window_->PreviewClick();
     QCOMPARE(PdfPages(TempPath(QStringLiteral("preview.pdf")), PrintPitch(window_->Printer())).size(), plainPages);
+    QCOMPARE(QDir(TempDir().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("preview.pdf")});
+    QCOMPARE(window_->Printer().outputFileName(), TempPath(QStringLiteral("preview.pdf")));
     QFile::remove(TempPath(QStringLiteral("preview.pdf")));
 
     // A long report is asked about first; No shows no preview.

@@ -102,49 +102,21 @@ long double ChainBound(bool binomial, int herd, int n, int count)
     return x * (1 + 2 * x);  // at least x / (1 - x) for x <= 1/2
 }
 
-bool CertifiedTable::Applies(const Scenario& scenario)
-{
-    const std::vector<Count> sizes = SampleSizes(scenario);
-    if (std::any_of(sizes.begin(), sizes.end(), [](Count n) { return n < 0; })) return false;
-    if (IsWithReplacement(scenario)) {
-        const auto ap = ApparentPrevalences(scenario);
-        return std::all_of(ap.begin(), ap.end(), [](double p) { return p >= 0 && p <= 1; });
-    }
-    const Count herd = static_cast<Count>(scenario.PopSize());
-    if (herd < 1 || herd > kPlainHerdLimit) return false;
-    if (std::any_of(sizes.begin(), sizes.end(), [&](Count n) { return n > herd; })) return false;
-    const HerdCounts counts = HypergeometricCounts(scenario);
-    return std::all_of(counts.positive.begin(), counts.positive.end(), [&](Count D) { return D >= 0 && D <= herd; });
-}
-
-CertifiedTable::CertifiedTable(const Scenario& scenario)
-    : binomial_(IsWithReplacement(scenario)), sizes_(SampleSizes(scenario)), stop_(CutPoints(scenario).stop)
+CertifiedTable::CertifiedTable(const ReportPlan& plan) : model_(plan, CellModel::Powers::OnFirstUse)
 {
     // The sizes ascend (SampleSizes stops before a wrap).
-    const std::vector<int> sizes(sizes_.begin(), sizes_.end());
+    const std::vector<Count>& rows = model_.sizes;
+    const std::vector<int> sizes(rows.begin(), rows.end());
     std::array<std::vector<CountedReal>, kTableColumns> starts;
-    if (binomial_) {
-        const auto ap = ApparentPrevalences(scenario);
-        for (std::size_t j = 0; j < kTableColumns; ++j) {
-            p_[j] = ap[j];
-            q_[j] = static_cast<double>(1.0L - ap[j]);
-            starts[j] = BinomialStarts(p_[j], sizes);
-        }
-    } else {
-        herd_ = static_cast<Count>(scenario.PopSize());
-        const HerdCounts counts = HypergeometricCounts(scenario);
-        for (std::size_t j = 0; j < kTableColumns; ++j) {
-            D_[j] = counts.positive[j];
-            starts[j] = HypergeometricStarts(herd_, D_[j], sizes);
-        }
-    }
-    tails_.reserve(sizes_.size() * kTableColumns);
-    for (std::size_t row = 0; row < sizes_.size(); ++row) {
-        const Count n = sizes_[row];
+    for (std::size_t j = 0; j < kTableColumns; ++j)
+        starts[j] = model_.binomial ? BinomialStarts(model_.P(j), sizes) : HypergeometricStarts(model_.Herd(), model_.D(j), sizes);
+    tails_.reserve(rows.size() * kTableColumns);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const Count n = rows[row];
         for (std::size_t j = 0; j < kTableColumns; ++j) {
             const CountedReal& start = starts[j][row];
-            tails_.push_back(binomial_ ? TailRecurrence::Binomial(n, p_[j], start)
-                                       : TailRecurrence::Hypergeometric(herd_, n, D_[j], start));
+            tails_.push_back(model_.binomial ? TailRecurrence::Binomial(n, model_.P(j), start)
+                                             : TailRecurrence::Hypergeometric(model_.Herd(), n, model_.D(j), start));
         }
     }
 }
@@ -153,7 +125,7 @@ void CertifiedTable::Fields(std::size_t row, std::size_t column, int first, int 
                             std::vector<std::vector<std::string>>& sections)
 {
     TailRecurrence& tails = tails_[row * kTableColumns + column];
-    const Count n = sizes_[row];
+    const Count n = model_.sizes[row];
     const std::size_t at = kSizeWidth + static_cast<std::size_t>(kFieldWidth) * column;
     tails.ForEachLowerInRange(first, count, [&](int s, long double L, std::int64_t units) {
         const int cut = first + s;
@@ -171,7 +143,7 @@ void CertifiedTable::Fields(std::size_t row, std::size_t column, int first, int 
         const long double a = column == 0 ? L : 1.0L - L;
         const long double subtraction = column == 0 ? 0.0L : kExtendedHalfUnit;
         const long double accurate = exactAtMost * gamma + subtraction + kBelowDoubles;
-        const long double chain = exactAtMost * ChainBound(binomial_, herd_, n, cut - 1) + subtraction + kBelowDoubles;
+        const long double chain = exactAtMost * ChainBound(model_.binomial, model_.Herd(), n, cut - 1) + subtraction + kBelowDoubles;
         const int thousandths = CertifiedThousandths(a, accurate + chain);
         if (thousandths >= 0) {
             WriteThousandths(field, thousandths);
@@ -190,7 +162,7 @@ void CertifiedTable::Values(std::size_t row, std::size_t column, int first, int 
         const int cut = first + s;
         AccurateRow& out = sections[static_cast<std::size_t>(s)][row];
         if (column == 0) {
-            out.n = sizes_[row];
+            out.n = model_.sizes[row];
             out.hspec = tails.Lower(cut).value;
         } else {
             out.hsens[column - 1] = tails.Upper(cut).value;
@@ -202,45 +174,8 @@ void CertifiedTable::Values(std::size_t row, std::size_t column, int first, int 
 std::string CertifiedTable::ChainField(std::size_t row, std::size_t column, int cut)
 {
     chainCells_.fetch_add(1, std::memory_order_relaxed);
-    const double P = ClampedProbability(ChainSum(row, column, cut));
+    const double P = ClampedProbability(model_.ChainSum(model_.sizes[row], column, cut));
     return FormatProbabilityField(column == 0 ? static_cast<long double>(P) : 1.0L - P);
-}
-
-// The reference's stored running sum of the cell's terms 0 .. cut - 1, bit
-// for bit: terms outside first .. last are 0 and leave a sum unchanged, and
-// once a term past the mode can never change the sum, no later term can.
-Wide CertifiedTable::ChainSum(std::size_t row, std::size_t column, int cut)
-{
-    const Count n = sizes_[row];
-    const Count D = D_[column];
-    const int first = binomial_ ? 0 : std::max(0, n - (herd_ - D));
-    const int last = std::min(cut - 1, binomial_ ? static_cast<int>(n) : std::min<int>(D, n));
-    if (binomial_) EnsurePowers(column);
-    Wide sum(0.0L);
-    for (int k = first; k <= last; ++k) {
-        const Count ck = static_cast<Count>(k);
-        Wide term;
-        if (binomial_)
-            BinomialTermsFromPowers(n, ck, &powersP_[column][static_cast<std::size_t>(k)],
-                                    &powersQ_[column][static_cast<std::size_t>(n - k)], 1, &term);
-        else
-            HypergeometricTermsFast(herd_, n, &D, ck, 1, &term);
-        const bool past = binomial_ ? BinomialPastTheMode(n, k, p_[column], q_[column])
-                                    : HypergeometricPastTheMode(herd_, n, D, k);
-        if (past && NeverChangesTheSum(term, sum)) break;
-        sum = Stored(term + sum);
-    }
-    return sum;
-}
-
-void CertifiedTable::EnsurePowers(std::size_t column)
-{
-    std::call_once(powersMade_[column], [&] {
-        const int largest = *std::max_element(sizes_.begin(), sizes_.end());
-        const int kMax = std::clamp(static_cast<int>(stop_) - 1, 0, largest);
-        powersP_[column] = PowerSequence(p_[column], kMax);
-        powersQ_[column] = PowerSequence(q_[column], largest);
-    });
 }
 
 }  // namespace pravex

@@ -34,13 +34,12 @@
 #include <string>
 #include <vector>
 
+#include "cellmodel.h"
 #include "fastterms.h"
 #include "recurrence.h"
 #include "section.h"
 
 namespace pravex {
-
-inline constexpr std::size_t kTableColumns = kPrevalenceCount + 1;  // HSPEC, then one HSENS per prevalence
 
 // A row's exact probabilities for one cut-point, to the tails' accuracy:
 // HSPEC the lower tail P(X <= cut - 1), each HSENS the upper tail
@@ -66,19 +65,17 @@ int CertifiedThousandths(long double a, long double bound);
 long double ChainBound(bool binomial, int herd, int n, int count);
 
 // The cells of one report, row by row and column by column, each cell's
-// tails carried from one cut-point to the next.
+// tails carried from one cut-point to the next, for a plan that Certified()
+// says they serve.
 class CertifiedTable {
 public:
-    // Binomial reports with sample sizes and probabilities in range, and
-    // hypergeometric ones with a herd of 1 .. kPlainHerdLimit that holds
-    // every sample and positive count; others go the chain's way whole.
-    static bool Applies(const Scenario& scenario);
-
-    explicit CertifiedTable(const Scenario& scenario);
+    explicit CertifiedTable(const ReportPlan& plan);
     CertifiedTable(const CertifiedTable&) = delete;
     CertifiedTable& operator=(const CertifiedTable&) = delete;
 
-    std::size_t Rows() const { return sizes_.size(); }
+    std::size_t Rows() const { return model_.sizes.size(); }
+    // The cells as the chain sums them, for the cells it decides.
+    const CellModel& Model() const { return model_; }
 
     // The field of (row, column) for the cut-points first .. first + count
     // - 1 into sections[s][row], at the column's place; the rows' texts are
@@ -92,22 +89,9 @@ public:
 
 private:
     std::string ChainField(std::size_t row, std::size_t column, int cut);
-    Wide ChainSum(std::size_t row, std::size_t column, int cut);
-    void EnsurePowers(std::size_t column);
 
-    bool binomial_ = false;
-    std::vector<Count> sizes_;
-    Count herd_ = 0;
-    Count stop_ = 0;
-    std::array<double, kTableColumns> p_{};  // binomial: the columns' apparent prevalences
-    std::array<double, kTableColumns> q_{};  // and the chain's stored 1 - p
-    std::array<Count, kTableColumns> D_{};   // hypergeometric: the columns' positive counts
-    std::vector<TailRecurrence> tails_;      // row by row, kTableColumns each
-
-    // The chain's power sequences, formed for a column when a cell of it
-    // first needs the chain.
-    std::array<std::once_flag, kTableColumns> powersMade_;
-    std::array<std::vector<Wide>, kTableColumns> powersP_, powersQ_;
+    CellModel model_;                    // the chain's powers formed when a cell first needs them
+    std::vector<TailRecurrence> tails_;  // row by row, kTableColumns each
     std::atomic<std::uint64_t> chainCells_{0};
 };
 

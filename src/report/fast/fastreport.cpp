@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "cellmodel.h"
 #include "certified.h"
+#include "cpus.h"
 #include "fastformat.h"
 #include "fastterms.h"
 
@@ -17,10 +19,12 @@ namespace pravex {
 
 namespace {
 
-constexpr std::size_t kColumns = kPrevalenceCount + 1;  // HSPEC, then one HSENS per prevalence
+constexpr std::size_t kColumns = kTableColumns;  // HSPEC, then one HSENS per prevalence
 // How often the writing thread looks at the cancel flag and reports progress
 // while a batch of sections is being computed.
 constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+// And how often, in rows, while a section's rows are handed on.
+constexpr std::size_t kRowsPerProgress = 1000;
 // A batch holds about this many row texts (some 70 bytes each), and no more
 // sections than kMaxBatchSections, so that progress still moves.
 constexpr std::size_t kBatchRowTexts = 4096;
@@ -33,101 +37,6 @@ constexpr std::size_t kMaxCertifiedBatchSections = 128;
 // this many rows per thread, some kBlocksPerThread blocks each.
 constexpr std::size_t kRowsPerThreadForBlocks = 8;
 constexpr std::size_t kBlocksPerThread = 16;
-
-// What the cells of one report share: the rows' sample sizes and, per
-// protocol, what a term needs.
-struct TableModel {
-    bool binomial = false;
-    std::vector<Count> sizes;
-    // Binomial: per column, IntPower(p, k) for k = 0 .. kMax and
-    // IntPower(1 - p, m) for m = 0 .. the largest sample size, each the
-    // prefix of one chain of stored products.
-    std::array<std::vector<Wide>, kColumns> powersP;
-    std::array<std::vector<Wide>, kColumns> powersQ;
-    std::array<double, kColumns> p{}, q{};  // each column's p and 1 - p as the terms use them
-    // Hypergeometric: the herd and the columns' positive counts.
-    Count herd = 0;
-    HerdCounts counts;
-};
-
-// The hypergeometric terms' plain x87 chains hold for every herd the entry
-// field takes, so the engine has no other way for larger ones.
-static_assert(kLargestHerd <= kPlainHerdLimit);
-
-TableModel MakeTableModel(const Scenario& scenario, Count stop)
-{
-    TableModel model;
-    model.binomial = IsWithReplacement(scenario);
-    model.sizes = SampleSizes(scenario);
-    if (!model.binomial) {
-        model.herd = static_cast<Count>(scenario.PopSize());
-        model.counts = HypergeometricCounts(scenario);  // the head shows them, rows or not
-    }
-    if (model.binomial && !model.sizes.empty()) {
-        const int largest = *std::max_element(model.sizes.begin(), model.sizes.end());
-        // Terms beyond the largest sample size are 0 and never formed.
-        const int kMax = std::clamp(static_cast<int>(stop) - 1, 0, std::max(largest, 0));
-        const auto ap = ApparentPrevalences(scenario);
-        for (std::size_t j = 0; j < kColumns; ++j) {
-            model.p[j] = ap[j];
-            model.q[j] = static_cast<double>(1.0L - ap[j]);
-            model.powersP[j] = PowerSequence(ap[j], kMax);
-            model.powersQ[j] = PowerSequence(static_cast<double>(1.0L - ap[j]), largest);
-        }
-    }
-    return model;
-}
-
-// The terms that can differ from 0, first..last; outside them a term is 0
-// (k > n for the binomial; x > D, n - x > N - D or x > n for the
-// hypergeometric), and adding 0 leaves a stored sum as it is: +0 + -0 is +0,
-// and any other sum is unchanged by a zero of either sign.
-struct TermRange {
-    int first = 0;
-    int last = -1;
-};
-
-TermRange NonZeroTerms(const TableModel& model, Count n, std::size_t column)
-{
-    if (model.binomial) return {0, n};
-    const int D = model.counts.positive[column];
-    return {std::max(0, n - (model.herd - D)), std::min(D, static_cast<int>(n))};
-}
-
-// Term k of every column of the row for sample size n into terms[]; the
-// columns whose term is 0 at k (outside NonZeroTerms) are left out.
-void RowTerms(const TableModel& model, Count n, int k, const std::array<bool, kColumns>& wanted,
-              std::array<Wide, kColumns>& terms)
-{
-    static_assert(kColumns <= static_cast<std::size_t>(kMaxTermLanes));
-    std::array<int, kColumns> lane{};
-    int lanes = 0;
-    for (std::size_t j = 0; j < kColumns; ++j)
-        if (wanted[j]) lane[static_cast<std::size_t>(lanes++)] = static_cast<int>(j);
-    std::array<Wide, kColumns> out;
-    const Count kk = static_cast<Count>(k);
-    if (model.binomial) {
-        std::array<Wide, kColumns> pk, qnk;
-        for (int i = 0; i < lanes; ++i) {
-            const std::size_t j = static_cast<std::size_t>(lane[static_cast<std::size_t>(i)]);
-            pk[static_cast<std::size_t>(i)] = model.powersP[j][static_cast<std::size_t>(k)];
-            qnk[static_cast<std::size_t>(i)] = model.powersQ[j][static_cast<std::size_t>(n - k)];
-        }
-        BinomialTermsFromPowers(n, kk, pk.data(), qnk.data(), lanes, out.data());
-    } else {
-        std::array<Count, kColumns> D{};
-        for (int i = 0; i < lanes; ++i)
-            D[static_cast<std::size_t>(i)] = model.counts.positive[static_cast<std::size_t>(lane[static_cast<std::size_t>(i)])];
-        HypergeometricTermsFast(model.herd, n, D.data(), kk, lanes, out.data());
-    }
-    for (int i = 0; i < lanes; ++i) terms[static_cast<std::size_t>(lane[static_cast<std::size_t>(i)])] = out[static_cast<std::size_t>(i)];
-}
-
-bool PastTheMode(const TableModel& model, Count n, std::size_t column, int k)
-{
-    if (model.binomial) return BinomialPastTheMode(n, k, model.p[column], model.q[column]);
-    return HypergeometricPastTheMode(model.herd, n, model.counts.positive[column], k);
-}
 
 // One table cell: the stored running sum of its terms 0 .. summed - 1, as
 // the reference sums them, carried from section to section. A settled cell
@@ -156,7 +65,7 @@ public:
     // accurate values (certified cells only).
     enum class Keep { Texts, Values, Accurate };
 
-    SectionEngine(const TableModel& model, CertifiedTable* certified, unsigned threads, std::size_t batchSections,
+    SectionEngine(const CellModel& model, CertifiedTable* certified, unsigned threads, std::size_t batchSections,
                   Keep keep, const std::atomic<bool>* cancel)
         : model_(model), certified_(certified), rows_(model.sizes.size()),
           unitRows_(UnitRows(certified != nullptr, keep == Keep::Texts, rows_, threads)),
@@ -176,14 +85,9 @@ public:
                 for (auto& section : accurate_[b]) section.resize(rows_);
             }
         }
-        const std::size_t count = std::clamp<std::size_t>(threads, 1, units_);
-        workers_.reserve(count);
-        try {
-            for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { WorkerLoop(); });
-        } catch (...) {
-            Shutdown();
-            throw;
-        }
+        // The threads the system gives; with none, the writing thread
+        // computes each batch itself (Wait).
+        workers_ = StartThreads(std::clamp<std::size_t>(threads, 1, units_), [this] { WorkerLoop(); });
     }
 
     SectionEngine(const SectionEngine&) = delete;
@@ -211,6 +115,7 @@ public:
     template <class Tick>
     std::size_t Wait(Tick tick)
     {
+        if (workers_.empty()) return RunHere(tick);
         std::unique_lock lock(mutex_);
         for (;;) {
             if (error_) std::rethrow_exception(error_);
@@ -236,6 +141,22 @@ public:
     }
 
 private:
+    // The started batch on the calling thread, with a tick every progress
+    // interval between its units.
+    template <class Tick>
+    std::size_t RunHere(Tick tick)
+    {
+        auto last = std::chrono::steady_clock::now();
+        RunUnits(first_, count_, buffer_, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last < kProgressInterval) return;
+            last = now;
+            tick(RowsDone());
+        });
+        if (Cancelled() || unitsDone_.load() != units_) throw ReportCancelled();
+        return buffer_;
+    }
+
     // Each row's text at its full length, the sample size in place.
     std::vector<std::string> RowTemplates() const
     {
@@ -298,7 +219,8 @@ private:
         }
     }
 
-    void RunUnits(int first, int count, std::size_t buffer)
+    template <class AfterUnit = void (*)()>
+    void RunUnits(int first, int count, std::size_t buffer, AfterUnit afterUnit = [] {})
     {
         for (;;) {
             if (Stopping()) return;
@@ -314,6 +236,7 @@ private:
                     for (std::size_t column = 0; column < kColumns; ++column) RunCell(row, column, first, count, buffer);
             }
             unitsDone_.fetch_add(1, std::memory_order_relaxed);
+            afterUnit();
         }
     }
 
@@ -347,7 +270,7 @@ private:
         std::array<TermRange, kColumns> ranges;
         int from = cut, to = -1;
         for (std::size_t j = 0; j < kColumns; ++j) {
-            ranges[j] = NonZeroTerms(model_, n, j);
+            ranges[j] = model_.Terms(n, j);
             from = std::min(from, std::max(cells[j].summed, ranges[j].first));
             to = std::max(to, std::min(cut - 1, ranges[j].last));
         }
@@ -361,10 +284,10 @@ private:
                 any = any || wanted[j];
             }
             if (!any) continue;
-            RowTerms(model_, n, k, wanted, terms);
+            model_.RowTerms(n, k, wanted, terms);
             for (std::size_t j = 0; j < kColumns; ++j) {
                 if (!wanted[j]) continue;
-                if (NeverChangesTheSum(terms[j], cells[j].sum) && PastTheMode(model_, n, j, k)) cells[j].settled = true;
+                if (model_.Settles(n, j, k, terms[j], cells[j].sum)) cells[j].settled = true;
                 cells[j].sum = Stored(terms[j] + cells[j].sum);
             }
         }
@@ -383,7 +306,7 @@ private:
         return values;
     }
 
-    const TableModel& model_;
+    const CellModel& model_;
     CertifiedTable* const certified_;  // none: the chain for every cell
     const std::size_t rows_;
     const std::size_t unitRows_;
@@ -412,10 +335,7 @@ private:
     std::vector<std::thread> workers_;  // last: started once the rest is ready
 };
 
-unsigned Threads(const FastReportOptions& options)
-{
-    return options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-}
+unsigned Threads(const FastReportOptions& options) { return ToolThreads(options.threads); }
 
 // Sections per batch: as many as keep the row texts of a batch near
 // kBatchRowTexts, at most kMaxBatchSections, at least one (certified cells
@@ -440,9 +360,9 @@ void CheckCancel(const FastReportOptions& options)
 // waits and after every section.
 class SectionFeed {
 public:
-    SectionFeed(const Scenario& scenario, const TableModel& model, CertifiedTable* certified, SectionEngine::Keep keep,
+    SectionFeed(const ReportPlan& plan, const CellModel& model, CertifiedTable* certified, SectionEngine::Keep keep,
                 const FastReportOptions& options)
-        : options_(options), cuts_(CutPoints(scenario)), batch_(static_cast<int>(BatchSections(model.sizes.size(), certified != nullptr && Threads(options) > 2)))
+        : options_(options), cuts_(plan.Cuts()), batch_(static_cast<int>(BatchSections(model.sizes.size(), certified != nullptr && Threads(options) > 2)))
     {
         progress_.sectionsTotal = cuts_.Sections();
         progress_.rowsTotal = static_cast<int>(model.sizes.size());
@@ -470,6 +390,16 @@ public:
         if (!engine_) return kNoAccurate;
         const std::size_t buffer = Buffer(cut);
         return engine_->Accurate(buffer)[Index(cut)];
+    }
+
+    // Every kRowsPerProgress rows handed on of the section: progress, and
+    // a look at the cancel flag.
+    void RowHandedOn(std::size_t row)
+    {
+        const std::size_t handed = row + 1;
+        if (handed % kRowsPerProgress != 0) return;
+        progress_.rowsDone = static_cast<int>(handed);
+        Report();
     }
 
     void SectionDone()
@@ -523,93 +453,79 @@ private:
     std::size_t buffer_ = 0;
 };
 
-// The fast engine's sections: the head formed once, the rows' texts from
-// the feed.
+// The fast engine's sections: the plan's head, the rows' texts from the
+// feed.
 class FastSectionWriter {
 public:
-    FastSectionWriter(const Scenario& scenario, SectionFeed& feed)
-        : scenario_(scenario), feed_(feed), head_(ProtocolHead(scenario))
-    {
-    }
+    FastSectionWriter(const ReportPlan& plan, SectionFeed& feed) : plan_(plan), feed_(feed) {}
     void BeginSection(Count cut) { rows_ = &feed_.Texts(cut); }
     void Section(LineSink& lines, Count cut) const
     {
-        WriteSection(scenario_, lines, cut, [&] {
-            WriteTable(lines, head_, [&] {
-                for (const std::string& line : *rows_) lines.Append(line);
+        WriteSection(plan_, lines, cut, [&] {
+            WriteTable(lines, plan_.Head(), [&] {
+                for (std::size_t row = 0; row < rows_->size(); ++row) {
+                    lines.Append((*rows_)[row]);
+                    feed_.RowHandedOn(row);
+                }
             });
         });
     }
     void EndSection(Count) { feed_.SectionDone(); }
 
 private:
-    const Scenario& scenario_;
+    const ReportPlan& plan_;
     SectionFeed& feed_;
-    const TableHead head_;
     const std::vector<std::string>* rows_ = nullptr;
 };
 
 }  // namespace
 
-void BuildReportFast(const Scenario& scenario, ReportLines& lines, Count& CurrentCut, const FastReportOptions& options)
+void BuildReportFast(const ReportPlan& plan, ReportLines& lines, Count& CurrentCut, const FastReportOptions& options)
 {
     lines.Clear();
-    WriteReportFast(scenario, lines, CurrentCut, options);
+    WriteReportFast(plan, lines, CurrentCut, options);
 }
 
-namespace {
-
-// The rows' sample sizes alone: what certified cells need of the model.
-TableModel SizesModel(const Scenario& scenario)
+void WriteReportFast(const ReportPlan& plan, LineSink& lines, Count& CurrentCut, const FastReportOptions& options)
 {
-    TableModel model;
-    model.binomial = IsWithReplacement(scenario);
-    model.sizes = SampleSizes(scenario);
-    return model;
-}
-
-}  // namespace
-
-void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCut, const FastReportOptions& options)
-{
-    const CutRange cuts = CutPoints(scenario);
-    if (options.certify && !cuts.Empty() && CertifiedTable::Applies(scenario)) {
-        CertifiedTable table(scenario);
-        const TableModel model = SizesModel(scenario);
-        SectionFeed feed(scenario, model, &table, SectionEngine::Keep::Texts, options);
-        FastSectionWriter writer(scenario, feed);
-        WriteSections(scenario, lines, CurrentCut, writer);
+    if (options.certify && !plan.Cuts().Empty() && plan.Certified()) {
+        CertifiedTable table(plan);
+        SectionFeed feed(plan, table.Model(), &table, SectionEngine::Keep::Texts, options);
+        FastSectionWriter writer(plan, feed);
+        WriteSections(plan, lines, CurrentCut, writer);
         if (options.chainCells != nullptr) *options.chainCells = table.ChainCells();
         return;
     }
-    const TableModel model = cuts.Empty() ? TableModel{} : MakeTableModel(scenario, cuts.stop);
-    SectionFeed feed(scenario, model, nullptr, SectionEngine::Keep::Texts, options);
-    FastSectionWriter writer(scenario, feed);
-    WriteSections(scenario, lines, CurrentCut, writer);
+    const CellModel model(plan, CellModel::Powers::Eager);
+    SectionFeed feed(plan, model, nullptr, SectionEngine::Keep::Texts, options);
+    FastSectionWriter writer(plan, feed);
+    WriteSections(plan, lines, CurrentCut, writer);
 }
 
-void ForEachTableRowFast(const Scenario& scenario, const std::function<void(Count cut, const TableRow& row)>& visit,
+void ForEachTableRowFast(const ReportPlan& plan, const std::function<void(Count cut, const TableRow& row)>& visit,
                          const FastReportOptions& options)
 {
-    const CutRange cuts = CutPoints(scenario);
-    if (cuts.Empty()) return;
-    const TableModel model = MakeTableModel(scenario, cuts.stop);
-    SectionFeed feed(scenario, model, nullptr, SectionEngine::Keep::Values, options);
-    ForEachCutPoint(cuts, [&](Count cut) {
-        for (const TableRow& row : feed.Values(cut)) visit(cut, row);
+    if (plan.Cuts().Empty()) return;
+    const CellModel model(plan, CellModel::Powers::Eager);
+    SectionFeed feed(plan, model, nullptr, SectionEngine::Keep::Values, options);
+    ForEachCutPoint(plan.Cuts(), [&](Count cut) {
+        const std::vector<TableRow>& rows = feed.Values(cut);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            visit(cut, rows[row]);
+            feed.RowHandedOn(row);
+        }
         feed.SectionDone();
     });
 }
 
-void ForEachAccurateRow(const Scenario& scenario, const std::function<void(Count cut, const AccurateRow& row)>& visit,
+void ForEachAccurateRow(const ReportPlan& plan, const std::function<void(Count cut, const AccurateRow& row)>& visit,
                         const FastReportOptions& options)
 {
-    const CutRange cuts = CutPoints(scenario);
-    if (cuts.Empty()) return;
-    if (!CertifiedTable::Applies(scenario)) {
+    if (plan.Cuts().Empty()) return;
+    if (!plan.Certified()) {
         // Out of the tails' ranges: the chain's values, as the report prints them.
         ForEachTableRowFast(
-            scenario,
+            plan,
             [&](Count cut, const TableRow& row) {
                 AccurateRow out;
                 out.n = row.n;
@@ -620,11 +536,14 @@ void ForEachAccurateRow(const Scenario& scenario, const std::function<void(Count
             options);
         return;
     }
-    CertifiedTable table(scenario);
-    const TableModel model = SizesModel(scenario);
-    SectionFeed feed(scenario, model, &table, SectionEngine::Keep::Accurate, options);
-    ForEachCutPoint(cuts, [&](Count cut) {
-        for (const AccurateRow& row : feed.Accurate(cut)) visit(cut, row);
+    CertifiedTable table(plan);
+    SectionFeed feed(plan, table.Model(), &table, SectionEngine::Keep::Accurate, options);
+    ForEachCutPoint(plan.Cuts(), [&](Count cut) {
+        const std::vector<AccurateRow>& rows = feed.Accurate(cut);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            visit(cut, rows[row]);
+            feed.RowHandedOn(row);
+        }
         feed.SectionDone();
     });
 }

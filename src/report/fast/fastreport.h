@@ -5,7 +5,7 @@
 // Each cell's value comes from the accurate tails, carried from one
 // cut-point section to the next, and is printed where it is certified to
 // print as the reference's chain would (certified.h); the few other cells,
-// and scenarios outside the tails' ranges, take the chain itself, whose sums
+// and plans outside the tails' ranges, take the chain itself, whose sums
 // are carried from section to section in the same way with the power
 // sequences formed once and shared. The cells are computed on several
 // threads, a batch of consecutive sections at a time. Sections stream out in
@@ -25,14 +25,17 @@ namespace pravex {
 struct ReportProgress {
     int sectionsDone = 0;   // sections written completely
     int sectionsTotal = 0;
-    int rowsDone = 0;       // rows computed of the sections not yet written
+    // Rows of the section under way: computed, while the engine computes
+    // it; then handed on (written), every 1000 rows.
+    int rowsDone = 0;
     int rowsTotal = 0;      // rows per section
 };
 
 struct FastReportOptions {
-    unsigned threads = 0;  // 0: every core
-    // Called from the writing thread after each section and every 50 ms
-    // while sections are computed; keep it cheap.
+    unsigned threads = 0;  // 0: every CPU the process may run on (cpus.h)
+    // Called from the writing thread after each section, every 1000 rows
+    // written of it, and every 50 ms while sections are computed; keep it
+    // cheap.
     std::function<void(const ReportProgress&)> progress;
     // Set from any thread to stop the report: the workers stop at their next
     // term, and the engine joins them and throws ReportCancelled. Looked at
@@ -51,14 +54,14 @@ public:
 };
 
 // Same effect as BuildReport / WriteReport.
-void BuildReportFast(const Scenario& scenario, ReportLines& lines, Count& CurrentCut,
+void BuildReportFast(const ReportPlan& plan, ReportLines& lines, Count& CurrentCut,
                      const FastReportOptions& options = {});
-void WriteReportFast(const Scenario& scenario, LineSink& lines, Count& CurrentCut,
+void WriteReportFast(const ReportPlan& plan, LineSink& lines, Count& CurrentCut,
                      const FastReportOptions& options = {});
 
 // The rows of every section in report order, with the values the report
 // prints (as ForEachTableRow gives them).
-void ForEachTableRowFast(const Scenario& scenario, const std::function<void(Count cut, const TableRow& row)>& visit,
+void ForEachTableRowFast(const ReportPlan& plan, const std::function<void(Count cut, const TableRow& row)>& visit,
                          const FastReportOptions& options = {});
 
 // The rows of every section in report order with the exact probabilities to
@@ -66,7 +69,7 @@ void ForEachTableRowFast(const Scenario& scenario, const std::function<void(Coun
 // tail, each HSENS the upper tail computed as such, with exponents beyond the
 // double range. For machine-readable output and charts; the report's text
 // stays the reference's.
-void ForEachAccurateRow(const Scenario& scenario, const std::function<void(Count cut, const AccurateRow& row)>& visit,
+void ForEachAccurateRow(const ReportPlan& plan, const std::function<void(Count cut, const AccurateRow& row)>& visit,
                         const FastReportOptions& options = {});
 
 }  // namespace pravex

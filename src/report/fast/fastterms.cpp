@@ -134,21 +134,6 @@ std::vector<Wide> PowerSequence(double x, int last)
     return powers;
 }
 
-bool BinomialPastTheMode(Count n, int k, double p, double q)
-{
-    // A relative margin far above the products' rounding.
-    const long double up = static_cast<long double>(n - k) * p;
-    const long double down = static_cast<long double>(k + 1) * q;
-    return up <= down * (1.0L - 1e-9L);
-}
-
-bool HypergeometricPastTheMode(Count N, Count n, Count D, int k)
-{
-    const std::int64_t up = static_cast<std::int64_t>(D - k) * (n - k);
-    const std::int64_t down = static_cast<std::int64_t>(k + 1) * (N - D - n + k + 1);
-    return up <= down;
-}
-
 bool NeverChangesTheSum(Wide term, Wide sum)
 {
     if (term.exponent() != 0 || sum.exponent() != 0 || !(sum.mantissa() > 0)) return false;

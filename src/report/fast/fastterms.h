@@ -82,14 +82,6 @@ inline long double DivMulStoredAsDouble(long double r, long double g, long doubl
 // products.
 std::vector<Wide> PowerSequence(double x, int last);
 
-// Whether the exact terms no longer grow from term k on: the ratio of term
-// k + 1 to term k is (n - k) p / ((k + 1) q) for the binomial (q the stored
-// 1 - p) and (D - x)(n - x) / ((x + 1)(N - D - n + x + 1)) for the
-// hypergeometric, and it only falls as k grows, so once it is at most 1 it
-// stays so.
-bool BinomialPastTheMode(Count n, int k, double p, double q);
-bool HypergeometricPastTheMode(Count N, Count n, Count D, int k);
-
 // Whether a term past the mode is too small ever to change the sum again.
 // A computed term is the exact one within a relative 3e-12 (at most about
 // 20000 roundings of 2^-53 each), and the exact terms only fall from here, so

@@ -1,0 +1,104 @@
+// The command line's progress line: on a terminal only, only once the work
+// has taken a second, at most every tenth of a second, and wiped at the end.
+// The clock is the test's own; the terminal is a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "progressline.h"
+#include "testsupport.h"
+
+namespace {
+
+using pravex::ProgressLine;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+class ProgressLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("pravex-progressline-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        path_ = (dir_ / "stderr").string();
+        out_ = std::fopen(path_.c_str(), "w+");
+        ASSERT_NE(out_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (out_) std::fclose(out_);
+        fs::remove_all(dir_);
+    }
+    std::string Written()
+    {
+        std::fflush(out_);
+        return pravex::testsupport::ReadFile(path_);
+    }
+    ProgressLine::Clock::time_point now_{};
+    std::function<ProgressLine::Clock::time_point()> clock_ = [this] { return now_; };
+    fs::path dir_;
+    std::string path_;
+    std::FILE* out_ = nullptr;
+};
+
+TEST_F(ProgressLineTest, OnATerminalOnlyAfterASecondThenWiped)
+{
+    {
+        ProgressLine line(out_, true, clock_);
+        now_ += 999ms;
+        line.Show("tool: 10% done");
+        EXPECT_EQ(Written(), "");  // not yet a second
+        now_ += 1ms;
+        line.Show("tool: 20% done");
+        EXPECT_EQ(Written(), "\rtool: 20% done");
+        now_ += 50ms;
+        line.Show("tool: 25% done");  // within a tenth of a second of the last
+        EXPECT_EQ(Written(), "\rtool: 20% done");
+        now_ += 50ms;
+        line.Show("tool: 9%");  // a shorter text covers the longer one
+        EXPECT_EQ(Written(), "\rtool: 20% done\rtool: 9%      ");
+    }
+    EXPECT_EQ(Written(), "\rtool: 20% done\rtool: 9%      \r              \r");
+}
+
+TEST_F(ProgressLineTest, NothingWhereStandardErrorIsNoTerminal)
+{
+    {
+        ProgressLine line(out_, false, clock_);
+        now_ += 10s;
+        line.Show("tool: 50% done");
+    }
+    EXPECT_EQ(Written(), "");
+    {
+        ProgressLine quick(out_, true, clock_);  // ended before a second
+        quick.Show("tool: 50% done");
+    }
+    EXPECT_EQ(Written(), "");
+}
+
+// What pravex-design asks of its standard error: a pseudo-terminal is one,
+// a file and a pipe are not.
+TEST_F(ProgressLineTest, TerminalIsToldFromFileAndPipe)
+{
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(pravex::IsTerminal(slave));
+    ::close(master);
+    ::close(slave);
+    EXPECT_FALSE(pravex::IsTerminal(::fileno(out_)));
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    EXPECT_FALSE(pravex::IsTerminal(pipe[1]));
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The windows on small screens, as the offscreen platform's configuration
+// file sets them: "small", 1280 x 900 pixels, and "tiny", 800 x 600 pixels
+// beside it, both at scale 2 (QT_SCALE_FACTOR): 640 x 450 and 400 x 300 in
+// the windows' own units.
+#include "guitest.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "chartwindow.h"
+#include "designwindow.h"
+#include "interpretwindow.h"
+#include "programsettings.h"
+#include "pxinput.h"
+#include "pxoutput.h"
+#include "reportwindow.h"
+#include "pxtitle.h"
+
+using namespace pravex::guitest;
+using pravex::ChartWindow;
+using pravex::DesignWindow;
+
+namespace {
+
+constexpr char kScreens[] = R"({"screens": [
+    {"name": "small", "x": 0, "y": 0, "width": 1280, "height": 900},
+    {"name": "tiny", "x": 1280, "y": 0, "width": 800, "height": 600}]})";
+constexpr double kScale = 2;
+
+QScreen* ScreenNamed(const char* name)
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == QLatin1String(name)) return screen;
+    return nullptr;
+}
+
+QString Describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+}
+
+// What of the buttons the user cannot see or reach: a part outside the
+// window or outside the screen's available area.
+QString HiddenButtons(QWidget* window, const QRect& area)
+{
+    QStringList hidden;
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(window)) continue;
+        const QRect inWindow(button->mapTo(window, QPoint(0, 0)), button->size());
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        if (!window->rect().contains(inWindow) || !area.contains(onScreen) ||
+            button->visibleRegion().boundingRect() != button->rect())
+            hidden << QStringLiteral("%1 at %2").arg(button->text(), Describe(onScreen));
+    }
+    return hidden.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+class TestScreenFit : public GuiTest {
+    Q_OBJECT
+
+protected:
+    void InitTest() override
+    {
+        PXout = new TPXout;
+        PXIn = new TPXIn;
+    }
+    void CleanupTest() override
+    {
+        delete PXIn;
+        PXIn = nullptr;
+        delete PXout;
+        PXout = nullptr;
+    }
+
+    // The window asked for: the Chart window (over an owner of its own) or
+    // the Design window, shown.
+    QWidget* Open(const QString& which)
+    {
+        if (which == QLatin1String("Design")) return pravex::ShowDesignWindow(PXIn);
+        if (which == QLatin1String("Interpret")) return pravex::ShowInterpretWindow(PXIn);
+        if (which == QLatin1String("Report")) {
+            PXout->ReportClick();
+            return pravex::FindReportWindow(PXout);
+        }
+        if (!owner_) owner_ = std::make_unique<QDialog>();
+        return pravex::ShowChartWindow(owner_.get(), pravex::Scenario{});
+    }
+
+private:
+    std::unique_ptr<QDialog> owner_;
+
+private slots:
+    void screensAreAsSet();
+    void addedWindowsOpenWithinTheScreen_data();
+    void addedWindowsOpenWithinTheScreen();
+    void addedWindowsShrinkWithTheirButtonsInSight_data();
+    void addedWindowsShrinkWithTheirButtonsInSight();
+    void originalWindowsKeepTheirSizeOnTheScreen_data();
+    void originalWindowsKeepTheirSizeOnTheScreen();
+};
+
+// The configuration took effect: else every other test here would prove
+// nothing.
+void TestScreenFit::screensAreAsSet()
+{
+    QScreen* small = ScreenNamed("small");
+    QScreen* tiny = ScreenNamed("tiny");
+    QVERIFY(small && tiny);
+    QCOMPARE(small->availableGeometry().size(), QSize(1280 / kScale, 900 / kScale));
+    QCOMPARE(tiny->availableGeometry().size(), QSize(800 / kScale, 600 / kScale));
+    QCOMPARE(QGuiApplication::primaryScreen(), small);
+}
+
+void TestScreenFit::addedWindowsOpenWithinTheScreen_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QSize>("stored");  // the size kept from the last run; invalid: none
+    QTest::newRow("Chart, its default size") << "Chart" << QSize();
+    QTest::newRow("Design, its default size") << "Design" << QSize();
+    QTest::newRow("Chart, kept from a larger screen") << "Chart" << QSize(1500, 1100);
+    QTest::newRow("Design, kept from a larger screen") << "Design" << QSize(1500, 1100);
+    QTest::newRow("Design, kept narrow") << "Design" << QSize(600, 400);
+    QTest::newRow("Interpret, its default size") << "Interpret" << QSize();
+    QTest::newRow("Interpret, kept from a larger screen") << "Interpret" << QSize(1500, 1100);
+    QTest::newRow("Report, its default size") << "Report" << QSize();
+    QTest::newRow("Report, kept from a larger screen") << "Report" << QSize(1500, 1100);
+}
+
+// A window opens within the screen's available area, frame and all, with
+// its buttons in sight; a kept size that fits is kept.
+void TestScreenFit::addedWindowsOpenWithinTheScreen()
+{
+    QFETCH(QString, window);
+    QFETCH(QSize, stored);
+    if (stored.isValid())
+        pravex::ProgramSettings()->setValue(window + QStringLiteral("Window/Size"), stored);
+    QWidget* w = Open(window);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QRect area = ScreenNamed("small")->availableGeometry();
+    QVERIFY2(area.contains(w->frameGeometry()),
+             qPrintable(Describe(w->frameGeometry()) + QStringLiteral(" on ") + Describe(area)));
+    QVERIFY2(HiddenButtons(w, area).isEmpty(), qPrintable(HiddenButtons(w, area)));
+    if (stored.isValid() && stored.width() < area.width() && stored.height() < area.height())
+        QCOMPARE(w->size(), stored);
+    w->close();
+}
+
+void TestScreenFit::addedWindowsShrinkWithTheirButtonsInSight_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Chart") << "Chart";
+    QTest::newRow("Design") << "Design";
+    QTest::newRow("Interpret") << "Interpret";
+    QTest::newRow("Report") << "Report";
+}
+
+// Made as small as it goes, a window keeps every button whole and in
+// sight, and its least size fits the screen with room to spare.
+void TestScreenFit::addedWindowsShrinkWithTheirButtonsInSight()
+{
+    QFETCH(QString, window);
+    QWidget* w = Open(window);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QRect area = ScreenNamed("small")->availableGeometry();
+    w->resize(1, 1);
+    QTRY_COMPARE(w->size(), w->minimumSize());
+    QVERIFY2(w->height() <= area.height() * 4 / 5 && w->width() <= area.width(),
+             qPrintable(QStringLiteral("least size %1x%2").arg(w->width()).arg(w->height())));
+    QVERIFY2(HiddenButtons(w, area).isEmpty(), qPrintable(HiddenButtons(w, area)));
+    w->close();
+}
+
+void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("screen");
+    for (const char* screen : {"small", "tiny"}) {
+        for (const char* window : {"input", "output", "About"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 on %2").arg(QLatin1String(window), QLatin1String(screen))))
+                << window << screen;
+    }
+}
+
+// The input, output and About windows keep their fixed size and frame; their
+// frame lies within the area where it fits, else its top-left corner (the
+// title bar) does.
+void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, screen);
+    std::unique_ptr<TPXAbout> about;
+    QWidget* w = PXIn;
+    if (window == QLatin1String("output")) w = PXout;
+    if (window == QLatin1String("About")) w = (about = std::make_unique<TPXAbout>()).get();
+    QScreen* s = ScreenNamed(qPrintable(screen));
+    // Placed on the screen first: the window's place tells its screen.
+    w->move(s->geometry().topLeft() + QPoint(8, 8));
+    w->setScreen(s);
+    QRect frame, area;
+    QSize fixed, minimum, maximum;
+    QScreen* on = nullptr;
+    auto look = [&] {
+        on = w->screen();
+        frame = w->frameGeometry();
+        area = on->availableGeometry();
+        fixed = w->size();
+        minimum = w->minimumSize();
+        maximum = w->maximumSize();
+    };
+    if (window == QLatin1String("About")) {
+        // A modal box: looked at while it is up.
+        AnswerNextModal([&](QWidget* modal) {
+            look();
+            CloseModal(modal);
+        });
+        about->exec();
+    } else {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        look();
+        w->hide();
+    }
+    QCOMPARE(on, s);
+    QCOMPARE(minimum, maximum);  // fixed
+    QCOMPARE(fixed, minimum);
+    const QString where = Describe(frame) + QStringLiteral(" on ") + Describe(area);
+    QVERIFY2(area.contains(frame.topLeft()), qPrintable(where));
+    // Within the area where it fits; else from the area's left or top edge.
+    const bool fitsAcross = frame.width() <= area.width(), fitsDown = frame.height() <= area.height();
+    QVERIFY2(fitsAcross ? frame.right() <= area.right() : frame.left() == area.left(), qPrintable(where));
+    QVERIFY2(fitsDown ? frame.bottom() <= area.bottom() : frame.top() == area.top(), qPrintable(where));
+}
+
+int main(int argc, char** argv)
+{
+    // The screens, before the application object reads the platform.
+    static QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kScreens) < 0) qFatal("cannot write the screens' configuration");
+    file.close();
+    qputenv("PRAVEX_GUI_TEST_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(kScale));
+    ::pravex::guitest::PrepareGuiTestEnvironment();
+    QApplication app(argc, argv);
+    ::pravex::guitest::RequireAskedLocale();
+    ::pravex::guitest::ModalWatchdog::Instance().Start();
+    TestScreenFit test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_screenfit.moc"

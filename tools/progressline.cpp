@@ -1,0 +1,36 @@
+#include "progressline.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace pravex {
+
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+ProgressLine::ProgressLine(std::FILE* out, bool terminal, std::function<Clock::time_point()> now)
+    : out_(out), terminal_(terminal), now_(std::move(now)), start_(now_())
+{
+}
+
+ProgressLine::~ProgressLine()
+{
+    if (!shown_) return;
+    std::fprintf(out_, "\r%*s\r", static_cast<int>(width_), "");
+    std::fflush(out_);
+}
+
+void ProgressLine::Show(const std::string& text)
+{
+    if (!terminal_) return;
+    const std::lock_guard<std::mutex> guard(lock_);
+    const Clock::time_point now = now_();
+    if (now - start_ < kProgressDelay || (shown_ && now - last_ < kProgressInterval)) return;
+    last_ = now;
+    width_ = std::max(width_, text.size());  // blanks over a longer line before
+    std::fprintf(out_, "\r%-*s", static_cast<int>(width_), text.c_str());
+    std::fflush(out_);
+    shown_ = true;
+}
+
+}  // namespace pravex

@@ -1,0 +1,45 @@
+// One updating line of progress on standard error for the command-line
+// tools: shown only where standard error is a terminal (a script's log gets
+// none) and only once the work has taken kProgressDelay, updated at most
+// every kProgressInterval, and wiped when the work ends.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace pravex {
+
+inline constexpr std::chrono::milliseconds kProgressDelay{1000};
+inline constexpr std::chrono::milliseconds kProgressInterval{100};
+
+// Whether the descriptor is a terminal.
+bool IsTerminal(int fd);
+
+class ProgressLine {
+public:
+    using Clock = std::chrono::steady_clock;
+    // The line goes to `out` when `terminal` says it is one; `now` is the
+    // clock (the steady clock, or a test's).
+    ProgressLine(std::FILE* out, bool terminal, std::function<Clock::time_point()> now = Clock::now);
+    ~ProgressLine();  // wipes the line
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    // The text in place of the line before, if it is time; safe from
+    // several threads.
+    void Show(const std::string& text);
+
+private:
+    std::FILE* out_;
+    bool terminal_;
+    std::function<Clock::time_point()> now_;
+    Clock::time_point start_, last_{};
+    std::size_t width_ = 0;
+    bool shown_ = false;
+    std::mutex lock_;
+};
+
+}  // namespace pravex
