@@ -1,5 +1,7 @@
 #include "interpretwindow.h"
 
+#include "cpus.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -266,7 +268,7 @@ std::optional<interpret::InterpretInputs> InterpretWindow::ReadInputs()
     in.cutPoint = Trimmed(CutPoint).isEmpty() ? 0 : std::max(CutPoint->ReadInt(), -1);
     if (in.cutPoint == 0 && !Trimmed(CutPoint).isEmpty()) in.cutPoint = -1;
     if (!Trimmed(PriorFree).isEmpty()) in.priorFree = PriorFree->ReadReal();
-    in.threads = std::max(1u, std::thread::hardware_concurrency());
+    in.threads = WindowJobThreads();  // the window keeps a CPU of its own
     if (const auto error = interpret::CheckInputs(in)) {
         const std::size_t i = static_cast<std::size_t>(
             std::find_if(kInterpretFields.begin(), kInterpretFields.end(),
