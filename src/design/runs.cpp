@@ -114,6 +114,12 @@ ExactEstimate::ExactEstimate(const DesignEvaluator& ev) : ev_(ev)
 
 RunEstimate ExactEstimate::At(const CarriedTail& free, std::int32_t back) const
 {
+    const RunEstimate band = Band(free, back);
+    return band.Known() ? band : Triangle(free, back);
+}
+
+RunEstimate ExactEstimate::Triangle(const CarriedTail& free, std::int32_t back) const
+{
     const std::int32_t n = free.n() - back, c = free.k() + 1;
     if (!usable_ || !free.Valid() || n < 1) return {};
     // The row's top lies above the mean n d / N: no need to build it to see.

@@ -99,6 +99,11 @@ public:
     RunEstimate At(const CarriedTail& free, std::int32_t back) const;
 
 private:
+    // Over a band of cells, for any number of infected (band.cpp).
+    RunEstimate Band(const CarriedTail& free, std::int32_t back) const;
+    // Over every infected count, while they are few.
+    RunEstimate Triangle(const CarriedTail& free, std::int32_t back) const;
+
     const DesignEvaluator& ev_;
     bool usable_ = false;
     std::vector<std::vector<long double>> rows_;  // P(Bin(y, Se) = j)
