@@ -49,7 +49,13 @@ namespace pravex::design {
 
 namespace {
 
-constexpr long double kUnit = std::numeric_limits<long double>::epsilon() / 2;
+// The band is summed in double: its terms are independent from cell to
+// cell, and double's unit (2^-53) is far below the estimate's need.
+using Real = double;
+constexpr long double kUnit = std::numeric_limits<Real>::epsilon() / 2;
+// Below this a cell's term counts as lost (it would soon leave double's
+// normal range, where the relative bounds no longer hold): no estimate.
+constexpr Real kTiny = 1e-280;
 constexpr long double kSlack = 1 + 1e-6L;
 // The mass left out on each side of each law: far below any gap between
 // runs that matters, and some 6 standard deviations each way.
@@ -59,15 +65,18 @@ constexpr long double kMaxBandCells = 60000;
 
 class BandCells {
 public:
-    BandCells(long double se, long double q, std::int32_t n, std::int32_t c, std::int32_t rows)
-        : se_(se), q_(q), n_(n), c_(c)
+    // The cells' storage is the calling thread's own, kept between calls;
+    // recip[j] = 1 / j where j is below its size.
+    BandCells(Real se, Real q, std::int32_t n, std::int32_t c, std::int32_t rows,
+              const std::vector<double>& recip)
+        : se_(se), q_(q), n_(n), c_(c), recip_(recip)
     {
-        u_.assign(static_cast<std::size_t>(rows + 2), 0);
-        t_ = b_ = u_;
+        const auto size = static_cast<std::size_t>(rows + 2);
+        if (u_.size() < size) u_.resize(size), t_.resize(size), b_.resize(size);
     }
 
     // Row 0, cell j = 0, from U(n, c) and T(n, c - 1).
-    void Start(long double u, long double t)
+    void Start(Real u, Real t)
     {
         y_ = jlo_ = jhi_ = 0;
         u_[0] = u;
@@ -80,10 +89,10 @@ public:
     {
         const std::int32_t j = jlo_, m = n_ - y_, t = c_ - j;
         if (j + 1 <= std::floor((y_ + 1) * se_ + se_)) return Diagonal();
-        const long double tn = t_[Index(j)] * (static_cast<long double>(m - t + 1) / (m * (1 - q_)));
+        const Real tn = t_[Index(j)] * (static_cast<Real>(m - t + 1) / (m * (1 - q_)));
         u_[Index(j)] -= q_ * tn;
         t_[Index(j)] = tn;
-        b_[Index(j)] *= static_cast<long double>(y_ + 1) * (1 - se_) / static_cast<long double>(y_ + 1 - j);
+        b_[Index(j)] *= static_cast<Real>(y_ + 1) * (1 - se_) / static_cast<Real>(y_ + 1 - j);
         ++y_;
     }
 
@@ -91,13 +100,15 @@ public:
     void Diagonal()
     {
         const std::int64_t m = n_ - y_;
-        const long double invm = 1.0L / m, invmq = 1.0L / (m * q_), se1 = (y_ + 1) * se_;
+        const auto mr = static_cast<Real>(m);
+        const Real invm = 1.0 / mr, invmq = 1.0 / (mr * q_), se1 = (y_ + 1) * se_;
         for (std::int32_t j = jhi_; j >= jlo_; --j) {
             const std::int64_t t = c_ - j;
             const std::size_t i = Index(j);
-            u_[i + 1] = u_[i] + t_[i] * (static_cast<long double>(m - t + 1) * invm);
-            t_[i + 1] = t_[i] * (static_cast<long double>(t - 1) * invmq);
-            b_[i + 1] = b_[i] * (se1 / static_cast<long double>(j + 1));
+            u_[i + 1] = u_[i] + t_[i] * (static_cast<Real>(m - t + 1) * invm);
+            t_[i + 1] = t_[i] * (static_cast<Real>(t - 1) * invmq);
+            const auto next = static_cast<std::size_t>(j + 1);
+            b_[i + 1] = b_[i] * (se1 * (next < recip_.size() ? recip_[next] : 1.0 / (j + 1)));
         }
         ++y_;
         ++jlo_;
@@ -116,9 +127,17 @@ public:
     }
 
     // sum over the row's j of b_y(j) U(n - y, c - j).
-    long double RowSum() const
+    // Whether every term of the row is a normal number: T and b are
+    // log-concave along the row, so their smallest lie at its edges.
+    bool Normal() const
     {
-        long double s = 0;
+        const std::size_t lo = Index(jlo_), hi = Index(jhi_);
+        return std::min(std::min(t_[lo], t_[hi]), std::min(b_[lo], b_[hi])) > kTiny;
+    }
+
+    Real RowSum() const
+    {
+        Real s = 0;
         for (std::int32_t j = jlo_; j <= jhi_; ++j) s += b_[Index(j)] * u_[Index(j)];
         return s;
     }
@@ -131,16 +150,16 @@ private:
     std::size_t Index(std::int32_t j) const { return static_cast<std::size_t>(j); }
 
     // b_y's mass below j (above j for HighOut), at most b r / (1 - r).
-    long double LowOut(std::int32_t j) const
+    Real LowOut(std::int32_t j) const
     {
         if (j == 0) return 0;
-        const long double r = j * (1 - se_) / ((y_ - j + 1) * se_);
+        const Real r = j * (1 - se_) / ((y_ - j + 1) * se_);
         return r >= 1 ? 1 : b_[Index(j)] * r / (1 - r);
     }
-    long double HighOut(std::int32_t j) const
+    Real HighOut(std::int32_t j) const
     {
         if (j == y_) return 0;
-        const long double r = (y_ - j) * se_ / ((j + 1) * (1 - se_));
+        const Real r = (y_ - j) * se_ / ((j + 1) * (1 - se_));
         return r >= 1 ? 1 : b_[Index(j)] * r / (1 - r);
     }
 
@@ -149,7 +168,7 @@ private:
     {
         const std::int32_t j = jlo_, m = n_ - y_, t = c_ - j;
         const std::size_t i = Index(j);
-        const long double tn = t_[i] * (static_cast<long double>(m - t + 1) * q_ / (t * (1 - q_)));
+        const Real tn = t_[i] * (static_cast<Real>(m - t + 1) * q_ / (t * (1 - q_)));
         u_[i - 1] = u_[i] - tn;
         t_[i - 1] = tn;
         b_[i - 1] = b_[i] * (j * (1 - se_) / ((y_ - j + 1) * se_));
@@ -163,16 +182,19 @@ private:
         const std::int32_t j = jhi_, m = n_ - y_, t = c_ - j;
         const std::size_t i = Index(j);
         u_[i + 1] = u_[i] + t_[i];
-        t_[i + 1] = t_[i] * (static_cast<long double>(t - 1) * (1 - q_) / ((m - t + 2) * q_));
+        t_[i + 1] = t_[i] * (static_cast<Real>(t - 1) * (1 - q_) / ((m - t + 2) * q_));
         b_[i + 1] = b_[i] * ((y_ - j) * se_ / ((j + 1) * (1 - se_)));
         ++jhi_;
         ++moves_;
     }
 
-    long double se_, q_;
+    Real se_, q_;
     std::int32_t n_, c_, y_ = 0, jlo_ = 0, jhi_ = 0, moves_ = 0;
-    std::vector<long double> u_, t_, b_;
+    const std::vector<double>& recip_;
+    static thread_local std::vector<Real> u_, t_, b_;
 };
+
+thread_local std::vector<Real> BandCells::u_, BandCells::t_, BandCells::b_;
 
 }  // namespace
 
@@ -191,7 +213,7 @@ RunEstimate ExactEstimate::Band(const CarriedTail& free, std::int32_t back) cons
     const long double cutoff = TailCutoff<long double>();
     long double dropped = (low + high) * kSlack + 2 * cutoff;
     const long double spread = 14 * std::sqrt(y1 * se * (1 - se)) + 3;
-    if (c < y1 + 1 || c + y1 > n || (y1 - y0 + 1) * spread > kMaxBandCells) return {};
+    if (c < y1 + 1 || c + y1 > n || y0 + (y1 - y0 + 1) * spread > kMaxBandCells) return {};
     // U(n, c) and T(n, c - 1) from the carried (n + back, c - 1).
     long double u = 1 - free.Lower(), t = free.Term();
     if (back == 1) {
@@ -199,13 +221,18 @@ RunEstimate ExactEstimate::Band(const CarriedTail& free, std::int32_t back) cons
         t *= static_cast<long double>(m - c + 1) / (m * (1 - q));
         u -= q * t;
     }
-    BandCells band(se, q, n, c, y1);
-    band.Start(u, t);
-    while (band.Row() < y0) band.NextRowNearMode();
+    if (!(t > kTiny)) return {};
+    BandCells band(static_cast<Real>(se), static_cast<Real>(q), n, c, y1, recip_);
+    band.Start(static_cast<Real>(u), static_cast<Real>(t));
+    while (band.Row() < y0) {
+        band.NextRowNearMode();
+        if (!band.Normal()) return {};
+    }
     long double total = 0;
     std::int32_t widest = 0;
     for (;;) {
         const long double out = band.Fit();
+        if (!band.Normal()) return {};
         const long double weight = infected.Term(band.Row());
         total += weight * band.RowSum();
         dropped += weight * out;
@@ -214,9 +241,12 @@ RunEstimate ExactEstimate::Band(const CarriedTail& free, std::int32_t back) cons
         band.Diagonal();
     }
     const long double steps = y1 + band.Moves() + 2;
-    const long double rhoT = free.TermError() + 8 * steps * kUnit;
-    const long double eU = free.Error() + kUnit + steps * (rhoT + 5 * kUnit);
-    const long double rhoY = (7.0L * (infected.hi() - infected.lo() + 1) + 1) * kUnit + 2 * cutoff;
+    // The start's conversion to double adds a unit to each of U and T, the
+    // weights' one more.
+    const long double rhoT = free.TermError() + 8 * steps * kUnit + 3 * kUnit;
+    const long double eU = free.Error() + 2 * kUnit + steps * (rhoT + 5 * kUnit);
+    const long double rowUnit = std::numeric_limits<long double>::epsilon() / 2;
+    const long double rhoY = (7.0L * (infected.hi() - infected.lo() + 1) + 1) * rowUnit + 2 * cutoff + kUnit;
     const long double rounding = (eU + 8 * steps * kUnit + rhoY + (widest + (y1 - y0 + 1) + 3) * kUnit) * kSlack;
     return {total + dropped / 2, dropped / 2 + rounding + kRowBound};
 }

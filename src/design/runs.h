@@ -107,6 +107,7 @@ private:
     const DesignEvaluator& ev_;
     bool usable_ = false;
     std::vector<std::vector<long double>> rows_;  // P(Bin(y, Se) = j)
+    std::vector<double> recip_;                   // 1 / j for the band's rows
 };
 
 // The runs of equal c(n) for n = 1 .. M in order, every decision the
