@@ -59,7 +59,7 @@ constexpr Real kTiny = 1e-280;
 constexpr long double kSlack = 1 + 1e-6L;
 // The mass left out on each side of each law: far below any gap between
 // runs that matters, and some 6 standard deviations each way.
-constexpr long double kBandCut = 1e-10L;
+constexpr Real kBandCut = 1e-10;
 // Beyond this many cells an evaluation costs less than the estimate.
 constexpr long double kMaxBandCells = 60000;
 
@@ -69,7 +69,7 @@ public:
     // recip[j] = 1 / j where j is below its size.
     BandCells(Real se, Real q, std::int32_t n, std::int32_t c, std::int32_t rows,
               const std::vector<double>& recip)
-        : se_(se), q_(q), n_(n), c_(c), recip_(recip)
+        : se_(se), q_(q), n_(n), c_(c), rows_(rows), recip_(recip)
     {
         const auto size = static_cast<std::size_t>(rows + 2);
         if (u_.size() < size) u_.resize(size), t_.resize(size), b_.resize(size);
@@ -79,9 +79,9 @@ public:
     void Start(Real u, Real t)
     {
         y_ = jlo_ = jhi_ = 0;
-        u_[0] = u;
-        t_[0] = t;
-        b_[0] = 1;
+        u_[Index(0)] = u;
+        t_[Index(0)] = t;
+        b_[Index(0)] = 1;
     }
 
     // One row on with the single cell kept near b's mode.
@@ -89,26 +89,35 @@ public:
     {
         const std::int32_t j = jlo_, m = n_ - y_, t = c_ - j;
         if (j + 1 <= std::floor((y_ + 1) * se_ + se_)) return Diagonal();
-        const Real tn = t_[Index(j)] * (static_cast<Real>(m - t + 1) / (m * (1 - q_)));
-        u_[Index(j)] -= q_ * tn;
-        t_[Index(j)] = tn;
-        b_[Index(j)] *= static_cast<Real>(y_ + 1) * (1 - se_) / static_cast<Real>(y_ + 1 - j);
+        const std::size_t from = Index(j);
+        const Real tn = t_[from] * (static_cast<Real>(m - t + 1) / (m * (1 - q_)));
+        const Real un = u_[from] - q_ * tn;
+        const Real bn = b_[from] * (static_cast<Real>(y_ + 1) * (1 - se_) / static_cast<Real>(y_ + 1 - j));
         ++y_;
+        const std::size_t to = Index(j);  // j - y is one less
+        u_[to] = un;
+        t_[to] = tn;
+        b_[to] = bn;
     }
 
-    // Every cell (y, j) to (y + 1, j + 1).
+    // Every cell (y, j) to (y + 1, j + 1): in place, a cell's index being
+    // j - y (see Index), so the cells are independent of one another.
     void Diagonal()
     {
-        const std::int64_t m = n_ - y_;
-        const auto mr = static_cast<Real>(m);
-        const Real invm = 1.0 / mr, invmq = 1.0 / (mr * q_), se1 = (y_ + 1) * se_;
-        for (std::int32_t j = jhi_; j >= jlo_; --j) {
-            const std::int64_t t = c_ - j;
-            const std::size_t i = Index(j);
-            u_[i + 1] = u_[i] + t_[i] * (static_cast<Real>(m - t + 1) * invm);
-            t_[i + 1] = t_[i] * (static_cast<Real>(t - 1) * invmq);
-            const auto next = static_cast<std::size_t>(j + 1);
-            b_[i + 1] = b_[i] * (se1 * (next < recip_.size() ? recip_[next] : 1.0 / (j + 1)));
+        const auto m = static_cast<Real>(n_ - y_);
+        const Real invm = 1.0 / m, invmq = 1.0 / (m * q_), se1 = (y_ + 1) * se_;
+        // t = c - j; m - t + 1 and t - 1 as j runs.
+        const auto first = Index(jlo_), last = Index(jhi_);
+        const auto j0 = static_cast<Real>(jlo_);
+        const Real gap = m - static_cast<Real>(c_) + 1 + j0, below = static_cast<Real>(c_) - 1 - j0;
+        Real* u = u_.data();
+        Real* t = t_.data();
+        Real* b = b_.data();
+        for (std::size_t i = first; i <= last; ++i) {
+            const auto step = static_cast<Real>(i - first);
+            u[i] = u[i] + t[i] * ((gap + step) * invm);
+            t[i] = t[i] * ((below - step) * invmq);
+            b[i] = b[i] * (se1 / (j0 + step + 1));
         }
         ++y_;
         ++jlo_;
@@ -119,14 +128,13 @@ public:
     // b_y; returns the mass left out (bounded).
     long double Fit()
     {
-        while (LowOut(jlo_) > kBandCut) ExtendLow();
-        while (jlo_ < jhi_ && LowOut(jlo_ + 1) <= kBandCut) ++jlo_;
-        while (HighOut(jhi_) > kBandCut) ExtendHigh();
-        while (jhi_ > jlo_ && HighOut(jhi_ - 1) <= kBandCut) --jhi_;
+        while (LowExceeds(jlo_)) ExtendLow();
+        while (jlo_ < jhi_ && !LowExceeds(jlo_ + 1)) ++jlo_;
+        while (HighExceeds(jhi_)) ExtendHigh();
+        while (jhi_ > jlo_ && !HighExceeds(jhi_ - 1)) --jhi_;
         return (LowOut(jlo_) + HighOut(jhi_)) * kSlack;
     }
 
-    // sum over the row's j of b_y(j) U(n - y, c - j).
     // Whether every term of the row is a normal number: T and b are
     // log-concave along the row, so their smallest lie at its edges.
     bool Normal() const
@@ -135,6 +143,7 @@ public:
         return std::min(std::min(t_[lo], t_[hi]), std::min(b_[lo], b_[hi])) > kTiny;
     }
 
+    // sum over the row's j of b_y(j) U(n - y, c - j).
     Real RowSum() const
     {
         Real s = 0;
@@ -147,21 +156,22 @@ public:
     std::int32_t Moves() const { return moves_; }
 
 private:
-    std::size_t Index(std::int32_t j) const { return static_cast<std::size_t>(j); }
+    std::size_t Index(std::int32_t j) const { return static_cast<std::size_t>(j - y_ + rows_); }
 
-    // b_y's mass below j (above j for HighOut), at most b r / (1 - r).
-    Real LowOut(std::int32_t j) const
-    {
-        if (j == 0) return 0;
-        const Real r = j * (1 - se_) / ((y_ - j + 1) * se_);
-        return r >= 1 ? 1 : b_[Index(j)] * r / (1 - r);
-    }
-    Real HighOut(std::int32_t j) const
-    {
-        if (j == y_) return 0;
-        const Real r = (y_ - j) * se_ / ((j + 1) * (1 - se_));
-        return r >= 1 ? 1 : b_[Index(j)] * r / (1 - r);
-    }
+    // b_y's mass below j (above j for HighOut), at most b r / (1 - r) with
+    // r = num / den the next ratio outwards (no bound where r >= 1).
+    Real LowNum(std::int32_t j) const { return j * (1 - se_); }
+    Real LowDen(std::int32_t j) const { return (y_ - j + 1) * se_; }
+    Real HighNum(std::int32_t j) const { return (y_ - j) * se_; }
+    Real HighDen(std::int32_t j) const { return (j + 1) * (1 - se_); }
+    static Real Out(Real b, Real num, Real den) { return num >= den ? 1 : b * num / (den - num); }
+    // Whether that bound passes kBandCut, without a division: they only
+    // choose the band; the bound itself is computed for the error.
+    static bool Exceeds(Real b, Real num, Real den) { return num >= den || b * num > kBandCut * (den - num); }
+    Real LowOut(std::int32_t j) const { return j == 0 ? 0 : Out(b_[Index(j)], LowNum(j), LowDen(j)); }
+    Real HighOut(std::int32_t j) const { return j == y_ ? 0 : Out(b_[Index(j)], HighNum(j), HighDen(j)); }
+    bool LowExceeds(std::int32_t j) const { return j > 0 && Exceeds(b_[Index(j)], LowNum(j), LowDen(j)); }
+    bool HighExceeds(std::int32_t j) const { return j < y_ && Exceeds(b_[Index(j)], HighNum(j), HighDen(j)); }
 
     // A cell at jlo - 1 (t + 1) from the one at jlo (t), at the same m.
     void ExtendLow()
@@ -189,7 +199,7 @@ private:
     }
 
     Real se_, q_;
-    std::int32_t n_, c_, y_ = 0, jlo_ = 0, jhi_ = 0, moves_ = 0;
+    std::int32_t n_, c_, rows_, y_ = 0, jlo_ = 0, jhi_ = 0, moves_ = 0;
     const std::vector<double>& recip_;
     static thread_local std::vector<Real> u_, t_, b_;
 };
