@@ -23,18 +23,23 @@
 //   U(m - 1, t) = U(m, t) - q T(m - 1, t - 1),
 //   b_(y+1)(j) = b_y(j) (y + 1) (1 - Se) / (y + 1 - j).
 // Used where every cell has 1 <= t <= m (so no ratio divides by zero) and
-// the band is small enough that this costs less than an evaluation.
+// the band is small enough that this costs less than an evaluation. The
+// cells are summed in double (a row's cells step independently of one
+// another); a row whose smallest term (at its edges: T and b are log-concave
+// along it) falls below kTiny gives no estimate, so every value stays a
+// normal number and the relative bounds below hold.
 //
-// Error bound, u the unit roundoff: a cell is reached from the carried
+// Error bound, u the unit roundoff of double: a cell is reached from the carried
 // start by at most S steps, S = the last row + the band's edge moves + 2.
 // Each step rounds a ratio and its product at most 8 times, so T and b are
 // within rho_T = rho_0 + 8 S u and rho_b = 8 S u relative (rho_0 the
 // carried term's); each step adds to U a value at most 1 with that error
 // and rounds once, so U is within E_U = E_0 + S (rho_T + 5 u) absolute
 // (E_0 the carried tail's). The sum of the products, weights summing to at
-// most 1 and Y's row within (7 w + 1) u + 2 kCutoff relative, is within
-// E_U + rho_b + (7 w + 1) u + 2 kCutoff + (W + rows + 3) u of the kept
-// terms' exact sum (W the widest row), taken with a slack factor. What the
+// most 1 and Y's row within (7 w + 1) u' + 2 kCutoff relative, is within
+// E_U + rho_b + (7 w + 1) u' + 2 kCutoff + (W + rows + 3) u of the kept
+// terms' exact sum (W the widest row, u' long double's unit), taken with a
+// slack factor; the start's conversion to double adds u to each. What the
 // band leaves out adds between 0 and its mass D to HSe (U lies in [0, 1]):
 // the estimate is the kept sum plus D / 2, within D / 2, the rounding above
 // and the evaluator's own bound kRowBound of the value it gives.
@@ -65,11 +70,9 @@ constexpr long double kMaxBandCells = 60000;
 
 class BandCells {
 public:
-    // The cells' storage is the calling thread's own, kept between calls;
-    // recip[j] = 1 / j where j is below its size.
-    BandCells(Real se, Real q, std::int32_t n, std::int32_t c, std::int32_t rows,
-              const std::vector<double>& recip)
-        : se_(se), q_(q), n_(n), c_(c), rows_(rows), recip_(recip)
+    // The cells' storage is the calling thread's own, kept between calls.
+    BandCells(Real se, Real q, std::int32_t n, std::int32_t c, std::int32_t rows)
+        : se_(se), q_(q), n_(n), c_(c), rows_(rows)
     {
         const auto size = static_cast<std::size_t>(rows + 2);
         if (u_.size() < size) u_.resize(size), t_.resize(size), b_.resize(size);
@@ -200,7 +203,6 @@ private:
 
     Real se_, q_;
     std::int32_t n_, c_, rows_, y_ = 0, jlo_ = 0, jhi_ = 0, moves_ = 0;
-    const std::vector<double>& recip_;
     static thread_local std::vector<Real> u_, t_, b_;
 };
 
@@ -232,7 +234,7 @@ RunEstimate ExactEstimate::Band(const CarriedTail& free, std::int32_t back) cons
         u -= q * t;
     }
     if (!(t > kTiny)) return {};
-    BandCells band(static_cast<Real>(se), static_cast<Real>(q), n, c, y1, recip_);
+    BandCells band(static_cast<Real>(se), static_cast<Real>(q), n, c, y1);
     band.Start(static_cast<Real>(u), static_cast<Real>(t));
     while (band.Row() < y0) {
         band.NextRowNearMode();

@@ -16,7 +16,6 @@ constexpr std::int32_t kAnchorSteps = 4096;
 constexpr long double kMaxCarriedError = 1e-14L;
 constexpr std::int32_t kRetrySteps = 64;     // after a row whose window misses k
 constexpr std::int32_t kReportEvery = 4096;  // sizes between progress and cancel checks
-constexpr std::int32_t kMaxReciprocals = 1 << 16;  // the band's rows beyond divide
 
 }  // namespace
 
@@ -106,8 +105,6 @@ ExactEstimate::ExactEstimate(const DesignEvaluator& ev) : ev_(ev)
 {
     const DesignInputs& in = ev.inputs();
     usable_ = in.model == Model::Exact;
-    const std::int32_t reciprocals = std::min(ev.figures().infected, kMaxReciprocals) + 2;
-    for (std::int32_t j = 0; j < reciprocals; ++j) recip_.push_back(j == 0 ? 0 : 1.0 / j);
     rows_.resize(kMaxEstimatedInfected + 1);
     PmfRow<long double> row;
     for (std::int32_t y = 0; y <= kMaxEstimatedInfected; ++y) {
