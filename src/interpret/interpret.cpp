@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "infectedcount.h"
 #include "probability.h"
@@ -184,7 +186,9 @@ std::pair<std::int64_t, std::int64_t> BoundedBracket(const InterpretInputs& in, 
 // straight in k); a round that did not halve the bracket's logarithm is
 // followed by one that splits it evenly, so it at least halves every two
 // rounds however the interpolation fares.
-std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long double atZero, long double atTop)
+template <class AtMostAtK>
+std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long double atZero, long double atTop,
+                               AtMostAtK atMostAt)
 {
     const auto bracket = BoundedBracket(in, top);
     std::int64_t bad = bracket.first, good = bracket.second;
@@ -195,12 +199,35 @@ std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long
     while (good - bad > 1) {
         const std::int64_t k = split ? Split(bad, good, 1, 2) : Interpolated(bad, atBad, good, atGood, in.alpha);
         const long double before = logWidth();
-        const long double value = AtMostAt(in, k);
+        const long double value = atMostAt(k);
         (value <= in.alpha ? good : bad) = k;
         (value <= in.alpha ? atGood : atBad) = value;
         split = !split && logWidth() > before / 2;
     }
     return good;
+}
+
+// The exact model's P(R <= x) for every count of infected animals at once
+// (reactortails.h), built where its span of infected in the sample is at
+// most kMaxSharedSpan (its work grows as the square of the span); nullopt
+// beyond, where each count is formed on its own.
+constexpr std::int32_t kMaxSharedSpan = 6000;
+std::optional<AtMostByInfected> SharedTails(const InterpretInputs& in, long double cutoff)
+{
+    if (in.reactors < 0 || in.reactors >= in.sample) return std::nullopt;
+    std::optional<AtMostByInfected> shared(std::in_place, LawAt(in, 1), in.reactors, cutoff);
+    if (shared->Span() > kMaxSharedSpan) return std::nullopt;
+    if (!shared->Build()) return std::nullopt;
+    return shared;
+}
+
+// A cutoff at which the shared tails decide against alpha but for values
+// within about 2^-24 of it relative (their error is then at most 2^-24 alpha), and
+// at most 1e-12 (rows that leave out little cost little more).
+long double DecisionCutoff(const InterpretInputs& in)
+{
+    constexpr long double kMostCutoff = 1e-12L;
+    return std::min(kMostCutoff, static_cast<long double>(in.alpha) * 0x1p-24L / 16);
 }
 
 // The smallest design prevalence from which the herd is shown free at every
@@ -217,7 +244,17 @@ std::optional<double> FreedomFrom(const InterpretInputs& in)
     const double gridStep = 1.0 / static_cast<double>(top);
     if (!falls) return binomial ? 0.0 : gridStep;
     if (ends[0] <= in.alpha) return binomial ? 0.0 : gridStep;  // binomial: the limit at 0+, a free herd's
-    const std::int64_t k = SmallestShownFree(in, top, ends[0], ends[1]);
+    std::optional<AtMostByInfected> shared;
+    if (in.model == Model::Exact) shared = SharedTails(in, DecisionCutoff(in));
+    const auto atMostAt = [&](std::int64_t k) {
+        if (shared) {
+            const long double v = shared->At(static_cast<std::int32_t>(k));
+            const long double error = v * kMixtureRounding + shared->Error();
+            if (v + error < in.alpha || v - error > in.alpha) return v;  // decided as the accurate tail would be
+        }
+        return AtMostAt(in, k);
+    };
+    const std::int64_t k = SmallestShownFree(in, top, ends[0], ends[1], atMostAt);
     return static_cast<double>(k) / static_cast<double>(top);
 }
 

@@ -327,6 +327,39 @@ TEST(FarTails, AtTheEdgeOfTheDoubles)
     EXPECT_GE(Float50(LogTailBound(mixture, 3, true)), log(m));
 }
 
+// The shared tails of the exact model (one piece of work for every count of
+// infected animals) against the mixture in 50 digits: within their stated
+// error at a coarse cutoff, and to the bound at a fine one (where
+// that error is far below the value); counts
+// from 1 to N - n (the reference's reach), x from none to nearly the sample,
+// Sp 1 and Se near 1 - Sp.
+TEST(SharedTails, AgainstTheMixtureForEveryCount)
+{
+    struct Tests {
+        double se, sp;
+    };
+    const Tests tests[] = {{0.9, 0.99}, {0.95, 1.0}, {0.6, 0.7}};
+    constexpr int kHerd = 200, kSample = 40;
+    for (const Tests& t : tests) {
+        for (int x : {0, 2, 9, 25, 39}) {
+            const ReactorLaw law{ReactorLaw::Kind::Mixture, kSample, 0, kHerd, 0, t.se, t.sp};
+            AtMostByInfected coarse(law, x, 1e-9L), fine(law, x, 1e-40L);
+            ASSERT_TRUE(coarse.Build());
+            ASSERT_TRUE(fine.Build());
+            for (int d : {1, 7, 30, 100, 160}) {
+                const Float50 exact = MixtureAtMost50(kHerd, d, kSample, Float50(t.se), 1 - Float50(t.sp), x);
+                const std::string what = "Se " + std::to_string(t.se) + " Sp " + std::to_string(t.sp) + " x " +
+                                         std::to_string(x) + " d " + std::to_string(d);
+                const Float50 bound = Float50(coarse.Error()) + Float50(kMixtureRounding) * exact;
+                EXPECT_LE(abs(Float50(coarse.At(d)) - exact), bound) << what;
+                if (exact > Float50(fine.Error()) * 1e15) {  // the error is absolute
+                    EXPECT_TRUE(NearFloat(fine.At(d), exact)) << what;
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------- freedom prevalence
 
 // The smallest d from which every larger count is shown free, by trying each.
