@@ -202,6 +202,21 @@ bool AtMostByInfected::Build()
     return true;
 }
 
+bool AtMostByInfected::Pays(int evaluations) const
+{
+    if (Span() == 0) return true;
+    const std::int32_t middle = ya_ + (yb_ - ya_) / 2;
+    const std::int64_t n = law_.n, herd = law_.herd;
+    const auto d = static_cast<std::int32_t>(std::clamp<std::int64_t>((middle * herd + n / 2) / n, 1, herd));
+    PmfRow<long double> row;
+    row.SetCutoff(cutoff_);
+    row.Binomial(middle, law_.se);
+    const long double w = row.hi() - row.lo() + 1;
+    row.Hypergeometric(law_.herd, d, law_.n);
+    const long double h = row.hi() - row.lo() + 1, s = Span();
+    return s * (s + 2 * w) <= evaluations * h * (h + 2 * w);
+}
+
 long double AtMostByInfected::At(std::int32_t d) const
 {
     thread_local PmfRow<long double> row;

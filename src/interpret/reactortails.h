@@ -86,6 +86,12 @@ public:
     AtMostByInfected(const ReactorLaw& law, std::int32_t x, long double cutoff);
     // The span of y where H is formed: the work of Build is about its square.
     std::int32_t Span() const { return yb_ >= ya_ ? yb_ - ya_ + 1 : 0; }
+    // Whether Build pays against forming `evaluations` counts each as a
+    // mixture of their own: Build's work is about S (S + 2 w), S the span
+    // and w the width of the rows Bin(y, se); a count's own about h (h + 2 w),
+    // h its hypergeometric row's width (1 when the whole herd is sampled),
+    // taken at the count whose sample holds the middle of the span.
+    bool Pays(int evaluations) const;
     // False where a row's window left the span the walk keeps (then At may
     // not be used).
     bool Build();

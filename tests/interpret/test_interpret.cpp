@@ -449,6 +449,33 @@ TEST(FreedomPrevalence, BinomialToTheGrid)
     EXPECT_EQ(Interpret(in).freedomFromPrevalence, 0.0);  // P(0) <= 0.6^10 = 0.006 everywhere
 }
 
+// The chart's points within 1e-9 of the mixture in 50 digits, alone and
+// with the answer (which shares the search's work with them), and the answer
+// with the chart is Interpret's.
+TEST(Chart, PointsAgainstTheMixtureAndTheSameAnswer)
+{
+    constexpr int kHerd = 1000, kSample = 200, kPoints = 20;
+    for (int x : {0, 6, 20}) {
+        InterpretInputs in = InputsOf({"Chart", Model::Exact, kHerd, kSample, x, 0.9, 0.99, "0.05", 50, 0});
+        in.threads = 2;
+        const Interpretation alone = Interpret(in);
+        const AnswerAndCurve both = InterpretAndCurve(in, [](const Interpretation&) { return 0.5; }, kPoints);
+        EXPECT_EQ(both.answer.pAtMostIfInfected, alone.pAtMostIfInfected);
+        EXPECT_EQ(both.answer.herdSensitivity, alone.herdSensitivity);
+        EXPECT_EQ(both.answer.freedomFromPrevalence, alone.freedomFromPrevalence);
+        const std::vector<CurvePoint> curve = AtMostCurve(in, 0.5, kPoints);
+        ASSERT_EQ(curve.size(), std::size_t{kPoints});
+        ASSERT_EQ(both.curve.size(), std::size_t{kPoints});
+        for (int i = 0; i < kPoints; ++i) {
+            const int d = static_cast<int>(std::lround(curve[i].prevalence * kHerd));
+            EXPECT_EQ(both.curve[i].prevalence, curve[i].prevalence);
+            const Float50 exact = MixtureAtMost50(kHerd, d, kSample, Float50(0.9), 1 - Float50(0.99), x);
+            EXPECT_LE(abs(Float50(curve[i].atMost) - exact), Float50(1e-9)) << "x " << x << " d " << d;
+            EXPECT_LE(abs(Float50(both.curve[i].atMost) - exact), Float50(1e-9)) << "x " << x << " d " << d;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- Bayes and rounds
 
 TEST(Bayes, ImpossibleUnderThePrior)
