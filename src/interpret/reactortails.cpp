@@ -140,8 +140,13 @@ long double AtLeast(const ReactorLaw& law, std::int32_t c)
 
 namespace pravex::interpret {
 
-// H is 1 below ya_ and 0 above yb_, each y tested on its own (the bound's
-// margin of e^-1 covers the rounding of n KL).
+// H is 1 below ya_ and 0 above yb_, found by bisection. The bounds move one
+// way with y: with se > q the mean share grows with y, ln P(... >= x + 1)
+// rises and ln P(... <= x) falls, so every y beyond an edge is settled as
+// surely as the edge itself (a margin of e^-1 covers the rounding of n KL).
+// With se < q they move the other way: then an end settled settles every y
+// and otherwise the span is the whole of 0 to n. An end whose bound says
+// nothing (a share of 0 or 1) is not settled.
 AtMostByInfected::AtMostByInfected(const ReactorLaw& law, std::int32_t x, long double cutoff)
     : law_(law), x_(x), cutoff_(cutoff)
 {
@@ -154,12 +159,25 @@ AtMostByInfected::AtMostByInfected(const ReactorLaw& law, std::int32_t x, long d
         r.p = (y * se + (n - y) * q) / n;
         return r;
     };
-    std::int32_t y = 0;
-    while (y <= n && LogTailBound(given(y), x + 1, false) < logCutoff) ++y;
-    ya_ = y;
-    y = n;
-    while (y >= ya_ && LogTailBound(given(y), x, true) < logCutoff) --y;
-    yb_ = y;
+    const auto one = [&](std::int32_t y) { return LogTailBound(given(y), x + 1, false) < logCutoff; };
+    const auto zero = [&](std::int32_t y) { return LogTailBound(given(y), x, true) < logCutoff; };
+    // The last y in [lo, hi] with test(y), test true at lo and false at hi.
+    const auto last = [](std::int32_t lo, std::int32_t hi, auto test) {
+        while (hi - lo > 1) {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            (test(mid) ? lo : hi) = mid;
+        }
+        return lo;
+    };
+    const auto notZero = [&](std::int32_t y) { return !zero(y); };
+    if (!one(0))
+        ya_ = 0;
+    else
+        ya_ = one(n) ? n + 1 : last(0, n, one) + 1;
+    if (ya_ > n || !zero(n))
+        yb_ = n;
+    else
+        yb_ = zero(ya_) ? ya_ - 1 : last(ya_, n, notZero);
 }
 
 // The walk from y = yb_ down keeps the free row's lower tails at the t that
