@@ -94,6 +94,7 @@ ReactorLaw FreeLaw(const InterpretInputs& in)
 // share to the others.
 void Together(unsigned threads, const std::vector<std::function<void()>>& tasks)
 {
+    if (tasks.empty()) return;
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < tasks.size(); i = next++) tasks[i]();
@@ -229,8 +230,9 @@ std::optional<AtMostByInfected> SharedTails(const InterpretInputs& in, long doub
 }
 
 // A cutoff at which the shared tails decide against alpha but for values
-// within about 2^-24 of it relative (their error is then at most 2^-24 alpha), and
-// at most 1e-12 (rows that leave out little cost little more).
+// within about 2^-24 of it relative (their error, 16 cutoffs, is then at
+// most 2^-24 alpha), and at most 1e-12 (rows that leave out less cost only a
+// little more).
 long double DecisionCutoff(const InterpretInputs& in)
 {
     constexpr long double kMostCutoff = 1e-12L;
