@@ -78,8 +78,12 @@ long double LogTailBound(const ReactorLaw& law, std::int32_t k, bool lower);
 // cutoffs in all; the values they weigh are in [0, 1] and the walk takes
 // convex combinations, so the hypergeometric row, the rows of Bin(y, se) and
 // the free row move the value by at most 4 cutoffs each, and H's edges (set
-// to 0 or 1) by at most 1: Error() = 16 cutoffs absolute. Rounding as the
-// mixture's, (7 w + 6 s + 2) u relative (above), below kMixtureRounding.
+// to 0 or 1) by at most 1: Error() = 16 cutoffs absolute. Rounding: sums and
+// products of positive terms, each row (7 w + 1) u and its sum with the
+// next 2 w u, the walk 3 u a step: within (9 w + 9 h + 3 s + 4) u relative,
+// w and h the widths of the rows of Bin(y, se) and of the hypergeometric
+// row, s the span, u = 2^-64: below 5e-15 for widths and spans up to 10^4
+// (the search allows spans up to 6000), so below kMixtureRounding.
 class AtMostByInfected {
 public:
     // law.kind is Mixture; law.marked is not read. 0 <= x < n.
@@ -95,8 +99,8 @@ public:
     // False where a row's window left the span the walk keeps (then At may
     // not be used).
     bool Build();
-    // P(R <= x) at d infected animals, within Error() + kMixtureRounding of
-    // itself (relative); after Build.
+    // P(R <= x) at d infected animals, within Error() absolute plus
+    // kMixtureRounding relative; after Build.
     long double At(std::int32_t d) const;
     long double Error() const;
 
