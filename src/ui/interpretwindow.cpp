@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <charconv>
 #include <thread>
+#include <utility>
 
 #include "atomicfile.h"
 #include "infectedcount.h"
@@ -125,11 +126,12 @@ std::string Shortest(double x) { return QString::number(x).toStdString(); }
 // The answer and its chart, on the worker.
 InterpretResult Compute(const interpret::InterpretInputs& in)
 {
-    InterpretResult r{in, interpret::Interpret(in), {}};
-    const double freedom = r.answer.freedomFromPrevalence.value_or(0);
-    const double top = std::min(1.0, std::max({kChartReach * freedom, kChartReach * r.answer.prevalence, kChartLeastTop}));
-    r.curve = interpret::AtMostCurve(in, top, kCurvePoints);
-    return r;
+    const auto top = [](const interpret::Interpretation& answer) {
+        const double freedom = answer.freedomFromPrevalence.value_or(0);
+        return std::min(1.0, std::max({kChartReach * freedom, kChartReach * answer.prevalence, kChartLeastTop}));
+    };
+    interpret::AnswerAndCurve both = interpret::InterpretAndCurve(in, top, kCurvePoints);
+    return InterpretResult{in, std::move(both.answer), std::move(both.curve)};
 }
 
 }  // namespace
