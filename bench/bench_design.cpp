@@ -13,7 +13,9 @@
 //   (d) the hard answers, specificity 0.5 and cut-points a size or two
 //       apart, --threads 2 (target: at most 1 s each): binomial to 100,000;
 //       herd 1,000,000 with one infected animal to 1,000,000; herd 1,000,000
-//       with p 0.001 to 80,000 (the Design window's case);
+//       with p 0.001 to 80,000 (the Design window's case: some 80 infected
+//       in the sample); herd 1,000,000 with 30 infected to 1,000,000 (half a
+//       million runs to estimate);
 //   (e) --table for herd 1,000,000 and M 1,000,000 on every core (target: at
 //       most 20 s), timed once.
 //
@@ -56,6 +58,7 @@ const char* const kHardAnswers[] = {
     "--sens 0.9 --spec 0.5 --prevalence 0.01 --max-sample 100000",
     "--herd 1000000 --prevalence 0.000001 --sens 0.5 --spec 0.5 --max-sample 1000000",
     "--herd 1000000 --prevalence 0.001 --sens 0.9 --spec 0.5 --max-sample 80000",
+    "--herd 1000000 --prevalence 0.00003 --sens 0.9 --spec 0.5 --max-sample 1000000",
 };
 const char kTableMillion[] = "--herd 1000000 --max-sample 1000000 --table --format csv";
 

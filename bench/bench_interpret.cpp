@@ -1,7 +1,11 @@
 // Times pravex-interpret as a whole command (start to exit, best of
 // kRepeats runs) on herd 1,000,000 with a sample of 100,000 on 2 threads,
 // for reactor counts from none to a fifth of the sample and the three
-// models; the target is at most 0.2 s each. Exits 1 when a target is missed.
+// models; the target is at most 0.2 s each. Then the Interpret window's work
+// for one keystroke (the answer, then the chart's 40 points of
+// P(R <= x | infected at p) up to three times the larger of the freedom
+// prevalence and p*, as the window forms them) at herds up to 100,000, in
+// the library, against 50 ms. Exits 1 when a target is missed.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -9,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+
+#include "interpret.h"
 
 #ifndef PRAVEX_INTERPRET_BINARY
 #error "PRAVEX_INTERPRET_BINARY names the pravex-interpret program"
@@ -37,6 +44,63 @@ double BestOf(const std::string& command)
     return best;
 }
 
+constexpr double kWindowTarget = 0.05;  // seconds
+constexpr int kChartPoints = 40;       // as the window draws them
+constexpr double kChartReach = 3;
+constexpr double kChartLeastTop = 0.02;
+
+struct WindowCase {
+    pravex::interpret::Model model;
+    int herd, sample, reactors;
+    const char* prevalence;
+};
+constexpr WindowCase kWindowCases[] = {
+    {pravex::interpret::Model::Exact, 100000, 30000, 3000, "0.1"},
+    {pravex::interpret::Model::Exact, 100000, 30000, 300, "0.01"},
+    {pravex::interpret::Model::Exact, 100000, 10000, 1000, "0.1"},
+    {pravex::interpret::Model::Exact, 100000, 100000, 20000, "0.01"},
+    {pravex::interpret::Model::Hypergeometric, 100000, 30000, 3000, "0.1"},
+};
+
+// The window's work for one keystroke: its answer, then its chart.
+double WindowSeconds(const WindowCase& c, std::size_t& points)
+{
+    pravex::interpret::InterpretInputs in;
+    in.model = c.model;
+    in.herd = c.herd;
+    in.sample = c.sample;
+    in.reactors = c.reactors;
+    in.prevalenceText = c.prevalence;
+    in.threads = std::max(1u, std::thread::hardware_concurrency());
+    double best = 1e9;
+    for (int i = 0; i < kRepeats; ++i) {
+        const auto start = Clock::now();
+        const auto top = [](const pravex::interpret::Interpretation& answer) {
+            const double freedom = answer.freedomFromPrevalence.value_or(0);
+            return std::min(1.0, std::max({kChartReach * freedom, kChartReach * answer.prevalence, kChartLeastTop}));
+        };
+        points = pravex::interpret::InterpretAndCurve(in, top, kChartPoints).curve.size();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+bool WindowCases()
+{
+    bool missed = false;
+    std::printf("\nthe Interpret window's work for one keystroke (Se 0.9, Sp 0.99, best of %d)\n", kRepeats);
+    std::printf("%-15s %7s %7s %9s %6s %10s\n", "model", "herd", "sample", "reactors", "p*", "seconds");
+    for (const WindowCase& c : kWindowCases) {
+        std::size_t points = 0;
+        const double seconds = WindowSeconds(c, points);
+        const bool ok = seconds <= kWindowTarget && points > 0;
+        missed = missed || !ok;
+        std::printf("%-15s %7d %7d %9d %6s %10.3f%s\n", c.model == pravex::interpret::Model::Exact ? "exact" : "hypergeometric",
+                    c.herd, c.sample, c.reactors, c.prevalence, seconds, ok ? "" : "  above 50 ms");
+    }
+    return missed;
+}
+
 }  // namespace
 
 int main()
@@ -56,5 +120,6 @@ int main()
             std::printf("%-15s %9d %10.3f%s\n", model, x, seconds, seconds < 0 ? "  failed" : ok ? "" : "  above 0.2 s");
         }
     }
+    missed = WindowCases() || missed;
     return missed ? 1 : 0;
 }

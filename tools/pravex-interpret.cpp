@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "atomicfile.h"
+#include "cpus.h"
 #include "interpret.h"
-#include "optionvalues.h"
 #include "roundsfile.h"
-#include "standardoutput.h"
+#include "toolrun.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"
@@ -25,49 +25,16 @@ namespace {
 
 using namespace pravex;
 using namespace pravex::interpret;
+using namespace pravex::tool;
 
 constexpr char kProgram[] = "pravex-interpret";
-constexpr int kExitAnswer = 0;
-constexpr int kExitFile = 1;
-constexpr int kExitUsage = 2;
 constexpr unsigned kMaxThreads = 1024;
-
-struct UsageError {
-    std::string message;
-};
 
 // The options' texts as given; empty when not given.
 struct OptionTexts {
     std::string model, herd, sample, reactors, sens, spec, prevalence, alpha, cutPoint, priorFree;
     std::string rounds, introduction, format, output, threads;
 };
-
-[[noreturn]] void Refuse(const std::string& option, const std::string& text, const std::string& why)
-{
-    throw UsageError{"--" + option + " " + text + ": " + why};
-}
-
-// The whole text as a number, blanks around it trimmed as the other tools
-// trim them, or a usage error naming the option.
-template <class T>
-T Parse(const std::string& option, const std::string& given)
-{
-    const std::string_view text = TrimmedValue(given);
-    T value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec == std::errc::result_out_of_range) Refuse(option, given, "out of range");
-    if (ec != std::errc() || ptr != end || text.empty())
-        Refuse(option, given, std::is_integral_v<T> ? NotWholeNumberText(given) : "not a number");
-    return value;
-}
-
-double Proportion(const std::string& option, const std::string& text)
-{
-    const double v = Parse<double>(option, text);
-    if (!(v >= 0 && v <= 1)) Refuse(option, text, "out of range (0 to 1)");
-    return v;
-}
 
 Model ModelOf(const OptionTexts& t)
 {
@@ -111,7 +78,7 @@ const std::string& TextOf(const OptionTexts& t, Field field)
 
 unsigned ThreadsOf(const OptionTexts& t)
 {
-    if (t.threads.empty()) return std::max(1u, std::thread::hardware_concurrency());  // as pravex-design
+    if (t.threads.empty()) return ToolThreads();
     const auto threads = Parse<std::int64_t>("threads", t.threads);
     if (threads < 1 || threads > kMaxThreads)
         Refuse("threads", t.threads, "out of range (1 to " + std::to_string(kMaxThreads) + ")");
@@ -195,15 +162,6 @@ std::string Compute(const OptionTexts& t, bool answer, const InterpretInputs& in
     return out + (csv ? RoundsCsv(rows) : RoundsText(rows));
 }
 
-void Emit(const std::string& bytes, const std::string& output)
-{
-    if (!output.empty()) {
-        WriteFileAtomically(output, bytes, {FifoOpen::WaitForReader});
-        return;
-    }
-    WriteStandardOutput(bytes);
-}
-
 void AddOptions(CLI::App& app, OptionTexts& t)
 {
     app.add_option("--model", t.model, "exact (default with --herd), hypergeometric (the report's model) or "
@@ -226,13 +184,7 @@ void AddOptions(CLI::App& app, OptionTexts& t)
                                                      "(default 0)")->type_name("Q");
     app.add_option("--format", t.format, "text (default) or csv")->type_name("text|csv");
     app.add_option("-o,--output", t.output, "Write to FILE (replaced only when complete)")->type_name("FILE");
-    app.add_option("--threads", t.threads, "Threads for the computation (default: every core)")->type_name("N");
-}
-
-int Usage(const std::string& message)
-{
-    std::cerr << kProgram << ": " << message << " (see " << kProgram << " --help)\n";
-    return kExitUsage;
+    app.add_option("--threads", t.threads, "Threads for the computation (default: every CPU the program may run on)")->type_name("N");
 }
 
 int Run(int argc, char** argv)
@@ -248,30 +200,14 @@ int Run(int argc, char** argv)
                "  pravex-interpret --sample 60 --reactors 1 --prevalence 0.05 --prior-free 0.5 --format csv\n"
                "  pravex-interpret --rounds rounds.csv --prior-free 0.5 --introduction 0.01\n"
                "Exit status: 0 an answer, 2 a bad option or value, 1 a file error.");
-    if (const auto misread = MisreadOptionValue(app, argc, argv)) return Usage(*misread);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success& e) {
-        // --help and --version: their text is output like an answer, failures and all.
-        std::ostringstream text;
-        const int status = app.exit(e, text, std::cerr);
-        try {
-            WriteStandardOutput(text.str());
-        } catch (const StandardOutputError& failure) {
-            std::cerr << kProgram << ": " << failure.what() << "\n";
-            return kExitFile;
-        }
-        return status;
-    } catch (const CLI::ParseError& e) {
-        return Usage(e.what());
-    }
+    if (const auto status = ParseCommandLine(app, kProgram, argc, argv)) return *status;
     InterpretInputs in;
     const bool answer = AnswerAsked(t);
     try {
         CheckRunOptions(t);
         if (answer) in = InputsOf(t);
     } catch (const UsageError& e) {
-        return Usage(e.message);
+        return Usage(kProgram, e.message);
     }
     try {
         const std::vector<Round> rounds = t.rounds.empty() ? std::vector<Round>() : ReadRounds(t.rounds);

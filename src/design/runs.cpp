@@ -1,5 +1,6 @@
 #include "runs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -114,6 +115,12 @@ ExactEstimate::ExactEstimate(const DesignEvaluator& ev) : ev_(ev)
 
 RunEstimate ExactEstimate::At(const CarriedTail& free, std::int32_t back) const
 {
+    const RunEstimate band = Band(free, back);
+    return band.Known() ? band : Triangle(free, back);
+}
+
+RunEstimate ExactEstimate::Triangle(const CarriedTail& free, std::int32_t back) const
+{
     const std::int32_t n = free.n() - back, c = free.k() + 1;
     if (!usable_ || !free.Valid() || n < 1) return {};
     // The row's top lies above the mean n d / N: no need to build it to see.
@@ -170,6 +177,14 @@ std::optional<Sweep> SweepRuns(const DesignEvaluator& ev, std::int32_t maxSample
                                const std::function<void(std::int32_t)>& progress)
 {
     Sweep sweep;
+    // Room for the runs ahead (cut-points reach about M q plus some
+    // standard deviations): a hint only, sparing the copies of growth.
+    const long double q = ev.figures().falsePositive;
+    const auto expected = static_cast<std::size_t>(std::min<long double>(
+        maxSample, maxSample * q + 10 * std::sqrt(maxSample * q * (1 - q)) + 16));
+    sweep.runs.reserve(expected);
+    sweep.estimates.reserve(expected);
+    if (ev.inputs().model == Model::Exact) sweep.freeTails.reserve(expected), sweep.backs.reserve(expected);
     // c(1) is 1 or 2 (n + 1 always reaches); after a run of cut-point c,
     // c(n) = c + 1: the last n failed at c, and c(n) grows by one at most.
     std::int32_t cut = ev.Spec(1, 1).reaches ? 1 : 2, start = 1;

@@ -90,15 +90,23 @@ struct Sweep {
 };
 
 // The exact model's HSe(n, c) from the free law's tail carried at
-// (n + back, c - 1), back 0 or 1 (see SweepRuns); no estimate where the
-// sample can hold more than kMaxEstimatedInfected infected animals. Safe
-// from several threads at once.
+// (n + back, c - 1), back 0 or 1 (see SweepRuns): over the band of cells
+// where the laws have mass (band.cpp) wherever every cell has a count of
+// reactors from 1 to the free animals and the band costs less than an
+// evaluation, whatever the number of infected; else over every count while
+// the sample can hold at most kMaxEstimatedInfected infected animals; else
+// no estimate. Safe from several threads at once.
 class ExactEstimate {
 public:
     explicit ExactEstimate(const DesignEvaluator& ev);
     RunEstimate At(const CarriedTail& free, std::int32_t back) const;
 
 private:
+    // Over a band of cells, for any number of infected (band.cpp).
+    RunEstimate Band(const CarriedTail& free, std::int32_t back) const;
+    // Over every infected count, while they are few.
+    RunEstimate Triangle(const CarriedTail& free, std::int32_t back) const;
+
     const DesignEvaluator& ev_;
     bool usable_ = false;
     std::vector<std::vector<long double>> rows_;  // P(Bin(y, Se) = j)
@@ -107,8 +115,10 @@ private:
 // The runs of equal c(n) for n = 1 .. M in order, every decision the
 // evaluator's own, with HSe at each run's end estimated: in the binomial and
 // hypergeometric models from the infected herd's law carried the same way;
-// in the exact model, while the sample can hold at most kMaxEstimatedInfected
-// infected animals, from the free law's carried tail:
+// in the exact model from the free law's carried tail (ExactEstimate, on the
+// worker threads after the pass): over a band (band.cpp), or while the
+// sample can hold at most kMaxEstimatedInfected infected animals over every
+// count:
 //   HSe(n, c) = sum over y of P(Y = y) sum over j <= y of P(Bin(y, Se) = j) U(n - y, c - j),
 // U(m, t) = P(Bin(m, q) >= t) stepped from U(n, c) = 1 - L by
 //   U(n, t) = U(n, t + 1) + T(n, t),  T(n, t - 1) = T(n, t) t (1 - q) / ((n - t + 1) q),

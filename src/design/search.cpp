@@ -9,7 +9,9 @@
 // (runs.h) that carries HSp's tail from size to size at a cost that does not
 // grow with n, and decides each size from it with a bound on its error (the
 // rows only near a tie, so every decision is the rows' own); the pass also
-// estimates HSe at each run's end, with its bound, where the model allows.
+// estimates HSe at each run's end, with its bound, where the model allows
+// (the exact model's over a band of the terms that carry mass, for any
+// number of infected in the sample: runs.h, band.cpp).
 // The smallest design lies in the first run whose last size meets: the
 // estimates (or a Chernoff bound) settle the hopeless runs, and only the
 // undecided are evaluated, in blocks on the worker threads; the best HSe

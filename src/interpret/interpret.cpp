@@ -1,11 +1,15 @@
 #include "interpret.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "infectedcount.h"
 #include "probability.h"
@@ -84,24 +88,28 @@ ReactorLaw FreeLaw(const InterpretInputs& in)
     return law;
 }
 
-// beside() on a thread of its own while here() runs on the calling one, with
-// two threads or more; a thread that cannot start leaves beside() to the
-// calling thread after here().
-template <class Beside, class Here>
-void SideBySide(unsigned threads, Beside beside, Here here)
+// The tasks on up to `threads` threads, the calling one among them: each
+// thread takes the next task not yet taken, so the first start first and a
+// thread done early takes on the rest; a thread that cannot start leaves its
+// share to the others.
+void Together(unsigned threads, const std::vector<std::function<void()>>& tasks)
 {
-    std::thread worker;
-    if (threads >= 2) {
+    if (tasks.empty()) return;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < tasks.size(); i = next++) tasks[i]();
+    };
+    const std::size_t extra = std::min<std::size_t>(std::max(threads, 1u) - 1, tasks.size() - 1);
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < extra; ++i) {
         try {
-            worker = std::thread(beside);
+            workers.emplace_back(work);
         } catch (const std::system_error&) {
+            break;
         }
     }
-    here();
-    if (worker.joinable())
-        worker.join();
-    else
-        beside();
+    work();
+    for (std::thread& worker : workers) worker.join();
 }
 
 // P(R <= x | infected) at the grid point k: d = k infected (finite models,
@@ -184,7 +192,9 @@ std::pair<std::int64_t, std::int64_t> BoundedBracket(const InterpretInputs& in, 
 // straight in k); a round that did not halve the bracket's logarithm is
 // followed by one that splits it evenly, so it at least halves every two
 // rounds however the interpolation fares.
-std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long double atZero, long double atTop)
+template <class AtMostAtK>
+std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long double atZero, long double atTop,
+                               AtMostAtK atMostAt)
 {
     const auto bracket = BoundedBracket(in, top);
     std::int64_t bad = bracket.first, good = bracket.second;
@@ -195,7 +205,7 @@ std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long
     while (good - bad > 1) {
         const std::int64_t k = split ? Split(bad, good, 1, 2) : Interpolated(bad, atBad, good, atGood, in.alpha);
         const long double before = logWidth();
-        const long double value = AtMostAt(in, k);
+        const long double value = atMostAt(k);
         (value <= in.alpha ? good : bad) = k;
         (value <= in.alpha ? atGood : atBad) = value;
         split = !split && logWidth() > before / 2;
@@ -203,11 +213,39 @@ std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long
     return good;
 }
 
+// The exact model's P(R <= x) for every count of infected animals at once
+// (reactortails.h), built where it pays against `evaluations` counts formed
+// each on its own and its span of infected in the sample is at most
+// kMaxSharedSpan (its work grows as the square of the span); nullopt
+// otherwise.
+constexpr std::int32_t kMaxSharedSpan = 6000;
+constexpr int kSearchPoints = 6;  // about what the search evaluates
+std::optional<AtMostByInfected> SharedTails(const InterpretInputs& in, long double cutoff, int evaluations)
+{
+    if (in.reactors < 0 || in.reactors >= in.sample) return std::nullopt;
+    std::optional<AtMostByInfected> shared(std::in_place, LawAt(in, 1), in.reactors, cutoff);
+    if (shared->Span() > kMaxSharedSpan || !shared->Pays(evaluations)) return std::nullopt;
+    if (!shared->Build()) return std::nullopt;
+    return shared;
+}
+
+// A cutoff at which the shared tails decide against alpha but for values
+// within about 2^-24 of it relative (their error, 16 cutoffs, is then at
+// most 2^-24 alpha), and at most 1e-12 (rows that leave out less cost only a
+// little more).
+long double DecisionCutoff(const InterpretInputs& in)
+{
+    constexpr long double kMostCutoff = 1e-12L;
+    return std::min(kMostCutoff, static_cast<long double>(in.alpha) * 0x1p-24L / 16);
+}
+
 // The smallest design prevalence from which the herd is shown free at every
 // larger one. P(R <= x) falls as the prevalence grows when Se > 1 - Sp
 // (searched), rises when Se < 1 - Sp and is flat when equal: then the
 // largest prevalence decides for all of them at once.
-std::optional<double> FreedomFrom(const InterpretInputs& in)
+// The exact model's shared tails, where the search builds them, are left in
+// `shared` (for the chart).
+std::optional<double> FreedomFrom(const InterpretInputs& in, std::optional<AtMostByInfected>& shared)
 {
     const bool binomial = in.model == Model::Binomial;
     const std::int64_t top = binomial ? kBinomialGrid : in.herd;
@@ -217,7 +255,16 @@ std::optional<double> FreedomFrom(const InterpretInputs& in)
     const double gridStep = 1.0 / static_cast<double>(top);
     if (!falls) return binomial ? 0.0 : gridStep;
     if (ends[0] <= in.alpha) return binomial ? 0.0 : gridStep;  // binomial: the limit at 0+, a free herd's
-    const std::int64_t k = SmallestShownFree(in, top, ends[0], ends[1]);
+    if (in.model == Model::Exact) shared = SharedTails(in, DecisionCutoff(in), kSearchPoints);
+    const auto atMostAt = [&](std::int64_t k) {
+        if (shared) {
+            const long double v = shared->At(static_cast<std::int32_t>(k));
+            const long double error = v * kMixtureRounding + shared->Error();
+            if (v + error < in.alpha || v - error > in.alpha) return v;  // decided as the accurate tail would be
+        }
+        return AtMostAt(in, k);
+    };
+    const std::int64_t k = SmallestShownFree(in, top, ends[0], ends[1], atMostAt);
     return static_cast<double>(k) / static_cast<double>(top);
 }
 
@@ -246,7 +293,14 @@ std::optional<FieldError> CheckInputs(const InterpretInputs& in)
     return std::nullopt;
 }
 
-std::vector<CurvePoint> AtMostCurve(const InterpretInputs& in, double top, int points)
+namespace {
+
+// The chart's points are within kChartError of their values: below 1e-9.
+constexpr long double kChartError = 1e-10L;
+
+// The points from the exact model's shared tails where given (their error at
+// most kChartError: 16 cutoffs + 1e-13 of the value), else each on its own.
+std::vector<CurvePoint> CurveFrom(const InterpretInputs& in, double top, int points, const AtMostByInfected* shared)
 {
     constexpr long double kChartFloor = 1e-9L;  // compared with it, so within its 2^-60 or better
     const bool binomial = in.model == Model::Binomial;
@@ -257,10 +311,25 @@ std::vector<CurvePoint> AtMostCurve(const InterpretInputs& in, double top, int p
         const auto k = std::clamp<std::int64_t>(std::llround(top * i / points * static_cast<double>(grid)), 1, grid);
         if (k == last) continue;
         last = k;
-        const double atMost = static_cast<double>(AtMost(LawAt(in, k), in.reactors, kChartFloor));
+        const double atMost = static_cast<double>(shared ? shared->At(static_cast<std::int32_t>(k))
+                                                         : AtMost(LawAt(in, k), in.reactors, kChartFloor));
         curve.push_back({static_cast<double>(k) / static_cast<double>(grid), atMost});
     }
     return curve;
+}
+
+std::optional<AtMostByInfected> ChartTails(const InterpretInputs& in, int points)
+{
+    constexpr long double kChartCutoff = kChartError / 16 / 2;  // half for the rounding
+    return in.model == Model::Exact ? SharedTails(in, kChartCutoff, points) : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<CurvePoint> AtMostCurve(const InterpretInputs& in, double top, int points)
+{
+    const std::optional<AtMostByInfected> shared = ChartTails(in, points);
+    return CurveFrom(in, top, points, shared ? &*shared : nullptr);
 }
 
 std::optional<long double> ProbabilityFree(long double pi, bool negative, long double hse, long double missHse,
@@ -275,18 +344,19 @@ std::optional<long double> ProbabilityFree(long double pi, bool negative, long d
 namespace {
 
 // Items 1, 2, 4 and 5: the tails of the answer at p*.
-void AnswerTails(const InterpretInputs& in, Interpretation& r)
+// atMost = P(R <= x | infected) and atLeast = P(R >= x + 1 | infected) are
+// given (formed beside the search).
+void AnswerTails(const InterpretInputs& in, Interpretation& r, const ReactorLaw& infected, long double atMost,
+                 long double atLeast)
 {
-    const ReactorLaw infected = InfectedLaw(in, r.infected, r.prevalence);
     const ReactorLaw free = FreeLaw(in);
     if (in.model == Model::Hypergeometric) {
         r.positives = infected.marked;
         r.freePositives = free.marked;
     }
     const std::int32_t x = in.reactors;
-    const long double atMost = AtMost(infected, x);
     r.pAtMostIfInfected = static_cast<double>(atMost);
-    r.confidence = AtLeast(infected, x + 1);
+    r.confidence = atLeast;
     r.shownFree = atMost <= in.alpha;
     const long double atLeastFree = AtLeast(free, x);
     r.pAtLeastIfFree = static_cast<double>(atLeastFree);
@@ -308,18 +378,40 @@ void AnswerTails(const InterpretInputs& in, Interpretation& r)
     }
 }
 
-}  // namespace
-
-// The freedom prevalence's search beside the answer's tails: they share no
-// state (each thread keeps its own rows).
-Interpretation Interpret(const InterpretInputs& in)
+// The freedom prevalence's search and the answer's two costly tails as
+// tasks on the given threads, the search first (mostly the longest): they
+// share no state (each thread keeps its own rows).
+Interpretation InterpretKeeping(const InterpretInputs& in, std::optional<AtMostByInfected>& shared)
 {
     Interpretation r;
     r.prevalence = *PrevalenceOf(in.prevalenceText);
     if (in.model == Model::Exact) r.infected = static_cast<std::int32_t>(*InfectedCount(in.prevalenceText, in.herd));
+    const ReactorLaw infected = InfectedLaw(in, r.infected, r.prevalence);
     std::optional<double> freedom;
-    SideBySide(in.threads, [&] { freedom = FreedomFrom(in); }, [&] { AnswerTails(in, r); });
+    long double atMost = 0, atLeast = 0;
+    Together(in.threads, {[&] { freedom = FreedomFrom(in, shared); }, [&] { atMost = AtMost(infected, in.reactors); },
+                          [&] { atLeast = AtLeast(infected, in.reactors + 1); }});
+    AnswerTails(in, r, infected, atMost, atLeast);
     r.freedomFromPrevalence = freedom;
+    return r;
+}
+
+}  // namespace
+
+Interpretation Interpret(const InterpretInputs& in)
+{
+    std::optional<AtMostByInfected> shared;
+    return InterpretKeeping(in, shared);
+}
+
+// The search's shared tails serve the chart where they are fine enough.
+AnswerAndCurve InterpretAndCurve(const InterpretInputs& in, const std::function<double(const Interpretation&)>& top,
+                                 int points)
+{
+    std::optional<AtMostByInfected> shared;
+    AnswerAndCurve r{InterpretKeeping(in, shared), {}};
+    if (!shared || shared->Error() > kChartError / 2) shared = ChartTails(in, points);
+    r.curve = CurveFrom(in, top(r.answer), points, shared ? &*shared : nullptr);
     return r;
 }
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +94,14 @@ struct CurvePoint {
     double atMost = 0;
 };
 std::vector<CurvePoint> AtMostCurve(const InterpretInputs& in, double top, int points);
+// Interpret and AtMostCurve up to top(answer) in one, the same values: the
+// exact model's freedom search and chart share their work.
+struct AnswerAndCurve {
+    Interpretation answer;
+    std::vector<CurvePoint> curve;
+};
+AnswerAndCurve InterpretAndCurve(const InterpretInputs& in, const std::function<double(const Interpretation&)>& top,
+                                 int points);
 
 // P(free | result) by Bayes' rule for the herd-level reading: negative,
 // pi HSp / (pi HSp + (1 - pi) (1 - HSe)); positive,

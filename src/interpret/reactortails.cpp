@@ -137,3 +137,116 @@ long double AtLeast(const ReactorLaw& law, std::int32_t c)
 }
 
 }  // namespace pravex::interpret
+
+namespace pravex::interpret {
+
+// H is 1 below ya_ and 0 above yb_, found by bisection. The bounds move one
+// way with y: with se > q the mean share grows with y, ln P(... >= x + 1)
+// rises and ln P(... <= x) falls, so every y beyond an edge is settled as
+// surely as the edge itself (a margin of e^-1 covers the rounding of n KL).
+// With se < q they move the other way: then an end settled settles every y
+// and otherwise the span is the whole of 0 to n. An end whose bound says
+// nothing (a share of 0 or 1) is not settled.
+AtMostByInfected::AtMostByInfected(const ReactorLaw& law, std::int32_t x, long double cutoff)
+    : law_(law), x_(x), cutoff_(cutoff)
+{
+    const long double logCutoff = std::log(cutoff) - 1;
+    const std::int32_t n = law.n;
+    const long double se = law.se, q = 1.0L - law.sp;
+    const auto given = [&](std::int32_t y) {  // the reactors of a sample holding y infected
+        ReactorLaw r;
+        r.n = n;
+        r.p = (y * se + (n - y) * q) / n;
+        return r;
+    };
+    const auto one = [&](std::int32_t y) { return LogTailBound(given(y), x + 1, false) < logCutoff; };
+    const auto zero = [&](std::int32_t y) { return LogTailBound(given(y), x, true) < logCutoff; };
+    // The last y in [lo, hi] with test(y), test true at lo and false at hi.
+    const auto last = [](std::int32_t lo, std::int32_t hi, auto test) {
+        while (hi - lo > 1) {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            (test(mid) ? lo : hi) = mid;
+        }
+        return lo;
+    };
+    const auto notZero = [&](std::int32_t y) { return !zero(y); };
+    if (!one(0))
+        ya_ = 0;
+    else
+        ya_ = one(n) ? n + 1 : last(0, n, one) + 1;
+    if (ya_ > n || !zero(n))
+        yb_ = n;
+    else
+        yb_ = zero(ya_) ? ya_ - 1 : last(ya_, n, notZero);
+}
+
+// The walk from y = yb_ down keeps the free row's lower tails at the t that
+// the infected rows read (t = x - j) and, below them, the t - 1 that the
+// steps still to come read.
+bool AtMostByInfected::Build()
+{
+    constexpr std::int32_t kWindowMargin = 4;
+    h_.assign(static_cast<std::size_t>(Span()), 0.0L);
+    if (h_.empty()) return true;
+    const long double se = law_.se, q = 1.0L - law_.sp;
+    PmfRow<long double> row, free;
+    row.SetCutoff(cutoff_);
+    free.SetCutoff(cutoff_);
+    // The rows' windows move up with y: those of the ends, with a margin,
+    // hold every row's (checked below; a row outside them fails the build).
+    row.Binomial(ya_, se);
+    const std::int32_t jlo = std::max(0, row.lo() - kWindowMargin);
+    row.Binomial(yb_, se);
+    const std::int32_t jhi = std::min(yb_, row.hi() + kWindowMargin);
+    const std::int32_t base = x_ - jhi - (yb_ - ya_), top = x_ - jlo;
+    free.Binomial(law_.n - yb_, q);
+    std::vector<long double> lower(static_cast<std::size_t>(top - base + 1));
+    for (std::int32_t t = base; t <= top; ++t) lower[static_cast<std::size_t>(t - base)] = free.Lower(t);
+    for (std::int32_t y = yb_; y >= ya_; --y) {
+        if (y < yb_) {  // one free animal more
+            const auto lowest = static_cast<std::size_t>(yb_ - y);
+            for (std::size_t i = lower.size() - 1; i >= lowest; --i) lower[i] = q * lower[i - 1] + (1 - q) * lower[i];
+        }
+        row.Binomial(y, se);
+        if (row.lo() < jlo || row.hi() > jhi) {
+            h_.clear();
+            return false;
+        }
+        long double inner = 0;
+        for (std::int32_t j = row.lo(); j <= row.hi(); ++j)
+            inner += row.Term(j) * lower[static_cast<std::size_t>(x_ - j - base)];
+        h_[static_cast<std::size_t>(y - ya_)] = inner;
+    }
+    return true;
+}
+
+bool AtMostByInfected::Pays(int evaluations) const
+{
+    if (Span() == 0) return true;
+    const std::int32_t middle = ya_ + (yb_ - ya_) / 2;
+    const std::int64_t n = law_.n, herd = law_.herd;
+    const auto d = static_cast<std::int32_t>(std::clamp<std::int64_t>((middle * herd + n / 2) / n, 1, herd));
+    PmfRow<long double> row;
+    row.SetCutoff(cutoff_);
+    row.Binomial(middle, law_.se);
+    const long double w = row.hi() - row.lo() + 1;
+    row.Hypergeometric(law_.herd, d, law_.n);
+    const long double h = row.hi() - row.lo() + 1, s = Span();
+    return s * (s + 2 * w) <= evaluations * h * (h + 2 * w);
+}
+
+long double AtMostByInfected::At(std::int32_t d) const
+{
+    thread_local PmfRow<long double> row;
+    row.SetCutoff(cutoff_);
+    row.Hypergeometric(law_.herd, d, law_.n);
+    long double total = row.Lower(ya_ - 1);
+    const std::int32_t last = std::min(yb_, row.hi());
+    for (std::int32_t y = std::max(ya_, row.lo()); y <= last; ++y)
+        total += row.Term(y) * h_[static_cast<std::size_t>(y - ya_)];
+    return std::min(total, 1.0L);
+}
+
+long double AtMostByInfected::Error() const { return 16 * cutoff_; }
+
+}  // namespace pravex::interpret

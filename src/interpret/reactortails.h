@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace pravex::interpret {
 
@@ -59,5 +60,59 @@ long double AtLeast(const ReactorLaw& law, std::int32_t c);
 // e^(t R) averaged over Y is convex in Y, so sampling the animals with
 // replacement bounds it. Rounded in extended precision (some 1e-15 of n KL).
 long double LogTailBound(const ReactorLaw& law, std::int32_t k, bool lower);
+
+// P(R <= x) of the exact model (Kind::Mixture) for any count d of infected
+// animals, from one piece of work shared by all of them:
+//   P(R <= x | d) = sum over y of P(Hyp(N, d, n) = y) H(y),
+//   H(y) = P(Bin(y, se) + Bin(n - y, q) <= x),  q = 1 - sp,
+// and H depends on y alone. H is 1 for the y where Chernoff's bound
+// (Hoeffding's, for a sum of independent draws) puts P(... >= x + 1) below
+// the cutoff, 0 where it puts P(... <= x) below it, and between them formed
+// as the tails module's mixture forms its inner sums: one free row's lower
+// tails walked one free animal at a time,
+//   P(Bin(m + 1, q) <= t) = q P(Bin(m, q) <= t - 1) + (1 - q) P(Bin(m, q) <= t),
+// each row built at the cutoff. Each value then costs one hypergeometric row.
+//
+// Error: every row leaves out at most the cutoff a side, relative to its
+// sum, and is scaled to sum to 1, so each moves its terms by at most 4
+// cutoffs in all; the values they weigh are in [0, 1] and the walk takes
+// convex combinations, so the hypergeometric row, the rows of Bin(y, se) and
+// the free row move the value by at most 4 cutoffs each, and H's edges (set
+// to 0 or 1) by at most 1: Error() = 16 cutoffs absolute. Rounding: sums and
+// products of positive terms, each row (7 w + 1) u and its sum with the
+// next 2 w u, the walk 3 u a step: within (9 w + 9 h + 3 s + 4) u relative,
+// w and h the widths of the rows of Bin(y, se) and of the hypergeometric
+// row, s the span, u = 2^-64: below 5e-15 for widths and spans up to 10^4
+// (the search allows spans up to 6000), so below kMixtureRounding.
+class AtMostByInfected {
+public:
+    // law.kind is Mixture; law.marked is not read. 0 <= x < n.
+    AtMostByInfected(const ReactorLaw& law, std::int32_t x, long double cutoff);
+    // The span of y where H is formed: the work of Build is about its square.
+    std::int32_t Span() const { return yb_ >= ya_ ? yb_ - ya_ + 1 : 0; }
+    // Whether Build pays against forming `evaluations` counts each as a
+    // mixture of their own: Build's work is about S (S + 2 w), S the span
+    // and w the width of the rows Bin(y, se); a count's own about h (h + 2 w),
+    // h its hypergeometric row's width (1 when the whole herd is sampled),
+    // taken at the count whose sample holds the middle of the span.
+    bool Pays(int evaluations) const;
+    // False where a row's window left the span the walk keeps (then At may
+    // not be used).
+    bool Build();
+    // P(R <= x) at d infected animals, within Error() absolute plus
+    // kMixtureRounding relative; after Build.
+    long double At(std::int32_t d) const;
+    long double Error() const;
+
+private:
+    ReactorLaw law_;
+    std::int32_t x_;
+    long double cutoff_;
+    std::int32_t ya_ = 0, yb_ = -1;  // H is 1 below ya_, 0 above yb_
+    std::vector<long double> h_;     // H(ya_ + i)
+};
+
+// The relative rounding of a mixture's tail (the bound above, with room).
+inline constexpr long double kMixtureRounding = 1e-13L;
 
 }  // namespace pravex::interpret

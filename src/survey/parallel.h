@@ -4,13 +4,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "cpus.h"
+
 namespace pravex::survey {
 
-inline unsigned ThreadsOf(unsigned asked) { return asked > 0 ? asked : std::max(1u, std::thread::hardware_concurrency()); }
+// The threads asked for, or with 0 every CPU the process may run on.
+inline unsigned ThreadsOf(unsigned asked) { return ToolThreads(asked); }
 
 // fn(i) for i = 0 .. count - 1, taken one at a time in order by up to
 // `threads` threads; none is taken once stop() holds. A thread that cannot
@@ -22,15 +24,8 @@ void ForEachIndex(std::int64_t count, unsigned threads, Fn fn, Stop stop)
     auto work = [&] {
         for (std::int64_t i; !stop() && (i = next++) < count;) fn(i);
     };
-    std::vector<std::thread> pool;
-    const auto extra = static_cast<unsigned>(std::clamp<std::int64_t>(count, 1, threads)) - 1;
-    for (unsigned t = 0; t < extra; ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
+    const auto extra = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 1, threads)) - 1;
+    std::vector<std::thread> pool = StartThreads(extra, work);
     work();
     for (auto& thread : pool) thread.join();
 }

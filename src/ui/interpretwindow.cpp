@@ -1,5 +1,7 @@
 #include "interpretwindow.h"
 
+#include "cpus.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <charconv>
 #include <thread>
+#include <utility>
 
 #include "atomicfile.h"
 #include "infectedcount.h"
@@ -123,11 +126,12 @@ std::string Shortest(double x) { return QString::number(x).toStdString(); }
 // The answer and its chart, on the worker.
 InterpretResult Compute(const interpret::InterpretInputs& in)
 {
-    InterpretResult r{in, interpret::Interpret(in), {}};
-    const double freedom = r.answer.freedomFromPrevalence.value_or(0);
-    const double top = std::min(1.0, std::max({kChartReach * freedom, kChartReach * r.answer.prevalence, kChartLeastTop}));
-    r.curve = interpret::AtMostCurve(in, top, kCurvePoints);
-    return r;
+    const auto top = [](const interpret::Interpretation& answer) {
+        const double freedom = answer.freedomFromPrevalence.value_or(0);
+        return std::min(1.0, std::max({kChartReach * freedom, kChartReach * answer.prevalence, kChartLeastTop}));
+    };
+    interpret::AnswerAndCurve both = interpret::InterpretAndCurve(in, top, kCurvePoints);
+    return InterpretResult{in, std::move(both.answer), std::move(both.curve)};
 }
 
 }  // namespace
@@ -266,7 +270,7 @@ std::optional<interpret::InterpretInputs> InterpretWindow::ReadInputs()
     in.cutPoint = Trimmed(CutPoint).isEmpty() ? 0 : std::max(CutPoint->ReadInt(), -1);
     if (in.cutPoint == 0 && !Trimmed(CutPoint).isEmpty()) in.cutPoint = -1;
     if (!Trimmed(PriorFree).isEmpty()) in.priorFree = PriorFree->ReadReal();
-    in.threads = std::max(1u, std::thread::hardware_concurrency());
+    in.threads = WindowJobThreads();  // the window keeps a CPU of its own
     if (const auto error = interpret::CheckInputs(in)) {
         const std::size_t i = static_cast<std::size_t>(
             std::find_if(kInterpretFields.begin(), kInterpretFields.end(),

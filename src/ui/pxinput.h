@@ -178,7 +178,8 @@ public slots:
     void ExitbuttonClick();
     void SaveInfoClick();
     void LoadInfoClick();
-    // Help > Help: the page with the help text; Help > About: the About window.
+    // Help > Help: the page with the help text; Help > About: a box of our own
+    // with the version (the About window of start-up is shown once).
     void HelpClick();
     void AboutClick();
     // Loads a scenario file without a dialog, as Load Info loads the one
@@ -189,6 +190,8 @@ signals:
     // Tools > Design a herd test: the Design window opens (or comes to the
     // front) on this signal.
     void DesignRequested();
+    // A field's text or the protocol changed, by the user or a load.
+    void ScenarioEdited();
     // Tools > Interpret a result: the Interpret window opens on this signal.
     void InterpretRequested();
     // Tools > Design a survey: the Survey window opens on this signal.

@@ -2,8 +2,10 @@
 // scenarios, Exit), Tools (Design a herd test, Interpret a result, Design a survey) and Help (Help, About).
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
@@ -23,6 +25,9 @@ constexpr char kInterpretShortcut[] = "Ctrl+I";
 constexpr char kSurveyShortcut[] = "Ctrl+Shift+D";
 // Not QKeySequence::Quit: some platforms' themes bind none.
 constexpr char kExitShortcut[] = "Ctrl+Q";
+// Help > About's box of our own; the About window of start-up is shown once.
+constexpr char kAboutBoxTitle[] = "About Pravex";
+constexpr char kAboutBoxVersion[] = "Pravex version %1";
 
 QAction* AddItem(QMenu* menu, const char* text, const QKeySequence& keys)
 {
@@ -88,7 +93,12 @@ void TPXIn::FillRecentMenu()
         const QString path = recent.at(i);
         QAction* item = RecentMenu->addAction(RecentItemText(i + 1, path));
         item->setData(path);
-        connect(item, &QAction::triggered, this, [this, path] { LoadScenario(path); });
+        connect(item, &QAction::triggered, this, [this, path] {
+            LoadScenario(path);
+            // A file that is gone leaves the list once it has failed to open
+            // (one that exists but cannot be read stays: it may be mended).
+            if (!QFileInfo::exists(path)) pravex::RemoveRecentScenario(path);
+        });
     }
     if (recent.isEmpty()) RecentMenu->addAction(Latin1(kNoRecentItem))->setEnabled(false);
 }
@@ -101,10 +111,9 @@ void TPXIn::HelpClick()
 
 void TPXIn::AboutClick()
 {
-    if (PXAbout) {
-        PXAbout->exec();
-        return;
-    }
-    TPXAbout about(this);
-    about.exec();
+    QMessageBox box(QMessageBox::Information, Latin1(kAboutBoxTitle), Latin1(kAboutBoxVersion).arg(Latin1(PRAVEX_VERSION)),
+                    QMessageBox::Ok, this);
+    box.setInformativeText(QStringList{Latin1(kAboutDescription), Latin1(kAboutNotice), Latin1(kAboutLicence)}.join(
+        QLatin1Char('\n')));
+    box.exec();
 }

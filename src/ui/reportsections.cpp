@@ -61,18 +61,19 @@ const ReportSection* SectionHolding(const std::vector<ReportSection>& sections, 
 
 // The table lies between the section's rules: the head between the first
 // two, the rows between the second and the third.
-std::string SectionTable(const ReportSection& section, const LineAt& line)
+std::string SectionTable(const ReportSection& section, const LineAt& line, const std::vector<std::string>& head)
 {
     std::vector<std::size_t> rules;
     for (std::size_t i = section.heading; i < section.end; ++i)
         if (line(i) == kRuleLine) rules.push_back(i);
     if (rules.size() < 3) return {};
-    std::vector<std::string> head{kHeadSampleCell, kHeadHspecCell};
-    // "size:", HSPEC's heading, then the five HSENS headings.
-    const std::vector<std::string> headings = Words(line(rules[0] + 2));
-    for (std::size_t k = 2; k < headings.size(); ++k) head.push_back(kHeadHsensCell + headings[k]);
     std::string table = JoinCells(head);
-    for (std::size_t i = rules[1] + 1; i < rules[2]; ++i) table += JoinCells(Words(line(i)));
+    const std::string cut = std::to_string(section.cut);
+    for (std::size_t i = rules[1] + 1; i < rules[2]; ++i) {
+        std::vector<std::string> cells = Words(line(i));
+        cells.insert(cells.begin(), cut);
+        table += JoinCells(cells);
+    }
     return table;
 }
 

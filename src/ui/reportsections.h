@@ -28,13 +28,11 @@ std::vector<ReportSection> FindSections(std::size_t count, const LineAt& line);
 // it, else the first; nothing when the report has no section.
 const ReportSection* SectionHolding(const std::vector<ReportSection>& sections, std::size_t line);
 
-// The section's table for a spreadsheet: a head row ("Sample size", "HSPEC",
-// then "HSENS" with each column's heading), then one row per sample size,
-// cells separated by tabs, rows ended by '\n'.
+// The section's table for a spreadsheet: the head row's cells as given (the
+// CSV table's column names: cut_point, sample_size, HSPEC, HSENS_...), then
+// one row per sample size, the section's cut-point before the row's figures
+// as the report prints them; cells separated by tabs, rows ended by '\n'.
 inline constexpr char kCellSeparator = '\t';
-inline constexpr char kHeadSampleCell[] = "Sample size";
-inline constexpr char kHeadHspecCell[] = "HSPEC";
-inline constexpr char kHeadHsensCell[] = "HSENS ";
-std::string SectionTable(const ReportSection& section, const LineAt& line);
+std::string SectionTable(const ReportSection& section, const LineAt& line, const std::vector<std::string>& head);
 
 }  // namespace pravex

@@ -821,3 +821,98 @@ TEST(Design, TheCarriedTailStaysWithinItsBound)
 }
 
 }  // namespace
+
+namespace {
+
+// The band estimate at every run's end holds its stated bound against the
+// evaluator, and at some of them against Boost.Math's distributions mixed
+// as the model states; it reaches the regime of many infected in the
+// sample (beyond the 48 the triangle of every count handles) at
+// specificity 0.5, where cut-points lie a size or two apart, and at 0.9.
+TEST(Design, TheBandEstimateHoldsItsBound)
+{
+    struct Case {
+        DesignInputs in;
+        int manyInfectedFrom;  // n from which the sample holds more than 48 infected on average
+    };
+    for (const Case& k : {Case{Inputs(Model::Exact, 0.9, 0.5, 20'000, 0.01, 3000), 4800},
+                          Case{Inputs(Model::Exact, 0.7, 0.6, 5000, 0.05, 2500), 960},
+                          Case{Inputs(Model::Exact, 0.9, 0.9, 3000, 0.05, 3000), 960},
+                          Case{Inputs(Model::Exact, 0.999, 0.5, 100'000, 0.0003, 4000), 160'000},
+                          Case{Inputs(Model::Exact, 0.9, 0.5, 1'000'000, 0.00003, 4000), 1'600'000}}) {
+        SCOPED_TRACE(::testing::Message() << "Se " << k.in.sens << " Sp " << k.in.spec << " N " << k.in.herd << " p "
+                                          << k.in.prevalence);
+        const DesignEvaluator ev(k.in);
+        const auto sweep = SweepRuns(ev, k.in.maxSample, [] { return false; }, [](std::int32_t) {});
+        ASSERT_TRUE(sweep);
+        const pravex::design::ExactEstimate exact(ev);
+        int known = 0, many = 0, boost = 0;
+        for (std::size_t i = 0; i < sweep->runs.size(); ++i) {
+            const pravex::design::Run& run = sweep->runs[i];
+            const RunEstimate e = exact.At(sweep->freeTails[i], sweep->backs[i]);
+            if (!e.Known()) continue;
+            ++known;
+            many += run.end >= k.manyInfectedFrom ? 1 : 0;
+            ASSERT_LE(e.error, 1e-8L) << run.end;  // tight enough to settle runs
+            ASSERT_LE(std::fabs(e.hse - ev.Hse(run.end, run.cut)), e.error) << run.end << " " << run.cut;
+            if (i % 211 != 0) continue;
+            ++boost;
+            // Boost.Math's own error, some 1e-15 per term, beside the bound.
+            EXPECT_LE(std::fabs(e.hse - MixtureFromBoost(k.in, ev.figures(), run.end, run.cut)), e.error + 1e-12L)
+                << run.end;
+        }
+        EXPECT_GT(known, static_cast<int>(sweep->runs.size()) * 9 / 10);
+        if (k.manyInfectedFrom < k.in.maxSample) {
+            EXPECT_GT(many, 0);
+        }
+        EXPECT_GT(boost, 0);
+    }
+}
+
+// Where the sample holds many infected and the cut-points lie close
+// together, the search settles runs by the band's estimates: its answer is
+// still its own table's, over seeded random inputs (meeting and not), and
+// for a herd of 100,000 with some 80 infected in the largest sample (the
+// Design window's case made smaller).
+TEST(Design, SearchAgreesWithItsOwnTableWithManyInfected)
+{
+    std::mt19937 pick(20261226);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto proportion = [&](double lo, double hi) { return std::round((lo + (hi - lo) * unit(pick)) * 1000) / 1000; };
+    std::vector<DesignInputs> cases{Inputs(Model::Exact, 0.9, 0.5, 100'000, 0.004, 20'000)};
+    for (int trial = 0; trial < 40; ++trial) {
+        const int herd = 500 + static_cast<int>(unit(pick) * 4000);
+        cases.push_back(Inputs(Model::Exact, proportion(0.5, 1.0), proportion(0.4, 0.7), herd, proportion(0.01, 0.2),
+                               herd, proportion(0.3, 0.99), proportion(0.8, 0.99)));
+    }
+    int found = 0;
+    for (const DesignInputs& in : cases) {
+        SCOPED_TRACE(::testing::Message() << "Se " << in.sens << " Sp " << in.spec << " N " << in.herd << " p "
+                                          << in.prevalence << " targets " << in.targetSens << "/" << in.targetSpec);
+        const auto answer = FindDesign(in, {2, nullptr, {}, {}});
+        const auto table = pravex::design::DesignTable(in, {2, nullptr, {}, {}});
+        ASSERT_TRUE(answer && table);
+        const auto first = std::find_if(table->begin(), table->end(), [](const DesignRow& r) { return r.meets; });
+        ASSERT_EQ(answer->found, first != table->end());
+        std::optional<int> from;
+        for (auto r = table->rbegin(); r != table->rend() && r->meets; ++r) from = r->sampleSize;
+        EXPECT_EQ(answer->allLargerMeetFrom, from);
+        if (answer->found) {
+            ++found;
+            EXPECT_EQ(answer->design.sampleSize, first->sampleSize);
+            EXPECT_EQ(answer->design.cutPoint, first->cutPoint);
+            EXPECT_EQ(answer->design.hsens, first->hsens);
+            EXPECT_EQ(answer->design.hspec, first->hspec);
+        } else {
+            const auto best = std::max_element(table->begin(), table->end(),
+                                               [](const DesignRow& a, const DesignRow& b) { return a.hsens < b.hsens; });
+            EXPECT_EQ(answer->best.sampleSize, best->sampleSize);
+            EXPECT_EQ(answer->best.cutPoint, best->cutPoint);
+            EXPECT_EQ(answer->best.hsens, best->hsens);
+        }
+    }
+    EXPECT_GT(found, 5);
+    EXPECT_LT(found, 38);
+}
+
+}  // namespace

@@ -327,6 +327,39 @@ TEST(FarTails, AtTheEdgeOfTheDoubles)
     EXPECT_GE(Float50(LogTailBound(mixture, 3, true)), log(m));
 }
 
+// The shared tails of the exact model (one piece of work for every count of
+// infected animals) against the mixture in 50 digits: within their stated
+// error at a coarse cutoff, and to the bound at a fine one (where
+// that error is far below the value); counts
+// from 1 to N - n (the reference's reach), x from none to nearly the sample,
+// Sp 1 and Se near 1 - Sp.
+TEST(SharedTails, AgainstTheMixtureForEveryCount)
+{
+    struct Tests {
+        double se, sp;
+    };
+    const Tests tests[] = {{0.9, 0.99}, {0.95, 1.0}, {0.6, 0.7}};
+    constexpr int kHerd = 200, kSample = 40;
+    for (const Tests& t : tests) {
+        for (int x : {0, 2, 9, 25, 39}) {
+            const ReactorLaw law{ReactorLaw::Kind::Mixture, kSample, 0, kHerd, 0, t.se, t.sp};
+            AtMostByInfected coarse(law, x, 1e-9L), fine(law, x, 1e-40L);
+            ASSERT_TRUE(coarse.Build());
+            ASSERT_TRUE(fine.Build());
+            for (int d : {1, 7, 30, 100, 160}) {
+                const Float50 exact = MixtureAtMost50(kHerd, d, kSample, Float50(t.se), 1 - Float50(t.sp), x);
+                const std::string what = "Se " + std::to_string(t.se) + " Sp " + std::to_string(t.sp) + " x " +
+                                         std::to_string(x) + " d " + std::to_string(d);
+                const Float50 bound = Float50(coarse.Error()) + Float50(kMixtureRounding) * exact;
+                EXPECT_LE(abs(Float50(coarse.At(d)) - exact), bound) << what;
+                if (exact > Float50(fine.Error()) * 1e15) {  // the error is absolute
+                    EXPECT_TRUE(NearFloat(fine.At(d), exact)) << what;
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------- freedom prevalence
 
 // The smallest d from which every larger count is shown free, by trying each.
@@ -414,6 +447,33 @@ TEST(FreedomPrevalence, BinomialToTheGrid)
     EXPECT_FALSE(Interpret(in).freedomFromPrevalence);  // one animal with one reactor: never
     in = InputsOf({"Rises", Model::Binomial, 0, 10, 0, 0.3, 0.6, "0.1", 0, 0});
     EXPECT_EQ(Interpret(in).freedomFromPrevalence, 0.0);  // P(0) <= 0.6^10 = 0.006 everywhere
+}
+
+// The chart's points within 1e-9 of the mixture in 50 digits, alone and
+// with the answer (which shares the search's work with them), and the answer
+// with the chart is Interpret's.
+TEST(Chart, PointsAgainstTheMixtureAndTheSameAnswer)
+{
+    constexpr int kHerd = 1000, kSample = 200, kPoints = 20;
+    for (int x : {0, 6, 20}) {
+        InterpretInputs in = InputsOf({"Chart", Model::Exact, kHerd, kSample, x, 0.9, 0.99, "0.05", 50, 0});
+        in.threads = 2;
+        const Interpretation alone = Interpret(in);
+        const AnswerAndCurve both = InterpretAndCurve(in, [](const Interpretation&) { return 0.5; }, kPoints);
+        EXPECT_EQ(both.answer.pAtMostIfInfected, alone.pAtMostIfInfected);
+        EXPECT_EQ(both.answer.herdSensitivity, alone.herdSensitivity);
+        EXPECT_EQ(both.answer.freedomFromPrevalence, alone.freedomFromPrevalence);
+        const std::vector<CurvePoint> curve = AtMostCurve(in, 0.5, kPoints);
+        ASSERT_EQ(curve.size(), std::size_t{kPoints});
+        ASSERT_EQ(both.curve.size(), std::size_t{kPoints});
+        for (int i = 0; i < kPoints; ++i) {
+            const int d = static_cast<int>(std::lround(curve[i].prevalence * kHerd));
+            EXPECT_EQ(both.curve[i].prevalence, curve[i].prevalence);
+            const Float50 exact = MixtureAtMost50(kHerd, d, kSample, Float50(0.9), 1 - Float50(0.99), x);
+            EXPECT_LE(abs(Float50(curve[i].atMost) - exact), Float50(1e-9)) << "x " << x << " d " << d;
+            EXPECT_LE(abs(Float50(both.curve[i].atMost) - exact), Float50(1e-9)) << "x " << x << " d " << d;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- Bayes and rounds

@@ -19,6 +19,7 @@
 #include "programsettings.h"
 #include "pxinput.h"
 #include "pxoutput.h"
+#include "reportwindow.h"
 #include "pxtitle.h"
 #include "surveywindow.h"
 
@@ -87,6 +88,10 @@ protected:
         if (which == QLatin1String("Design")) return pravex::ShowDesignWindow(PXIn);
         if (which == QLatin1String("Interpret")) return pravex::ShowInterpretWindow(PXIn);
         if (which == QLatin1String("Survey")) return pravex::ShowSurveyWindow(PXIn);
+        if (which == QLatin1String("Report")) {
+            PXout->ReportClick();
+            return pravex::FindReportWindow(PXout);
+        }
         if (!owner_) owner_ = std::make_unique<QDialog>();
         return pravex::ShowChartWindow(owner_.get(), pravex::Scenario{});
     }
@@ -129,6 +134,8 @@ void TestScreenFit::addedWindowsOpenWithinTheScreen_data()
     QTest::newRow("Interpret, kept from a larger screen") << "Interpret" << QSize(1500, 1100);
     QTest::newRow("Survey, its default size") << "Survey" << QSize();
     QTest::newRow("Survey, kept from a larger screen") << "Survey" << QSize(1500, 1100);
+    QTest::newRow("Report, its default size") << "Report" << QSize();
+    QTest::newRow("Report, kept from a larger screen") << "Report" << QSize(1500, 1100);
 }
 
 // A window opens within the screen's available area, frame and all, with
@@ -157,6 +164,7 @@ void TestScreenFit::addedWindowsShrinkWithTheirButtonsInSight_data()
     QTest::newRow("Design") << "Design";
     QTest::newRow("Interpret") << "Interpret";
     QTest::newRow("Survey") << "Survey";
+    QTest::newRow("Report") << "Report";
 }
 
 // Made as small as it goes, a window keeps every button whole and in
