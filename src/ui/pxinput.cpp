@@ -463,7 +463,8 @@ void TPXIn::CrunchClick()
     {
         WaitCursor hourglass;
         ReportJob job(this, *PXout, ReportThreads, ReportGate);
-        completed = job.Run(CurrentScenario(), CurrentCut, error);
+        completed = job.Run(CurrentScenario(), error);
+        if (const std::optional<pravex::Count> cut = job.SectionStarted()) CurrentCut = *cut;
     }
     crunching_ = false;
     if (!error.isNull()) {

@@ -116,7 +116,7 @@ TPXout::ReportSource TPXout::Source() const
 
 std::optional<int> TPXout::CaretCutPoint() const
 {
-    const std::vector<pravex::ReportSection> sections = Memo1->Sections();
+    const pravex::SectionIndex& sections = Memo1->Sections();
     const pravex::ReportSection* section = pravex::SectionHolding(sections, Memo1->Caret().line);
     if (!section) return std::nullopt;
     return section->cut;
@@ -124,7 +124,7 @@ std::optional<int> TPXout::CaretCutPoint() const
 
 void TPXout::CopyTableClick()
 {
-    const std::vector<pravex::ReportSection> sections = Memo1->Sections();
+    const pravex::SectionIndex& sections = Memo1->Sections();
     const pravex::ReportSection* section = pravex::SectionHolding(sections, Memo1->Caret().line);
     if (!section) return;
     const std::string table = pravex::SectionTable(*section, Memo1->Lines());
@@ -161,7 +161,7 @@ void TPXout::FindPreviousClick()
 
 void TPXout::GoToClick()
 {
-    const std::vector<pravex::ReportSection> sections = Memo1->Sections();
+    const pravex::SectionIndex& sections = Memo1->Sections();
     if (sections.empty()) return;
     const std::optional<std::size_t> chosen = ChooseSection(this, sections, Memo1->Caret().line);
     if (chosen) Memo1->GoToLine(sections[*chosen].heading);

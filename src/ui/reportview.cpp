@@ -341,11 +341,6 @@ LineAt ReportView::Lines() const
     return [this](std::size_t i) { return LineView(i); };
 }
 
-std::vector<ReportSection> ReportView::Sections() const
-{
-    return FindSections(Count(), Lines());
-}
-
 void ReportView::GoToLine(std::size_t line)
 {
     if (Count() == 0) return;

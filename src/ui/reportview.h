@@ -42,6 +42,7 @@ public:
     void Append(std::string_view line) override;
     std::size_t Count() const override { return lines_.Count(); }
     std::string Line(std::size_t i) const override { return lines_.Line(i); }
+    void SectionWritten(const ReportSection& section) override { lines_.SectionWritten(section); }
 
     // The whole text: every line followed by CR LF.
     const std::string& Text() const { return lines_.Text(); }
@@ -71,8 +72,8 @@ public:
     void Copy() const;
     Position Caret() const { return caret_; }
 
-    // The report's sections, read from the lines.
-    std::vector<ReportSection> Sections() const;
+    // The report's sections, as its writer indexed them.
+    const SectionIndex& Sections() const { return lines_.Sections(); }
     LineAt Lines() const;
     // Shows the line at the top (or as near as the end allows) with the
     // caret at its start.
