@@ -71,6 +71,7 @@ TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
     Save = MakeButton(kSave, Client);
     Resume = MakeButton(kResume, Client);
     Memo1 = new pravex::ReportView(Client, capacityBytes);
+    session_ = std::make_unique<pravex::ReportSession>(Memo1->Store());
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Place(Memo1, kMemo1);
     Memo1->setFont(ReportFont());

@@ -109,23 +109,14 @@ void TPXout::BuildMenus()
     Memo1->SetContextActions({CopyAction, CopyTableAction, SelectAllAction});
 }
 
-TPXout::ReportSource TPXout::Source() const
-{
-    return SourceOfReport ? SourceOfReport() : ReportSource{};
-}
-
 std::optional<int> TPXout::CaretCutPoint() const
 {
-    const pravex::SectionIndex& sections = Memo1->Sections();
-    const pravex::ReportSection* section = pravex::SectionHolding(sections, Memo1->Caret().line);
-    if (!section) return std::nullopt;
-    return section->cut;
+    return Session().CutPointAt(Memo1->Caret().line);
 }
 
 void TPXout::CopyTableClick()
 {
-    const pravex::SectionIndex& sections = Memo1->Sections();
-    const pravex::ReportSection* section = pravex::SectionHolding(sections, Memo1->Caret().line);
+    const pravex::ReportSection* section = Session().SectionHolding(Memo1->Caret().line);
     if (!section) return;
     const std::string table = pravex::SectionTable(*section, Memo1->Lines());
     QApplication::clipboard()->setText(QString::fromLatin1(table.data(), static_cast<qsizetype>(table.size())));
@@ -161,7 +152,7 @@ void TPXout::FindPreviousClick()
 
 void TPXout::GoToClick()
 {
-    const pravex::SectionIndex& sections = Memo1->Sections();
+    const pravex::SectionIndex& sections = Session().Sections();
     if (sections.empty()) return;
     const std::optional<std::size_t> chosen = ChooseSection(this, sections, Memo1->Caret().line);
     if (chosen) Memo1->GoToLine(sections[*chosen].heading);
@@ -169,7 +160,7 @@ void TPXout::GoToClick()
 
 void TPXout::ChartClick()
 {
-    pravex::ShowChartWindow(this, Source().scenario, CaretCutPoint());
+    pravex::ShowChartWindow(this, Session().Source(), CaretCutPoint());
 }
 
 std::optional<QString> TPXout::ChooseCsvFile()
@@ -205,8 +196,8 @@ void TPXout::SaveCsvClick()
         } restore;
         ReportJob job(this, *this, 0, CsvGate);
         completed = job.RunComputation(
-            [scenario = Source().scenario, &rows](const pravex::FastReportOptions& options) {
-                pravex::WriteCsvTable(pravex::ResolvePlan(scenario), rows, options);
+            [plan = Session().Plan(), &rows](const pravex::FastReportOptions& options) {
+                pravex::WriteCsvTable(plan, rows, options);
             },
             kCsvProgressLabel, error);
     }
@@ -221,10 +212,10 @@ void TPXout::SaveCsvClick()
 
 pravex::PageFrame TPXout::Frame() const
 {
-    const ReportSource source = Source();
+    const QString name = QString::fromStdString(Session().ScenarioName());
     pravex::PageFrame frame;
     frame.title = Memo1->Count() > 0 ? QString::fromStdString(Memo1->Line(0)) : Text(pravex::kTitleLine);
-    frame.name = source.name.isEmpty() ? Text(kUnnamedScenario) : source.name;
+    frame.name = name.isEmpty() ? Text(kUnnamedScenario) : name;
     frame.date = QDate::currentDate().toString(Qt::ISODate);
     return frame;
 }
@@ -234,7 +225,7 @@ pravex::PrintOptions TPXout::Options(bool headers, const pravex::PageFrame& fram
     pravex::PrintOptions options;
     if (!headers) return options;
     options.frame = &frame;
-    for (const pravex::ReportSection& section : Memo1->Sections()) options.sectionStarts.push_back(section.first);
+    for (const pravex::ReportSection& section : Session().Sections()) options.sectionStarts.push_back(section.first);
     return options;
 }
 

@@ -60,7 +60,7 @@ QString ReportJob::TooLargeMessage(const pravex::ReportSize& size, std::size_t c
                .arg(locale.toString(static_cast<qulonglong>(size.lines)), locale.toString(static_cast<qulonglong>(fitting)));
 }
 
-bool ReportJob::Run(const pravex::Scenario& scenario, QString& error)
+bool ReportJob::Run(const pravex::Scenario& scenario, const std::string& name, QString& error)
 {
     const pravex::ReportPlan plan = pravex::ResolvePlan(scenario);
     const pravex::ReportSize size = pravex::PredictReportSize(plan);
@@ -69,6 +69,7 @@ bool ReportJob::Run(const pravex::Scenario& scenario, QString& error)
         error = TooLargeMessage(size, capacity);
         return false;
     }
+    output_.Session().Begin(scenario, plan, name);
     pravex::ReportLines& lines = output_.Lines();  // hidden: it may be filled from another thread
     const bool completed = RunComputation(
         [shared = shared_, plan, &lines](pravex::FastReportOptions options) {

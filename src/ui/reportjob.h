@@ -35,9 +35,10 @@ public:
     ReportJob& operator=(const ReportJob&) = delete;
     ~ReportJob();
 
-    // Builds the scenario's report; true when it completed. An error's
-    // message goes to `error`; a cancelled report is neither.
-    bool Run(const pravex::Scenario& scenario, QString& error);
+    // Builds the scenario's report, `name` the scenario's file name, and
+    // makes it the output window's session; true when it completed. An
+    // error's message goes to `error`; a cancelled report is neither.
+    bool Run(const pravex::Scenario& scenario, const std::string& name, QString& error);
     // After Run: the cut-point of the last section the engine began (the
     // stop cut-point of a complete report, the interrupted or cancelled
     // one's otherwise); none when it began none.

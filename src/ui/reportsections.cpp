@@ -1,6 +1,5 @@
 #include "reportsections.h"
 
-#include <algorithm>
 #include <sstream>
 
 #include "section.h"
@@ -28,14 +27,6 @@ std::string JoinCells(const std::vector<std::string>& cells)
 }
 
 }  // namespace
-
-const ReportSection* SectionHolding(const std::vector<ReportSection>& sections, std::size_t line)
-{
-    if (sections.empty()) return nullptr;
-    const auto after = std::upper_bound(sections.begin(), sections.end(), line,
-                                        [](std::size_t at, const ReportSection& s) { return at < s.first; });
-    return after == sections.begin() ? &sections.front() : &*(after - 1);
-}
 
 // The head's third line names the columns; the rows lie between the head
 // and the closing rule.

@@ -16,10 +16,6 @@ namespace pravex {
 // A line of the report by its index, without the read limit.
 using LineAt = std::function<std::string_view(std::size_t)>;
 
-// The section that holds the line: the last one that starts at or before
-// it, else the first; nothing when the report has no section.
-const ReportSection* SectionHolding(const std::vector<ReportSection>& sections, std::size_t line);
-
 // The section's table for a spreadsheet: a head row ("Sample size", "HSPEC",
 // then "HSENS" with each column's heading), then one row per sample size,
 // cells separated by tabs, rows ended by '\n'.

@@ -48,6 +48,8 @@ public:
     const std::string& Text() const { return lines_.Text(); }
     std::string_view LineView(std::size_t i) const { return lines_.LineView(i); }
     std::size_t Capacity() const { return lines_.Capacity(); }
+    // The lines and their sections, for the report session.
+    const BoundedReportLines& Store() const { return lines_; }
 
     // Brings the scroll bars in line with the lines appended since the last
     // call and repaints. GUI thread only.

@@ -1297,7 +1297,7 @@ void TestOutputWindow::chartItemOpensTheCaretsCutPoint()
     const pravex::Scenario scenario = pravex::testsupport::WorkedBinomial("1", "3");
     pravex::Count cut = 0;
     pravex::BuildReport(pravex::ResolvePlan(scenario), window_->Lines(), cut);
-    window_->SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
+    window_->Session().Begin(scenario, pravex::ResolvePlan(scenario), {});
     pravex::ReportView& view = *window_->Memo1;
     const std::size_t heading = LineStarting(view, QStringLiteral("Assumptions: Cut-point =   3"));
     view.SetSelection({heading + 12, 0}, {heading + 12, 0});
@@ -1326,7 +1326,7 @@ void TestOutputWindow::saveAsCsvEqualsTheCommandLine()
     QFETCH(bool, worked);
     QFETCH(QStringList, options);
     const pravex::Scenario scenario = worked ? pravex::testsupport::WorkedBinomial("1", "3") : pravex::Scenario{};
-    window_->SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
+    window_->Session().Begin(scenario, pravex::ResolvePlan(scenario), {});
     auto seen = AnswerSaveDialog(TempPath(QStringLiteral("table")));
     window_->SaveCsvClick();
     QVERIFY(seen->seen);
@@ -1379,7 +1379,7 @@ void TestOutputWindow::longCsvSaveShowsProgressAndCancels()
     scenario.WriteInt(pravex::FieldId::PopSize, 10000);
     scenario.WriteInt(pravex::FieldId::StartCut, 1);
     scenario.WriteInt(pravex::FieldId::StopCut, 150);
-    window_->SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
+    window_->Session().Begin(scenario, pravex::ResolvePlan(scenario), {});
     const QString path = TempPath(QStringLiteral("table.csv"));
     WriteBytes(path, "the table before\n");
     pravex::guitest::ReportGate gate;
@@ -1480,7 +1480,7 @@ void TestOutputWindow::pageHeadersReadBack()
 {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext (poppler-utils) is needed");
     BuildDefaultReport(window_->Lines());
-    window_->SourceOfReport = [] { return TPXout::ReportSource{pravex::Scenario{}, QStringLiteral("HERD7")}; };
+    window_->Session().Begin(pravex::Scenario{}, pravex::ResolvePlan(pravex::Scenario{}), "HERD7");
     const QString pdf = TempPath(QStringLiteral("headers.pdf"));
     PrintToPdf(window_->Printer(), pdf);
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
