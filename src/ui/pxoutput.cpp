@@ -149,7 +149,7 @@ void TPXout::SaveClick()
     saveFileName_ = fileName;
     pravex::RememberFolder(pravex::kReportSaveDialog, fileName);
     try {
-        pravex::WriteFileAtomically(QFile::encodeName(fileName).toStdString(), Memo1->Text());
+        pravex::WriteFileAtomically(QFile::encodeName(fileName).toStdString(), Session().Lines().Text());
     } catch (...) {
         ShowSaveError(fileName);
     }

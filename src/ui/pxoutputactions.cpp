@@ -118,7 +118,9 @@ void TPXout::CopyTableClick()
 {
     const pravex::ReportSection* section = Session().SectionHolding(Memo1->Caret().line);
     if (!section) return;
-    const std::string table = pravex::SectionTable(*section, Memo1->Lines());
+    const pravex::BoundedReportLines& lines = Session().Lines();
+    const std::string table =
+        pravex::SectionTable(*section, [&lines](std::size_t i) { return lines.LineView(i); });
     QApplication::clipboard()->setText(QString::fromLatin1(table.data(), static_cast<qsizetype>(table.size())));
 }
 
@@ -214,7 +216,8 @@ pravex::PageFrame TPXout::Frame() const
 {
     const QString name = QString::fromStdString(Session().ScenarioName());
     pravex::PageFrame frame;
-    frame.title = Memo1->Count() > 0 ? QString::fromStdString(Memo1->Line(0)) : Text(pravex::kTitleLine);
+    const pravex::BoundedReportLines& lines = Session().Lines();
+    frame.title = lines.Count() > 0 ? QString::fromStdString(lines.Line(0)) : Text(pravex::kTitleLine);
     frame.name = name.isEmpty() ? Text(kUnnamedScenario) : name;
     frame.date = QDate::currentDate().toString(Qt::ISODate);
     return frame;
@@ -285,7 +288,7 @@ void TPXout::PrintJob(bool headers)
     pravex::PrintOptions options = Options(headers, frame);
     const QString fileName = printer_.outputFormat() == QPrinter::PdfFormat ? printer_.outputFileName() : QString();
     try {
-        const int pages = pravex::CountPages(printer_, Memo1->font(), *Memo1, options);
+        const int pages = pravex::CountPages(printer_, Memo1->font(), Session().Lines(), options);
         if (!ConfirmPages(pages, kManyPages)) return;
         std::unique_ptr<QProgressDialog> progress;
         if (pages > kQuietPages) {
@@ -307,7 +310,7 @@ void TPXout::PrintJob(bool headers)
         }
         pravex::PrintFile file(printer_);
         options.outputName = file.Name();
-        pravex::PrintReport(printer_, Memo1->font(), *Memo1, options);
+        pravex::PrintReport(printer_, Memo1->font(), Session().Lines(), options);
         file.Commit();
     } catch (const pravex::PrintCancelled&) {
     } catch (...) {
@@ -321,7 +324,7 @@ void TPXout::PrintJob(bool headers)
 void TPXout::PreviewClick()
 {
     try {
-        if (!ConfirmPages(pravex::CountPages(printer_, Memo1->font(), *Memo1), kManyPagesPreview)) return;
+        if (!ConfirmPages(pravex::CountPages(printer_, Memo1->font(), Session().Lines()), kManyPagesPreview)) return;
     } catch (...) {
         return ShowApplicationError(this, CurrentErrorText());
     }
@@ -341,7 +344,7 @@ void TPXout::PreviewClick()
         pravex::PrintOptions options = Options(headers->isChecked(), frame);
         options.outputName = job.name;
         try {
-            pravex::PrintReport(*printer, Memo1->font(), *Memo1, options);
+            pravex::PrintReport(*printer, Memo1->font(), Session().Lines(), options);
         } catch (...) {
             job.failed = true;
             ShowApplicationError(this, CurrentErrorText());
