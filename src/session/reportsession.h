@@ -20,8 +20,8 @@ const ReportSection* SectionHolding(const SectionIndex& sections, std::size_t li
 
 class ReportSession {
 public:
-    // The report's lines: the output view's, which Crunch fills.
-    explicit ReportSession(const BoundedReportLines& lines) : lines_(lines) {}
+    // Lines of at most `capacityBytes` in all (CR LF after each).
+    explicit ReportSession(std::size_t capacityBytes) : lines_(capacityBytes) {}
 
     // A report of the scenario, resolved into `plan`, is about to be written
     // into the lines; `name` is the scenario's file name, empty when it has
@@ -33,13 +33,16 @@ public:
     const std::string& ScenarioName() const { return name_; }
 
     const BoundedReportLines& Lines() const { return lines_; }
+    // The store a report is written into: the output view writes through
+    // it (ReportView), a test may write to it directly.
+    BoundedReportLines& Store() { return lines_; }
     const SectionIndex& Sections() const { return lines_.Sections(); }
     const ReportSection* SectionHolding(std::size_t line) const;
     // The cut-point of the section that holds the line.
     std::optional<int> CutPointAt(std::size_t line) const;
 
 private:
-    const BoundedReportLines& lines_;
+    BoundedReportLines lines_;
     Scenario scenario_;
     ReportPlan plan_ = ResolvePlan(Scenario{});
     std::string name_;

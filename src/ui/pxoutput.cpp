@@ -70,8 +70,8 @@ TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
     // Enter presses the button that has the focus, as on the old platform.
     Save = MakeButton(kSave, Client);
     Resume = MakeButton(kResume, Client);
-    Memo1 = new pravex::ReportView(Client, capacityBytes);
-    session_ = std::make_unique<pravex::ReportSession>(Memo1->Store());
+    session_ = std::make_unique<pravex::ReportSession>(capacityBytes);
+    Memo1 = new pravex::ReportView(Client, session_->Store());
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Place(Memo1, kMemo1);
     Memo1->setFont(ReportFont());
@@ -117,6 +117,8 @@ QFileDialog* TPXout::MakeSaveDialog(const char* title, const char* filter, const
 TPXout::~TPXout()
 {
     if (PXout == this) PXout = nullptr;
+    // The view shows the session's lines: it goes first.
+    delete Memo1;
 }
 
 void TPXout::showEvent(QShowEvent* event)

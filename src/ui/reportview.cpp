@@ -53,8 +53,7 @@ std::size_t FindInLine(std::string_view line, std::string_view needle, std::size
 
 }  // namespace
 
-ReportView::ReportView(QWidget* parent, std::size_t capacityBytes)
-    : QAbstractScrollArea(parent), lines_(capacityBytes)
+ReportView::ReportView(QWidget* parent, BoundedReportLines& lines) : QAbstractScrollArea(parent), lines_(lines)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

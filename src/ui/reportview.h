@@ -35,7 +35,8 @@ public:
     // Pixels between the viewport's edge and the text.
     static constexpr int kTextMargin = 2;
 
-    explicit ReportView(QWidget* parent = nullptr, std::size_t capacityBytes = kDefaultCapacityBytes);
+    // Shows `lines` (the report session's), which it writes through.
+    ReportView(QWidget* parent, BoundedReportLines& lines);
 
     // ReportLines
     void Clear() override;
@@ -48,8 +49,6 @@ public:
     const std::string& Text() const { return lines_.Text(); }
     std::string_view LineView(std::size_t i) const { return lines_.LineView(i); }
     std::size_t Capacity() const { return lines_.Capacity(); }
-    // The lines and their sections, for the report session.
-    const BoundedReportLines& Store() const { return lines_; }
 
     // Brings the scroll bars in line with the lines appended since the last
     // call and repaints. GUI thread only.
@@ -114,7 +113,7 @@ private:
     Position PositionAt(const QPoint& viewportPoint) const;
     bool HasSelection() const { return anchor_ != caret_; }
 
-    BoundedReportLines lines_;
+    BoundedReportLines& lines_;
     std::size_t widest_ = 0;  // characters of the longest line
     std::atomic<bool> stale_{true};
     std::atomic<bool> rewind_{true};  // cleared since the last Refresh

@@ -179,8 +179,7 @@ TEST_F(InputModelFiles, FailuresChangeNothing)
 
 TEST(ReportSession, HoldsTheScenarioItsPlanAndName)
 {
-    BoundedReportLines lines(std::size_t{1} << 20);
-    ReportSession session(lines);
+    ReportSession session(std::size_t{1} << 20);
     const Scenario s = WorkedBinomial("2", "4");
     session.Begin(s, ResolvePlan(s), "worked.PVX");
     EXPECT_EQ(Texts(session.Source()), Texts(s));
@@ -194,8 +193,8 @@ TEST(ReportSession, HoldsTheScenarioItsPlanAndName)
 // the separator (15 lines each), at lines 2, 17 and 32.
 TEST(ReportSession, TheSectionHoldingALine)
 {
-    BoundedReportLines lines(std::size_t{1} << 20);
-    ReportSession session(lines);
+    ReportSession session(std::size_t{1} << 20);
+    BoundedReportLines& lines = session.Store();
     EXPECT_EQ(session.SectionHolding(0), nullptr);
     EXPECT_EQ(session.CutPointAt(5), std::nullopt);
 

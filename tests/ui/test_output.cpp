@@ -408,7 +408,8 @@ void TestOutputWindow::holdsAMillionOfTheWidestLines()
 void TestOutputWindow::appendPastCapacityFailsAndKeepsLines()
 {
     // 12 + 8 bytes with their CR LF fill a 20-byte view exactly.
-    pravex::ReportView view(nullptr, 20);
+    pravex::BoundedReportLines store(20);
+    pravex::ReportView view(nullptr, store);
     view.Append("0123456789");
     view.Append("abcdef");
     for (const char* line : {"x", ""}) {
