@@ -27,6 +27,7 @@
 #include "printfile.h"
 #include "pxoutput.h"
 #include "reportjob.h"
+#include "reportsections.h"
 #include "section.h"
 
 namespace {

@@ -335,11 +335,6 @@ void ReportView::Copy() const
     if (HasSelection()) QApplication::clipboard()->setText(SelectedText());
 }
 
-LineAt ReportView::Lines() const
-{
-    return [this](std::size_t i) { return LineView(i); };
-}
-
 void ReportView::GoToLine(std::size_t line)
 {
     if (Count() == 0) return;

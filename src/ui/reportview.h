@@ -22,7 +22,7 @@ class QPainter;
 #include <vector>
 
 #include "reportlines.h"
-#include "reportsections.h"
+#include "reportlines.h"
 
 namespace pravex {
 
@@ -73,9 +73,6 @@ public:
     void Copy() const;
     Position Caret() const { return caret_; }
 
-    // The report's sections, as its writer indexed them.
-    const SectionIndex& Sections() const { return lines_.Sections(); }
-    LineAt Lines() const;
     // Shows the line at the top (or as near as the end allows) with the
     // caret at its start.
     void GoToLine(std::size_t line);
