@@ -14,9 +14,8 @@
 
 #include "atomicfile.h"
 #include "design.h"
-#include "optionvalues.h"
 #include "progressline.h"
-#include "standardoutput.h"
+#include "toolrun.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"
@@ -26,18 +25,11 @@ namespace {
 
 using namespace pravex;
 using namespace pravex::design;
+using namespace pravex::tool;
 
 constexpr char kProgram[] = "pravex-design";
-constexpr int kExitFound = 0;
-constexpr int kExitFile = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNone = 3;
 constexpr unsigned kMaxThreads = 1024;
 constexpr std::size_t kWrapWidth = 78;
-
-struct UsageError {
-    std::string message;
-};
 
 // The option's texts as given; empty when not given.
 struct OptionTexts {
@@ -46,26 +38,6 @@ struct OptionTexts {
     unsigned threads = 0;  // from threadsText
     bool table = false;
 };
-
-[[noreturn]] void Refuse(const std::string& option, const std::string& text, const std::string& why)
-{
-    throw UsageError{"--" + option + " " + text + ": " + why};
-}
-
-// The whole text as a number, blanks around it trimmed as pravex-report
-// trims them, or a usage error naming the option.
-template <class T>
-T Parse(const std::string& option, const std::string& text)
-{
-    const std::string_view t = TrimmedValue(text);
-    T value{};
-    const char* end = t.data() + t.size();
-    const auto [ptr, ec] = std::from_chars(t.data(), end, value);
-    if (ec == std::errc::result_out_of_range) Refuse(option, text, "out of range");
-    if (ec != std::errc() || ptr != end || t.empty())
-        Refuse(option, text, std::is_integral_v<T> ? NotWholeNumberText(text) : "not a number");
-    return value;
-}
 
 const char* OptionOf(InputField field)
 {
@@ -202,15 +174,6 @@ std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& 
     return {out, answer->found};
 }
 
-void Emit(const std::string& bytes, const std::string& output)
-{
-    if (!output.empty()) {
-        WriteFileAtomically(output, bytes, {FifoOpen::WaitForReader});
-        return;
-    }
-    WriteStandardOutput(bytes);
-}
-
 void AddOptions(CLI::App& app, OptionTexts& t)
 {
     app.add_option("--model", t.model, "exact (default with --herd), hypergeometric (the report's model) or "
@@ -245,39 +208,18 @@ int Run(int argc, char** argv)
                "  pravex-design --herd 120 --sens 0.9 --spec 0.99 --prevalence 0.05 --table --format csv -o t.csv\n"
                "Exit status: 0 a design found, 3 no sample size up to M meets the targets,\n"
                "2 a bad option or value, 1 a file error.");
-    if (const auto misread = MisreadOptionValue(app, argc, argv)) {
-        std::cerr << kProgram << ": " << *misread << " (see " << kProgram << " --help)\n";
-        return kExitUsage;
-    }
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success& e) {
-        // --help and --version: their text is output like an answer, failures and all.
-        std::ostringstream text;
-        const int status = app.exit(e, text, std::cerr);
-        try {
-            WriteStandardOutput(text.str());
-        } catch (const StandardOutputError& failure) {
-            std::cerr << kProgram << ": " << failure.what() << "\n";
-            return kExitFile;
-        }
-        return status;
-    } catch (const CLI::ParseError& e) {
-        std::cerr << kProgram << ": " << e.what() << " (see " << kProgram << " --help)\n";
-        return kExitUsage;
-    }
+    if (const auto status = ParseCommandLine(app, kProgram, argc, argv)) return *status;
     DesignInputs in;
     try {
         ReadRunOptions(t);
         in = InputsOf(t);
     } catch (const UsageError& e) {
-        std::cerr << kProgram << ": " << e.message << " (see " << kProgram << " --help)\n";
-        return kExitUsage;
+        return Usage(kProgram, e.message);
     }
     try {
         const auto [bytes, found] = Compute(in, t);
         Emit(bytes, t.output);
-        return found ? kExitFound : kExitNone;
+        return found ? kExitAnswer : kExitNone;
     } catch (const AtomicFileError& e) {
         std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -12,6 +13,7 @@
 #include <QBuffer>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <array>
 
 #include "atomicfile.h"
@@ -38,6 +40,7 @@ constexpr char kCannotDraw[] = "Cannot write file %1: the chart could not be dra
 constexpr int kPngScale = 2;      // pixels per pixel of the window: sharp when zoomed
 constexpr int kPdfResolution = 600;  // dots per inch of the PDF's coordinates
 constexpr char kSvgDescription[] = "Pravex chart";
+constexpr qreal kCaptionScale = 0.9;  // of the view's font
 
 const FormatInfo& InfoOf(ChartFormat format)
 {
@@ -46,13 +49,39 @@ const FormatInfo& InfoOf(ChartFormat format)
     return kFormats.front();
 }
 
+// The caption's strip at the foot of the target, its text in the view's
+// font scaled as the chart is, wrapped to the width; what is left above
+// is the chart's.
+QRectF PaintCaption(ChartView& view, QPainter& painter, const QRectF& target)
+{
+    const QString& caption = view.Data().caption;
+    if (caption.isEmpty()) return target;
+    const qreal scale = target.width() / std::max(1, view.viewport()->width());
+    // In pixels of the view: points would grow with a printer's resolution.
+    QFont font = view.font();
+    font.setPixelSize(std::max(1, static_cast<int>(QFontInfo(view.font()).pixelSize() * kCaptionScale)));
+    painter.save();
+    painter.scale(scale, scale);
+    painter.setFont(font);
+    const QRectF unscaled(target.left() / scale, target.top() / scale, target.width() / scale, target.height() / scale);
+    const QRectF needed = painter.boundingRect(unscaled, Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignBottom, caption);
+    const QRectF strip(unscaled.left(), unscaled.bottom() - needed.height(), unscaled.width(), needed.height());
+    painter.setPen(Qt::black);
+    painter.drawText(strip, Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignBottom, caption);
+    painter.restore();
+    QRectF rest = target;
+    rest.setBottom(target.bottom() - needed.height() * scale);
+    return rest;
+}
+
 // The chart drawn into the middle of the target rectangle, as large as it
-// fits with its proportions kept.
-void PaintChart(ChartView& view, QPainter& painter, const QRectF& target)
+// fits with its proportions kept, above its caption.
+void PaintChart(ChartView& view, QPainter& painter, const QRectF& whole)
 {
     // A chart lays out its axes and legend in posted events: a chart just
     // set would otherwise be drawn without them.
     QCoreApplication::sendPostedEvents();
+    const QRectF target = PaintCaption(view, painter, whole);
     const QRectF source = view.viewport()->rect();
     QSizeF size = source.size();
     size.scale(target.size(), Qt::KeepAspectRatio);

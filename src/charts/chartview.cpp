@@ -1,6 +1,9 @@
 #include "chartview.h"
 
 #include <QChart>
+#include <QFontMetrics>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -26,6 +29,8 @@ constexpr qsizetype kPointsShownBelow = 40;
 constexpr int kWholeTicksWanted = 8;  // about this many ticks on a count axis
 constexpr int kValueTicks = 6;        // 0, 0.2, ... 1 on the probability axis
 constexpr int kToolTipDecimals = 6;
+constexpr qreal kLegendLineSpacing = 1.5;  // a legend row, in lines of its font
+constexpr qreal kLegendMarkerShare = 0.8;  // a legend marker's side, in lines of its font
 constexpr char kWholeLabelFormat[] = "%d";
 constexpr char kValueLabelFormat[] = "%.1f";
 // Curves, then target lines, take these in turn: the theme's own five would
@@ -61,7 +66,41 @@ qsizetype NearestIndex(const QList<QPointF>& points, double x)
     return (x - below->x() <= above->x() - x ? below : above) - points.begin();
 }
 
+constexpr char kJoinedLabels[] = " = ";
+
 }  // namespace
+
+std::vector<int> CoincidingWith(const std::vector<ChartCurve>& curves)
+{
+    std::vector<int> first(curves.size());
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        first[i] = static_cast<int>(i);
+        for (std::size_t j = 0; j < i; ++j)
+            if (first[j] == static_cast<int>(j) && curves[j].points == curves[i].points) {
+                first[i] = static_cast<int>(j);
+                break;
+            }
+    }
+    return first;
+}
+
+namespace {
+
+// The labels of every curve that coincides with curve index, joined.
+QString JoinedLabels(const std::vector<ChartCurve>& curves, const std::vector<int>& first, int index)
+{
+    QString label;
+    for (std::size_t i = 0; i < curves.size(); ++i)
+        if (first[i] == index) label += (label.isEmpty() ? QString() : QLatin1String(kJoinedLabels)) + curves[i].label;
+    return label;
+}
+
+}  // namespace
+
+QString ChartView::ShownLabel(int index) const
+{
+    return index >= 0 && static_cast<std::size_t>(index) < shownLabels_.size() ? shownLabels_[index] : QString();
+}
 
 ChartView::ChartView(QWidget* parent) : QChartView(parent)
 {
@@ -105,6 +144,83 @@ void ChartView::SetData(ChartData newData)
     AddCurves();
     AddTargets(xMin, xMax);
     AddMark();
+    BuildLegend();
+}
+
+// Qt's legend keeps to one row and cuts the labels that do not fit it; this
+// one flows its entries along the chart's foot and wraps them onto as many
+// rows as they need.
+void ChartView::BuildLegend()
+{
+    chart()->legend()->hide();
+    legend_.clear();  // the old chart's items went with it
+    auto add = [this](const QString& label, const QColor& colour) {
+        auto* marker = new QGraphicsRectItem(chart());
+        marker->setBrush(colour);
+        marker->setPen(QPen(Qt::black, 0));
+        auto* text = new QGraphicsSimpleTextItem(label, chart());
+        text->setFont(chart()->legend()->font());
+        text->setBrush(chart()->legend()->labelColor());
+        legend_.push_back({marker, text});
+    };
+    for (std::size_t i = 0; i < curveSeries_.size(); ++i)
+        if (!shownLabels_[i].isEmpty()) add(shownLabels_[i], curveSeries_[i]->pen().color());
+    for (std::size_t i = 0; i < targetSeries_.size(); ++i) add(data_.targets[i].label, targetSeries_[i]->pen().color());
+    if (markSeries_) add(data_.mark->label, markSeries_->color());
+    LayOutLegend();
+}
+
+void ChartView::LayOutLegend()
+{
+    if (legend_.empty()) return;
+    const QFontMetrics metrics(legend_.front().text->font());
+    const qreal line = metrics.height() * kLegendLineSpacing;
+    const qreal box = metrics.height() * kLegendMarkerShare;
+    const qreal gap = metrics.height();
+    const qreal width = chart()->size().width() - 2 * gap;
+    // Rows first, then the rows placed upwards from the chart's foot.
+    std::vector<std::vector<std::size_t>> rows(1);
+    qreal used = 0;
+    for (std::size_t i = 0; i < legend_.size(); ++i) {
+        const qreal entry = box + gap / 2 + legend_[i].text->boundingRect().width();
+        if (!rows.back().empty() && used + gap + entry > width) {
+            rows.emplace_back();
+            used = 0;
+        }
+        used += (rows.back().empty() ? 0 : gap) + entry;
+        rows.back().push_back(i);
+    }
+    legendRows_ = static_cast<int>(rows.size());
+    const qreal rowCount = legendRows_;
+    const qreal top = chart()->size().height() - gap / 2 - line * rowCount;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        qreal rowWidth = -gap;
+        for (std::size_t i : rows[r]) rowWidth += gap + box + gap / 2 + legend_[i].text->boundingRect().width();
+        qreal x = std::max(gap, (chart()->size().width() - rowWidth) / 2);
+        const qreal y = top + line * static_cast<qreal>(r);
+        for (std::size_t i : rows[r]) {
+            legend_[i].marker->setRect(x, y + (line - box) / 2, box, box);
+            x += box + gap / 2;
+            legend_[i].text->setPos(x, y + (line - legend_[i].text->boundingRect().height()) / 2);
+            x += legend_[i].text->boundingRect().width() + gap;
+        }
+    }
+    QMargins margins = chart()->margins();
+    margins.setBottom(static_cast<int>(std::ceil(line * rowCount + gap / 2)));
+    chart()->setMargins(margins);
+}
+
+QStringList ChartView::LegendLabels() const
+{
+    QStringList labels;
+    for (const LegendEntry& entry : legend_) labels << entry.text->text();
+    return labels;
+}
+
+void ChartView::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    LayOutLegend();
 }
 
 void ChartView::BuildAxes(double xMin, double xMax)
@@ -115,7 +231,7 @@ void ChartView::BuildAxes(double xMin, double xMax)
     if (data_.wholeX) {
         axisX_->setLabelFormat(QString::fromLatin1(kWholeLabelFormat));
         axisX_->setTickType(QValueAxis::TicksDynamic);
-        axisX_->setTickAnchor(0);
+        axisX_->setTickAnchor(data_.tickAtFirstX ? xMin : 0);
         axisX_->setTickInterval(WholeTickStep(xMax - xMin));
     }
     axisY_ = new QValueAxis;
@@ -127,15 +243,23 @@ void ChartView::BuildAxes(double xMin, double xMax)
     chart()->addAxis(axisY_, Qt::AlignLeft);
 }
 
+// A curve that coincides with an earlier one is drawn in that one's colour
+// (it lies on top of it) and left out of the legend, where the earlier one
+// names both.
 void ChartView::AddCurves()
 {
-    for (const ChartCurve& curve : data_.curves) {
+    const std::vector<int> first = CoincidingWith(data_.curves);
+    shownLabels_.assign(data_.curves.size(), QString());
+    for (std::size_t i = 0; i < data_.curves.size(); ++i)
+        if (first[i] == static_cast<int>(i)) shownLabels_[i] = JoinedLabels(data_.curves, first, first[i]);
+    for (std::size_t i = 0; i < data_.curves.size(); ++i) {
+        const ChartCurve& curve = data_.curves[i];
         auto* series = new QLineSeries;
-        series->setName(curve.label);
+        series->setName(first[i] == static_cast<int>(i) ? shownLabels_[i] : curve.label);
         series->replace(curve.points);
         series->setPointsVisible(curve.points.size() < kPointsShownBelow);
         chart()->addSeries(series);
-        QPen pen(PaletteColour(curveSeries_.size()));
+        QPen pen(PaletteColour(static_cast<std::size_t>(first[i])));
         pen.setWidth(kCurvePenWidth);
         series->setPen(pen);
         series->attachAxis(axisX_);
@@ -219,9 +343,13 @@ QString ChartView::DefaultToolTipText(const ChartData& shown, const ChartPointVa
 {
     QString text = shown.xTitle + QLatin1Char(' ') +
                    (shown.wholeX ? QString::number(std::llround(values.x)) : QString::number(values.x));
-    for (const auto& [index, y] : values.curves)
-        text += QLatin1Char('\n') + shown.curves[static_cast<std::size_t>(index)].label + QLatin1String(": ") +
+    // Coinciding curves once, under their joined names.
+    const std::vector<int> first = CoincidingWith(shown.curves);
+    for (const auto& [index, y] : values.curves) {
+        if (first[static_cast<std::size_t>(index)] != index) continue;
+        text += QLatin1Char('\n') + JoinedLabels(shown.curves, first, index) + QLatin1String(": ") +
                 QString::number(y, 'f', kToolTipDecimals);
+    }
     return text;
 }
 

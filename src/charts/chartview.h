@@ -9,12 +9,15 @@
 #include <QChartView>
 #include <QList>
 #include <QPointF>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
+class QGraphicsRectItem;
+class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QScatterSeries;
 class QValueAxis;
@@ -39,9 +42,13 @@ struct ChartMark {
 
 struct ChartData {
     QString title;
+    // A line under the chart in a saved file (the scenario it was drawn
+    // from); not shown in the window, which says it elsewhere.
+    QString caption;
     QString xTitle;
     QString yTitle;
     bool wholeX = true;  // x values are counts: ticks and labels on whole numbers
+    bool tickAtFirstX = false;  // whole ticks counted from the first x, not from 0, so it is labelled
     double yMin = 0;
     double yMax = 1;
     std::vector<ChartCurve> curves;
@@ -84,8 +91,19 @@ public:
 
     static QString DefaultToolTipText(const ChartData& shown, const ChartPointValues& values);
 
+    // The legend's entries as laid out, and how many rows they take: they
+    // flow along the foot and wrap onto further rows, never cut.
+    QStringList LegendLabels() const;
+    int LegendRows() const { return legendRows_; }
+
+    // A curve's name in the legend and the tooltip: its label, joined by
+    // " = " with those of the later curves that coincide with it (the same
+    // points, which would otherwise hide it); empty for such a later curve.
+    QString ShownLabel(int index) const;
+
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -95,6 +113,8 @@ private:
     void AddTargets(double xMin, double xMax);
     void AddMark();
     void ShowToolTip(QPoint widgetPoint, QPoint globalPoint);
+    void BuildLegend();
+    void LayOutLegend();
 
     ChartData data_;
     std::vector<QLineSeries*> curveSeries_;
@@ -103,6 +123,17 @@ private:
     QValueAxis* axisX_ = nullptr;
     QValueAxis* axisY_ = nullptr;
     ToolTipText toolTipText_;
+    std::vector<QString> shownLabels_;
+    struct LegendEntry {
+        QGraphicsRectItem* marker;
+        QGraphicsSimpleTextItem* text;
+    };
+    std::vector<LegendEntry> legend_;
+    int legendRows_ = 0;
 };
+
+// For each curve the index of the first curve whose points are the same as
+// its own (its own index when none before it is).
+std::vector<int> CoincidingWith(const std::vector<ChartCurve>& curves);
 
 }  // namespace pravex

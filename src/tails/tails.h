@@ -55,6 +55,11 @@ public:
     // integer products are exact in long double (below 2^64).
     void Hypergeometric(std::int32_t N, std::int32_t D, std::int32_t n);
 
+    // The mass each side may leave out, relative to the row's sum (default
+    // TailCutoff): a smaller one widens the window, so that a far tail is
+    // kept relative to itself rather than to 1.
+    void SetCutoff(const Real& cutoff) { cutoff_ = cutoff; }
+
     std::int32_t lo() const { return lo_; }  // window
     std::int32_t hi() const { return hi_; }
     Real Term(std::int32_t k) const { return k < lo_ || k > hi_ ? Real(0) : terms_[Index(k)]; }
@@ -70,6 +75,7 @@ private:
 
     std::int32_t supportLo_ = 0, supportHi_ = 0;
     std::int32_t lo_ = 0, hi_ = 0;
+    Real cutoff_ = TailCutoff<Real>();
     std::vector<Real> terms_, lower_, upper_, scratch_;
 };
 
@@ -91,12 +97,20 @@ template <class Real>
 class ExactMixture {
 public:
     Real Upper(std::int32_t N, std::int32_t d, std::int32_t n, const Real& se, const Real& q, std::int32_t c);
+    // kCutoff above, for every row (default TailCutoff).
+    void SetCutoff(const Real& cutoff)
+    {
+        cutoff_ = cutoff;
+        infected_.SetCutoff(cutoff);
+        start_.SetCutoff(cutoff);
+    }
 
 private:
     void InfectedRows(const Real& se);
     Real InnerSum(std::size_t row, std::int32_t c, std::int32_t base) const;
 
     PmfRow<Real> infected_, start_;
+    Real cutoff_ = TailCutoff<Real>();
     // Bin(y, Se) for y = infected_.lo() .. hi(): row i holds its terms from
     // j = rowLo_[i] at rowTerms_[rowStart_[i]] up to rowStart_[i + 1].
     std::vector<Real> rowTerms_, draw_;
@@ -111,7 +125,7 @@ template <class Real>
 template <class Up, class Down>
 void PmfRow<Real>::Build(std::int32_t mode, Up up, Down down)
 {
-    const Real cutoff = TailCutoff<Real>();
+    const Real cutoff = cutoff_;
     // Downwards from the mode into scratch_ (mode - 1, mode - 2, ...). The
     // ratio towards the next term is formed once and serves both the step
     // and the test whether the rest can be left out.
@@ -213,7 +227,7 @@ Real PmfRow<Real>::Upper(std::int32_t k) const
 template <class Real>
 void ExactMixture<Real>::InfectedRows(const Real& se)
 {
-    const Real cutoff = TailCutoff<Real>();
+    const Real cutoff = cutoff_;
     start_.Binomial(infected_.lo(), se);
     draw_.clear();
     for (std::int32_t j = start_.lo(); j <= start_.hi(); ++j) draw_.push_back(start_.Term(j));

@@ -2,16 +2,10 @@
 
 namespace pravex {
 
-namespace {
-constexpr char kHspecLabel[] = "HSPEC";
-constexpr char kHsensLabel[] = "HSENS ";
-}  // namespace
-
 ReportValues CollectReportValues(const ReportPlan& plan, const FastReportOptions& options)
 {
     ReportValues values;
-    values.labels[0] = kHspecLabel;
-    for (std::size_t j = 1; j < kTableColumns; ++j) values.labels[j] = kHsensLabel + plan.Column(j).prevalenceText;
+    for (std::size_t j = 0; j < kTableColumns; ++j) values.labels[j] = plan.Column(j).label;
 
     values.cells.reserve(static_cast<std::size_t>(plan.Cuts().Sections()) * plan.Sizes().size() * ReportValues::kColumns);
     ForEachAccurateRow(

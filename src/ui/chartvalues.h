@@ -22,7 +22,8 @@ struct ReportValues {
     // significant digits: the accurate value rounded once to a double (0
     // where it lies below the double range, too small to draw).
     std::vector<double> cells;
-    // "HSPEC", then "HSENS " and the prevalence as the report prints it.
+    // The CSV table's names: "HSPEC", then "HSENS_" and the prevalence as
+    // the report prints it ("HSENS_0.010").
     std::array<std::string, kColumns> labels;
 
     double Value(std::size_t cut, std::size_t row, int column) const

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -35,7 +36,7 @@ constexpr char kCloseText[] = "Close";
 constexpr char kComputing[] = "Computing the report's values...";
 constexpr char kNoRows[] = "The report has no rows to chart.";
 constexpr char kFailed[] = "The chart's values could not be computed: %1";
-constexpr char kReadyHint[] = "Arrow keys: the next or previous %1";
+constexpr char kReadyHint[] = "Arrow keys: the next or previous %1; Escape closes the window";
 constexpr char kHintCutPoint[] = "cut-point";
 constexpr char kHintSampleSize[] = "sample size";
 constexpr char kSampleSizeAxis[] = "Sample size";
@@ -46,8 +47,25 @@ constexpr char kByCutPointTitle[] = "HSPEC and HSENS against cut-point, sample s
 constexpr char kBySampleSizeFile[] = "pxchart-cut%1.png";
 constexpr char kByCutPointFile[] = "pxchart-n%1.png";
 constexpr char kSizeKey[] = "ChartWindow/Size";
+constexpr char kScenarioCaption[] = "Sensitivity %1, specificity %2, %3, prevalences %4";
+constexpr char kCaptionWith[] = "sampling with replacement";
+constexpr char kCaptionWithout[] = "sampling without replacement, herd size %1";
 constexpr int kMinimumWidth = 420;
 constexpr int kMinimumHeight = 300;
+
+// The scenario under a saved chart: "Sensitivity 0.900, specificity 0.950,
+// sampling with replacement, prevalences 0.100, 0.200, ...", the herd's size
+// without replacement; each figure as its field shows it.
+QString ScenarioCaption(const Scenario& s)
+{
+    const bool with = s.Distributions == static_cast<int>(SamplingProtocol::WithReplacement);
+    QStringList prevalences;
+    for (int i = 1; i <= kPrevalenceCount; ++i) prevalences << QString::fromStdString(FormatEntryReal(s.Prev(i)));
+    const QString protocol = with ? QString::fromLatin1(kCaptionWith) : QString::fromLatin1(kCaptionWithout).arg(s.PopSize());
+    return QString::fromLatin1(kScenarioCaption)
+        .arg(QString::fromStdString(FormatEntryReal(s.Sens())), QString::fromStdString(FormatEntryReal(s.Spec())),
+             protocol, prevalences.join(QLatin1String(", ")));
+}
 
 bool SameScenario(const Scenario& a, const Scenario& b)
 {
@@ -61,7 +79,7 @@ bool SameScenario(const Scenario& a, const Scenario& b)
 // sizes at the cut-point of index fixed, or against the cut-points at the
 // sample size of index fixed.
 enum class Along { SampleSizes, CutPoints };
-ChartData ChartAlong(const ReportValues& values, Along along, std::size_t fixed)
+ChartData ChartAlong(const ReportValues& values, Along along, std::size_t fixed, const QString& caption)
 {
     const bool bySize = along == Along::SampleSizes;
     ChartData data;
@@ -69,6 +87,8 @@ ChartData ChartAlong(const ReportValues& values, Along along, std::size_t fixed)
                      .arg(bySize ? values.cuts[fixed] : values.sizes[fixed]);
     data.xTitle = QString::fromLatin1(bySize ? kSampleSizeAxis : kCutPointAxis);
     data.yTitle = QString::fromLatin1(kValueAxis);
+    data.tickAtFirstX = true;
+    data.caption = caption;
     const std::vector<Count>& xs = bySize ? values.sizes : values.cuts;
     for (int column = 0; column < ReportValues::kColumns; ++column) {
         ChartCurve curve{QString::fromStdString(values.labels[static_cast<std::size_t>(column)]), {}};
@@ -112,6 +132,8 @@ ChartWindow::ChartWindow(QWidget* owner, const Scenario& scenario)
     layout->addWidget(ScrollingContent(Views), 1);
     layout->addLayout(buttons);
 
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     auto* save = new QShortcut(QKeySequence::Save, this);
     connect(save, &QShortcut::activated, SaveChart, &QPushButton::click);
     connect(SaveChart, &QPushButton::clicked, this, &ChartWindow::SaveChartClick);
@@ -141,6 +163,7 @@ QWidget* ChartWindow::MakeTab(QComboBox*& box, ChartView*& view, const char* cap
     auto* label = new QLabel(QString::fromLatin1(caption), page);
     box = new QComboBox(page);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->installEventFilter(this);
     label->setBuddy(box);
     view = new ChartView(page);
     // The box keeps the focus, so the arrow keys always step through it.
@@ -163,6 +186,22 @@ void ChartWindow::SelectCutPoint(int cut)
     if (index < 0) return;
     Views->setCurrentIndex(0);
     CutPointBox->setCurrentIndex(index);
+}
+
+// Left and Right step through the box as Up and Down do (a closed box
+// takes neither).
+bool ChartWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* box = qobject_cast<QComboBox*>(watched);
+    if (box && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            const int next = box->currentIndex() + (key == Qt::Key_Right ? 1 : -1);
+            if (next >= 0 && next < box->count()) box->setCurrentIndex(next);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 ChartView* ChartWindow::CurrentChart() const
@@ -224,13 +263,13 @@ void ChartWindow::ValuesArrived()
 void ChartWindow::ShowCutPoint(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= values_.cuts.size()) return;
-    BySampleSize->SetData(ChartAlong(values_, Along::SampleSizes, static_cast<std::size_t>(index)));
+    BySampleSize->SetData(ChartAlong(values_, Along::SampleSizes, static_cast<std::size_t>(index), ScenarioCaption(scenario_)));
 }
 
 void ChartWindow::ShowSampleSize(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= values_.sizes.size()) return;
-    ByCutPoint->SetData(ChartAlong(values_, Along::CutPoints, static_cast<std::size_t>(index)));
+    ByCutPoint->SetData(ChartAlong(values_, Along::CutPoints, static_cast<std::size_t>(index), ScenarioCaption(scenario_)));
 }
 
 void ChartWindow::SaveChartClick()

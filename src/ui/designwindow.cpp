@@ -107,19 +107,32 @@ bool EntryNeeded(InputField field, Model model)
     return field != InputField::Herd || model != Model::Binomial;
 }
 
-// The field's range, the herd's from 1 where the model needs one.
-FieldSpec RangeOf(InputField field)
+// The field's range, the herd's from 1 where the model needs one (a herd
+// of 0 is refused there).
+FieldSpec RangeOf(InputField field, Model model)
 {
     FieldSpec spec = kDesignFields[static_cast<std::size_t>(field)].spec;
-    if (field == InputField::Herd) spec.low = kSmallestHerd;
+    if (field == InputField::Herd && EntryNeeded(field, model)) spec.low = kSmallestHerd;
     return spec;
 }
 
 // "<why>. Herd size takes a whole number from 1 to 1000000."
-QString RangeMessage(InputField field, const char* why)
+QString RangeMessage(InputField field, Model model, const char* why)
 {
     const DesignField& f = kDesignFields[static_cast<std::size_t>(field)];
-    return QString::fromStdString(std::string(why) + ". " + f.title + " takes " + FieldRangeText(RangeOf(field)) + ".");
+    return QString::fromStdString(std::string(why) + ". " + f.title + " takes " + FieldRangeText(RangeOf(field, model)) +
+                                  ".");
+}
+
+// M's placeholder: the default the search takes, the herd's size or 10000
+// whichever is smaller, and 10000 while no herd is given.
+QString MaxSampleDefault(const NumericField& herd, Model model)
+{
+    design::DesignInputs probe;
+    probe.herd = herd.ReadInt();
+    probe.model = probe.herd > 0 ? model : Model::Binomial;
+    probe.maxSample = 0;
+    return QString::fromLatin1(kMaxSampleDefault).arg(design::EffectiveMaxSample(probe));
 }
 
 std::string Shortest(double x) { return QString::number(x).toStdString(); }
@@ -152,6 +165,9 @@ DesignWindow::DesignWindow(TPXIn* input)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ScrollingContent(content), 1);
     BuildButtons(layout);
+    // The note tells what Use in report put into the input window: an edit
+    // there makes it untrue.
+    connect(input, &TPXIn::ScenarioEdited, ReportNote, &QLabel::clear);
     connect(job_, &DesignJob::FirstAnswer, this, &DesignWindow::FirstAnswerArrived);
     connect(job_, &DesignJob::Finished, this, &DesignWindow::AnswerArrived);
     connect(job_, &DesignJob::Progress, Progress, &QProgressBar::setValue);
@@ -286,6 +302,7 @@ void DesignWindow::StartFromInput()
 std::optional<design::DesignInputs> DesignWindow::ReadInputs()
 {
     const auto model = static_cast<Model>(ModelBox->currentIndex());
+    MaxSample->setPlaceholderText(MaxSampleDefault(*Herd, model));
     NumericField* wrong = nullptr;
     QString why;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -295,7 +312,7 @@ std::optional<design::DesignInputs> DesignWindow::ReadInputs()
         fields_[i]->MarkError(!valid || empty);
         if ((valid && !empty) || wrong) continue;
         wrong = fields_[i];
-        why = empty ? RangeMessage(field, kNoEntry) : QString::fromStdString(fields_[i]->ErrorMessage());
+        why = RangeMessage(field, model, empty ? kNoEntry : EntryMessage(fields_[i]->Status()));
     }
     if (wrong) {
         ShowError(wrong, why);
@@ -310,12 +327,10 @@ std::optional<design::DesignInputs> DesignWindow::ReadInputs()
     in.targetSens = TargetSens->ReadReal();
     in.targetSpec = TargetSpec->ReadReal();
     in.maxSample = MaxSample->ReadInt();
-    if (in.model == Model::Binomial || in.herd > 0)
-        MaxSample->setPlaceholderText(QString::fromLatin1(kMaxSampleDefault).arg(design::EffectiveMaxSample(in)));
     if (const std::optional<design::InputError> error = design::CheckInputs(in)) {
         const std::size_t i = static_cast<std::size_t>(error->field);
         if (error->problem == design::InputProblem::HerdNeeded) {  // a herd of 0
-            ShowError(fields_[i], RangeMessage(error->field, kMessageNotInRange));
+            ShowError(fields_[i], RangeMessage(error->field, model, kMessageNotInRange));
             return std::nullopt;
         }
         ShowError(fields_[i], QString::fromLatin1(kEntryError)

@@ -40,6 +40,12 @@ void AddRecentScenario(const QString& path)
     ProgramSettings()->setValue(QString::fromLatin1(kRecentScenariosKey), recent);
 }
 
+void RemoveRecentScenario(const QString& path)
+{
+    QStringList recent = RecentScenarios();
+    if (recent.removeAll(path) > 0) ProgramSettings()->setValue(QString::fromLatin1(kRecentScenariosKey), recent);
+}
+
 QString StartFolder(const char* dialog)
 {
     const QString last = ProgramSettings()->value(FolderKey(dialog)).toString();

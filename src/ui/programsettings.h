@@ -36,6 +36,8 @@ std::unique_ptr<QSettings> ProgramSettings();
 QStringList RecentScenarios();
 // The file goes to the head of the list.
 void AddRecentScenario(const QString& path);
+// Takes the path (as listed) off the list.
+void RemoveRecentScenario(const QString& path);
 
 // The folder a dialog starts in: the one it was last used in, else the
 // folder of the latest scenario, else the user's documents folder (the home

@@ -258,6 +258,7 @@ NumericField* TPXIn::AddField(FieldId id, QWidget* parent, const Box& box)
     fields_[static_cast<std::size_t>(id)] = field;
     // Enter in an entry field runs Crunch, as if its button were pressed.
     connect(field, &QLineEdit::returnPressed, this, &TPXIn::CrunchClick);
+    connect(field, &QLineEdit::textChanged, this, &TPXIn::ScenarioEdited);
     return field;
 }
 
@@ -286,6 +287,7 @@ void TPXIn::BuildSamplingPage(QWidget* page)
     Distributions->setObjectName(QStringLiteral("Distributions"));
     Place(Distributions, kDistributions);
     Distributions->SetItemIndex(static_cast<int>(pravex::SamplingProtocol::WithReplacement));  // as designed
+    for (int i = 0; i < 2; ++i) connect(Distributions->Item(i), &QRadioButton::toggled, this, &TPXIn::ScenarioEdited);
 }
 
 void TPXIn::BuildPrevalencePage(QWidget* page)

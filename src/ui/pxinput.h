@@ -68,6 +68,7 @@ public:
     QAction* ExitAction;
     // Tools
     QAction* DesignAction;
+    QAction* InterpretAction;
     // Help
     QAction* HelpAction;
     QAction* AboutAction;
@@ -181,7 +182,8 @@ public slots:
     void ExitbuttonClick();
     void SaveInfoClick();
     void LoadInfoClick();
-    // Help > Help: the page with the help text; Help > About: the About window.
+    // Help > Help: the page with the help text; Help > About: a box of our own
+    // with the version (the About window of start-up is shown once).
     void HelpClick();
     void AboutClick();
     // Loads a scenario file without a dialog, as Load Info loads the one
@@ -192,6 +194,10 @@ signals:
     // Tools > Design a herd test: the Design window opens (or comes to the
     // front) on this signal.
     void DesignRequested();
+    // A field's text or the protocol changed, by the user or a load.
+    void ScenarioEdited();
+    // Tools > Interpret a result: the Interpret window opens on this signal.
+    void InterpretRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -272,6 +278,7 @@ inline constexpr char kNoRecentItem[] = "(none)";
 inline constexpr char kExitItem[] = "E&xit";
 inline constexpr char kToolsMenu[] = "&Tools";
 inline constexpr char kDesignItem[] = "&Design a herd test...";
+inline constexpr char kInterpretItem[] = "&Interpret a result...";
 inline constexpr char kHelpMenu[] = "&Help";
 inline constexpr char kHelpItem[] = "&Help";
 inline constexpr char kAboutItem[] = "&About Pravex...";

@@ -2,14 +2,17 @@
 // scenarios, Exit), Tools (Design a herd test) and Help (Help, About).
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
 #include <memory>
 
 #include "designwindow.h"
+#include "interpretwindow.h"
 #include "programsettings.h"
 #include "pxinput.h"
 #include "pxtitle.h"
@@ -17,8 +20,12 @@
 namespace {
 
 constexpr char kDesignShortcut[] = "Ctrl+D";
+constexpr char kInterpretShortcut[] = "Ctrl+I";
 // Not QKeySequence::Quit: some platforms' themes bind none.
 constexpr char kExitShortcut[] = "Ctrl+Q";
+// Help > About's box of our own; the About window of start-up is shown once.
+constexpr char kAboutBoxTitle[] = "About Pravex";
+constexpr char kAboutBoxVersion[] = "Pravex version %1";
 
 QAction* AddItem(QMenu* menu, const char* text, const QKeySequence& keys)
 {
@@ -45,6 +52,9 @@ void TPXIn::BuildMenus()
     DesignAction = AddItem(tools, kDesignItem, QKeySequence(Latin1(kDesignShortcut)));
     connect(DesignAction, &QAction::triggered, this, &TPXIn::DesignRequested);
     connect(this, &TPXIn::DesignRequested, this, [this] { pravex::ShowDesignWindow(this); });
+    InterpretAction = AddItem(tools, kInterpretItem, QKeySequence(Latin1(kInterpretShortcut)));
+    connect(InterpretAction, &QAction::triggered, this, &TPXIn::InterpretRequested);
+    connect(this, &TPXIn::InterpretRequested, this, [this] { pravex::ShowInterpretWindow(this); });
     QMenu* help = MenuBar->addMenu(Latin1(kHelpMenu));
     HelpAction = AddItem(help, kHelpItem, QKeySequence::HelpContents);
     AboutAction = help->addAction(Latin1(kAboutItem));
@@ -78,7 +88,12 @@ void TPXIn::FillRecentMenu()
         const QString path = recent.at(i);
         QAction* item = RecentMenu->addAction(RecentItemText(i + 1, path));
         item->setData(path);
-        connect(item, &QAction::triggered, this, [this, path] { LoadScenario(path); });
+        connect(item, &QAction::triggered, this, [this, path] {
+            LoadScenario(path);
+            // A file that is gone leaves the list once it has failed to open
+            // (one that exists but cannot be read stays: it may be mended).
+            if (!QFileInfo::exists(path)) pravex::RemoveRecentScenario(path);
+        });
     }
     if (recent.isEmpty()) RecentMenu->addAction(Latin1(kNoRecentItem))->setEnabled(false);
 }
@@ -91,10 +106,9 @@ void TPXIn::HelpClick()
 
 void TPXIn::AboutClick()
 {
-    if (PXAbout) {
-        PXAbout->exec();
-        return;
-    }
-    TPXAbout about(this);
-    about.exec();
+    QMessageBox box(QMessageBox::Information, Latin1(kAboutBoxTitle), Latin1(kAboutBoxVersion).arg(Latin1(PRAVEX_VERSION)),
+                    QMessageBox::Ok, this);
+    box.setInformativeText(QStringList{Latin1(kAboutDescription), Latin1(kAboutNotice), Latin1(kAboutLicence)}.join(
+        QLatin1Char('\n')));
+    box.exec();
 }

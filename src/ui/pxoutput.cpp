@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -77,6 +78,10 @@ TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
     Memo1->setFont(ReportFont());
     Memo1->Append(kDesignerLine);
     print = MakeButton(kPrint, Client);
+    ReportElsewhere = new QLabel(Latin1(kReportElsewhere), Client);
+    ReportElsewhere->setAlignment(Qt::AlignCenter);
+    Place(ReportElsewhere, kMemo1);
+    ReportElsewhere->hide();
 
     setTabOrder(Save, Resume);
     setTabOrder(Resume, Memo1);
@@ -127,6 +132,16 @@ void TPXout::showEvent(QShowEvent* event)
     pravex::KeepOnScreen(*this);
     Memo1->Refresh();
     Resume->setFocus(Qt::OtherFocusReason);
+}
+
+void TPXout::TakeBackView()
+{
+    Memo1->setParent(Client);
+    Place(Memo1, kMemo1);
+    setTabOrder(Resume, Memo1);
+    setTabOrder(Memo1, print);
+    ReportElsewhere->hide();
+    Memo1->show();
 }
 
 void TPXout::ResumeClick()

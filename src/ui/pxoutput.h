@@ -21,6 +21,8 @@
 class FindBox;
 class QAction;
 class QFileDialog;
+class QLabel;
+class QMenu;
 class QMenuBar;
 class QPrintDialog;
 class QPushButton;
@@ -76,7 +78,7 @@ public:
     QAction* PrintAction;
     QAction* PrintHeadersAction;
     QAction* PreviewAction;
-    QAction* CloseAction;
+    QAction* ResumeAction;
     // Edit
     QAction* CopyAction;
     QAction* CopyTableAction;
@@ -87,6 +89,9 @@ public:
     // View
     QAction* ChartAction;
     QAction* GoToAction;
+    QAction* ReportAction;
+    // Where the view stands while the Report window holds it.
+    QLabel* ReportElsewhere;
 
     FindBox* Finder() const { return findBox_; }
 
@@ -104,6 +109,8 @@ public slots:
     void GoToClick();
     // The Chart window for this report, at the caret's cut-point.
     void ChartClick();
+    // The Report window, which holds the view until it closes.
+    void ReportClick();
 
     // Escape and the title bar's close button come here.
     void reject() override;
@@ -113,6 +120,8 @@ protected:
 
 private:
     void BuildMenus();
+    // Places the view back in the client area, as laid out.
+    void TakeBackView();
     // A save dialog of Qt's own that asks before it replaces a file.
     // Starts in the folder the dialog of this name was last used in.
     QFileDialog* MakeSaveDialog(const char* title, const char* filter, const char* suffix, const char* folderName);
@@ -132,6 +141,7 @@ private:
     QFileDialog* csvDialog_ = nullptr;  // made when first used
     QString csvFileName_;
     FindBox* findBox_ = nullptr;        // made when first used
+    QList<QMenu*> menus_;               // File, Edit, View
     std::unique_ptr<pravex::ReportSession> session_;
 };
 
@@ -150,6 +160,7 @@ inline constexpr char kCsvSuffix[] = "csv";
 inline constexpr char kInitialCsvName[] = "pxout.csv";
 inline constexpr char kPreviewHeaders[] = "Page &headers";
 inline constexpr char kCancelText[] = "Cancel";
+inline constexpr char kReportElsewhere[] = "The report is shown in the Report window.";
 // A job longer than this asks first; one longer than kQuietPages shows its
 // progress.
 inline constexpr int kAskPages = 100;

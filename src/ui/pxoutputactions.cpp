@@ -1,12 +1,13 @@
 // The output window's menus and the commands they hold beside Save, Print
-// and Resume: the CSV table, printing with page headers, the preview, copy,
-// find, go to a section and the chart.
+// and Resume (also in the File menu): the CSV table, printing with page headers, the preview, copy,
+// find, go to a section, the chart and the Report window.
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <QProgressDialog>
 #include <QToolBar>
 
+#include <sstream>
 #include <string>
 
 #include "apperror.h"
@@ -28,6 +30,7 @@
 #include "pxoutput.h"
 #include "reportjob.h"
 #include "reportsections.h"
+#include "reportwindow.h"
 #include "section.h"
 
 namespace {
@@ -38,7 +41,8 @@ constexpr char kSaveCsvItem[] = "Save &as CSV...";
 constexpr char kPrintItem[] = "&Print...";
 constexpr char kPrintHeadersItem[] = "Print with page &headers...";
 constexpr char kPreviewItem[] = "Print Pre&view...";
-constexpr char kCloseItem[] = "&Close";
+// What the Resume button does, by its name.
+constexpr char kResumeItem[] = "&Resume";
 constexpr char kEditMenu[] = "&Edit";
 constexpr char kCopyItem[] = "&Copy";
 constexpr char kCopyTableItem[] = "Copy &table";
@@ -53,6 +57,7 @@ constexpr char kQtPageRangeGroup[] = "gbPrintRange";
 // The text of the print preview's own print action.
 constexpr char kQtPreviewPrint[] = "Print";
 constexpr char kGoToItem[] = "&Go to Cut-point...";
+constexpr char kReportItem[] = "&Report window...";
 constexpr int kProgressSteps = 1000;
 
 QString Text(const char* text) { return QString::fromLatin1(text); }
@@ -68,6 +73,15 @@ public:
     }
     std::string text;
 };
+
+// The CSV table's head row, cell by cell: Copy table's head.
+std::vector<std::string> CsvHeadCells(const pravex::ReportPlan& plan)
+{
+    std::vector<std::string> cells;
+    std::istringstream head(pravex::CsvHeadRow(plan));
+    for (std::string cell; std::getline(head, cell, pravex::kCsvSeparator);) cells.push_back(cell);
+    return cells;
+}
 
 // A menu item with its shortcut, which works while the window is active.
 template <typename Receiver, typename Slot>
@@ -92,7 +106,7 @@ void TPXout::BuildMenus()
     PrintHeadersAction = AddItem(file, kPrintHeadersItem, {}, this, &TPXout::PrintWithHeadersClick);
     PreviewAction = AddItem(file, kPreviewItem, {}, this, &TPXout::PreviewClick);
     file->addSeparator();
-    CloseAction = AddItem(file, kCloseItem, QKeySequence::Close, this, &TPXout::ResumeClick);
+    ResumeAction = AddItem(file, kResumeItem, QKeySequence::Close, this, &TPXout::ResumeClick);
 
     QMenu* edit = MenuBar->addMenu(Text(kEditMenu));
     CopyAction = AddItem(edit, kCopyItem, QKeySequence::Copy, Memo1, &pravex::ReportView::Copy);
@@ -106,6 +120,8 @@ void TPXout::BuildMenus()
     QMenu* view = MenuBar->addMenu(Text(kViewMenu));
     ChartAction = AddItem(view, kChartItem, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this, &TPXout::ChartClick);
     GoToAction = AddItem(view, kGoToItem, QKeySequence(Qt::CTRL | Qt::Key_G), this, &TPXout::GoToClick);
+    ReportAction = AddItem(view, kReportItem, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this, &TPXout::ReportClick);
+    menus_ = {file, edit, view};
 
     Memo1->SetContextActions({CopyAction, CopyTableAction, SelectAllAction});
 }
@@ -120,8 +136,8 @@ void TPXout::CopyTableClick()
     const pravex::ReportSection* section = Session().SectionHolding(Memo1->Caret().line);
     if (!section) return;
     const pravex::BoundedReportLines& lines = Session().Lines();
-    const std::string table =
-        pravex::SectionTable(*section, [&lines](std::size_t i) { return lines.LineView(i); });
+    const std::string table = pravex::SectionTable(
+        *section, [&lines](std::size_t i) { return lines.LineView(i); }, CsvHeadCells(Session().Plan()));
     QApplication::clipboard()->setText(QString::fromLatin1(table.data(), static_cast<qsizetype>(table.size())));
 }
 
@@ -164,6 +180,20 @@ void TPXout::GoToClick()
 void TPXout::ChartClick()
 {
     pravex::ShowChartWindow(this, Session().Source(), CaretCutPoint());
+}
+
+void TPXout::ReportClick()
+{
+    pravex::ReportWindow* window = pravex::FindReportWindow(this);
+    if (!window) {
+        window = new pravex::ReportWindow(this, Memo1, menus_);
+        connect(window, &pravex::ReportWindow::Closing, this, &TPXout::TakeBackView);
+        ReportElsewhere->show();
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    Memo1->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<QString> TPXout::ChooseCsvFile()

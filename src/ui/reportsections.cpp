@@ -28,16 +28,16 @@ std::string JoinCells(const std::vector<std::string>& cells)
 
 }  // namespace
 
-// The head's third line names the columns; the rows lie between the head
-// and the closing rule.
-std::string SectionTable(const ReportSection& section, const LineAt& line)
+// The rows lie between the table's head and its closing rule.
+std::string SectionTable(const ReportSection& section, const LineAt& line, const std::vector<std::string>& head)
 {
-    std::vector<std::string> head{kHeadSampleCell, kHeadHspecCell};
-    // "size:", HSPEC's heading, then the five HSENS headings.
-    const std::vector<std::string> headings = Words(line(section.head + 2));
-    for (std::size_t k = 2; k < headings.size(); ++k) head.push_back(kHeadHsensCell + headings[k]);
     std::string table = JoinCells(head);
-    for (std::size_t i = section.rows; i < section.rowsEnd; ++i) table += JoinCells(Words(line(i)));
+    const std::string cut = std::to_string(section.cut);
+    for (std::size_t i = section.rows; i < section.rowsEnd; ++i) {
+        std::vector<std::string> cells = Words(line(i));
+        cells.insert(cells.begin(), cut);
+        table += JoinCells(cells);
+    }
     return table;
 }
 

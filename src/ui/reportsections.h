@@ -16,13 +16,11 @@ namespace pravex {
 // A line of the report by its index, without the read limit.
 using LineAt = std::function<std::string_view(std::size_t)>;
 
-// The section's table for a spreadsheet: a head row ("Sample size", "HSPEC",
-// then "HSENS" with each column's heading), then one row per sample size,
-// cells separated by tabs, rows ended by '\n'.
+// The section's table for a spreadsheet: the head row's cells as given (the
+// CSV table's column names: cut_point, sample_size, HSPEC, HSENS_...), then
+// one row per sample size, the section's cut-point before the row's figures
+// as the report prints them; cells separated by tabs, rows ended by '\n'.
 inline constexpr char kCellSeparator = '\t';
-inline constexpr char kHeadSampleCell[] = "Sample size";
-inline constexpr char kHeadHspecCell[] = "HSPEC";
-inline constexpr char kHeadHsensCell[] = "HSENS ";
-std::string SectionTable(const ReportSection& section, const LineAt& line);
+std::string SectionTable(const ReportSection& section, const LineAt& line, const std::vector<std::string>& head);
 
 }  // namespace pravex

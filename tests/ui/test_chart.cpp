@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLineEdit>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPointer>
 #include <QProcess>
@@ -193,8 +196,11 @@ private slots:
     void curvesHoldTheReportsValues();
     void boxAndArrowKeysChooseTheCurves();
     void opensAtTheCutPointAsked();
+    void coincidingCurvesAreNamedTogether();
+    void axisIsLabelledAtItsFirstValue();
     void tooltipGivesTheValuesUnderThePointer();
     void targetLinesAndMarkedPoint();
+    void legendWrapsInsteadOfCutting();
     void savesPngSvgAndPdf_data();
     void savesPngSvgAndPdf();
     void saveDialogOffersTheFormatsAndKeepsTheFolder();
@@ -231,9 +237,11 @@ void TestChart::curvesHoldTheReportsValues()
     const std::size_t rows = csv.begin()->second.size();
     QCOMPARE(window->SampleSizeBox->count(), static_cast<int>(rows));
     for (int c = 0; c < kColumns; ++c)
-        QCOMPARE(window->BySampleSize->CurveSeries(c)->name(), QString::fromStdString(window->Values().labels[c]));
-    QCOMPARE(window->BySampleSize->CurveSeries(1)->name(), binomial ? QStringLiteral("HSENS 0.100")
-                                                                      : QStringLiteral("HSENS 0.010"));
+        QVERIFY(window->BySampleSize->CurveSeries(c)->name().startsWith(QString::fromStdString(window->Values().labels[c])));
+    // The CSV table's names (its head row, pravex-report --format csv).
+    QCOMPARE(window->BySampleSize->CurveSeries(1)->name(), binomial ? QStringLiteral("HSENS_0.100")
+                                                                      : QStringLiteral("HSENS_0.010 = HSENS_0.020"));
+    QCOMPARE(window->BySampleSize->CurveSeries(0)->name(), QStringLiteral("HSPEC"));
 
     int cutIndex = 0;
     for (const auto& [cut, section] : csv) {
@@ -278,6 +286,17 @@ void TestChart::boxAndArrowKeysChooseTheCurves()
     QVERIFY(SameBits(firstHspec(), csv.at(10)[0].second[0]));
     QTest::keyClick(window->CutPointBox, Qt::Key_Up);
     QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("9"));
+    // Left and Right step as Up and Down do, and stop at the ends.
+    QTest::keyClick(window->CutPointBox, Qt::Key_Left);
+    QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("8"));
+    QVERIFY(SameBits(firstHspec(), csv.at(8)[0].second[0]));
+    QTest::keyClick(window->CutPointBox, Qt::Key_Right);
+    QTest::keyClick(window->CutPointBox, Qt::Key_Right);
+    QTest::keyClick(window->CutPointBox, Qt::Key_Right);
+    QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("10"));
+    QTest::keyClick(window->CutPointBox, Qt::Key_Home);
+    QTest::keyClick(window->CutPointBox, Qt::Key_Left);
+    QCOMPARE(window->CutPointBox->currentText(), QStringLiteral("1"));
 
     // The second view: its box takes the focus, and the arrows step the size.
     window->Views->setCurrentIndex(1);
@@ -286,10 +305,75 @@ void TestChart::boxAndArrowKeysChooseTheCurves()
     QTest::keyClick(window->SampleSizeBox, Qt::Key_Down);
     QCOMPARE(window->SampleSizeBox->currentText(), QStringLiteral("20"));
     QVERIFY(SameBits(window->ByCutPoint->CurveSeries(3)->at(4).y(), csv.at(5)[1].second[3]));
+    QTest::keyClick(window->SampleSizeBox, Qt::Key_Right);
+    QCOMPARE(window->SampleSizeBox->currentText(), QStringLiteral("30"));
+
+    // Escape closes the window.
+    QPointer<ChartWindow> open = window;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->SampleSizeBox, Qt::Key_Escape);
+    QVERIFY(WaitFor([&open] { return open.isNull(); }));
 }
 
 // As from the output window with the caret in a section: that section's
 // curves, in the same window when it is open already.
+// The default scenario's herd of 90 gives 5 test positives at prevalences
+// 0.010 and 0.020 and 6 at 0.030 and 0.040 (the golden default.txt's
+// brackets), so those columns are the same in the CSV export: such curves
+// are named together in the legend and the tooltip, once each.
+void TestChart::coincidingCurvesAreNamedTogether()
+{
+    const Scenario scenario;
+    const RowsByCut csv = CsvRows(scenario);
+    const auto& section = csv.at(1);
+    auto sameColumns = [&section](int a, int b) {
+        for (const auto& [n, row] : section)
+            if (!SameBits(row[static_cast<std::size_t>(a)], row[static_cast<std::size_t>(b)])) return false;
+        return true;
+    };
+    QVERIFY(sameColumns(1, 2) && sameColumns(3, 4) && !sameColumns(2, 3) && !sameColumns(4, 5));
+    ChartWindow* window = OpenChart(scenario);
+    QVERIFY(window);
+    ChartView* view = window->BySampleSize;
+    // The legend's items are visible once the chart is on show and laid out.
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::sendPostedEvents();
+    const QStringList legend = view->LegendLabels();
+    const QStringList expected{"HSPEC", "HSENS_0.010 = HSENS_0.020", "HSENS_0.030 = HSENS_0.040", "HSENS_0.050"};
+    QCOMPARE(legend, expected);
+    QCOMPARE(view->ShownLabel(1), expected[1]);
+    QCOMPARE(view->ShownLabel(2), QString());
+    // The later curve of a pair is drawn in the earlier one's colour, on top.
+    QCOMPARE(view->CurveSeries(2)->pen().color(), view->CurveSeries(1)->pen().color());
+    QVERIFY(view->CurveSeries(3)->pen().color() != view->CurveSeries(2)->pen().color());
+
+    const auto values = view->ValuesNear({10, 0});
+    QVERIFY(values);
+    QString tip = QStringLiteral("Sample size 10");
+    for (int c : {0, 1, 3, 5})
+        tip += QStringLiteral("\n%1: %2")
+                   .arg(expected[c == 0 ? 0 : (c + 1) / 2])
+                   .arg(section[0].second[static_cast<std::size_t>(c)], 0, 'f', 6);
+    QCOMPARE(ChartView::DefaultToolTipText(view->Data(), *values), tip);
+}
+
+// The cut-point axis counts its ticks from the first cut-point, which it
+// labels (from 0 it would label 0, 2, 4 ... and not the first, 1).
+void TestChart::axisIsLabelledAtItsFirstValue()
+{
+    Scenario scenario;
+    scenario.SetText(FieldId::StartCut, "3");
+    scenario.SetText(FieldId::StopCut, "15");
+    ChartWindow* window = OpenChart(scenario);
+    QVERIFY(window);
+    QCOMPARE(window->ByCutPoint->AxisX()->min(), 3.0);
+    QCOMPARE(window->ByCutPoint->AxisX()->tickAnchor(), 3.0);
+    QCOMPARE(window->ByCutPoint->AxisX()->tickType(), QValueAxis::TicksDynamic);
+    QCOMPARE(window->BySampleSize->AxisX()->tickAnchor(), 10.0);  // sample sizes from 10
+}
+
 void TestChart::opensAtTheCutPointAsked()
 {
     const Scenario scenario;
@@ -335,7 +419,7 @@ void TestChart::tooltipGivesTheValuesUnderThePointer()
     const QPoint at = view->mapFromScene(chart->mapToScene(inChart)) + QPoint(4, 0);
     // Expected: every curve's value at sample size 20, from the CSV export.
     QString expected = QStringLiteral("Sample size 20");
-    const char* labels[] = {"HSPEC", "HSENS 0.100", "HSENS 0.200", "HSENS 0.300", "HSENS 0.400", "HSENS 0.500"};
+    const char* labels[] = {"HSPEC", "HSENS_0.100", "HSENS_0.200", "HSENS_0.300", "HSENS_0.400", "HSENS_0.500"};
     for (int c = 0; c < kColumns; ++c)
         expected += QStringLiteral("\n%1: %2").arg(QString::fromLatin1(labels[c])).arg(row[c], 0, 'f', 6);
     QCOMPARE(view->ToolTipAt(at), expected);
@@ -385,6 +469,40 @@ void TestChart::targetLinesAndMarkedPoint()
     QVERIFY(!ChartView().ValuesNear({1, 1}));  // no points, no values
 }
 
+// The legend flows along the chart's foot and wraps onto more rows where
+// its entries do not fit one (Qt's own legend cut their labels short); the
+// plot keeps clear of it.
+void TestChart::legendWrapsInsteadOfCutting()
+{
+    ChartView view;
+    pravex::ChartData data;
+    for (int i = 0; i < 6; ++i)
+        data.curves.push_back({QStringLiteral("HSENS_0.0%1 = HSENS_0.1%1").arg(i), {{1, 0.1 * i}, {2, 0.1 * i + 0.05}}});
+    data.targets.push_back({QStringLiteral("Target herd sensitivity 0.95"), 0.95});
+    view.SetData(data);
+    view.resize(2400, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.LegendRows(), 1);
+    QStringList labels;
+    for (const pravex::ChartCurve& curve : data.curves) labels << curve.label;
+    labels << data.targets[0].label;
+    QCOMPARE(view.LegendLabels(), labels);  // each whole
+    QVERIFY(!view.chart()->legend()->isVisible());
+    view.resize(500, 500);
+    QVERIFY(WaitFor([&view] { return view.LegendRows() >= 3; }));
+    // Every entry within the chart, below the plot.
+    QCoreApplication::sendPostedEvents();
+    const QRectF plot = view.chart()->plotArea();
+    for (QGraphicsItem* item : view.chart()->childItems()) {
+        auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+        if (!text || !labels.contains(text->text())) continue;
+        const QRectF box = text->mapRectToParent(text->boundingRect());
+        QVERIFY2(QRectF(QPointF(), view.chart()->size()).contains(box), qPrintable(text->text()));
+        QVERIFY2(box.top() >= plot.bottom(), qPrintable(text->text()));
+    }
+}
+
 void TestChart::savesPngSvgAndPdf_data()
 {
     QTest::addColumn<int>("format");
@@ -407,6 +525,12 @@ void TestChart::savesPngSvgAndPdf()
     QCOMPARE(pravex::SaveChart(*view, path, static_cast<pravex::ChartFormat>(format)), QString());
     const QSize size = view->viewport()->size();
     const QString title = QStringLiteral("HSPEC and HSENS against sample size, cut-point 1");
+    // The scenario under the chart, as the golden default.txt's section
+    // heads give it (sensitivity 0.500, specificity 0.950, herd size 90,
+    // without replacement) with the input window's default prevalences.
+    const QString caption = QStringLiteral("Sensitivity 0.500, specificity 0.950, sampling without replacement, "
+                                           "herd size 90, prevalences 0.010, 0.020, 0.030, 0.040, 0.050");
+    QCOMPARE(view->Data().caption, caption);
     switch (static_cast<pravex::ChartFormat>(format)) {
     case pravex::ChartFormat::Png: {
         const QImage image(path, "PNG");
@@ -424,7 +548,9 @@ void TestChart::savesPngSvgAndPdf()
         QCOMPARE(renderer.viewBox(), QRect(QPoint(), size));
         const QByteArray svg = ReadBytes(path);
         QVERIFY(svg.contains(title.toUtf8()));
-        QVERIFY(svg.contains("HSENS 0.050"));
+        QVERIFY(svg.contains("HSENS_0.050"));
+        QVERIFY2(QString::fromUtf8(svg).simplified().contains(QStringLiteral("herd size 90")), svg.constData());
+        QVERIFY(svg.contains("Sensitivity 0.500"));
         break;
     }
     case pravex::ChartFormat::Pdf: {
@@ -434,7 +560,10 @@ void TestChart::savesPngSvgAndPdf()
         QVERIFY(RunTool(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression(QStringLiteral("Pages: +1\n"))));
         const QString text = RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
         QVERIFY2(text.contains(title), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("HSENS 0.050")));
+        QVERIFY(text.contains(QStringLiteral("HSENS_0.050")));
+        // pdftotext gives the font's "fi" ligature as one character.
+        QVERIFY2(QString(text).replace(QChar(0xFB01), QStringLiteral("fi")).simplified().contains(caption),
+                 qPrintable(text));
         break;
     }
     }

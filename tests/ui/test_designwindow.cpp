@@ -211,6 +211,12 @@ void TestDesignWindow::opensFromToolsAndCtrlD()
     QCOMPARE(w->TargetSpec->text(), QStringLiteral("0.95"));
     QCOMPARE(w->ModelBox->currentText(), QStringLiteral("exact"));
     QCOMPARE(w->MaxSample->placeholderText(), QStringLiteral("default 500"));
+    // M's default follows the herd: 10000 at most, and while no herd is given.
+    for (const auto& [herd, shown] : {std::pair{"", "default 10000"}, std::pair{"20000", "default 10000"},
+                                      std::pair{"1000001", "default 10000"}, std::pair{"750", "default 750"}}) {
+        w->Herd->setText(QString::fromLatin1(herd));
+        QCOMPARE(w->MaxSample->placeholderText(), QString::fromLatin1(shown));
+    }
     QCOMPARE(PXIn->DesignAction->text(), QStringLiteral("&Design a herd test..."));
     QCOMPARE(PXIn->DesignAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
     w->close();
@@ -278,8 +284,12 @@ void TestDesignWindow::wrongEntryShowsItsErrorAndNoStaleAnswer_data()
                                               << "Value is not valid for this field type. Test sensitivity takes a number from 0 to 1.";
     QTest::newRow("target negative") << "TargetSpec" << "-0.1" << exact
                                      << "Value is not within required range. Target herd specificity takes a number from 0 to 1.";
+    // Where the model refuses a herd of 0, the range says so.
     QTest::newRow("herd above a million") << "DesignHerd" << "1000001" << exact
-                                          << "Value is not within required range. Herd size takes a whole number from 0 to 1000000.";
+                                          << "Value is not within required range. Herd size takes a whole number from 1 to 1000000.";
+    QTest::newRow("herd above a million, binomial")
+        << "DesignHerd" << "1000001" << static_cast<int>(Model::Binomial)
+        << "Value is not within required range. Herd size takes a whole number from 0 to 1000000.";
     // An empty entry is not 0: it names its field and range until mended.
     QTest::newRow("no herd for the exact model") << "DesignHerd" << "" << exact
                                                  << "No value entered. Herd size takes a whole number from 1 to 1000000.";
@@ -528,6 +538,18 @@ void TestDesignWindow::useInReportFillsThePages()
     QCOMPARE(PXIn->Distributions->ItemIndex(), protocol);
     QVERIFY(w->ReportNote->text().startsWith(
         QStringLiteral("The input window now holds sample sizes %1 to %2 and cut-points %3 to %4").arg(n - 5).arg(n + 5).arg(cut - 2).arg(cut + 2)));
+    // An edit in the input window makes the note untrue: it goes.
+    const QString note = w->ReportNote->text();
+    PXIn->Prev5->setText(PXIn->Prev5->text());  // the same text: no edit
+    QCOMPARE(w->ReportNote->text(), note);
+    PXIn->Distributions->SetItemIndex(1 - protocol);
+    QCOMPARE(w->ReportNote->text(), QString());
+    PXIn->Distributions->SetItemIndex(protocol);
+    w->UseInReport->click();
+    QCOMPARE(w->ReportNote->text(), note);
+    PXIn->StopCut->setText(QStringLiteral("%1").arg(cut + 1));
+    QCOMPARE(w->ReportNote->text(), QString());
+    PXIn->StopCut->setText(QStringLiteral("%1").arg(cut + 2));
     QStringList row;
     AnswerNextModal([&row, n, cut](QWidget*) {
         row = ReportRow(cut, n);

@@ -829,17 +829,20 @@ private slots:
         QTest::qWait(20);  // and no second box
     }
 
-    // Help > About shows the About window again, as often as asked.
+    // Help > About shows a box of our own with the program's version (the
+    // project's, CMakeLists.txt), as often as asked; the About window of
+    // start-up is never shown again.
     void aboutAgain()
     {
         for (int i = 0; i < 2; ++i) {
-            bool about = false;
-            AnswerNextModal([&about](QWidget* modal) {
-                about = qobject_cast<TPXAbout*>(modal) != nullptr;
-                pravex::guitest::CloseModal(modal);
-            });
+            auto seen = pravex::guitest::ExpectMessageBox(QStringLiteral("Pravex version 3.0.0"));
             PXIn->AboutAction->trigger();
-            QVERIFY(about);
+            QVERIFY(seen->seen && seen->matched);
+            QCOMPARE(seen->title, QStringLiteral("About Pravex"));
+            QCOMPARE(seen->informativeText, QStringLiteral("%1\n%2\n%3").arg(QLatin1String(kAboutDescription),
+                                                                             QLatin1String(kAboutNotice),
+                                                                             QLatin1String(kAboutLicence)));
+            QVERIFY(!PXAbout || !PXAbout->isVisible());
         }
     }
 
@@ -888,6 +891,17 @@ private slots:
         items.at(0)->trigger();
         QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.450"));  // s3.PVX
         QCOMPARE(PXIn->ScenarioName(), QStringLiteral("s3.PVX"));
+
+        // A file gone since leaves the list when it fails to open; one that
+        // exists but cannot be read (too short) stays.
+        QVERIFY(QFile::remove(paths.at(5)));
+        WriteBytes(paths.at(4), QByteArray("short"));
+        for (int i : {1, 2}) {
+            AnswerNextModal([](QWidget* modal) { pravex::guitest::CloseModal(modal); });
+            items.at(i)->trigger();  // s5.PVX, then s4.PVX
+            QCOMPARE(PXIn->Sens->text(), QStringLiteral("0.450"));  // nothing loaded
+        }
+        QCOMPARE(pravex::RecentScenarios(), (QStringList{paths.at(3), paths.at(4), paths.at(2), paths.at(1)}));
     }
 
     // Each dialog starts where it was last used, in this run and the next;

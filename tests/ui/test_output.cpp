@@ -22,7 +22,9 @@
 #include <QAbstractButton>
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>
+#include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -41,10 +43,13 @@
 #include "apperror.h"
 #include "atomicfile.h"
 #include "chartwindow.h"
+#include "csvtable.h"
 #include "jobgate.h"
 #include "outputboxes.h"
 #include "printfile.h"
+#include "programsettings.h"
 #include "pxoutput.h"
+#include "reportwindow.h"
 #include "report.h"
 #include "testsupport.h"
 #include "textprinter.h"
@@ -314,6 +319,7 @@ private slots:
     void findFindsAndHighlights();
     void goToCutPointListsTheSections();
     void chartItemOpensTheCaretsCutPoint();
+    void reportWindowShowsTheSameReport();
     void saveAsCsvEqualsTheCommandLine_data();
     void saveAsCsvEqualsTheCommandLine();
     void failedCsvSaveNamesTheFile();
@@ -1095,6 +1101,7 @@ void TestOutputWindow::escapeAndCloseActAsResume_data()
     QTest::newRow("Escape") << "escape";
     QTest::newRow("Escape in the view") << "escape in view";
     QTest::newRow("title bar close") << "close";
+    QTest::newRow("File > Resume") << "menu";
 }
 
 void TestOutputWindow::escapeAndCloseActAsResume()
@@ -1112,6 +1119,7 @@ void TestOutputWindow::escapeAndCloseActAsResume()
             window_->Memo1->setFocus();
             QTest::keyClick(window_->Memo1, Qt::Key_Escape);
         }
+        else if (how == "menu") window_->ResumeAction->trigger();
         else modal->close();
     });
     const int result = window_->exec();
@@ -1145,7 +1153,7 @@ void TestOutputWindow::menusHoldTheCommands_data()
     QTest::newRow("Print") << "&File" << "&Print..." << QKeySequence(QKeySequence::Print);
     QTest::newRow("Print with page headers") << "&File" << "Print with page &headers..." << none;
     QTest::newRow("Print Preview") << "&File" << "Print Pre&view..." << none;
-    QTest::newRow("Close") << "&File" << "&Close" << QKeySequence(QKeySequence::Close);
+    QTest::newRow("Resume") << "&File" << "&Resume" << QKeySequence(QKeySequence::Close);
     QTest::newRow("Copy") << "&Edit" << "&Copy" << QKeySequence(QKeySequence::Copy);
     QTest::newRow("Copy table") << "&Edit" << "Copy &table" << none;
     QTest::newRow("Select All") << "&Edit" << "Select &All" << QKeySequence(QKeySequence::SelectAll);
@@ -1154,6 +1162,7 @@ void TestOutputWindow::menusHoldTheCommands_data()
     QTest::newRow("Find Previous") << "&Edit" << "Find Pre&vious" << QKeySequence(Qt::SHIFT | Qt::Key_F3);
     QTest::newRow("Chart") << "&View" << "C&hart..." << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
     QTest::newRow("Go to cut-point") << "&View" << "&Go to Cut-point..." << QKeySequence(Qt::CTRL | Qt::Key_G);
+    QTest::newRow("Report window") << "&View" << "&Report window..." << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
 }
 
 // Alt and a letter acts at once only where no other text of the window or
@@ -1213,16 +1222,28 @@ void TestOutputWindow::copyTableGivesTabSeparatedRows()
     const QStringList rows = QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // The default report's cut-point 2 section (tests/data/default.txt):
     // eight sample sizes, 10 to 80, each with HSPEC and five HSENS figures.
+    // The head row holds the CSV table's names (the scenario's prevalences,
+    // as pravex-report --format csv heads its columns), and every row names
+    // the section's cut-point as the CSV's rows do.
     QCOMPARE(rows.size(), 9);
-    QCOMPARE(rows[0], QStringLiteral("Sample size\tHSPEC\tHSENS 1\tHSENS 2\tHSENS 3\tHSENS 4\tHSENS 5"));
-    QCOMPARE(rows[1], QStringLiteral("10\t0.907\t0.093\t0.093\t0.131\t0.131\t0.173"));
-    QCOMPARE(rows[8], QStringLiteral("80\t0.000\t1.000\t1.000\t1.000\t1.000\t1.000"));
-    for (const QString& row : rows) QCOMPARE(row.split(QLatin1Char('\t')).size(), 7);
+    QCOMPARE(rows[0], QStringLiteral("cut_point\tsample_size\tHSPEC\tHSENS_0.010\tHSENS_0.020\tHSENS_0.030\t"
+                                     "HSENS_0.040\tHSENS_0.050"));
+    QCOMPARE(rows[0], QString::fromStdString(pravex::CsvHeadRow(pravex::ResolvePlan(pravex::Scenario()))).replace(QLatin1Char(','), QLatin1Char('\t')));
+    QCOMPARE(rows[1], QStringLiteral("2\t10\t0.907\t0.093\t0.093\t0.131\t0.131\t0.173"));
+    QCOMPARE(rows[8], QStringLiteral("2\t80\t0.000\t1.000\t1.000\t1.000\t1.000\t1.000"));
+    for (const QString& row : rows) QCOMPARE(row.split(QLatin1Char('\t')).size(), 8);
 
     // Before the first section (on the title) the first section is taken.
     view.SetSelection({0, 0}, {0, 0});
     window_->CopyTableAction->trigger();
-    QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("\n10\t0.547\t0.453\t")));
+    QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("\n1\t10\t0.547\t0.453\t")));
+
+    // The names follow the scenario the report was computed from.
+    const pravex::Scenario worked = pravex::testsupport::WorkedBinomial("1", "3");
+    window_->Session().Begin(worked, pravex::ResolvePlan(worked), {});
+    window_->CopyTableAction->trigger();
+    QVERIFY(QApplication::clipboard()->text().startsWith(
+        QStringLiteral("cut_point\tsample_size\tHSPEC\tHSENS_0.100\tHSENS_0.200\tHSENS_0.300\tHSENS_0.400\tHSENS_0.500\n")));
 }
 
 void TestOutputWindow::findFindsAndHighlights()
@@ -1309,6 +1330,72 @@ void TestOutputWindow::chartItemOpensTheCaretsCutPoint()
     QVERIFY(WaitFor([chart] { return chart->IsReady(); }));
     QCOMPARE(chart->CutPointBox->currentText(), QStringLiteral("3"));
     chart->close();
+}
+
+// View > Report: the view itself in a resizable, maximizable window within
+// the screen, usable while the output window runs modally, with the output
+// window's menus acting on it; Resume closes it and gives the view back to
+// the output window's layout.
+void TestOutputWindow::reportWindowShowsTheSameReport()
+{
+    // A size kept from a larger screen.
+    pravex::ProgramSettings()->setValue(QStringLiteral("ReportWindow/Size"), QSize(5000, 4000));
+    BuildDefaultReport(window_->Lines());
+    const QRect designed = window_->Memo1->geometry();
+    QPointer<pravex::ReportWindow> report;
+    QRect frame, area;
+    bool maximized = false, clicked = false;
+    std::size_t wentTo = 0;
+    QString copied;
+    AnswerNextModal([&](QWidget*) {
+        window_->activateWindow();
+        QTest::keyClick(window_->Resume, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        report = pravex::FindReportWindow(window_.get());
+        if (!report || !QTest::qWaitForWindowExposed(report)) return window_->ResumeClick();
+        frame = report->frameGeometry();
+        area = report->screen()->availableGeometry();
+        QCOMPARE(report->View(), window_->Memo1);
+        QVERIFY(window_->ReportElsewhere->isVisible());
+        // A click through the window system, which the modal window would
+        // block for a window not its own, puts the caret in the view.
+        pravex::ReportView* view = window_->Memo1;
+        const QPoint row = view->viewport()->mapTo(report, QPoint(30, view->fontMetrics().height() * 5 + 4));
+        QTest::mouseClick(report->windowHandle(), Qt::LeftButton, {}, row);
+        clicked = WaitFor([view] { return view->Caret().line == 5; });
+        // The output window's Go to and Copy table, from the window's menus.
+        AnswerNextModal([](QWidget* modal) {
+            if (auto* list = modal->findChild<QListWidget*>(QStringLiteral("sections"))) list->setCurrentRow(3);
+            static_cast<QDialog*>(modal)->accept();
+        });
+        report->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(report));
+        QTest::keyClick(report, Qt::Key_G, Qt::ControlModifier);
+        wentTo = view->TopLine();
+        bool inMenus = false;
+        for (QAction* menu : report->MenuBar->actions())
+            inMenus = inMenus || menu->menu()->actions().contains(window_->CopyTableAction);
+        if (inMenus) window_->CopyTableAction->trigger();
+        copied = QApplication::clipboard()->text();
+        report->showMaximized();
+        maximized = WaitFor([&report] { return report && report->isMaximized(); });
+        window_->ResumeAction->trigger();
+    });
+    window_->exec();
+    QVERIFY(report.isNull() || !report->isVisible());
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    QVERIFY(clicked);
+    QCOMPARE(wentTo, LineStarting(window_->Lines(), QStringLiteral("Assumptions: Cut-point =   4")));
+    QVERIFY(copied.startsWith(QStringLiteral("cut_point\t")));
+    QVERIFY(copied.contains(QStringLiteral("\n4\t10\t")));
+    QVERIFY(maximized);
+    QVERIFY(WaitFor([&report] { return report.isNull(); }));
+    // The view is back where it was laid out, with every line.
+    QCOMPARE(window_->Memo1->parentWidget(), window_->Client);
+    QCOMPARE(window_->Memo1->geometry(), designed);
+    QVERIFY(!window_->ReportElsewhere->isVisibleTo(window_.get()));
+    QCOMPARE(window_->Lines().Count(), std::size_t{202});
+    const QSize kept = pravex::ProgramSettings()->value(QStringLiteral("ReportWindow/Size")).toSize();
+    QVERIFY(kept.width() <= area.width() && kept.height() <= area.height());
 }
 
 void TestOutputWindow::saveAsCsvEqualsTheCommandLine_data()

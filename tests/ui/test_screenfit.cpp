@@ -15,9 +15,11 @@
 
 #include "chartwindow.h"
 #include "designwindow.h"
+#include "interpretwindow.h"
 #include "programsettings.h"
 #include "pxinput.h"
 #include "pxoutput.h"
+#include "reportwindow.h"
 #include "pxtitle.h"
 
 using namespace pravex::guitest;
@@ -83,6 +85,11 @@ protected:
     QWidget* Open(const QString& which)
     {
         if (which == QLatin1String("Design")) return pravex::ShowDesignWindow(PXIn);
+        if (which == QLatin1String("Interpret")) return pravex::ShowInterpretWindow(PXIn);
+        if (which == QLatin1String("Report")) {
+            PXout->ReportClick();
+            return pravex::FindReportWindow(PXout);
+        }
         if (!owner_) owner_ = std::make_unique<QDialog>();
         return pravex::ShowChartWindow(owner_.get(), pravex::Scenario{});
     }
@@ -121,6 +128,10 @@ void TestScreenFit::addedWindowsOpenWithinTheScreen_data()
     QTest::newRow("Chart, kept from a larger screen") << "Chart" << QSize(1500, 1100);
     QTest::newRow("Design, kept from a larger screen") << "Design" << QSize(1500, 1100);
     QTest::newRow("Design, kept narrow") << "Design" << QSize(600, 400);
+    QTest::newRow("Interpret, its default size") << "Interpret" << QSize();
+    QTest::newRow("Interpret, kept from a larger screen") << "Interpret" << QSize(1500, 1100);
+    QTest::newRow("Report, its default size") << "Report" << QSize();
+    QTest::newRow("Report, kept from a larger screen") << "Report" << QSize(1500, 1100);
 }
 
 // A window opens within the screen's available area, frame and all, with
@@ -147,6 +158,8 @@ void TestScreenFit::addedWindowsShrinkWithTheirButtonsInSight_data()
     QTest::addColumn<QString>("window");
     QTest::newRow("Chart") << "Chart";
     QTest::newRow("Design") << "Design";
+    QTest::newRow("Interpret") << "Interpret";
+    QTest::newRow("Report") << "Report";
 }
 
 // Made as small as it goes, a window keeps every button whole and in

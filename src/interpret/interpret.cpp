@@ -1,0 +1,348 @@
+#include "interpret.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "infectedcount.h"
+#include "probability.h"
+#include "reactortails.h"
+
+namespace pravex::interpret {
+
+namespace {
+
+// The binomial model's freedom prevalence is searched on the grid k / 10^9.
+constexpr std::int64_t kBinomialGrid = 1'000'000'000;
+
+bool IsProportion(double v) { return v >= 0 && v <= 1; }  // false for NaN
+
+std::optional<double> PrevalenceOf(const std::string& text)
+{
+    const auto number = ParseDecimal(text);
+    if (!number || number->negative) return std::nullopt;
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const char* start = text.data() + (text.front() == '+' ? 1 : 0);
+    const auto [ptr, ec] = std::from_chars(start, end, value);
+    if (ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+design::DesignInputs DesignOf(const InterpretInputs& in, double prevalence)
+{
+    design::DesignInputs d;
+    d.model = in.model;
+    d.sens = in.sens;
+    d.spec = in.spec;
+    d.herd = in.herd;
+    d.prevalence = prevalence;
+    return d;
+}
+
+// The reactors of an infected herd: at d infected animals (exact) or at the
+// prevalence p (the others).
+ReactorLaw InfectedLaw(const InterpretInputs& in, std::int32_t infected, double prevalence)
+{
+    ReactorLaw law;
+    law.n = in.sample;
+    law.herd = in.herd;
+    law.se = in.sens;
+    law.sp = in.spec;
+    switch (in.model) {
+    case Model::Exact:
+        law.kind = ReactorLaw::Kind::Mixture;
+        law.marked = infected;
+        break;
+    case Model::Hypergeometric:
+        law.kind = ReactorLaw::Kind::Hypergeometric;
+        law.marked = design::FiguresOf(DesignOf(in, prevalence)).positives;
+        break;
+    case Model::Binomial:
+        law.kind = ReactorLaw::Kind::Binomial;
+        law.p = ApparentPrevalence(in.sens, in.spec, prevalence);
+        break;
+    }
+    return law;
+}
+
+ReactorLaw FreeLaw(const InterpretInputs& in)
+{
+    ReactorLaw law;
+    law.n = in.sample;
+    law.herd = in.herd;
+    if (in.model == Model::Hypergeometric) {
+        law.kind = ReactorLaw::Kind::Hypergeometric;
+        law.marked = design::FiguresOf(DesignOf(in, 0.0)).freePositives;
+    } else {
+        law.kind = ReactorLaw::Kind::Binomial;
+        law.p = 1.0L - in.spec;
+    }
+    return law;
+}
+
+// beside() on a thread of its own while here() runs on the calling one, with
+// two threads or more; a thread that cannot start leaves beside() to the
+// calling thread after here().
+template <class Beside, class Here>
+void SideBySide(unsigned threads, Beside beside, Here here)
+{
+    std::thread worker;
+    if (threads >= 2) {
+        try {
+            worker = std::thread(beside);
+        } catch (const std::system_error&) {
+        }
+    }
+    here();
+    if (worker.joinable())
+        worker.join();
+    else
+        beside();
+}
+
+// P(R <= x | infected) at the grid point k: d = k infected (finite models,
+// prevalence k / N) or the prevalence k / 10^9 (binomial); exact enough to
+// compare with alpha.
+ReactorLaw LawAt(const InterpretInputs& in, std::int64_t k);
+
+long double AtMostAt(const InterpretInputs& in, std::int64_t k)
+{
+    return AtMost(LawAt(in, k), in.reactors, in.alpha);
+}
+
+// The i-th of `parts` - 1 points splitting (bad, good) evenly on a
+// logarithmic scale (from 1 when bad is 0): the freedom prevalence is mostly
+// a small share of the herd, and a point in the upper half of a wide bracket
+// is costly to evaluate.
+std::int64_t Split(std::int64_t bad, std::int64_t good, unsigned i, unsigned parts)
+{
+    const long double from = std::log(static_cast<long double>(std::max<std::int64_t>(bad, 1)));
+    const long double to = std::log(static_cast<long double>(good));
+    const auto k = static_cast<std::int64_t>(std::llround(std::exp(from + (to - from) * i / parts)));
+    return std::clamp(k, bad + 1, std::max(bad + 1, good - 1));
+}
+
+// Where ln P reaches ln alpha on the line through the bracket's ends, inside
+// it; the middle when an end's value is 0 (no logarithm).
+std::int64_t Interpolated(std::int64_t bad, long double atBad, std::int64_t good, long double atGood, double alpha)
+{
+    const std::int64_t middle = Split(bad, good, 1, 2);
+    if (!(atBad > 0 && atGood > 0)) return middle;
+    const long double lb = std::log(atBad), lg = std::log(atGood), la = std::log(static_cast<long double>(alpha));
+    if (!(lb > lg)) return middle;
+    const long double t = (lb - la) / (lb - lg);
+    const auto k = static_cast<std::int64_t>(std::llround(bad + t * (good - bad)));
+    return std::clamp(k, bad + 1, good - 1);
+}
+
+// The law at grid point k (as AtMostAt forms it).
+ReactorLaw LawAt(const InterpretInputs& in, std::int64_t k)
+{
+    const std::int64_t grid = in.model == Model::Binomial ? kBinomialGrid : in.herd;
+    const double prevalence = static_cast<double>(k) / static_cast<double>(grid);
+    return InfectedLaw(in, static_cast<std::int32_t>(std::min<std::int64_t>(k, in.herd)), prevalence);
+}
+
+// The largest k in [lo, hi] with test(k), test true then false as k grows
+// and true at lo; by bisection.
+template <class Test>
+std::int64_t LastTrue(std::int64_t lo, std::int64_t hi, Test test)
+{
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo + 1) / 2;
+        if (test(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+// A bracket (bad, good] for the search from Chernoff's bounds, which cost
+// nothing: at good the bound on P(R <= x) is at most alpha (shown free), at
+// bad the bound on P(R >= x + 1) is below 1 - alpha (so P(R <= x) is above
+// alpha). Margins of 1e-6 in the logarithms cover their rounding.
+std::pair<std::int64_t, std::int64_t> BoundedBracket(const InterpretInputs& in, std::int64_t top)
+{
+    constexpr long double kMargin = 1e-6L;
+    const long double shown = std::log(static_cast<long double>(in.alpha)) - kMargin;
+    const long double fails = std::log1p(-static_cast<long double>(in.alpha)) - kMargin;
+    const auto surelyFree = [&](std::int64_t k) { return LogTailBound(LawAt(in, k), in.reactors, true) < shown; };
+    const auto surelyNot = [&](std::int64_t k) { return LogTailBound(LawAt(in, k), in.reactors + 1, false) < fails; };
+    // The first k surely shown free: the last one not, plus one.
+    const std::int64_t good = surelyFree(top) ? LastTrue(0, top, [&](std::int64_t k) { return k == 0 || !surelyFree(k); }) + 1 : top;
+    const std::int64_t bad = LastTrue(0, good - 1, [&](std::int64_t k) { return k == 0 || surelyNot(k); });
+    return {bad, std::min(good, top)};
+}
+
+// The smallest k in [1, top] at or below alpha, given that top is and that
+// P falls as k grows. Each round tries the point interpolated on ln P (nearly
+// straight in k); a round that did not halve the bracket's logarithm is
+// followed by one that splits it evenly, so it at least halves every two
+// rounds however the interpolation fares.
+std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long double atZero, long double atTop)
+{
+    const auto bracket = BoundedBracket(in, top);
+    std::int64_t bad = bracket.first, good = bracket.second;
+    const long double unknown = std::numeric_limits<long double>::quiet_NaN();
+    long double atBad = bad == 0 ? atZero : unknown, atGood = good == top ? atTop : unknown;
+    bool split = false;
+    const auto logWidth = [&] { return std::log(static_cast<long double>(good) / std::max<std::int64_t>(bad, 1)); };
+    while (good - bad > 1) {
+        const std::int64_t k = split ? Split(bad, good, 1, 2) : Interpolated(bad, atBad, good, atGood, in.alpha);
+        const long double before = logWidth();
+        const long double value = AtMostAt(in, k);
+        (value <= in.alpha ? good : bad) = k;
+        (value <= in.alpha ? atGood : atBad) = value;
+        split = !split && logWidth() > before / 2;
+    }
+    return good;
+}
+
+// The smallest design prevalence from which the herd is shown free at every
+// larger one. P(R <= x) falls as the prevalence grows when Se > 1 - Sp
+// (searched), rises when Se < 1 - Sp and is flat when equal: then the
+// largest prevalence decides for all of them at once.
+std::optional<double> FreedomFrom(const InterpretInputs& in)
+{
+    const bool binomial = in.model == Model::Binomial;
+    const std::int64_t top = binomial ? kBinomialGrid : in.herd;
+    const long double ends[] = {AtMostAt(in, 0), AtMostAt(in, top)};
+    if (!(ends[1] <= in.alpha)) return std::nullopt;
+    const bool falls = static_cast<long double>(in.sens) > 1.0L - in.spec;
+    const double gridStep = 1.0 / static_cast<double>(top);
+    if (!falls) return binomial ? 0.0 : gridStep;
+    if (ends[0] <= in.alpha) return binomial ? 0.0 : gridStep;  // binomial: the limit at 0+, a free herd's
+    const std::int64_t k = SmallestShownFree(in, top, ends[0], ends[1]);
+    return static_cast<double>(k) / static_cast<double>(top);
+}
+
+}  // namespace
+
+std::optional<FieldError> CheckInputs(const InterpretInputs& in)
+{
+    const bool finite = in.model != Model::Binomial;
+    if (finite && (in.herd < 1 || in.herd > kMaxHerd))
+        return FieldError{Field::Herd, "out of range (1 to " + std::to_string(kMaxHerd) + ")"};
+    const std::int32_t maxSample = finite ? in.herd : kMaxSampleBinomial;
+    if (in.sample < 1 || in.sample > maxSample)
+        return FieldError{Field::Sample, "out of range (1 to " + std::to_string(maxSample) +
+                                             (finite ? ", the herd size)" : " for the binomial model)")};
+    if (in.reactors < 0 || in.reactors > in.sample)
+        return FieldError{Field::Reactors, "out of range (0 to " + std::to_string(in.sample) + ", the sample)"};
+    if (!IsProportion(in.sens)) return FieldError{Field::Sens, "out of range (0 to 1)"};
+    if (!IsProportion(in.spec)) return FieldError{Field::Spec, "out of range (0 to 1)"};
+    const auto p = PrevalenceOf(in.prevalenceText);
+    if (!p) return FieldError{Field::Prevalence, "not a number"};
+    if (!(*p > 0 && *p <= 1)) return FieldError{Field::Prevalence, "out of range (above 0, at most 1)"};
+    if (!(in.alpha > 0 && in.alpha < 1)) return FieldError{Field::Alpha, "out of range (above 0, below 1)"};
+    if (in.cutPoint != 0 && (in.cutPoint < 1 || in.cutPoint > in.sample + 1))
+        return FieldError{Field::CutPoint, "out of range (1 to " + std::to_string(in.sample + 1) + ")"};
+    if (in.priorFree && !IsProportion(*in.priorFree)) return FieldError{Field::PriorFree, "out of range (0 to 1)"};
+    return std::nullopt;
+}
+
+std::vector<CurvePoint> AtMostCurve(const InterpretInputs& in, double top, int points)
+{
+    constexpr long double kChartFloor = 1e-9L;  // compared with it, so within its 2^-60 or better
+    const bool binomial = in.model == Model::Binomial;
+    const std::int64_t grid = binomial ? kBinomialGrid : in.herd;
+    std::vector<CurvePoint> curve;
+    std::int64_t last = 0;
+    for (int i = 1; i <= points; ++i) {
+        const auto k = std::clamp<std::int64_t>(std::llround(top * i / points * static_cast<double>(grid)), 1, grid);
+        if (k == last) continue;
+        last = k;
+        const double atMost = static_cast<double>(AtMost(LawAt(in, k), in.reactors, kChartFloor));
+        curve.push_back({static_cast<double>(k) / static_cast<double>(grid), atMost});
+    }
+    return curve;
+}
+
+std::optional<long double> ProbabilityFree(long double pi, bool negative, long double hse, long double missHse,
+                                           long double hsp, long double missHsp)
+{
+    const long double freeTerm = pi * (negative ? hsp : missHsp);
+    const long double infectedTerm = (1.0L - pi) * (negative ? missHse : hse);
+    if (freeTerm + infectedTerm == 0) return std::nullopt;
+    return freeTerm / (freeTerm + infectedTerm);
+}
+
+namespace {
+
+// Items 1, 2, 4 and 5: the tails of the answer at p*.
+void AnswerTails(const InterpretInputs& in, Interpretation& r)
+{
+    const ReactorLaw infected = InfectedLaw(in, r.infected, r.prevalence);
+    const ReactorLaw free = FreeLaw(in);
+    if (in.model == Model::Hypergeometric) {
+        r.positives = infected.marked;
+        r.freePositives = free.marked;
+    }
+    const std::int32_t x = in.reactors;
+    const long double atMost = AtMost(infected, x);
+    r.pAtMostIfInfected = static_cast<double>(atMost);
+    r.confidence = AtLeast(infected, x + 1);
+    r.shownFree = atMost <= in.alpha;
+    const long double atLeastFree = AtLeast(free, x);
+    r.pAtLeastIfFree = static_cast<double>(atLeastFree);
+    r.unlikelyIfFree = atLeastFree <= in.alpha;
+
+    const std::int32_t c = in.cutPoint == 0 ? x + 1 : in.cutPoint;
+    r.cutPoint = c;
+    r.negative = x < c;
+    // At the default cut-point these are the two tails already formed.
+    const bool atX = c == x + 1;
+    const long double hse = atX ? r.confidence : AtLeast(infected, c), missHse = atX ? atMost : AtMost(infected, c - 1);
+    const long double hsp = AtMost(free, c - 1), missHsp = AtLeast(free, c);
+    r.herdSensitivity = static_cast<double>(hse);
+    r.herdSpecificity = static_cast<double>(hsp);
+    if (in.priorFree) {
+        const auto pf = ProbabilityFree(*in.priorFree, r.negative, hse, missHse, hsp, missHsp);
+        r.impossibleUnderPrior = !pf;
+        if (pf) r.probabilityFree = static_cast<double>(*pf);
+    }
+}
+
+}  // namespace
+
+// The freedom prevalence's search beside the answer's tails: they share no
+// state (each thread keeps its own rows).
+Interpretation Interpret(const InterpretInputs& in)
+{
+    Interpretation r;
+    r.prevalence = *PrevalenceOf(in.prevalenceText);
+    if (in.model == Model::Exact) r.infected = static_cast<std::int32_t>(*InfectedCount(in.prevalenceText, in.herd));
+    std::optional<double> freedom;
+    SideBySide(in.threads, [&] { freedom = FreedomFrom(in); }, [&] { AnswerTails(in, r); });
+    r.freedomFromPrevalence = freedom;
+    return r;
+}
+
+std::vector<RoundRow> Rounds(double priorFree, double introduction, const std::vector<Round>& rounds)
+{
+    std::vector<RoundRow> rows;
+    std::optional<long double> prior = priorFree;
+    for (const Round& round : rounds) {
+        RoundRow row;
+        row.round = static_cast<std::int32_t>(rows.size()) + 1;
+        row.herdSensitivity = round.herdSensitivity;
+        row.herdSpecificity = round.herdSpecificity;
+        std::optional<long double> posterior;
+        if (prior) {
+            row.priorFree = static_cast<double>(*prior);
+            const long double hse = round.herdSensitivity, hsp = round.herdSpecificity;
+            posterior = ProbabilityFree(*prior, true, hse, 1.0L - hse, hsp, 1.0L - hsp);
+        }
+        if (posterior) row.probabilityFree = static_cast<double>(*posterior);
+        rows.push_back(row);
+        prior = posterior ? std::optional<long double>(*posterior * (1.0L - introduction)) : std::nullopt;
+    }
+    return rows;
+}
+
+}  // namespace pravex::interpret

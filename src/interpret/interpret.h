@@ -1,0 +1,147 @@
+// Interpreting a result: what x reactors in a sample of n animals say about
+// the herd, under the design finder's three models.
+//
+//  - exact: d = max(1, round-half-even(p* N)) infected, from the design
+//    prevalence as typed (InfectedCount); Y ~ Hyp(N, d, n) infected in the
+//    sample, R | Y ~ Bin(Y, Se) + Bin(n - Y, 1 - Sp). Free: R ~ Bin(n, 1 - Sp).
+//  - hypergeometric (the report's): R ~ Hyp(N, D, n), D = round(AP N) with
+//    AP = Se p* + (1 - Sp)(1 - p*) as the report forms them; free, D0 from
+//    1 - Sp the same way.
+//  - binomial: R ~ Bin(n, AP) infected, Bin(n, 1 - Sp) free.
+// 1 - Sp is formed in extended precision (exact for Sp above 2^-11); AP is the
+// report's double.
+//
+// Every probability is a tail of the reactors' law (reactortails.h), formed
+// as such: within 1e-14 relative of the exact value for these doubles in the
+// tests (the bound and its limits are stated there), never 0 where the exact
+// value is positive and within the double range. 1 - HSe and 1 - HSp are the
+// opposite tails, never differences.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design.h"
+
+namespace pravex::interpret {
+
+using design::Model;
+
+inline constexpr std::int32_t kMaxHerd = design::kMaxHerd;
+inline constexpr std::int32_t kMaxSampleBinomial = design::kMaxSampleBinomial;
+inline constexpr double kDefaultAlpha = 0.05;
+inline constexpr double kDefaultSens = 0.9;
+inline constexpr double kDefaultSpec = 0.99;
+// The binomial model's freedom prevalence is found to this absolute width.
+inline constexpr double kFreedomWidth = 1e-9;
+
+struct InterpretInputs {
+    Model model = Model::Binomial;
+    std::int32_t herd = 0;       // N; the finite models only
+    std::int32_t sample = 1;     // n
+    std::int32_t reactors = 0;   // x
+    double sens = kDefaultSens;  // Se
+    double spec = kDefaultSpec;  // Sp
+    // The design prevalence p* as typed ("0.35", ".35", "3.5e-1"): the exact
+    // model counts its infected animals from these decimals.
+    std::string prevalenceText = "0.01";
+    double alpha = kDefaultAlpha;
+    std::int32_t cutPoint = 0;  // c; 0 means x + 1
+    std::optional<double> priorFree;  // pi
+    unsigned threads = 1;  // for the freedom prevalence's search
+};
+
+// The whole answer. Empty optionals are values that do not apply.
+struct Interpretation {
+    double prevalence = 0;        // p* as a double
+    std::int32_t infected = 0;    // d, exact model (0 otherwise)
+    std::int32_t positives = 0;   // D, hypergeometric model
+    std::int32_t freePositives = 0;  // D0, hypergeometric model
+    double pAtMostIfInfected = 0;    // P(R <= x | infected at p*)
+    double pAtLeastIfFree = 0;       // P(R >= x | free)
+    bool shownFree = false;          // pAtMostIfInfected <= alpha
+    bool unlikelyIfFree = false;     // pAtLeastIfFree <= alpha
+    long double confidence = 0;      // 1 - pAtMostIfInfected, in extended precision
+    std::optional<double> freedomFromPrevalence;
+    std::int32_t cutPoint = 0;
+    bool negative = false;           // x < c
+    double herdSensitivity = 0;      // P(R >= c | infected)
+    double herdSpecificity = 0;      // P(R < c | free)
+    std::optional<double> probabilityFree;  // P(free | result), with a prior
+    bool impossibleUnderPrior = false;      // with a prior, both terms of Bayes' rule 0
+};
+
+// The first wrong input in words, naming no option ("out of range (0 to 1)"),
+// with the field it concerns; nullopt when the inputs can be answered.
+enum class Field { Herd, Sample, Reactors, Sens, Spec, Prevalence, Alpha, CutPoint, PriorFree };
+struct FieldError {
+    Field field;
+    std::string why;
+};
+std::optional<FieldError> CheckInputs(const InterpretInputs& in);
+
+// The answer; the inputs must pass CheckInputs.
+Interpretation Interpret(const InterpretInputs& in);
+
+// P(R <= x | infected) against the design prevalence, for a chart: at
+// `points` prevalences evenly from top / points to top (finite models: the
+// counts d nearest to them, d / N), each within 1e-9 absolute.
+struct CurvePoint {
+    double prevalence = 0;
+    double atMost = 0;
+};
+std::vector<CurvePoint> AtMostCurve(const InterpretInputs& in, double top, int points);
+
+// P(free | result) by Bayes' rule for the herd-level reading: negative,
+// pi HSp / (pi HSp + (1 - pi) (1 - HSe)); positive,
+// pi (1 - HSp) / (pi (1 - HSp) + (1 - pi) HSe). The opposite tails are given
+// as such (missHse = 1 - HSe, missHsp = 1 - HSp). Extended precision; nullopt
+// where both terms are 0 (the result impossible under the prior).
+std::optional<long double> ProbabilityFree(long double pi, bool negative, long double hse, long double missHse,
+                                           long double hsp, long double missHsp);
+
+// Confidence of freedom over rounds of testing, each read as negative.
+struct Round {
+    double herdSensitivity = 0;
+    double herdSpecificity = 0;
+};
+struct RoundRow {
+    std::int32_t round = 0;             // from 1
+    std::optional<double> priorFree;    // the prior used in this round
+    double herdSensitivity = 0;
+    double herdSpecificity = 0;
+    std::optional<double> probabilityFree;
+};
+// Round 1 uses pi itself; round t + 1 uses probability_free_t (1 - q), q the
+// probability of introduction between rounds. Each round's value in extended
+// precision, carried to the next unrounded; a round impossible under its
+// prior leaves it and every later round empty.
+std::vector<RoundRow> Rounds(double priorFree, double introduction, const std::vector<Round>& rounds);
+
+}  // namespace pravex::interpret
+
+namespace pravex::interpret {
+
+// Texts shared by pravex-interpret and the Interpret window.
+// The paragraph in the user's terms (one line; Wrapped breaks it): the
+// result and its model, the probability of x or fewer reactors if infected
+// against alpha and the confidence of freedom, the freedom prevalence, the
+// probability of x or more if free, the herd-level reading and, with a prior,
+// the probability of freedom. Probabilities cut to four decimals, by the
+// shown-value rule where they stand beside alpha.
+std::string InterpretParagraph(const InterpretInputs& in, const Interpretation& r);
+// Broken at blanks into lines of at most 78 characters, ending in a line feed.
+std::string Wrapped(const std::string& text);
+// The CSV header and the one row, each ending in a line feed; every number
+// as its shortest round-trip decimal, empty where it does not apply.
+std::string InterpretCsv(const InterpretInputs& in, const Interpretation& r);
+// A probability cut (not rounded) to four decimals from the shortest decimal
+// that reads back as it (0.95 gives 0.9500), as the texts show it.
+std::string CutText(double p);
+// The rounds' table as CSV (header and rows) or aligned text.
+std::string RoundsCsv(const std::vector<RoundRow>& rows);
+std::string RoundsText(const std::vector<RoundRow>& rows);
+
+}  // namespace pravex::interpret

@@ -1,0 +1,238 @@
+// Herd registers: each listed herd's own test, and the Poisson-binomial sums.
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "decide.h"
+#include "parallel.h"
+#include "poissonbinomial.h"
+#include "survey.h"
+#include "tails.h"
+
+namespace pravex::survey {
+
+namespace {
+
+// HSp(n, c) of the animal test in the given precision, as the design finder
+// forms it: the free herd's reactors, binomial or hypergeometric with D0.
+template <class Real>
+Real HerdSpecIn(const AnimalTest& in, std::int32_t n, std::int32_t c, const Real& q)
+{
+    PmfRow<Real> row;
+    if (in.model == design::Model::Hypergeometric)
+        row.Hypergeometric(in.herd, design::FiguresOf(in).freePositives, n);
+    else
+        row.Binomial(n, q);
+    return row.Lower(c - 1);
+}
+
+// The smallest c whose HSp(n, c) reaches the herd specificity target, decided
+// as the design finder decides (c = n + 1 always reaches: HSp is 1).
+std::int32_t SmallestSpecCut(const AnimalTest& in, std::int32_t n)
+{
+    const design::HerdFigures f = design::FiguresOf(in);
+    const std::int32_t top = in.model == design::Model::Hypergeometric ? std::min(n, f.freePositives)
+                                                                        : (f.falsePositive == 0 ? 0 : n);
+    const auto reaches = [&](std::int32_t c) {
+        const long double v = HerdSpecIn<long double>(in, n, c, f.falsePositive);
+        return Decide(v, in.targetSpec, c - 1 >= top,
+                      [&] { return HerdSpecIn<Precise50>(in, n, c, 1 - DecimalOf(in.spec)); });
+    };
+    std::int32_t bad = 0, good = n + 1;
+    while (good - bad > 1) {
+        const std::int32_t mid = bad + (good - bad) / 2;
+        (reaches(mid) ? good : bad) = mid;
+    }
+    return good;
+}
+
+// The design finder's smallest design for the herd, or its largest sample at
+// the smallest cut-point reaching the specificity target.
+HerdPlan PlanFromTargets(AnimalTest in, std::int32_t size)
+{
+    in.herd = size;
+    in.maxSample = 0;
+    std::atomic<bool> stop{false};
+    std::optional<design::DesignAnswer> first;
+    design::DesignControl dc;
+    dc.threads = 1;
+    dc.cancel = &stop;
+    dc.firstAnswer = [&](const design::DesignAnswer& a) {
+        first = a;
+        stop = true;
+    };
+    const auto answer = design::FindDesign(in, dc);
+    if (first) return {size, first->design.sampleSize, first->design.cutPoint, {first->design.hsens,
+                                                                                  first->design.hspec},
+                       HerdNote::None};
+    (void)answer;
+    const std::int32_t n = design::EffectiveMaxSample(in);
+    const std::int32_t c = SmallestSpecCut(in, n);
+    const design::HerdProbabilities h = design::EvaluateDesign(in, n, c);
+    return {size, n, c, {h.hsens, h.hspec}, HerdNote::TargetsNotMet};
+}
+
+// A fixed sample, capped at the herd, at a fixed cut-point (capped at n + 1)
+// or at the smallest reaching the herd specificity target.
+HerdPlan PlanFixed(AnimalTest in, std::int32_t size, std::int32_t sample, std::optional<std::int32_t> cut)
+{
+    in.herd = size;
+    const std::int32_t n = std::min(sample, size);
+    const std::int32_t c = cut ? std::min(*cut, n + 1) : SmallestSpecCut(in, n);
+    const bool capped = n < sample, never = cut && c < *cut;
+    const HerdNote note = capped && never ? HerdNote::SampleCappedNeverPositive
+                          : capped        ? HerdNote::SampleCapped
+                          : never         ? HerdNote::NeverPositive
+                                          : HerdNote::None;
+    const design::HerdProbabilities h = design::EvaluateDesign(in, n, c);
+    return {size, n, c, {h.hsens, h.hspec}, note};
+}
+
+bool Cancelled(const Control& control) { return control.cancel && control.cancel->load(); }
+
+}  // namespace
+
+const char* HerdNoteText(HerdNote note)
+{
+    switch (note) {
+    case HerdNote::TargetsNotMet:
+        return "no sample meets the herd targets: largest sample, smallest cut-point reaching the herd specificity";
+    case HerdNote::SampleCapped:
+        return "sample capped at the herd size";
+    case HerdNote::NeverPositive:
+        return "cut-point above the sample: the herd is never declared positive";
+    case HerdNote::SampleCappedNeverPositive:
+        return "sample capped at the herd size; cut-point above the sample: the herd is never declared positive";
+    case HerdNote::None:
+        break;
+    }
+    return "";
+}
+
+std::optional<std::vector<HerdPlan>> PlanHerds(const std::vector<std::int32_t>& sizes, const HerdPlanRule& rule,
+                                               const Control& control)
+{
+    std::vector<std::int32_t> distinct(sizes);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<HerdPlan> plans(distinct.size());
+    std::mutex lock;
+    std::int64_t done = 0;
+    const auto total = static_cast<std::int64_t>(distinct.size());
+    ForEachIndex(
+        total, ThreadsOf(control.threads),
+        [&](std::int64_t i) {
+            const std::int32_t size = distinct[static_cast<std::size_t>(i)];
+            plans[static_cast<std::size_t>(i)] = rule.sample ? PlanFixed(rule.animal, size, *rule.sample, rule.cut)
+                                                             : PlanFromTargets(rule.animal, size);
+            const std::lock_guard<std::mutex> guard(lock);
+            if (control.progress) control.progress(++done, total);
+        },
+        [&] { return Cancelled(control); });
+    if (Cancelled(control)) return std::nullopt;
+    std::vector<HerdPlan> out;
+    out.reserve(sizes.size());
+    for (const std::int32_t size : sizes)
+        out.push_back(plans[static_cast<std::size_t>(
+            std::lower_bound(distinct.begin(), distinct.end(), size) - distinct.begin())]);
+    return out;
+}
+
+namespace {
+
+// P(sum >= k) and P(sum <= k - 1) of the herds' chances in Real, for every k.
+template <class Real, class Chance>
+void RegisterTails(std::size_t herds, Chance chance, std::vector<Real>& upper, std::vector<Real>& lower)
+{
+    PoissonBinomial<Real> sum;
+    for (std::size_t i = 0; i < herds; ++i) sum.Add(chance(i));
+    sum.Tails(static_cast<std::int32_t>(herds), upper, lower);
+}
+
+}  // namespace
+
+namespace {
+
+// SSe(k) = P(sum >= k) of the chances p_i and SSp(k) = P(sum <= k - 1) of
+// the q_i, every k, in long double; the two sums on two threads where given.
+void LongDoubleTails(const std::vector<HerdTest>& herds, double prevalence, unsigned threads,
+                     std::vector<long double>& sens, std::vector<long double>& spec)
+{
+    const long double P = prevalence;
+    auto positive = [&](std::size_t i) { return P * herds[i].hsens + (1 - P) * (1.0L - herds[i].hspec); };
+    auto falsePositive = [&](std::size_t i) { return 1.0L - herds[i].hspec; };
+    std::vector<long double> unusedLower, unusedUpper;
+    std::thread other;
+    bool together = ThreadsOf(threads) > 1;
+    if (together) {
+        try {
+            other = std::thread([&] { RegisterTails<long double>(herds.size(), positive, sens, unusedLower); });
+        } catch (const std::system_error&) {
+            together = false;
+        }
+    }
+    if (!together) RegisterTails<long double>(herds.size(), positive, sens, unusedLower);
+    RegisterTails<long double>(herds.size(), falsePositive, unusedUpper, spec);
+    if (other.joinable()) other.join();
+}
+
+// The same tail at one k in 50 digits on the inputs as decimals, for a near tie.
+Precise50 PreciseTail(const std::vector<HerdTest>& herds, double prevalence, std::int32_t k, bool sens)
+{
+    std::vector<Precise50> upper, lower;
+    const Precise50 p = DecimalOf(prevalence);
+    if (sens) {
+        RegisterTails<Precise50>(
+            herds.size(),
+            [&](std::size_t i) { return p * DecimalOf(herds[i].hsens) + (1 - p) * (1 - DecimalOf(herds[i].hspec)); },
+            upper, lower);
+        return upper[static_cast<std::size_t>(k)];
+    }
+    RegisterTails<Precise50>(
+        herds.size(), [&](std::size_t i) { return 1 - DecimalOf(herds[i].hspec); }, upper, lower);
+    return lower[static_cast<std::size_t>(k)];
+}
+
+}  // namespace
+
+RegisterAnswer RegisterSurvey(const std::vector<HerdTest>& herds, double prevalence, const Targets& targets,
+                              std::optional<std::int32_t> cut, const Control& control)
+{
+    std::vector<long double> sens, spec;
+    LongDoubleTails(herds, prevalence, control.threads, sens, spec);
+    // Herds certain to be positive (p_i = 1) and herds that can be (q_i > 0),
+    // for targets of 1.
+    std::int32_t certain = 0, canFalse = 0;
+    for (const HerdTest& h : herds) {
+        certain += (h.hspec == 0 && (prevalence == 0 || h.hsens == 1)) || (prevalence == 1 && h.hsens == 1);
+        canFalse += h.hspec < 1;
+    }
+    const auto count = static_cast<std::int32_t>(herds.size());
+    const auto rowAt = [&](std::int32_t k) {
+        const auto i = static_cast<std::size_t>(k);
+        SurveyRow row{count, k, static_cast<double>(sens[i]), static_cast<double>(spec[i]), false, false};
+        row.sensMeets = Decide(sens[i], targets.sens, k <= certain, [&] { return PreciseTail(herds, prevalence, k, true); });
+        row.specMeets =
+            Decide(spec[i], targets.spec, k - 1 >= canFalse, [&] { return PreciseTail(herds, prevalence, k, false); });
+        return row;
+    };
+    RegisterAnswer answer;
+    answer.herds = count;
+    if (cut) {
+        answer.row = rowAt(*cut);
+        answer.found = true;
+        return answer;
+    }
+    // SSp grows with k: the smallest reaching k by bisection (k = H + 1: SSp 1).
+    std::int32_t bad = 0, good = count + 1;
+    while (good - bad > 1) {
+        const std::int32_t mid = bad + (good - bad) / 2;
+        (rowAt(mid).specMeets ? good : bad) = mid;
+    }
+    answer.row = rowAt(good);
+    answer.found = answer.row.sensMeets && answer.row.specMeets;
+    return answer;
+}
+
+}  // namespace pravex::survey

@@ -1,0 +1,196 @@
+// pravex-interpret as a script sees it: standard output and error, the exit
+// status, the file -o writes and the rounds' file it reads.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "interpret.h"
+#include "roundsfile.h"
+#include "testsupport.h"
+
+namespace {
+
+using namespace pravex::interpret;
+namespace fs = std::filesystem;
+using pravex::testsupport::ReadFile;
+using Result = pravex::testsupport::RunResult;
+
+class InterpretCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("pravex-interpret-cli-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Run in the test's folder, so that even a file named by mistake stays in it.
+    Result Run(const std::vector<std::string>& args) const
+    {
+        return pravex::testsupport::RunProgram(PRAVEX_INTERPRET_BINARY, args, dir_, "cd '" + dir_.string() + "' && ");
+    }
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    fs::path dir_;
+};
+
+const std::vector<std::string> kHerd2000 = {"--herd", "2000", "--sample", "300", "--reactors", "1",
+                                            "--sens", "0.85", "--spec", "0.98", "--prevalence", "0.02"};
+
+InterpretInputs Herd2000()
+{
+    InterpretInputs in;
+    in.model = Model::Exact;
+    in.herd = 2000;
+    in.sample = 300;
+    in.reactors = 1;
+    in.sens = 0.85;
+    in.spec = 0.98;
+    in.prevalenceText = "0.02";
+    return in;
+}
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST_F(InterpretCli, TextAndCsvAnswers)
+{
+    Result r = Run(kHerd2000);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Interpretation answer = Interpret(Herd2000());
+    EXPECT_EQ(r.out, Wrapped(InterpretParagraph(Herd2000(), answer)));
+    EXPECT_NE(r.out.find("40 infected animals"), std::string::npos) << r.out;
+    for (std::size_t start = 0, end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 78u);
+
+    r = Run(With(kHerd2000, {"--format", "csv", "--threads", "2"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, InterpretCsv(Herd2000(), answer));
+    EXPECT_NE(r.out.find("\nexact,2000,300,1,40,"), std::string::npos) << r.out;
+
+    // The decimals as typed give the count: .35 of 90 is 31.5, so 32 (the
+    // double product would give 31).
+    r = Run({"--herd", "90", "--sample", "20", "--reactors", "0", "--prevalence", " 3.5e-1", "--format", "csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nexact,90,20,0,32,"), std::string::npos) << r.out;
+}
+
+TEST_F(InterpretCli, RoundsAloneAndAfterTheAnswer)
+{
+    const std::string rounds = Write("rounds.csv", "date,\"herd_sensitivity\",herd_specificity\n"
+                                                   "\"1 May, 2026\",0.9,0.99\n\"8 May, 2026\",0.8,1\n");
+    const std::vector<RoundRow> rows = Rounds(0.5, 0.01, ParseRounds(ReadFile(rounds)));
+    Result r = Run({"--rounds", rounds, "--prior-free", "0.5", "--introduction", "0.01", "--format", "csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, RoundsCsv(rows));
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "round,prior_free,herd_sensitivity,herd_specificity,probability_free");
+
+    InterpretInputs in = Herd2000();
+    in.priorFree = 0.5;
+    r = Run(With(kHerd2000, {"--rounds", rounds, "--prior-free", "0.5", "--introduction", "0.01"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Wrapped(InterpretParagraph(in, Interpret(in))) + "\n" + RoundsText(rows));
+}
+
+TEST_F(InterpretCli, OutputFileHoldsTheBytes)
+{
+    const std::string out = (dir_ / "answer.csv").string();
+    Result r = Run(With(kHerd2000, {"--format", "csv", "-o", out}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(out), InterpretCsv(Herd2000(), Interpret(Herd2000())));
+}
+
+// Bad options and values: status 2, the option named, nothing written.
+TEST_F(InterpretCli, BadOptionsAndValues)
+{
+    const std::vector<std::string> base = {"--sample", "20", "--reactors", "1", "--prevalence", "0.1"};
+    const struct {
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {{"--model", "exact", "--sample", "20", "--reactors", "1", "--prevalence", "0.1"}, "--herd"},
+        {{"--model", "hypergeometric", "--sample", "20", "--reactors", "1", "--prevalence", "0.1"}, "--herd"},
+        {{"--model", "poisson", "--sample", "20", "--reactors", "1", "--prevalence", "0.1"}, "--model poisson"},
+        {With(base, {"--herd", "0"}), "--herd 0: out of range (1 to 1000000)"},
+        {With(base, {"--herd", "1e6"}), "--herd 1e6: not a whole number"},
+        {With(base, {"--herd", "10"}), "--sample 20: out of range (1 to 10, the herd size)"},
+        {{"--sample", "100001", "--reactors", "1", "--prevalence", "0.1"}, "--sample 100001: out of range"},
+        {{"--sample", "20", "--reactors", "21", "--prevalence", "0.1"}, "--reactors 21: out of range (0 to 20"},
+        {{"--sample", "20", "--reactors", "-1", "--prevalence", "0.1"}, "--reactors -1: out of range"},
+        {{"--sample", "20", "--reactors", "1", "--prevalence", "0"}, "--prevalence 0: out of range"},
+        {{"--sample", "20", "--reactors", "1", "--prevalence", "1.5"}, "--prevalence 1.5: out of range"},
+        {{"--sample", "20", "--reactors", "1", "--prevalence", "abc"}, "--prevalence abc: not a number"},
+        {With(base, {"--sens", "1.5"}), "--sens 1.5: out of range (0 to 1)"},
+        {With(base, {"--spec", "x"}), "--spec x: not a number"},
+        {With(base, {"--alpha", "1"}), "--alpha 1: out of range"},
+        {With(base, {"--alpha", "0"}), "--alpha 0: out of range"},
+        {With(base, {"--cut-point", "0"}), "--cut-point 0: out of range"},
+        {With(base, {"--cut-point", "22"}), "--cut-point 22: out of range (1 to 21)"},
+        {With(base, {"--prior-free", "2"}), "--prior-free 2: out of range (0 to 1)"},
+        {With(base, {"--format", "xml"}), "--format xml"},
+        {With(base, {"--threads", "0"}), "--threads 0: out of range"},
+        {With(base, {"--threads", "abc"}), "--threads abc: not a whole number"},
+        {{"--reactors", "1", "--prevalence", "0.1"}, "--sample is required"},
+        {{"--rounds", "r.csv"}, "--rounds: needs --prior-free"},
+        {With(base, {"--introduction", "0.1"}), "--introduction: only with --rounds"},
+        {With(base, {"--sens="}), "--sens: empty value"},
+        {With(base, {"--sens", "--spec", "0.5"}), "--sens needs a value"},
+        {With(base, {"-o", "--help"}), "--output needs a value"},
+        {With(base, {"--output", "--format"}), "--output needs a value"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.said << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.said;
+    }
+    EXPECT_EQ(pravex::testsupport::FolderNames(dir_.string()), (std::set<std::string>{"stderr", "stdout"}));
+    // Joined by "=", a value that looks like an option is a file name.
+    const Result r = Run(With(base, {"--output=--x"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "--x"));
+}
+
+// File errors: status 1, the file and the reason named.
+TEST_F(InterpretCli, FileErrors)
+{
+    const std::vector<std::string> prior = {"--prior-free", "0.5"};
+    const std::string bad = Write("bad.csv", "herd_sensitivity,herd_specificity\n0.9,0.95\n0.9,1.5\n");
+    const std::string noColumn = Write("nocolumn.csv", "herd_sensitivity,spec\n0.9,0.95\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {With({"--rounds", (dir_ / "missing.csv").string()}, prior), "missing.csv: No such file or directory"},
+        {With({"--rounds", dir_.string()}, prior), "Is a directory"},
+        {With({"--rounds", bad}, prior), "bad.csv: line 3, column herd_specificity: 1.5 is not a probability"},
+        {With({"--rounds", noColumn}, prior), "nocolumn.csv: line 1: no column herd_specificity"},
+        {{"--sample", "20", "--reactors", "1", "--prevalence", "0.1", "-o", (dir_ / "no" / "a.csv").string()},
+         "a.csv"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 1) << c.said << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace

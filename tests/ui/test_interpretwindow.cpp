@@ -1,0 +1,269 @@
+// The Interpret window: opened from the input window, the answer as the
+// entries are typed in pravex-interpret's words, Copy and Save as CSV giving
+// its CSV bytes, a wrong entry's message and no stale answer, the newest
+// entries winning, and the chart of P(R <= x | infected at p).
+#include "guitest.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include "chartview.h"
+#include "infectedcount.h"
+#include "interpretwindow.h"
+#include "numericfield.h"
+#include "pxinput.h"
+#include "pxoutput.h"
+
+using namespace pravex::guitest;
+using pravex::InterpretWindow;
+using pravex::design::Model;
+
+namespace {
+
+// The worked example of the README: a herd of 2000, 1 reactor in 150.
+struct Entries {
+    const char* herd = "2000";
+    const char* sample = "150";
+    const char* reactors = "1";
+    const char* sens = "0.85";
+    const char* spec = "0.98";
+    const char* prevalence = "0.02";
+    const char* prior = "0.5";
+    Model model = Model::Exact;
+};
+
+void Enter(InterpretWindow* w, const Entries& e)
+{
+    w->ModelBox->setCurrentIndex(static_cast<int>(e.model));
+    w->Herd->setText(QString::fromLatin1(e.herd));
+    w->Sample->setText(QString::fromLatin1(e.sample));
+    w->Reactors->setText(QString::fromLatin1(e.reactors));
+    w->Sens->setText(QString::fromLatin1(e.sens));
+    w->Spec->setText(QString::fromLatin1(e.spec));
+    w->Prevalence->setText(QString::fromLatin1(e.prevalence));
+    w->PriorFree->setText(QString::fromLatin1(e.prior));
+}
+
+QStringList Options(const Entries& e)
+{
+    return {"--model", QString::fromLatin1(pravex::design::ModelName(e.model)), "--herd", QString::fromLatin1(e.herd),
+            "--sample", QString::fromLatin1(e.sample), "--reactors", QString::fromLatin1(e.reactors), "--sens",
+            QString::fromLatin1(e.sens), "--spec", QString::fromLatin1(e.spec), "--prevalence",
+            QString::fromLatin1(e.prevalence), "--prior-free", QString::fromLatin1(e.prior)};
+}
+
+QByteArray Tool(QStringList options)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(PRAVEX_INTERPRET_BINARY), options);
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) return "<pravex-interpret failed>";
+    return tool.readAllStandardOutput();
+}
+
+// An answer on show for exactly these entries.
+bool WaitAnswered(InterpretWindow* w, const Entries& e)
+{
+    return WaitFor([w, e] { return w->Shown() && w->Shown()->inputs.prevalenceText == e.prevalence; }, 60000);
+}
+
+}  // namespace
+
+class TestInterpretWindow : public GuiTest {
+    Q_OBJECT
+
+protected:
+    void InitTest() override
+    {
+        PXout = new TPXout;
+        PXIn = new TPXIn;
+        PXIn->show();
+        QVERIFY(QTest::qWaitForWindowExposed(PXIn));
+    }
+    void CleanupTest() override
+    {
+        delete PXIn;
+        PXIn = nullptr;
+        delete PXout;
+        PXout = nullptr;
+    }
+
+private slots:
+    void opensFromToolsAndCtrlI();
+    void answerCopyAndSaveAreTheCommandLines();
+    void wrongEntryShowsItsErrorAndNoAnswer_data();
+    void wrongEntryShowsItsErrorAndNoAnswer();
+    void newestEntriesWin();
+    void chartFallsThroughAlphaAtTheFreedomPrevalence();
+    void roundsGiveTheCommandLinesTable();
+};
+
+// Ctrl+I and Tools > Interpret a result open the one window, starting from
+// the input window's test and herd.
+void TestInterpretWindow::opensFromToolsAndCtrlI()
+{
+    PXIn->Sens->setText(QStringLiteral("0.900"));
+    PXIn->PopSize->setText(QStringLiteral("500"));
+    PXIn->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(PXIn));
+    QTest::keyClick(PXIn, Qt::Key_I, Qt::ControlModifier);
+    InterpretWindow* w = pravex::FindInterpretWindow(PXIn);
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QVERIFY2(MnemonicClash(w).isEmpty(), qPrintable(MnemonicClash(w)));
+    QCOMPARE(w->Sens->text(), QStringLiteral("0.900"));
+    QCOMPARE(w->Herd->text(), QStringLiteral("500"));
+    QCOMPARE(w->Alpha->text(), QStringLiteral("0.05"));
+    QCOMPARE(w->ModelBox->currentText(), QStringLiteral("exact"));
+    QCOMPARE(PXIn->InterpretAction->text(), QStringLiteral("&Interpret a result..."));
+    QCOMPARE(PXIn->InterpretAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    PXIn->InterpretAction->trigger();
+    QCOMPARE(PXIn->findChildren<InterpretWindow*>().size(), 1);
+}
+
+void TestInterpretWindow::answerCopyAndSaveAreTheCommandLines()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    QCOMPARE(w->Answer->text().simplified(), QString::fromUtf8(Tool(Options(e))).simplified());
+    QVERIFY(w->Answer->text().contains(QStringLiteral("the probability that the herd is free is 0.8928")));
+    const QByteArray csv = Tool(Options(e) << "--format" << "csv");
+    QVERIFY(w->Copy->isEnabled());
+    w->Copy->click();
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), csv);
+    QTemporaryDir dir;
+    QVERIFY(w->SaveCsvTo(dir.filePath(QStringLiteral("answer.csv"))));
+    QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("answer.csv"))), csv);
+    // Another model, the same words as the command line's.
+    e.model = Model::Hypergeometric;
+    w->ModelBox->setCurrentIndex(static_cast<int>(e.model));
+    QVERIFY(WaitFor([w] { return w->Shown() && w->Shown()->inputs.model == Model::Hypergeometric; }, 60000));
+    QCOMPARE(w->Answer->text().simplified(), QString::fromUtf8(Tool(Options(e))).simplified());
+}
+
+void TestInterpretWindow::wrongEntryShowsItsErrorAndNoAnswer_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty sample") << "Sample" << "" << "Animals tested: out of range (1 to 2000, the herd size)";
+    QTest::newRow("reactors above n") << "Reactors" << "151" << "Reactors: out of range (0 to 150, the sample)";
+    QTest::newRow("empty prevalence") << "Prevalence" << "" << "Design prevalence: out of range (above 0, at most 1)";
+    QTest::newRow("alpha 0") << "Alpha" << "0" << "Alpha: out of range (above 0, below 1)";
+    QTest::newRow("cut-point 0") << "CutPoint" << "0" << "Cut-point: out of range (1 to 151)";
+}
+
+// A wrong entry turns red, names itself and its range, and no answer shows
+// (an empty field is never read as 0).
+void TestInterpretWindow::wrongEntryShowsItsErrorAndNoAnswer()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    auto* entry = w->findChild<NumericField*>(QStringLiteral("Interpret") + field);
+    QVERIFY(entry);
+    entry->setText(text);
+    QCOMPARE(w->Status->text(), message);
+    QVERIFY(entry->InError());
+    QVERIFY(!w->Shown());
+    QVERIFY(w->Answer->text().isEmpty());
+    QVERIFY(!w->Copy->isEnabled());
+    QTest::qWait(100);  // a run under way when the entry went wrong stays unseen
+    QVERIFY(!w->Shown());
+}
+
+// Entries typed while a run is under way: the answer on show is the last
+// one's, never an earlier one's.
+void TestInterpretWindow::newestEntriesWin()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    // Every answer shown from here on: the entries all change before the
+    // event loop runs again, so none may be an earlier entry's.
+    QStringList shown;
+    QObject::connect(w, &InterpretWindow::Answered,
+                     [&] { shown << QString::fromStdString(w->Shown()->inputs.prevalenceText); });
+    Entries e;
+    Enter(w, e);
+    for (const char* p : {"0.03", "0.04", "0.05"}) w->Prevalence->setText(QString::fromLatin1(p));
+    e.prevalence = "0.05";
+    QVERIFY(WaitAnswered(w, e));
+    QTest::qWait(100);
+    QCOMPARE(shown, QStringList{QStringLiteral("0.05")});
+    QCOMPARE(w->Shown()->inputs.prevalenceText, std::string("0.05"));
+    QCOMPARE(w->Answer->text().simplified(), QString::fromUtf8(Tool(Options(e))).simplified());
+}
+
+void TestInterpretWindow::chartFallsThroughAlphaAtTheFreedomPrevalence()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    const pravex::ChartData& chart = w->Chart->Data();
+    QCOMPARE(chart.curves.size(), std::size_t{1});
+    const QList<QPointF>& points = chart.curves[0].points;
+    QVERIFY(points.size() >= 20);
+    for (qsizetype i = 1; i < points.size(); ++i) QVERIFY(points[i].y() <= points[i - 1].y());
+    QCOMPARE(chart.targets.size(), std::size_t{1});
+    QCOMPARE(chart.targets[0].y, 0.05);
+    QVERIFY(chart.mark);
+    const double f = *w->Shown()->answer.freedomFromPrevalence;
+    QCOMPARE(chart.mark->point.x(), f);
+    QVERIFY(chart.mark->point.y() <= 0.05);
+    // The points on either side of f lie on either side of alpha.
+    for (const QPointF& p : points) QCOMPARE(p.y() <= 0.05, p.x() >= f);
+}
+
+// The rounds typed into the table: the computed columns and the CSV are
+// pravex-interpret's with --rounds; a wrong cell is named and no table is
+// given; without a prior the rounds say what they need.
+void TestInterpretWindow::roundsGiveTheCommandLinesTable()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    w->Introduction->setText(QStringLiteral("0.02"));
+    w->AddRoundClick();  // the reading on show
+    w->AddRoundClick();
+    w->RoundsTable->item(1, 0)->setText(QStringLiteral("0.9"));
+    w->RoundsTable->item(1, 1)->setText(QStringLiteral(" 0.99"));
+    QCOMPARE(w->RoundRows().size(), std::size_t{2});
+    QCOMPARE(w->RoundRows()[0].herdSensitivity, w->Shown()->answer.herdSensitivity);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rounds.csv"));
+    WriteBytes(file, "herd_sensitivity,herd_specificity\n" +
+                         QByteArray::fromStdString(pravex::ShortestDecimal(w->Shown()->answer.herdSensitivity)) + "," +
+                         QByteArray::fromStdString(pravex::ShortestDecimal(w->Shown()->answer.herdSpecificity)) +
+                         "\n0.9,0.99\n");
+    const QByteArray csv = Tool(Options(e) << "--rounds" << file << "--introduction" << "0.02" << "--format" << "csv");
+    QCOMPARE(QByteArray::fromStdString(w->CsvBytes()), csv);
+    QCOMPARE(w->RoundsTable->item(1, 3)->text(),
+             QString::fromStdString(pravex::interpret::CutText(*w->RoundRows()[1].probabilityFree)));
+    QCOMPARE(w->RoundsChart->Data().curves.size(), std::size_t{2});
+    // A wrong cell.
+    w->RoundsTable->item(1, 1)->setText(QStringLiteral("1.5"));
+    QCOMPARE(w->RoundsStatus->text(), QStringLiteral("Round 2, herd specificity: not a probability (0 to 1)"));
+    QVERIFY(w->RoundRows().empty());
+    QCOMPARE(QByteArray::fromStdString(w->CsvBytes()), Tool(Options(e) << "--format" << "csv"));
+    w->RoundsTable->item(1, 1)->setText(QStringLiteral("0.99"));
+    QCOMPARE(w->RoundRows().size(), std::size_t{2});
+    // No prior: no table.
+    w->PriorFree->setText(QString());
+    QCOMPARE(w->RoundsStatus->text(), QStringLiteral("The rounds need a prior probability free."));
+    QVERIFY(w->RoundRows().empty());
+}
+
+PRAVEX_GUI_TEST_MAIN(TestInterpretWindow)
+#include "test_interpretwindow.moc"

@@ -1,0 +1,60 @@
+#include "toolrun.h"
+
+#include <iostream>
+#include <sstream>
+
+#include "atomicfile.h"
+#include "standardoutput.h"
+
+namespace pravex::tool {
+
+void Refuse(const std::string& option, const std::string& text, const std::string& why)
+{
+    throw UsageError{"--" + option + " " + text + ": " + why};
+}
+
+double Proportion(const std::string& option, const std::string& text)
+{
+    const double v = Parse<double>(option, text);
+    if (!(v >= 0 && v <= 1)) Refuse(option, text, "out of range (0 to 1)");
+    return v;
+}
+
+int Usage(const char* program, const std::string& message)
+{
+    std::cerr << program << ": " << message << " (see " << program << " --help)\n";
+    return kExitUsage;
+}
+
+std::optional<int> ParseCommandLine(CLI::App& app, const char* program, int argc, char** argv)
+{
+    if (const auto misread = MisreadOptionValue(app, argc, argv)) return Usage(program, *misread);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        // --help and --version: their text is output like an answer, failures and all.
+        std::ostringstream text;
+        const int status = app.exit(e, text, std::cerr);
+        try {
+            WriteStandardOutput(text.str());
+        } catch (const StandardOutputError& failure) {
+            std::cerr << program << ": " << failure.what() << "\n";
+            return kExitFile;
+        }
+        return status;
+    } catch (const CLI::ParseError& e) {
+        return Usage(program, e.what());
+    }
+    return std::nullopt;
+}
+
+void Emit(const std::string& bytes, const std::string& output)
+{
+    if (!output.empty()) {
+        WriteFileAtomically(output, bytes, {FifoOpen::WaitForReader});
+        return;
+    }
+    WriteStandardOutput(bytes);
+}
+
+}  // namespace pravex::tool
