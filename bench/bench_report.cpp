@@ -102,8 +102,7 @@ void BM_Fast(benchmark::State& state, const Workload* w, unsigned threads)
     pravex::FastReportOptions options;
     options.threads = threads;
     for (auto _ : state) {
-        Count cut = 0;
-        pravex::BuildReportFast(pravex::ResolvePlan(s), lines, cut, options);
+        pravex::BuildReportFast(pravex::ResolvePlan(s), lines, options);
         benchmark::DoNotOptimize(lines.Text().data());
     }
     if (lines.Text() != ReferenceText(*w)) {

@@ -192,13 +192,12 @@ public:
 void CheckCertified(const char* label, const Scenario& s, std::uint64_t cells)
 {
     TextSink certified, chain;
-    Count cut = 0;
     std::uint64_t chainCells = 0;
     pravex::FastReportOptions options;
     options.chainCells = &chainCells;
-    pravex::WriteReportFast(pravex::ResolvePlan(s), certified, cut, options);
+    pravex::WriteReportFast(pravex::ResolvePlan(s), certified, options);
     options.certify = false;
-    pravex::WriteReportFast(pravex::ResolvePlan(s), chain, cut, options);
+    pravex::WriteReportFast(pravex::ResolvePlan(s), chain, options);
     const bool same = certified.text == chain.text;
     std::printf("  %-15s %llu of %llu cells needed the chain; certified text %s the chain's (%zu bytes)\n", label,
                 static_cast<unsigned long long>(chainCells), static_cast<unsigned long long>(cells),

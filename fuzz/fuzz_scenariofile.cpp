@@ -52,10 +52,9 @@ Scenario SavedAndLoaded(const Scenario& scenario, const std::string& path)
 std::string FastText(const Scenario& scenario, unsigned threads)
 {
     BoundedReportLines lines(std::size_t{1} << 30);
-    Count cut = 0;
     FastReportOptions options;
     options.threads = threads;
-    BuildReportFast(ResolvePlan(scenario), lines, cut, options);
+    BuildReportFast(ResolvePlan(scenario), lines, options);
     return lines.Text();
 }
 

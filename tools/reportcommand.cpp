@@ -389,8 +389,7 @@ void WriteOutput(const ReportPlan& plan, const Options& o)
         if (o.format == "csv") {
             WriteCsvTable(plan, lines, engine);
         } else {
-            Count currentCut = 0;
-            WriteReportFast(plan, lines, currentCut, engine);
+            WriteReportFast(plan, lines, engine);
         }
         out.Finish();
     } catch (const AtomicFileError& e) {

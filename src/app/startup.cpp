@@ -30,9 +30,6 @@ void CreateWindows()
     PXIn = new TPXIn;
     PXAbout = new TPXAbout;
     PXout = new TPXout;
-    // The report shown was computed from the fields as they are: the input
-    // window takes no input while the output window is shown.
-    PXout->SourceOfReport = [] { return TPXout::ReportSource{PXIn->CurrentScenario(), PXIn->ScenarioName()}; };
 }
 
 void ShowStartWindows()

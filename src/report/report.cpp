@@ -38,7 +38,7 @@ void ForEachTableRow(const ReportPlan& plan, const std::function<void(Count cut,
 void WriteReport(const ReportPlan& plan, LineSink& lines, Count& CurrentCut)
 {
     ReferenceWriter writer{{}, plan};
-    WriteSections(plan, lines, CurrentCut, writer);
+    WriteSections(plan, lines, writer, [&CurrentCut](Count cut) { CurrentCut = cut; });
 }
 
 void WriteCutPointSection(const ReportPlan& plan, LineSink& lines, Count cut)

@@ -8,6 +8,7 @@ void BoundedReportLines::Clear()
 {
     text_.clear();
     starts_.clear();
+    sections_.clear();
 }
 
 void BoundedReportLines::Append(std::string_view line)

@@ -45,6 +45,19 @@ void WriteSectionOpening(const ReportPlan& plan, LineSink& lines, Count cut)
     }
 }
 
+ReportSection SectionLayout(const ReportPlan& plan, Count cut, std::size_t first)
+{
+    ReportSection section;
+    section.cut = cut;
+    section.first = first;
+    section.heading = first + 1;
+    section.head = first + kOpeningLines;
+    section.rows = section.head + plan.Head().size();
+    section.rowsEnd = section.rows + plan.Sizes().size();
+    section.end = section.rowsEnd + 2;  // the closing rule and the separator
+    return section;
+}
+
 std::string FormatTableRow(const TableRow& row)
 {
     std::string line = FormatInteger(row.n, 5) + FormatFixed(row.hspec, kValueWidth, kDecimals);
@@ -96,8 +109,7 @@ ReportSize PredictReportSize(const ReportPlan& plan)
 {
     SizeSink sink;
     RowCounter rows(plan, sink);
-    Count cut = 0;
-    WriteSections(plan, sink, cut, rows);
+    WriteSections(plan, sink, rows);
     return sink.size;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ void ForEachCutPoint(const CutRange& cuts, Visit&& visit)
     }
 }
 
-// The section's opening lines, up to the table.
+// The section's opening lines, up to the table: a blank line, the
+// assumptions line and the protocol's three lines.
+inline constexpr std::size_t kOpeningLines = 5;
 void WriteSectionOpening(const ReportPlan& plan, LineSink& lines, Count cut);
 
 // One row's probabilities: HSPEC as returned, each HSENS the extended
@@ -71,24 +74,36 @@ void WriteSection(const ReportPlan& plan, LineSink& lines, Count cut, Table&& ta
     table();
 }
 
+// Where the section of the cut-point lies when it opens at line `first`:
+// its opening lines, the plan's head, a row per sample size, the closing rule
+// and the separator.
+ReportSection SectionLayout(const ReportPlan& plan, Count cut, std::size_t first);
+
+// Told the cut-point of each section once its writer has begun it, before
+// the section's first line.
+using SectionStarted = std::function<void(Count cut)>;
+
 // The whole report. The writer supplies each section:
 //   writer.BeginSection(cut)       before the section's first line; it may
-//                                  throw, CurrentCut then still holds the
-//                                  section before;
+//                                  throw, `started` then has not heard of
+//                                  the section;
 //   writer.Section(lines, cut)     the section, through WriteSection;
 //   writer.EndSection(cut)         after the section's separator.
-// CurrentCut holds the cut-point of the section being written, and the last
-// one afterwards.
+// The sink is told where each section lies once it is written.
 template <class Writer>
-void WriteSections(const ReportPlan& plan, LineSink& lines, Count& CurrentCut, Writer& writer)
+void WriteSections(const ReportPlan& plan, LineSink& lines, Writer& writer, const SectionStarted& started = {})
 {
     lines.Append(kTitleLine);
     lines.Append(kSeparatorLine);
+    std::size_t first = 2;  // after the title and its separator
     ForEachCutPoint(plan.Cuts(), [&](Count cut) {
         writer.BeginSection(cut);
-        CurrentCut = cut;
+        if (started) started(cut);
         writer.Section(lines, cut);
         lines.Append(kSeparatorLine);
+        const ReportSection written = SectionLayout(plan, cut, first);
+        lines.SectionWritten(written);
+        first = written.end;
         writer.EndSection(cut);
     });
 }

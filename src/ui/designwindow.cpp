@@ -96,7 +96,8 @@ constexpr std::array<DesignField, 7> kDesignFields{{
 }};
 
 // The entry's text without the picture's leading blanks.
-std::string Entry(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed().toStdString(); }
+std::string Entry(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
+std::string Entry(const NumericField* field) { return Entry(field->EntryText()); }
 
 // Every entry but M (whose default stands for it) must be given; the herd
 // only where the model uses it.
@@ -139,7 +140,7 @@ std::string Shortest(double x) { return QString::number(x).toStdString(); }
 }  // namespace
 
 DesignWindow::DesignWindow(TPXIn* input)
-    : QWidget(input, Qt::Window), input_(input), job_(new DesignJob(this)), progressDelay_(new QTimer(this))
+    : QWidget(input, Qt::Window), input_(input->Model()), job_(new DesignJob(this)), progressDelay_(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("DesignWindow"));
@@ -164,6 +165,9 @@ DesignWindow::DesignWindow(TPXIn* input)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ScrollingContent(content), 1);
     BuildButtons(layout);
+    // The note tells what Use in report put into the input window: an edit
+    // there makes it untrue.
+    connect(input, &TPXIn::ScenarioEdited, ReportNote, &QLabel::clear);
     connect(job_, &DesignJob::FirstAnswer, this, &DesignWindow::FirstAnswerArrived);
     connect(job_, &DesignJob::Finished, this, &DesignWindow::AnswerArrived);
     connect(job_, &DesignJob::Progress, Progress, &QProgressBar::setValue);
@@ -259,9 +263,6 @@ void DesignWindow::BuildButtons(QVBoxLayout* layout)
 {
     ReportNote = new QLabel(this);
     ReportNote->setWordWrap(true);
-    // The note tells what Use in report put into the input window: an edit
-    // there makes it untrue.
-    connect(input_, &TPXIn::ScenarioEdited, ReportNote, &QLabel::clear);
     SaveChart = new QPushButton(QString::fromLatin1(kSaveChartText), this);
     UseInReport = new QPushButton(QString::fromLatin1(kUseInReportText), this);
     Close = new QPushButton(QString::fromLatin1(kCloseText), this);
@@ -281,11 +282,13 @@ void DesignWindow::BuildButtons(QVBoxLayout* layout)
 void DesignWindow::StartFromInput()
 {
     filling_ = true;
-    Sens->SetEntryText(Entry(input_->Sens));
-    Spec->SetEntryText(Entry(input_->Spec));
-    Herd->SetEntryText(Entry(input_->PopSize));
-    const bool prevalenceGiven = input_->Prev1->Status() == EntryStatus::Valid && input_->Prev1->ReadReal() > 0;
-    Prevalence->SetEntryText(prevalenceGiven ? Entry(input_->Prev1) : Shortest(kDefaultPrevalence));
+    const Scenario& from = input_.Current();
+    Sens->SetEntryText(Entry(from.Text(FieldId::Sens)));
+    Spec->SetEntryText(Entry(from.Text(FieldId::Spec)));
+    Herd->SetEntryText(Entry(from.Text(FieldId::PopSize)));
+    // Read as 0 unless valid and in range.
+    const bool prevalenceGiven = from.ReadReal(FieldId::Prev1) > 0;
+    Prevalence->SetEntryText(prevalenceGiven ? Entry(from.Text(FieldId::Prev1)) : Shortest(kDefaultPrevalence));
     TargetSens->SetEntryText(Shortest(design::kDefaultTarget));
     TargetSpec->SetEntryText(Shortest(design::kDefaultTarget));
     MaxSample->SetEntryText({});
@@ -454,11 +457,9 @@ void DesignWindow::SaveChartClick()
 void DesignWindow::UseInReportClick()
 {
     if (!UseInReport->isEnabled()) return;
-    const ReportNeighbourhood near = NeighbourhoodForReport(inputs_, shown_->answer, input_->CurrentScenario());
+    const ReportNeighbourhood near = NeighbourhoodForReport(inputs_, shown_->answer, input_.Current());
     const Scenario& s = near.scenario;
-    for (const FieldSpec& field : Fields()) input_->FieldFor(field.id)->SetEntryText(s.Text(field.id));
-    input_->Distributions->SetItemIndex(s.Distributions);
-    input_->SelectPage(InputPage::Sampling);
+    input_.Use(s, InputPage::Sampling);
     QStringList lines{QString::fromLatin1(kUsedInReport)
                           .arg(s.StartSam())
                           .arg(s.StopSam())

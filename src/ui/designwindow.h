@@ -16,6 +16,7 @@
 
 #include "design.h"
 #include "designjob.h"
+#include "inputmodel.h"
 
 class QComboBox;
 class QGridLayout;
@@ -104,7 +105,7 @@ private:
     QString ToolTipText(double n) const;
     void UpdateButtons();
 
-    TPXIn* input_;
+    InputModel& input_;  // the input window's scenario
     DesignJob* job_;
     QTimer* progressDelay_;
     std::array<NumericField*, 7> fields_{};  // in the order of design::InputField

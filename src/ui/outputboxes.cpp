@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "reportsession.h"
+
 namespace {
 QString Latin(const char* text) { return QString::fromLatin1(text); }
 constexpr int kBoxGap = 8;  // pixels between the owner's frame and the box

@@ -152,18 +152,13 @@ public:
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-// Under the run time's message: the file's name and, where it is known, the
-// cause in the system's words. Call it only inside a catch block.
-QString FileErrorDetail(const QString& path)
+// The run time's message, and under it the file's name and, where it is
+// known, the cause in the system's words.
+void ShowFileFailure(QWidget* parent, const QString& path, const pravex::FileFailure& failure)
 {
     QString detail = QDir::toNativeSeparators(path);
-    try {
-        throw;
-    } catch (const pravex::InOutError& error) {
-        if (!error.cause().empty()) detail += QLatin1Char('\n') + QString::fromLocal8Bit(error.cause());
-    } catch (...) {
-    }
-    return detail;
+    if (!failure.cause.empty()) detail += QLatin1Char('\n') + QString::fromLocal8Bit(failure.cause);
+    ShowApplicationError(parent, QString::fromLocal8Bit(failure.message), detail);
 }
 
 }  // namespace
@@ -376,9 +371,24 @@ ScenarioOpenDialog& TPXIn::OpenDialog()
 
 void TPXIn::FormCreate()
 {
+    ConnectModel();
     const pravex::Scenario defaults;
     for (FieldId id : pravex::DefaultWriteOrder()) FieldFor(id)->SetEntryText(defaults.Text(id));
     Distributions->SetItemIndex(defaults.Distributions);
+}
+
+void TPXIn::ConnectModel()
+{
+    for (const pravex::FieldSpec& spec : pravex::Fields()) {
+        NumericField* field = FieldFor(spec.id);
+        connect(field, &QLineEdit::textChanged, this,
+                [this, field, id = spec.id] { model_.SetText(id, field->EntryText()); });
+    }
+    for (int i = 0; Distributions->Item(i) != nullptr; ++i)
+        connect(Distributions->Item(i), &QAbstractButton::toggled, this, [this, i](bool checked) {
+            if (checked) model_.SetProtocol(i);
+        });
+    model_.Shown = [this](const pravex::Scenario& s, std::optional<pravex::InputPage> page) { ShowScenario(s, page); };
 }
 
 void TPXIn::showEvent(QShowEvent* event)
@@ -396,17 +406,11 @@ void TPXIn::showEvent(QShowEvent* event)
 
 NumericField* TPXIn::FieldFor(FieldId id) const { return fields_[static_cast<std::size_t>(id)]; }
 
-pravex::Scenario TPXIn::CurrentScenario() const
-{
-    pravex::Scenario scenario;
-    for (const pravex::FieldSpec& spec : pravex::Fields()) scenario.SetText(spec.id, FieldFor(spec.id)->EntryText());
-    scenario.Distributions = Distributions->ItemIndex();
-    return scenario;
-}
-
-void TPXIn::WriteFields(const pravex::Scenario& scenario)
+void TPXIn::ShowScenario(const pravex::Scenario& scenario, std::optional<pravex::InputPage> page)
 {
     for (const pravex::FieldSpec& spec : pravex::Fields()) FieldFor(spec.id)->SetEntryText(scenario.Text(spec.id));
+    Distributions->SetItemIndex(scenario.Distributions);
+    if (page) SelectPage(*page);
 }
 
 void TPXIn::SelectPage(pravex::InputPage page) { TabbedNotebook1->setCurrentIndex(static_cast<int>(page)); }
@@ -414,7 +418,7 @@ void TPXIn::SelectPage(pravex::InputPage page) { TabbedNotebook1->setCurrentInde
 bool TPXIn::ValidateInputs()
 {
     bool result = true;
-    for (const pravex::CheckFailure& failure : pravex::CheckScenario(CurrentScenario())) {
+    for (const pravex::CheckFailure& failure : model_.Checks()) {
         QMessageBox box(QMessageBox::Critical, Latin1(kCheckErrorTitle), QString::fromStdString(failure.message),
                         QMessageBox::NoButton, this);
         QPushButton* retry = box.addButton(Latin1(kRetryButton), QMessageBox::AcceptRole);
@@ -431,7 +435,7 @@ bool TPXIn::ValidateInputs()
 
 std::vector<FieldId> TPXIn::MarkRefusedFields()
 {
-    const std::vector<FieldId> refused = pravex::RefusedFields(CurrentScenario());
+    const std::vector<FieldId> refused = model_.EntryErrors();
     for (FieldId id : refused) FieldFor(id)->MarkError();
     return refused;
 }
@@ -465,7 +469,8 @@ void TPXIn::CrunchClick()
     {
         WaitCursor hourglass;
         ReportJob job(this, *PXout, ReportThreads, ReportGate);
-        completed = job.Run(CurrentScenario(), CurrentCut, error);
+        completed = job.Run(model_.Current(), model_.ScenarioName(), error);
+        if (const std::optional<pravex::Count> cut = job.SectionStarted()) CurrentCut = *cut;
     }
     crunching_ = false;
     if (!error.isNull()) {
@@ -498,10 +503,10 @@ bool TPXIn::ConfirmSaveAsZero()
     return false;
 }
 
-void TPXIn::MarkLoadedOutOfRange(const QString& path)
+void TPXIn::MarkLoadedOutOfRange(const QString& path, const std::vector<FieldId>& refused)
 {
-    const std::vector<FieldId> refused = MarkRefusedFields();
     if (refused.empty()) return;
+    for (FieldId id : refused) FieldFor(id)->MarkError();
     QMessageBox box(QMessageBox::Warning, Latin1(kFieldsTitle),
                     Latin1(kLoadedOutOfRange).arg(QDir::toNativeSeparators(path)) + FieldLines(refused),
                     QMessageBox::Ok, this);
@@ -533,13 +538,8 @@ void TPXIn::SaveInfoClick()
     dialog.setWindowTitle(Latin1(kSaveDialogTitle));
     dialog.selectFile(*path);
     pravex::RememberFolder(pravex::kScenarioSaveDialog, *path);
-    try {
-        pravex::SaveScenarioFile(LocalPath(*path), pravex::RecordFromScenario(CurrentScenario()));
-    } catch (...) {
-        ShowApplicationError(this, CurrentErrorText(), FileErrorDetail(*path));
-        return;
-    }
-    scenarioName_ = QFileInfo(*path).fileName();
+    const pravex::SaveOutcome saved = model_.Save(LocalPath(*path), QFileInfo(*path).fileName().toStdString());
+    if (!saved.saved) return ShowFileFailure(this, *path, saved.failure);
     pravex::AddRecentScenario(*path);
 }
 
@@ -556,18 +556,9 @@ void TPXIn::LoadInfoClick()
 
 void TPXIn::LoadScenario(const QString& path)
 {
-    pravex::ScenarioRecord record;
-    try {
-        record = pravex::LoadScenarioFile(LocalPath(path));
-    } catch (...) {
-        ShowApplicationError(this, CurrentErrorText(), FileErrorDetail(path));
-        return;
-    }
-    // Only after the file was read whole: a failed load changes no field.
-    pravex::Scenario scenario = CurrentScenario();
-    pravex::ApplyRecord(record, scenario);
-    WriteFields(scenario);
-    scenarioName_ = QFileInfo(path).fileName();
+    // A failed load changes no field.
+    const pravex::LoadOutcome loaded = model_.Load(LocalPath(path), QFileInfo(path).fileName().toStdString());
+    if (!loaded.loaded) return ShowFileFailure(this, path, loaded.failure);
     pravex::AddRecentScenario(path);
-    MarkLoadedOutOfRange(path);
+    MarkLoadedOutOfRange(path, loaded.outOfRange);
 }

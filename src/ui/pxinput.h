@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fastreport.h"
+#include "inputmodel.h"
 #include "numericfield.h"
 #include "probability.h"
 #include "scenario.h"
@@ -124,11 +125,15 @@ public:
     pravex::Count CurrentCut = 0;
 
     NumericField* FieldFor(pravex::FieldId id) const;
+    // The scenario the window shows: every edit of a field or the protocol
+    // goes to it, and a scenario set in it (a load, the Design window's "Use
+    // in report") is shown.
+    pravex::InputModel& Model() { return model_; }
     // The scenario as the fields and the protocol group show it now.
-    pravex::Scenario CurrentScenario() const;
+    pravex::Scenario CurrentScenario() const { return model_.Current(); }
     // The name of the file the scenario was last loaded from or saved to
     // ("herd.PVX"); empty before either.
-    QString ScenarioName() const { return scenarioName_; }
+    QString ScenarioName() const { return QString::fromStdString(model_.ScenarioName()); }
     // Shows the notebook's page.
     void SelectPage(pravex::InputPage page);
 
@@ -221,8 +226,10 @@ private:
     void FillRecentMenu();
     // The window with its menu bar above the client area, of fixed size.
     void BuildFrame();
-    // Writes the thirteen members' texts into the fields; the protocol stays.
-    void WriteFields(const pravex::Scenario& scenario);
+    // Every edit of a field or the protocol to the model; what the model is
+    // set to into the fields and the protocol group.
+    void ConnectModel();
+    void ShowScenario(const pravex::Scenario& scenario, std::optional<pravex::InputPage> page);
     // The fields whose entry is out of range or not a number, each now in its
     // error colours.
     std::vector<pravex::FieldId> MarkRefusedFields();
@@ -230,14 +237,14 @@ private:
     bool ConfirmSaveAsZero();
     // After a load: the fields whose value lies outside their range in their
     // error colours, named in one box.
-    void MarkLoadedOutOfRange(const QString& path);
+    void MarkLoadedOutOfRange(const QString& path, const std::vector<pravex::FieldId>& refused);
     // The page of the field shown, the field focused.
     void ShowField(pravex::FieldId id);
     // A line for each field: its name, its entry and what it takes.
     QString FieldLines(const std::vector<pravex::FieldId>& ids) const;
 
     std::array<NumericField*, pravex::kFieldCount> fields_{};
-    QString scenarioName_;
+    pravex::InputModel model_;
     bool centred_ = false;
     bool crunching_ = false;
 };

@@ -71,7 +71,8 @@ TPXout::TPXout(QWidget* parent, std::size_t capacityBytes) : QDialog(parent)
     // Enter presses the button that has the focus, as on the old platform.
     Save = MakeButton(kSave, Client);
     Resume = MakeButton(kResume, Client);
-    Memo1 = new pravex::ReportView(Client, capacityBytes);
+    session_ = std::make_unique<pravex::ReportSession>(capacityBytes);
+    Memo1 = new pravex::ReportView(Client, session_->Store());
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Place(Memo1, kMemo1);
     Memo1->setFont(ReportFont());
@@ -121,6 +122,8 @@ QFileDialog* TPXout::MakeSaveDialog(const char* title, const char* filter, const
 TPXout::~TPXout()
 {
     if (PXout == this) PXout = nullptr;
+    // The view shows the session's lines: it goes first.
+    delete Memo1;
 }
 
 void TPXout::showEvent(QShowEvent* event)
@@ -163,7 +166,7 @@ void TPXout::SaveClick()
     saveFileName_ = fileName;
     pravex::RememberFolder(pravex::kReportSaveDialog, fileName);
     try {
-        pravex::WriteFileAtomically(QFile::encodeName(fileName).toStdString(), Memo1->Text());
+        pravex::WriteFileAtomically(QFile::encodeName(fileName).toStdString(), Session().Lines().Text());
     } catch (...) {
         ShowSaveError(fileName);
     }

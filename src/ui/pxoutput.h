@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "fastreport.h"
+#include "reportsession.h"
 #include "reportview.h"
 #include "scenario.h"
 #include "textprinter.h"
@@ -46,17 +47,11 @@ public:
     // system's fixed-pitch font; bold, 10 points.
     static QFont ReportFont();
 
-    // The scenario the report was computed from and its name (empty when it
-    // has none), for the CSV table, the page headers and the chart. The
-    // window asks SourceOfReport each time it needs them; start-up points it
-    // at the input window, whose fields cannot change while this window is
-    // shown.
-    struct ReportSource {
-        pravex::Scenario scenario;
-        QString name;
-    };
-    std::function<ReportSource()> SourceOfReport;
-    ReportSource Source() const;
+    // The report shown: its scenario, plan and name, its lines and
+    // sections. Crunch's job begins it; the CSV table, the chart, Copy
+    // table, Go to Cut-point and the page headers read it.
+    pravex::ReportSession& Session() { return *session_; }
+    const pravex::ReportSession& Session() const { return *session_; }
     // Called on the CSV table's writing thread after each progress report,
     // before the engine looks at the cancel flag: a test holds the save
     // there (ReportJob::ProgressGate).
@@ -147,6 +142,7 @@ private:
     QString csvFileName_;
     FindBox* findBox_ = nullptr;        // made when first used
     QList<QMenu*> menus_;               // File, Edit, View
+    std::unique_ptr<pravex::ReportSession> session_;
 };
 
 extern TPXout* PXout;

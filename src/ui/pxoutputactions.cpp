@@ -29,6 +29,7 @@
 #include "printfile.h"
 #include "pxoutput.h"
 #include "reportjob.h"
+#include "reportsections.h"
 #include "reportwindow.h"
 #include "section.h"
 
@@ -74,10 +75,10 @@ public:
 };
 
 // The CSV table's head row, cell by cell: Copy table's head.
-std::vector<std::string> CsvHeadCells(const pravex::Scenario& scenario)
+std::vector<std::string> CsvHeadCells(const pravex::ReportPlan& plan)
 {
     std::vector<std::string> cells;
-    std::istringstream head(pravex::CsvHeadRow(pravex::ResolvePlan(scenario)));
+    std::istringstream head(pravex::CsvHeadRow(plan));
     for (std::string cell; std::getline(head, cell, pravex::kCsvSeparator);) cells.push_back(cell);
     return cells;
 }
@@ -125,25 +126,18 @@ void TPXout::BuildMenus()
     Memo1->SetContextActions({CopyAction, CopyTableAction, SelectAllAction});
 }
 
-TPXout::ReportSource TPXout::Source() const
-{
-    return SourceOfReport ? SourceOfReport() : ReportSource{};
-}
-
 std::optional<int> TPXout::CaretCutPoint() const
 {
-    const std::vector<pravex::ReportSection> sections = Memo1->Sections();
-    const pravex::ReportSection* section = pravex::SectionHolding(sections, Memo1->Caret().line);
-    if (!section) return std::nullopt;
-    return section->cut;
+    return Session().CutPointAt(Memo1->Caret().line);
 }
 
 void TPXout::CopyTableClick()
 {
-    const std::vector<pravex::ReportSection> sections = Memo1->Sections();
-    const pravex::ReportSection* section = pravex::SectionHolding(sections, Memo1->Caret().line);
+    const pravex::ReportSection* section = Session().SectionHolding(Memo1->Caret().line);
     if (!section) return;
-    const std::string table = pravex::SectionTable(*section, Memo1->Lines(), CsvHeadCells(Source().scenario));
+    const pravex::BoundedReportLines& lines = Session().Lines();
+    const std::string table = pravex::SectionTable(
+        *section, [&lines](std::size_t i) { return lines.LineView(i); }, CsvHeadCells(Session().Plan()));
     QApplication::clipboard()->setText(QString::fromLatin1(table.data(), static_cast<qsizetype>(table.size())));
 }
 
@@ -177,7 +171,7 @@ void TPXout::FindPreviousClick()
 
 void TPXout::GoToClick()
 {
-    const std::vector<pravex::ReportSection> sections = Memo1->Sections();
+    const pravex::SectionIndex& sections = Session().Sections();
     if (sections.empty()) return;
     const std::optional<std::size_t> chosen = ChooseSection(this, sections, Memo1->Caret().line);
     if (chosen) Memo1->GoToLine(sections[*chosen].heading);
@@ -185,7 +179,7 @@ void TPXout::GoToClick()
 
 void TPXout::ChartClick()
 {
-    pravex::ShowChartWindow(this, Source().scenario, CaretCutPoint());
+    pravex::ShowChartWindow(this, Session().Source(), CaretCutPoint());
 }
 
 void TPXout::ReportClick()
@@ -235,8 +229,8 @@ void TPXout::SaveCsvClick()
         } restore;
         ReportJob job(this, *this, 0, CsvGate);
         completed = job.RunComputation(
-            [scenario = Source().scenario, &rows](const pravex::FastReportOptions& options) {
-                pravex::WriteCsvTable(pravex::ResolvePlan(scenario), rows, options);
+            [plan = Session().Plan(), &rows](const pravex::FastReportOptions& options) {
+                pravex::WriteCsvTable(plan, rows, options);
             },
             kCsvProgressLabel, error);
     }
@@ -251,10 +245,11 @@ void TPXout::SaveCsvClick()
 
 pravex::PageFrame TPXout::Frame() const
 {
-    const ReportSource source = Source();
+    const QString name = QString::fromStdString(Session().ScenarioName());
     pravex::PageFrame frame;
-    frame.title = Memo1->Count() > 0 ? QString::fromStdString(Memo1->Line(0)) : Text(pravex::kTitleLine);
-    frame.name = source.name.isEmpty() ? Text(kUnnamedScenario) : source.name;
+    const pravex::BoundedReportLines& lines = Session().Lines();
+    frame.title = lines.Count() > 0 ? QString::fromStdString(lines.Line(0)) : Text(pravex::kTitleLine);
+    frame.name = name.isEmpty() ? Text(kUnnamedScenario) : name;
     frame.date = QDate::currentDate().toString(Qt::ISODate);
     return frame;
 }
@@ -264,7 +259,7 @@ pravex::PrintOptions TPXout::Options(bool headers, const pravex::PageFrame& fram
     pravex::PrintOptions options;
     if (!headers) return options;
     options.frame = &frame;
-    for (const pravex::ReportSection& section : Memo1->Sections()) options.sectionStarts.push_back(section.first);
+    for (const pravex::ReportSection& section : Session().Sections()) options.sectionStarts.push_back(section.first);
     return options;
 }
 
@@ -324,7 +319,7 @@ void TPXout::PrintJob(bool headers)
     pravex::PrintOptions options = Options(headers, frame);
     const QString fileName = printer_.outputFormat() == QPrinter::PdfFormat ? printer_.outputFileName() : QString();
     try {
-        const int pages = pravex::CountPages(printer_, Memo1->font(), *Memo1, options);
+        const int pages = pravex::CountPages(printer_, Memo1->font(), Session().Lines(), options);
         if (!ConfirmPages(pages, kManyPages)) return;
         std::unique_ptr<QProgressDialog> progress;
         if (pages > kQuietPages) {
@@ -346,7 +341,7 @@ void TPXout::PrintJob(bool headers)
         }
         pravex::PrintFile file(printer_);
         options.outputName = file.Name();
-        pravex::PrintReport(printer_, Memo1->font(), *Memo1, options);
+        pravex::PrintReport(printer_, Memo1->font(), Session().Lines(), options);
         file.Commit();
     } catch (const pravex::PrintCancelled&) {
     } catch (...) {
@@ -360,7 +355,7 @@ void TPXout::PrintJob(bool headers)
 void TPXout::PreviewClick()
 {
     try {
-        if (!ConfirmPages(pravex::CountPages(printer_, Memo1->font(), *Memo1), kManyPagesPreview)) return;
+        if (!ConfirmPages(pravex::CountPages(printer_, Memo1->font(), Session().Lines()), kManyPagesPreview)) return;
     } catch (...) {
         return ShowApplicationError(this, CurrentErrorText());
     }
@@ -380,7 +375,7 @@ void TPXout::PreviewClick()
         pravex::PrintOptions options = Options(headers->isChecked(), frame);
         options.outputName = job.name;
         try {
-            pravex::PrintReport(*printer, Memo1->font(), *Memo1, options);
+            pravex::PrintReport(*printer, Memo1->font(), Session().Lines(), options);
         } catch (...) {
             job.failed = true;
             ShowApplicationError(this, CurrentErrorText());

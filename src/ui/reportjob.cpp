@@ -32,7 +32,8 @@ struct ReportJob::Shared {
     std::atomic<bool> cancel{false};
     std::atomic<int> sectionsDone{0}, sectionsTotal{0}, rowsDone{0}, rowsTotal{0};
     std::exception_ptr failure;
-    pravex::Count lastCut = 0;
+    // Written on the writing thread, read on the window's once it has ended.
+    std::optional<pravex::Count> started;
 };
 
 ReportJob::ReportJob(QWidget* owner, TPXout& output, unsigned threads, ProgressGate gate)
@@ -59,7 +60,7 @@ QString ReportJob::TooLargeMessage(const pravex::ReportSize& size, std::size_t c
                .arg(locale.toString(static_cast<qulonglong>(size.lines)), locale.toString(static_cast<qulonglong>(fitting)));
 }
 
-bool ReportJob::Run(const pravex::Scenario& scenario, pravex::Count& currentCut, QString& error)
+bool ReportJob::Run(const pravex::Scenario& scenario, const std::string& name, QString& error)
 {
     const pravex::ReportPlan plan = pravex::ResolvePlan(scenario);
     const pravex::ReportSize size = pravex::PredictReportSize(plan);
@@ -68,14 +69,20 @@ bool ReportJob::Run(const pravex::Scenario& scenario, pravex::Count& currentCut,
         error = TooLargeMessage(size, capacity);
         return false;
     }
+    output_.Session().Begin(scenario, plan, name);
     pravex::ReportLines& lines = output_.Lines();  // hidden: it may be filled from another thread
     const bool completed = RunComputation(
-        [shared = shared_, plan, &lines](const pravex::FastReportOptions& options) {
-            pravex::BuildReportFast(plan, lines, shared->lastCut, options);
+        [shared = shared_, plan, &lines](pravex::FastReportOptions options) {
+            options.sectionStarted = [shared](pravex::Count cut) { shared->started = cut; };
+            pravex::BuildReportFast(plan, lines, options);
         },
         kProgressLabel, error);
-    currentCut = shared_->lastCut;
     return completed;
+}
+
+std::optional<pravex::Count> ReportJob::SectionStarted() const
+{
+    return shared_->started;
 }
 
 bool ReportJob::RunComputation(Computation compute, const char* label, QString& error)

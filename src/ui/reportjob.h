@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "fastreport.h"
 #include "scenario.h"
@@ -34,11 +35,14 @@ public:
     ReportJob& operator=(const ReportJob&) = delete;
     ~ReportJob();
 
-    // Builds the scenario's report; true when it completed. The cut-point of
-    // the section being written goes to `currentCut` once the report has
-    // started; an error's message goes to `error`; a cancelled report is
-    // neither.
-    bool Run(const pravex::Scenario& scenario, pravex::Count& currentCut, QString& error);
+    // Builds the scenario's report, `name` the scenario's file name, and
+    // makes it the output window's session; true when it completed. An
+    // error's message goes to `error`; a cancelled report is neither.
+    bool Run(const pravex::Scenario& scenario, const std::string& name, QString& error);
+    // After Run: the cut-point of the last section the engine began (the
+    // stop cut-point of a complete report, the interrupted or cancelled
+    // one's otherwise); none when it began none.
+    std::optional<pravex::Count> SectionStarted() const;
 
     // Any computation of the engine's (the CSV table's rows), on the job's
     // threads with the same progress box, `label` its text (section %1 of

@@ -1,7 +1,5 @@
 #include "reportsections.h"
 
-#include <algorithm>
-#include <charconv>
 #include <sstream>
 
 #include "section.h"
@@ -30,46 +28,12 @@ std::string JoinCells(const std::vector<std::string>& cells)
 
 }  // namespace
 
-std::vector<ReportSection> FindSections(std::size_t count, const LineAt& line)
-{
-    const std::string_view lead = kAssumptionsLead;
-    std::vector<ReportSection> sections;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view text = line(i);
-        if (text.substr(0, lead.size()) != lead) continue;
-        ReportSection section;
-        const std::string_view number = text.substr(lead.size());
-        const std::size_t digits = number.find_first_not_of(' ');
-        if (digits != std::string_view::npos)
-            std::from_chars(number.data() + digits, number.data() + number.size(), section.cut);
-        section.heading = i;
-        section.first = i > 0 && line(i - 1).empty() ? i - 1 : i;
-        if (!sections.empty()) sections.back().end = section.first;
-        sections.push_back(section);
-    }
-    if (!sections.empty()) sections.back().end = count;
-    return sections;
-}
-
-const ReportSection* SectionHolding(const std::vector<ReportSection>& sections, std::size_t line)
-{
-    if (sections.empty()) return nullptr;
-    const auto after = std::upper_bound(sections.begin(), sections.end(), line,
-                                        [](std::size_t at, const ReportSection& s) { return at < s.first; });
-    return after == sections.begin() ? &sections.front() : &*(after - 1);
-}
-
-// The table lies between the section's rules: the head between the first
-// two, the rows between the second and the third.
+// The rows lie between the table's head and its closing rule.
 std::string SectionTable(const ReportSection& section, const LineAt& line, const std::vector<std::string>& head)
 {
-    std::vector<std::size_t> rules;
-    for (std::size_t i = section.heading; i < section.end; ++i)
-        if (line(i) == kRuleLine) rules.push_back(i);
-    if (rules.size() < 3) return {};
     std::string table = JoinCells(head);
     const std::string cut = std::to_string(section.cut);
-    for (std::size_t i = rules[1] + 1; i < rules[2]; ++i) {
+    for (std::size_t i = section.rows; i < section.rowsEnd; ++i) {
         std::vector<std::string> cells = Words(line(i));
         cells.insert(cells.begin(), cut);
         table += JoinCells(cells);

@@ -53,8 +53,7 @@ std::size_t FindInLine(std::string_view line, std::string_view needle, std::size
 
 }  // namespace
 
-ReportView::ReportView(QWidget* parent, std::size_t capacityBytes)
-    : QAbstractScrollArea(parent), lines_(capacityBytes)
+ReportView::ReportView(QWidget* parent, BoundedReportLines& lines) : QAbstractScrollArea(parent), lines_(lines)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -334,16 +333,6 @@ QString ReportView::SelectedText() const
 void ReportView::Copy() const
 {
     if (HasSelection()) QApplication::clipboard()->setText(SelectedText());
-}
-
-LineAt ReportView::Lines() const
-{
-    return [this](std::size_t i) { return LineView(i); };
-}
-
-std::vector<ReportSection> ReportView::Sections() const
-{
-    return FindSections(Count(), Lines());
 }
 
 void ReportView::GoToLine(std::size_t line)

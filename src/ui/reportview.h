@@ -22,7 +22,7 @@ class QPainter;
 #include <vector>
 
 #include "reportlines.h"
-#include "reportsections.h"
+#include "reportlines.h"
 
 namespace pravex {
 
@@ -35,13 +35,15 @@ public:
     // Pixels between the viewport's edge and the text.
     static constexpr int kTextMargin = 2;
 
-    explicit ReportView(QWidget* parent = nullptr, std::size_t capacityBytes = kDefaultCapacityBytes);
+    // Shows `lines` (the report session's), which it writes through.
+    ReportView(QWidget* parent, BoundedReportLines& lines);
 
     // ReportLines
     void Clear() override;
     void Append(std::string_view line) override;
     std::size_t Count() const override { return lines_.Count(); }
     std::string Line(std::size_t i) const override { return lines_.Line(i); }
+    void SectionWritten(const ReportSection& section) override { lines_.SectionWritten(section); }
 
     // The whole text: every line followed by CR LF.
     const std::string& Text() const { return lines_.Text(); }
@@ -71,9 +73,6 @@ public:
     void Copy() const;
     Position Caret() const { return caret_; }
 
-    // The report's sections, read from the lines.
-    std::vector<ReportSection> Sections() const;
-    LineAt Lines() const;
     // Shows the line at the top (or as near as the end allows) with the
     // caret at its start.
     void GoToLine(std::size_t line);
@@ -111,7 +110,7 @@ private:
     Position PositionAt(const QPoint& viewportPoint) const;
     bool HasSelection() const { return anchor_ != caret_; }
 
-    BoundedReportLines lines_;
+    BoundedReportLines& lines_;
     std::size_t widest_ = 0;  // characters of the longest line
     std::atomic<bool> stale_{true};
     std::atomic<bool> rewind_{true};  // cleared since the last Refresh

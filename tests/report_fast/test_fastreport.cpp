@@ -306,8 +306,17 @@ const std::vector<ScenarioCase>& NamedCases()
     return cases;
 }
 
+// The options with sectionStarted keeping the report's CurrentCut in `cut`,
+// as the desktop program's report job keeps it.
+FastReportOptions KeepingCut(Count& cut, FastReportOptions options = {})
+{
+    options.sectionStarted = [&cut](Count started) { cut = started; };
+    return options;
+}
+
 struct Built {
     std::string text;
+    SectionIndex sections;
     Count cut = -99;
     bool failed = false;
     std::string error;
@@ -324,6 +333,7 @@ Built Reference(const Scenario& s, std::size_t capacity = kUnbounded)
         built.error = e.what();
     }
     built.text = lines.Text();
+    built.sections = lines.Sections();
     return built;
 }
 
@@ -334,12 +344,13 @@ Built Fast(const Scenario& s, unsigned threads, std::size_t capacity = kUnbounde
     FastReportOptions options;
     options.threads = threads;
     try {
-        BuildReportFast(ResolvePlan(s), lines, built.cut, options);
+        BuildReportFast(ResolvePlan(s), lines, KeepingCut(built.cut, options));
     } catch (const ReportError& e) {
         built.failed = true;
         built.error = e.what();
     }
     built.text = lines.Text();
+    built.sections = lines.Sections();
     return built;
 }
 
@@ -353,6 +364,7 @@ void ExpectSameReport(const Scenario& s, const std::string& label)
         ASSERT_EQ(actual.text.size(), expected.text.size()) << label << ", threads " << threads;
         ASSERT_TRUE(actual.text == expected.text) << label << ", threads " << threads;
         EXPECT_EQ(actual.cut, expected.cut) << label << ", threads " << threads;
+        EXPECT_TRUE(actual.sections == expected.sections) << label << ", threads " << threads;
     }
 }
 
@@ -467,7 +479,41 @@ TEST(FastReport, FullViewStopsAtTheSameLineAsTheReference)
             EXPECT_EQ(actual.error, kUnableToInsertLine);
             EXPECT_TRUE(actual.text == expected.text) << capacity;
             EXPECT_EQ(actual.cut, expected.cut) << capacity;
+            EXPECT_TRUE(actual.sections == expected.sections) << capacity;
         }
+    }
+}
+
+// The index the writer keeps, read against the text it wrote: each section
+// opens with a blank line before "Assumptions: Cut-point = " and its
+// cut-point, its head and its rows end on the table's rules, its separator
+// closes it, and the sections follow each other to the report's last line.
+TEST(FastReport, SectionIndexMatchesTheLinesWritten)
+{
+    for (const ScenarioCase& c : NamedCases()) {
+        const Scenario s = MakeScenario(c);
+        if (!CheckScenario(s).empty()) continue;
+        const ReportPlan plan = ResolvePlan(s);
+        BoundedReportLines lines(kUnbounded);
+        BuildReportFast(plan, lines, {});
+        const SectionIndex& index = lines.Sections();
+        ASSERT_EQ(index.size(), static_cast<std::size_t>(plan.Cuts().Sections())) << c.name;
+        std::size_t next = 2;  // after the title and its separator
+        Count cut = plan.Cuts().start;
+        for (const ReportSection& section : index) {
+            const std::string heading(lines.LineView(section.heading));
+            EXPECT_EQ(section.first, next) << c.name;
+            EXPECT_EQ(section.cut, cut) << c.name;
+            EXPECT_EQ(lines.LineView(section.first), "") << c.name;
+            EXPECT_EQ(heading.rfind(kAssumptionsLead + FormatInteger(cut, 3) + ",", 0), 0u) << c.name << ": " << heading;
+            EXPECT_EQ(lines.LineView(section.head), kRuleLine) << c.name;
+            EXPECT_EQ(section.rowsEnd - section.rows, plan.Sizes().size()) << c.name;
+            EXPECT_EQ(lines.LineView(section.rowsEnd), kRuleLine) << c.name;
+            EXPECT_EQ(lines.LineView(section.end - 1), kSeparatorLine) << c.name;
+            next = section.end;
+            ++cut;
+        }
+        EXPECT_EQ(next, lines.Count()) << c.name;
     }
 }
 
@@ -478,7 +524,7 @@ TEST(FastReport, CurrentCutIsUntouchedWhenStartIsAboveStop)
     s.WriteInt(FieldId::StopCut, 2);
     BoundedReportLines lines(kUnbounded);
     Count cut = 1234;
-    BuildReportFast(ResolvePlan(s), lines, cut);
+    BuildReportFast(ResolvePlan(s), lines, KeepingCut(cut));
     EXPECT_EQ(cut, 1234);
     EXPECT_EQ(lines.Count(), 2u);
 }
@@ -501,7 +547,7 @@ TEST(FastReport, CancelFromTheProgressCallbackStopsAfterThatSection)
         };
         BoundedReportLines lines(kUnbounded);
         Count cut = 0;
-        EXPECT_THROW(BuildReportFast(ResolvePlan(s), lines, cut, options), ReportCancelled);
+        EXPECT_THROW(BuildReportFast(ResolvePlan(s), lines, KeepingCut(cut, options)), ReportCancelled);
         // Title and separator, then three sections of 5 + 5 + 8 + 2 lines.
         EXPECT_EQ(lines.Count(), 2u + 3u * 20u);
         ASSERT_FALSE(sectionsSeen.empty());
@@ -519,7 +565,7 @@ TEST(FastReport, CancelSetBeforehandStopsBeforeTheFirstSection)
         options.cancel = &cancel;
         BoundedReportLines lines(kUnbounded);
         Count cut = 77;
-        EXPECT_THROW(BuildReportFast(ResolvePlan(MakeScenario(NamedCases()[0])), lines, cut, options), ReportCancelled);
+        EXPECT_THROW(BuildReportFast(ResolvePlan(MakeScenario(NamedCases()[0])), lines, KeepingCut(cut, options)), ReportCancelled);
         EXPECT_EQ(lines.Count(), 2u);
         EXPECT_EQ(cut, 77);
     }
@@ -542,7 +588,7 @@ TEST(FastReport, SectionsReachTheSinkBeforeTheReportEnds)
         ++checks;
     };
     Count cut = 0;
-    BuildReportFast(ResolvePlan(s), lines, cut, options);
+    BuildReportFast(ResolvePlan(s), lines, KeepingCut(cut, options));
     EXPECT_EQ(checks, 10);
     EXPECT_EQ(cut, 10);
 }
@@ -565,7 +611,7 @@ TEST(FastReport, ProgressMovesByRowsWithinEachSection)
         };
         BoundedReportLines lines(kUnbounded);
         Count cut = 0;
-        BuildReportFast(ResolvePlan(s), lines, cut, options);
+        BuildReportFast(ResolvePlan(s), lines, KeepingCut(cut, options));
         for (std::size_t section = 0; section < 2; ++section)
             for (int rows : {1000, 2000, 3000})
                 EXPECT_TRUE(rowsSeen[section].count(rows)) << "report, section " << section << ", row " << rows;
@@ -627,7 +673,7 @@ TEST(FastReport, ThreadsThatCannotStartMeanFewerDownToTheWritingThread)
         };
         BoundedReportLines lines(kUnbounded);
         Count cut = 0;
-        EXPECT_THROW(BuildReportFast(ResolvePlan(MakeScenario(NamedCases()[0])), lines, cut, options), ReportCancelled);
+        EXPECT_THROW(BuildReportFast(ResolvePlan(MakeScenario(NamedCases()[0])), lines, KeepingCut(cut, options)), ReportCancelled);
         EXPECT_EQ(lines.Count(), 2u + 3u * 20u) << allowed << " threads allowed";
     }
     // With none allowed, none ran: the writing thread computed every row.
@@ -786,7 +832,7 @@ std::string FastCounted(const Scenario& s, unsigned threads, std::uint64_t& chai
     FastReportOptions options;
     options.threads = threads;
     options.chainCells = &chainCells;
-    BuildReportFast(ResolvePlan(s), lines, cut, options);
+    BuildReportFast(ResolvePlan(s), lines, KeepingCut(cut, options));
     return lines.Text();
 }
 

@@ -670,7 +670,7 @@ void TestChart::belongsToTheModalOutputWindow()
     const Scenario scenario = WorkedBinomial();
     pravex::Count cut = 0;
     pravex::BuildReport(pravex::ResolvePlan(scenario), output.Lines(), cut);
-    output.SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
+    output.Session().Begin(scenario, pravex::ResolvePlan(scenario), {});
     QPointer<ChartWindow> window;
     bool clicked = false;
     AnswerNextModal([&](QWidget*) {

@@ -533,6 +533,9 @@ void TestDesignWindow::useInReportFillsThePages()
     QCOMPARE(s.StopCut(), cut + 2);
     QCOMPARE(s.Distributions, protocol);
     QCOMPARE(PXIn->TabbedNotebook1->currentIndex(), static_cast<int>(pravex::InputPage::Sampling));
+    // The input window shows what Use in report set in its model.
+    for (const pravex::FieldSpec& f : pravex::Fields()) QCOMPARE(PXIn->FieldFor(f.id)->EntryText(), s.Text(f.id));
+    QCOMPARE(PXIn->Distributions->ItemIndex(), protocol);
     QVERIFY(w->ReportNote->text().startsWith(
         QStringLiteral("The input window now holds sample sizes %1 to %2 and cut-points %3 to %4").arg(n - 5).arg(n + 5).arg(cut - 2).arg(cut + 2)));
     // An edit in the input window makes the note untrue: it goes.

@@ -238,6 +238,28 @@ private slots:
         QVERIFY(PXIn->ValidateInputs());
     }
 
+    // The window and its model show the same scenario: what is typed and
+    // clicked goes to the model, a scenario set in the model is shown, on
+    // the page given.
+    void windowShowsItsModel()
+    {
+        const pravex::Scenario before = PXIn->CurrentScenario();
+        const auto page = static_cast<pravex::InputPage>(PXIn->TabbedNotebook1->currentIndex());
+        QTest::keyClicks(PXIn->Spec, QStringLiteral("7"));
+        QCOMPARE(PXIn->Model().Current().Text(FieldId::Spec), PXIn->Spec->EntryText());
+        QTest::mouseClick(PXIn->Distributions->Item(0), Qt::LeftButton);
+        QCOMPARE(PXIn->Model().Current().Distributions, 0);
+
+        pravex::Scenario s = pravex::testsupport::WorkedBinomial("3", "4");
+        s.Distributions = 1;
+        PXIn->Model().Use(s, pravex::InputPage::CutPoints);
+        for (const pravex::FieldSpec& spec : pravex::Fields())
+            QCOMPARE(PXIn->FieldFor(spec.id)->EntryText(), s.Text(spec.id));
+        QCOMPARE(PXIn->Distributions->ItemIndex(), 1);
+        QCOMPARE(PXIn->TabbedNotebook1->currentIndex(), static_cast<int>(pravex::InputPage::CutPoints));
+        PXIn->Model().Use(before, page);  // as the next tests expect the window
+    }
+
     // The window's settings and layout at 96 dpi.
     void layout()
     {

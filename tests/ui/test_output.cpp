@@ -414,7 +414,8 @@ void TestOutputWindow::holdsAMillionOfTheWidestLines()
 void TestOutputWindow::appendPastCapacityFailsAndKeepsLines()
 {
     // 12 + 8 bytes with their CR LF fill a 20-byte view exactly.
-    pravex::ReportView view(nullptr, 20);
+    pravex::BoundedReportLines store(20);
+    pravex::ReportView view(nullptr, store);
     view.Append("0123456789");
     view.Append("abcdef");
     for (const char* line : {"x", ""}) {
@@ -1239,7 +1240,7 @@ void TestOutputWindow::copyTableGivesTabSeparatedRows()
 
     // The names follow the scenario the report was computed from.
     const pravex::Scenario worked = pravex::testsupport::WorkedBinomial("1", "3");
-    window_->SourceOfReport = [worked] { return TPXout::ReportSource{worked, QString()}; };
+    window_->Session().Begin(worked, pravex::ResolvePlan(worked), {});
     window_->CopyTableAction->trigger();
     QVERIFY(QApplication::clipboard()->text().startsWith(
         QStringLiteral("cut_point\tsample_size\tHSPEC\tHSENS_0.100\tHSENS_0.200\tHSENS_0.300\tHSENS_0.400\tHSENS_0.500\n")));
@@ -1318,7 +1319,7 @@ void TestOutputWindow::chartItemOpensTheCaretsCutPoint()
     const pravex::Scenario scenario = pravex::testsupport::WorkedBinomial("1", "3");
     pravex::Count cut = 0;
     pravex::BuildReport(pravex::ResolvePlan(scenario), window_->Lines(), cut);
-    window_->SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
+    window_->Session().Begin(scenario, pravex::ResolvePlan(scenario), {});
     pravex::ReportView& view = *window_->Memo1;
     const std::size_t heading = LineStarting(view, QStringLiteral("Assumptions: Cut-point =   3"));
     view.SetSelection({heading + 12, 0}, {heading + 12, 0});
@@ -1413,7 +1414,7 @@ void TestOutputWindow::saveAsCsvEqualsTheCommandLine()
     QFETCH(bool, worked);
     QFETCH(QStringList, options);
     const pravex::Scenario scenario = worked ? pravex::testsupport::WorkedBinomial("1", "3") : pravex::Scenario{};
-    window_->SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
+    window_->Session().Begin(scenario, pravex::ResolvePlan(scenario), {});
     auto seen = AnswerSaveDialog(TempPath(QStringLiteral("table")));
     window_->SaveCsvClick();
     QVERIFY(seen->seen);
@@ -1466,7 +1467,7 @@ void TestOutputWindow::longCsvSaveShowsProgressAndCancels()
     scenario.WriteInt(pravex::FieldId::PopSize, 10000);
     scenario.WriteInt(pravex::FieldId::StartCut, 1);
     scenario.WriteInt(pravex::FieldId::StopCut, 150);
-    window_->SourceOfReport = [scenario] { return TPXout::ReportSource{scenario, QString()}; };
+    window_->Session().Begin(scenario, pravex::ResolvePlan(scenario), {});
     const QString path = TempPath(QStringLiteral("table.csv"));
     WriteBytes(path, "the table before\n");
     pravex::guitest::ReportGate gate;
@@ -1567,7 +1568,7 @@ void TestOutputWindow::pageHeadersReadBack()
 {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext (poppler-utils) is needed");
     BuildDefaultReport(window_->Lines());
-    window_->SourceOfReport = [] { return TPXout::ReportSource{pravex::Scenario{}, QStringLiteral("HERD7")}; };
+    window_->Session().Begin(pravex::Scenario{}, pravex::ResolvePlan(pravex::Scenario{}), "HERD7");
     const QString pdf = TempPath(QStringLiteral("headers.pdf"));
     PrintToPdf(window_->Printer(), pdf);
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));

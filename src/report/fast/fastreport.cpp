@@ -480,26 +480,26 @@ private:
 
 }  // namespace
 
-void BuildReportFast(const ReportPlan& plan, ReportLines& lines, Count& CurrentCut, const FastReportOptions& options)
+void BuildReportFast(const ReportPlan& plan, ReportLines& lines, const FastReportOptions& options)
 {
     lines.Clear();
-    WriteReportFast(plan, lines, CurrentCut, options);
+    WriteReportFast(plan, lines, options);
 }
 
-void WriteReportFast(const ReportPlan& plan, LineSink& lines, Count& CurrentCut, const FastReportOptions& options)
+void WriteReportFast(const ReportPlan& plan, LineSink& lines, const FastReportOptions& options)
 {
     if (options.certify && !plan.Cuts().Empty() && plan.Certified()) {
         CertifiedTable table(plan);
         SectionFeed feed(plan, table.Model(), &table, SectionEngine::Keep::Texts, options);
         FastSectionWriter writer(plan, feed);
-        WriteSections(plan, lines, CurrentCut, writer);
+        WriteSections(plan, lines, writer, options.sectionStarted);
         if (options.chainCells != nullptr) *options.chainCells = table.ChainCells();
         return;
     }
     const CellModel model(plan, CellModel::Powers::Eager);
     SectionFeed feed(plan, model, nullptr, SectionEngine::Keep::Texts, options);
     FastSectionWriter writer(plan, feed);
-    WriteSections(plan, lines, CurrentCut, writer);
+    WriteSections(plan, lines, writer, options.sectionStarted);
 }
 
 void ForEachTableRowFast(const ReportPlan& plan, const std::function<void(Count cut, const TableRow& row)>& visit,

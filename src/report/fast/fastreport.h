@@ -37,6 +37,11 @@ struct FastReportOptions {
     // written of it, and every 50 ms while sections are computed; keep it
     // cheap.
     std::function<void(const ReportProgress&)> progress;
+    // Called from the writing thread with each section's cut-point before
+    // its first line is written (the report's CurrentCut); not called when
+    // start is above stop, nor for a section that a cancel stops before its
+    // first line.
+    SectionStarted sectionStarted;
     // Set from any thread to stop the report: the workers stop at their next
     // term, and the engine joins them and throws ReportCancelled. Looked at
     // after every progress report.
@@ -53,11 +58,10 @@ public:
     const char* what() const noexcept override { return "report cancelled"; }
 };
 
-// Same effect as BuildReport / WriteReport.
-void BuildReportFast(const ReportPlan& plan, ReportLines& lines, Count& CurrentCut,
-                     const FastReportOptions& options = {});
-void WriteReportFast(const ReportPlan& plan, LineSink& lines, Count& CurrentCut,
-                     const FastReportOptions& options = {});
+// Same effect as BuildReport / WriteReport; the sections' cut-points go to
+// options.sectionStarted.
+void BuildReportFast(const ReportPlan& plan, ReportLines& lines, const FastReportOptions& options = {});
+void WriteReportFast(const ReportPlan& plan, LineSink& lines, const FastReportOptions& options = {});
 
 // The rows of every section in report order, with the values the report
 // prints (as ForEachTableRow gives them).
