@@ -16,7 +16,7 @@
 
 #include "atomicfile.h"
 #include "infectedcount.h"
-#include "optionvalues.h"
+#include "toolrun.h"
 #include "progressline.h"
 #include "registerfile.h"
 #include "shownvalue.h"
@@ -32,19 +32,12 @@ namespace {
 
 using namespace pravex;
 using namespace pravex::survey;
+using namespace pravex::tool;
 
 constexpr char kProgram[] = "pravex-survey";
-constexpr int kExitFound = 0;
-constexpr int kExitFile = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNone = 3;
 constexpr unsigned kMaxThreads = 1024;
 constexpr std::int32_t kMaxHerdSize = 1'000'000;
 
-
-struct UsageError {
-    std::string message;
-};
 
 // The options' texts as given; empty when not given.
 struct OptionTexts {
@@ -66,10 +59,7 @@ struct Output {
     bool found = true;
 };
 
-[[noreturn]] void Refuse(const std::string& option, const std::string& text, const std::string& why)
-{
-    throw UsageError{"--" + option + " " + text + ": " + why};
-}
+using tool::Refuse;
 [[noreturn]] void Refuse(const std::string& message) { throw UsageError{message}; }
 
 std::string Trim(const std::string& text) { return std::string(TrimmedValue(text)); }
@@ -289,12 +279,6 @@ void Save(const std::string& path, const std::string& bytes)
     }
 }
 
-void Emit(const std::string& bytes, const std::string& output)
-{
-    if (!output.empty()) return Save(output, bytes);
-    WriteStandardOutput(bytes);
-}
-
 void AddOptions(CLI::App& app, OptionTexts& t)
 {
     const auto add = [&](const char* name, std::string& to, const char* help, const char* type) {
@@ -351,40 +335,22 @@ int Run(int argc, char** argv)
     OptionTexts t;
     AddOptions(app, t);
     app.footer(kFooter);
-    const auto usage = [&](const std::string& message) {
-        std::cerr << kProgram << ": " << message << " (see " << kProgram << " --help)\n";
-        return kExitUsage;
-    };
-    if (const auto misread = MisreadOptionValue(app, argc, argv)) return usage(*misread);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success& e) {
-        // --help and --version: their text is output like an answer, failures and all.
-        std::ostringstream text;
-        const int status = app.exit(e, text, std::cerr);
-        try {
-            WriteStandardOutput(text.str());
-        } catch (const StandardOutputError& failure) {
-            std::cerr << kProgram << ": " << failure.what() << "\n";
-            return kExitFile;
-        }
-        return status;
-    } catch (const CLI::ParseError& e) {
-        return usage(e.what());
-    }
+    if (const auto status = ParseCommandLine(app, kProgram, argc, argv)) return *status;
     Plan plan;
     try {
         plan = PlanOf(t);
     } catch (const UsageError& e) {
-        return usage(e.message);
+        return Usage(kProgram, e.message);
     }
     try {
         const Output out = ComputeWithProgress(plan, t);
         Emit(out.answer, t.output);
         if (!t.herdsOut.empty()) Save(t.herdsOut, out.herds);
-        return out.found ? kExitFound : kExitNone;
+        return out.found ? kExitAnswer : kExitNone;
     } catch (const UsageError& e) {
-        return usage(e.message);
+        return Usage(kProgram, e.message);
+    } catch (const AtomicFileError& e) {
+        std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
         std::cerr << kProgram << ": " << e.what() << "\n";
     }
