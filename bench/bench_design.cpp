@@ -33,7 +33,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "design.h"
+#include "design/design.h"
 
 #ifndef PRAVEX_DESIGN_BINARY
 #error "PRAVEX_DESIGN_BINARY names the pravex-design program"

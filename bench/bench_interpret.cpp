@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "interpret.h"
+#include "interpret/interpret.h"
 
 #ifndef PRAVEX_INTERPRET_BINARY
 #error "PRAVEX_INTERPRET_BINARY names the pravex-interpret program"

@@ -19,8 +19,8 @@
 
 #include <unistd.h>
 
-#include "fastreport.h"
-#include "report.h"
+#include "report/fast/fastreport.h"
+#include "report/report.h"
 
 namespace {
 

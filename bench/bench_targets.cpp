@@ -34,7 +34,7 @@
 #include <boost/math/distributions/binomial.hpp>
 #include <boost/math/distributions/hypergeometric.hpp>
 
-#include "fastreport.h"
+#include "report/fast/fastreport.h"
 
 extern char** environ;
 

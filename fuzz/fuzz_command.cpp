@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "csvtable.h"
+#include "report/csvtable.h"
 #include "fuzzsupport.h"
-#include "reportcommand.h"
-#include "scenariofile.h"
-#include "section.h"
+#include "tools/reportcommand.h"
+#include "scenario/scenariofile.h"
+#include "report/section.h"
 
 namespace {
 

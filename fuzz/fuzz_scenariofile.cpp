@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fastreport.h"
+#include "report/fast/fastreport.h"
 #include "fuzzsupport.h"
-#include "scenariofile.h"
-#include "section.h"
+#include "scenario/scenariofile.h"
+#include "report/section.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string>
 
-#include "report.h"
-#include "testsupport.h"
+#include "report/report.h"
+#include "support/testsupport.h"
 
 namespace pravex::fuzz {
 

@@ -1,4 +1,4 @@
-#include "optionvalues.h"
+#include "tools/optionvalues.h"
 
 #include <charconv>
 #include <cmath>

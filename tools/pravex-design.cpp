@@ -12,10 +12,10 @@
 #include <system_error>
 #include <type_traits>
 
-#include "atomicfile.h"
-#include "design.h"
-#include "progressline.h"
-#include "toolrun.h"
+#include "scenario/atomicfile.h"
+#include "design/design.h"
+#include "tools/progressline.h"
+#include "tools/toolrun.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"

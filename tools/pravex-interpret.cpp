@@ -11,11 +11,11 @@
 #include <system_error>
 #include <thread>
 
-#include "atomicfile.h"
-#include "cpus.h"
-#include "interpret.h"
-#include "roundsfile.h"
-#include "toolrun.h"
+#include "scenario/atomicfile.h"
+#include "cpus/cpus.h"
+#include "interpret/interpret.h"
+#include "interpret/roundsfile.h"
+#include "tools/toolrun.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"

@@ -1,4 +1,4 @@
 // pravex-report: the Pravex report for scripts and batch work.
-#include "reportcommand.h"
+#include "tools/reportcommand.h"
 
 int main(int argc, char** argv) { return pravex::RunReportCommand(argc, argv); }

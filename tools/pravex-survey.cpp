@@ -14,15 +14,15 @@
 #include <string>
 #include <system_error>
 
-#include "atomicfile.h"
-#include "infectedcount.h"
-#include "toolrun.h"
-#include "progressline.h"
-#include "registerfile.h"
-#include "shownvalue.h"
-#include "standardoutput.h"
-#include "survey.h"
-#include "surveyanswer.h"
+#include "scenario/atomicfile.h"
+#include "probability/infectedcount.h"
+#include "tools/toolrun.h"
+#include "tools/progressline.h"
+#include "survey/registerfile.h"
+#include "design/shownvalue.h"
+#include "tools/standardoutput.h"
+#include "survey/survey.h"
+#include "survey/surveyanswer.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"

@@ -1,4 +1,4 @@
-#include "progressline.h"
+#include "tools/progressline.h"
 
 #include <unistd.h>
 

@@ -21,17 +21,17 @@
 
 #include <unistd.h>
 
-#include "atomicfile.h"
-#include "csvtable.h"
-#include "fastreport.h"
-#include "numberfields.h"
-#include "optionvalues.h"
-#include "plan.h"
-#include "reportcommand.h"
-#include "reportlines.h"
-#include "scenario.h"
-#include "scenariofile.h"
-#include "standardoutput.h"
+#include "scenario/atomicfile.h"
+#include "report/csvtable.h"
+#include "report/fast/fastreport.h"
+#include "numberfields/numberfields.h"
+#include "tools/optionvalues.h"
+#include "plan/plan.h"
+#include "tools/reportcommand.h"
+#include "report/reportlines.h"
+#include "scenario/scenario.h"
+#include "scenario/scenariofile.h"
+#include "tools/standardoutput.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"

@@ -1,4 +1,4 @@
-#include "standardoutput.h"
+#include "tools/standardoutput.h"
 
 #include <cerrno>
 #include <string>
@@ -6,7 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "atomicfile.h"
+#include "scenario/atomicfile.h"
 
 namespace pravex {
 

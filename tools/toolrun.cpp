@@ -1,10 +1,10 @@
-#include "toolrun.h"
+#include "tools/toolrun.h"
 
 #include <iostream>
 #include <sstream>
 
-#include "atomicfile.h"
-#include "standardoutput.h"
+#include "scenario/atomicfile.h"
+#include "tools/standardoutput.h"
 
 namespace pravex::tool {
 

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <type_traits>
 
-#include "optionvalues.h"
+#include "tools/optionvalues.h"
 
 namespace pravex::tool {
 

@@ -4,7 +4,7 @@
 
 #include <clocale>
 
-#include "startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv)
 {

@@ -1,11 +1,11 @@
-#include "startup.h"
+#include "app/startup.h"
 
 #include <QApplication>
 #include <QIcon>
 
-#include "pxinput.h"
-#include "pxoutput.h"
-#include "pxtitle.h"
+#include "ui/input/pxinput.h"
+#include "ui/output/pxoutput.h"
+#include "ui/about/pxtitle.h"
 
 namespace {
 constexpr char kWindowIcon[] = ":/pravex/pravex.png";

@@ -1,4 +1,4 @@
-#include "chartsave.h"
+#include "charts/chartsave.h"
 
 #include <QDir>
 #include <QCoreApplication>
@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <array>
 
-#include "atomicfile.h"
-#include "chartview.h"
+#include "scenario/atomicfile.h"
+#include "charts/chartview.h"
 
 namespace pravex {
 

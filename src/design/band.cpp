@@ -48,7 +48,7 @@
 #include <limits>
 #include <vector>
 
-#include "runs.h"
+#include "design/runs.h"
 
 namespace pravex::design {
 

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <string>
 
-#include "design.h"
+#include "design/design.h"
 
 namespace pravex::design {
 

@@ -1,4 +1,4 @@
-#include "design.h"
+#include "design/design.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "evaluator.h"
-#include "infectedcount.h"
-#include "probability.h"
+#include "design/evaluator.h"
+#include "probability/infectedcount.h"
+#include "probability/probability.h"
 
 namespace pravex::design {
 

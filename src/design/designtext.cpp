@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "design.h"
-#include "numberfields.h"
-#include "shownvalue.h"
+#include "design/design.h"
+#include "numberfields/numberfields.h"
+#include "design/shownvalue.h"
 
 namespace pravex::design {
 

@@ -1,10 +1,10 @@
-#include "evaluator.h"
+#include "design/evaluator.h"
 
 #include <cmath>
 
-#include "decide.h"
-#include "reactors.h"
-#include "tails.h"
+#include "design/decide.h"
+#include "tails/reactors.h"
+#include "tails/tails.h"
 
 namespace pravex::design {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 
-#include "design.h"
-#include "tails.h"
+#include "design/design.h"
+#include "tails/tails.h"
 
 namespace pravex::design {
 

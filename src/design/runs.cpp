@@ -1,4 +1,4 @@
-#include "runs.h"
+#include "design/runs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -27,8 +27,8 @@
 #include <optional>
 #include <vector>
 
-#include "design.h"
-#include "evaluator.h"
+#include "design/design.h"
+#include "design/evaluator.h"
 
 namespace pravex::design {
 

@@ -29,10 +29,10 @@
 #include <thread>
 #include <vector>
 
-#include "cpus.h"
-#include "design.h"
-#include "evaluator.h"
-#include "runs.h"
+#include "cpus/cpus.h"
+#include "design/design.h"
+#include "design/evaluator.h"
+#include "design/runs.h"
 
 namespace pravex::design {
 

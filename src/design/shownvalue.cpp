@@ -1,4 +1,4 @@
-#include "shownvalue.h"
+#include "design/shownvalue.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "interpret.h"
+#include "interpret/interpret.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,9 +11,9 @@
 #include <thread>
 #include <utility>
 
-#include "infectedcount.h"
-#include "probability.h"
-#include "reactortails.h"
+#include "probability/infectedcount.h"
+#include "probability/probability.h"
+#include "interpret/reactortails.h"
 
 namespace pravex::interpret {
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "design.h"
+#include "design/design.h"
 
 namespace pravex::interpret {
 

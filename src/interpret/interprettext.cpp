@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "infectedcount.h"
-#include "interpret.h"
-#include "numberfields.h"
-#include "shownvalue.h"
+#include "probability/infectedcount.h"
+#include "interpret/interpret.h"
+#include "numberfields/numberfields.h"
+#include "design/shownvalue.h"
 
 namespace pravex::interpret {
 

@@ -1,9 +1,9 @@
-#include "reactortails.h"
+#include "interpret/reactortails.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "tails.h"
+#include "tails/tails.h"
 
 namespace pravex::interpret {
 

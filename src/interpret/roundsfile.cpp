@@ -1,4 +1,4 @@
-#include "roundsfile.h"
+#include "interpret/roundsfile.h"
 
 #include <cerrno>
 #include <charconv>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "interpret.h"
+#include "interpret/interpret.h"
 
 namespace pravex::interpret {
 

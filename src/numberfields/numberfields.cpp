@@ -1,4 +1,4 @@
-#include "numberfields.h"
+#include "numberfields/numberfields.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "plan.h"
+#include "plan/plan.h"
 
 #include <algorithm>
 
-#include "numberfields.h"
+#include "numberfields/numberfields.h"
 
 namespace pravex {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "probability.h"
-#include "scenario.h"
+#include "probability/probability.h"
+#include "scenario/scenario.h"
 
 namespace pravex {
 

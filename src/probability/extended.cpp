@@ -1,4 +1,4 @@
-#include "extended.h"
+#include "probability/extended.h"
 
 #include <cmath>
 

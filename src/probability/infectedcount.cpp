@@ -1,4 +1,4 @@
-#include "infectedcount.h"
+#include "probability/infectedcount.h"
 
 #include <algorithm>
 #include <cctype>

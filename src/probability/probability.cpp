@@ -1,4 +1,4 @@
-#include "probability.h"
+#include "probability/probability.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "extended.h"
+#include "probability/extended.h"
 
 namespace pravex {
 

@@ -1,6 +1,6 @@
-#include "csvtable.h"
+#include "report/csvtable.h"
 
-#include "numberfields.h"
+#include "numberfields/numberfields.h"
 
 namespace pravex {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "certified.h"
-#include "fastreport.h"
+#include "report/fast/certified.h"
+#include "report/fast/fastreport.h"
 
 namespace pravex {
 

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-#include "section.h"
+#include "report/section.h"
 
 namespace pravex {
 

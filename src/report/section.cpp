@@ -1,9 +1,9 @@
-#include "section.h"
+#include "report/section.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "numberfields.h"
+#include "numberfields/numberfields.h"
 
 namespace pravex {
 

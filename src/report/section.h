@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "plan.h"
-#include "probability.h"
-#include "reportlines.h"
+#include "plan/plan.h"
+#include "probability/probability.h"
+#include "report/reportlines.h"
 
 namespace pravex {
 

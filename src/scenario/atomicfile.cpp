@@ -1,4 +1,4 @@
-#include "atomicfile.h"
+#include "scenario/atomicfile.h"
 
 #include <cerrno>
 #include <csignal>
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tempnames.h"
+#include "scenario/tempnames.h"
 
 namespace pravex {
 

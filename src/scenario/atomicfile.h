@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "savetarget.h"
+#include "scenario/savetarget.h"
 
 namespace pravex {
 

@@ -1,4 +1,4 @@
-#include "savetarget.h"
+#include "scenario/savetarget.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,10 +1,10 @@
-#include "scenario.h"
+#include "scenario/scenario.h"
 
 #include <charconv>
 #include <limits>
 
-#include "numberfields.h"
-#include "probability.h"
+#include "numberfields/numberfields.h"
+#include "probability/probability.h"
 
 namespace pravex {
 

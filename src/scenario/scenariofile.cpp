@@ -1,4 +1,4 @@
-#include "scenariofile.h"
+#include "scenario/scenariofile.h"
 
 #include <bit>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "atomicfile.h"
+#include "scenario/atomicfile.h"
 
 static_assert(std::endian::native == std::endian::little, "the scenario record is little-endian");
 

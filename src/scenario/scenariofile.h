@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "atomicfile.h"
-#include "scenario.h"
+#include "scenario/atomicfile.h"
+#include "scenario/scenario.h"
 
 namespace pravex {
 

@@ -1,4 +1,4 @@
-#include "tempnames.h"
+#include "scenario/tempnames.h"
 
 #include <array>
 #include <atomic>

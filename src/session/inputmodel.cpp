@@ -1,8 +1,8 @@
-#include "inputmodel.h"
+#include "session/inputmodel.h"
 
 #include <exception>
 
-#include "scenariofile.h"
+#include "scenario/scenariofile.h"
 
 namespace pravex {
 

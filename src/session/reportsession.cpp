@@ -1,4 +1,4 @@
-#include "reportsession.h"
+#include "session/reportsession.h"
 
 #include <algorithm>
 #include <utility>

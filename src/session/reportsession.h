@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "plan.h"
-#include "reportlines.h"
-#include "scenario.h"
+#include "plan/plan.h"
+#include "report/reportlines.h"
+#include "scenario/scenario.h"
 
 namespace pravex {
 

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 
-#include "decide.h"
-#include "survey.h"
-#include "tails.h"
+#include "design/decide.h"
+#include "survey/survey.h"
+#include "tails/tails.h"
 
 namespace pravex::survey {
 

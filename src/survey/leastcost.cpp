@@ -39,9 +39,9 @@
 #include <cmath>
 #include <mutex>
 
-#include "parallel.h"
-#include "survey.h"
-#include "tails.h"
+#include "survey/parallel.h"
+#include "survey/survey.h"
+#include "tails/tails.h"
 
 namespace pravex::survey {
 

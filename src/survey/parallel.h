@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "cpus.h"
+#include "cpus/cpus.h"
 
 namespace pravex::survey {
 

@@ -4,11 +4,11 @@
 #include <mutex>
 #include <thread>
 
-#include "decide.h"
-#include "parallel.h"
-#include "poissonbinomial.h"
-#include "survey.h"
-#include "tails.h"
+#include "design/decide.h"
+#include "survey/parallel.h"
+#include "survey/poissonbinomial.h"
+#include "survey/survey.h"
+#include "tails/tails.h"
 
 namespace pravex::survey {
 

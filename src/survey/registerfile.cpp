@@ -1,8 +1,8 @@
-#include "registerfile.h"
+#include "survey/registerfile.h"
 
 #include <charconv>
 
-#include "survey.h"
+#include "survey/survey.h"
 
 namespace pravex::survey {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "design.h"
+#include "design/design.h"
 
 namespace pravex::survey {
 

@@ -1,12 +1,12 @@
 // The survey's answers in words and as CSV, for pravex-survey and the Survey
 // window alike.
-#include "surveyanswer.h"
+#include "survey/surveyanswer.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "shownvalue.h"
+#include "design/shownvalue.h"
 
 namespace pravex::survey {
 

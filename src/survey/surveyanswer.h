@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "registerfile.h"
-#include "survey.h"
+#include "survey/registerfile.h"
+#include "survey/survey.h"
 
 namespace pravex::survey {
 

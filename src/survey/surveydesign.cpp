@@ -2,7 +2,7 @@
 // the population's herds for the herd's animals.
 #include <algorithm>
 
-#include "survey.h"
+#include "survey/survey.h"
 
 namespace pravex::survey {
 

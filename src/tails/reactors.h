@@ -36,7 +36,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tails.h"
+#include "tails/tails.h"
 
 namespace pravex {
 

@@ -1,4 +1,4 @@
-#include "recurrence.h"
+#include "tails/recurrence.h"
 
 #include <algorithm>
 #include <cmath>

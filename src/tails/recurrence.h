@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "laws.h"
+#include "probability/laws.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64, "the tails count roundings of the x87 64-bit significand");
 

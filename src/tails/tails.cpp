@@ -1,5 +1,5 @@
 // The long double rows, compiled once for every user.
-#include "tails.h"
+#include "tails/tails.h"
 
 namespace pravex {
 

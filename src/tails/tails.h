@@ -32,7 +32,7 @@
 #include <limits>
 #include <vector>
 
-#include "laws.h"
+#include "probability/laws.h"
 
 namespace pravex {
 

@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "numberfields.h"
-#include "scenario.h"
-#include "scenariofile.h"
-#include "testsupport.h"
+#include "numberfields/numberfields.h"
+#include "scenario/scenario.h"
+#include "scenario/scenariofile.h"
+#include "support/testsupport.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "cpus.h"
-#include "testsupport.h"
+#include "cpus/cpus.h"
+#include "support/testsupport.h"
 
 namespace pravex {
 namespace {

@@ -16,14 +16,14 @@
 #include <random>
 #include <vector>
 
-#include "cpus.h"
-#include "design.h"
-#include "testsupport.h"
-#include "evaluator.h"
-#include "runs.h"
-#include "probability.h"
-#include "section.h"
-#include "testsupport.h"
+#include "cpus/cpus.h"
+#include "design/design.h"
+#include "support/testsupport.h"
+#include "design/evaluator.h"
+#include "design/runs.h"
+#include "probability/probability.h"
+#include "report/section.h"
+#include "support/testsupport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "shownvalue.h"
+#include "design/shownvalue.h"
 
 namespace {
 

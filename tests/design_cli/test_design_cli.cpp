@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "design.h"
-#include "testsupport.h"
+#include "design/design.h"
+#include "support/testsupport.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "progressline.h"
-#include "testsupport.h"
+#include "tools/progressline.h"
+#include "support/testsupport.h"
 
 namespace {
 

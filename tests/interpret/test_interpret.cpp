@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "interpret.h"
-#include "probability.h"
-#include "reactortails.h"
-#include "roundsfile.h"
-#include "testsupport.h"
+#include "interpret/interpret.h"
+#include "probability/probability.h"
+#include "interpret/reactortails.h"
+#include "interpret/roundsfile.h"
+#include "support/testsupport.h"
 
 namespace {
 

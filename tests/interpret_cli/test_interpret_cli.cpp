@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "interpret.h"
-#include "roundsfile.h"
-#include "testsupport.h"
+#include "interpret/interpret.h"
+#include "interpret/roundsfile.h"
+#include "support/testsupport.h"
 
 namespace {
 

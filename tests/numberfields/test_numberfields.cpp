@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "numberfields.h"
-#include "testsupport.h"
+#include "numberfields/numberfields.h"
+#include "support/testsupport.h"
 
 namespace pravex {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "plan.h"
-#include "testsupport.h"
+#include "plan/plan.h"
+#include "support/testsupport.h"
 
 namespace pravex {
 namespace {

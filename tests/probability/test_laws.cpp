@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "laws.h"
+#include "probability/laws.h"
 
 namespace pravex {
 namespace {

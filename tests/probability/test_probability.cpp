@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "extended.h"
-#include "infectedcount.h"
-#include "probability.h"
-#include "scenario.h"
-#include "testsupport.h"
+#include "probability/extended.h"
+#include "probability/infectedcount.h"
+#include "probability/probability.h"
+#include "scenario/scenario.h"
+#include "support/testsupport.h"
 
 namespace pravex {
 namespace {

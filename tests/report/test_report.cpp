@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "numberfields.h"
-#include "report.h"
-#include "reportlines.h"
-#include "scenario.h"
-#include "scenariofile.h"
-#include "testsupport.h"
+#include "numberfields/numberfields.h"
+#include "report/report.h"
+#include "report/reportlines.h"
+#include "scenario/scenario.h"
+#include "scenario/scenariofile.h"
+#include "support/testsupport.h"
 
 namespace pravex {
 namespace {

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "cpus.h"
-#include "csvtable.h"
-#include "fastformat.h"
-#include "fastreport.h"
-#include "numberfields.h"
-#include "fastterms.h"
-#include "report.h"
-#include "scenariofile.h"
-#include "testsupport.h"
+#include "cpus/cpus.h"
+#include "report/csvtable.h"
+#include "report/fast/fastformat.h"
+#include "report/fast/fastreport.h"
+#include "numberfields/numberfields.h"
+#include "report/fast/fastterms.h"
+#include "report/report.h"
+#include "scenario/scenariofile.h"
+#include "support/testsupport.h"
 
 namespace pravex {
 namespace {

@@ -26,11 +26,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "atomicfile.h"
-#include "scenario.h"
-#include "savetarget.h"
-#include "scenariofile.h"
-#include "testsupport.h"
+#include "scenario/atomicfile.h"
+#include "scenario/scenario.h"
+#include "scenario/savetarget.h"
+#include "scenario/scenariofile.h"
+#include "support/testsupport.h"
 
 namespace pravex {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "inputmodel.h"
-#include "report.h"
-#include "reportsession.h"
-#include "scenariofile.h"
-#include "testsupport.h"
+#include "session/inputmodel.h"
+#include "report/report.h"
+#include "session/reportsession.h"
+#include "scenario/scenariofile.h"
+#include "support/testsupport.h"
 
 namespace pravex {
 namespace {

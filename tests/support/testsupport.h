@@ -320,8 +320,8 @@ private:
 
 }  // namespace pravex::testsupport
 
-#if __has_include("scenario.h")
-#include "scenario.h"
+#if __has_include("scenario/scenario.h")
+#include "scenario/scenario.h"
 
 namespace pravex::testsupport {
 
@@ -365,8 +365,8 @@ inline Scenario WorkedBinomial(const char* startCut = "2", const char* stopCut =
 }  // namespace pravex::testsupport
 #endif
 
-#if __has_include("report.h")
-#include "report.h"
+#if __has_include("report/report.h")
+#include "report/report.h"
 
 namespace pravex::testsupport {
 

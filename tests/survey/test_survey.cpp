@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "registerfile.h"
-#include "survey.h"
-#include "testsupport.h"
+#include "survey/registerfile.h"
+#include "survey/survey.h"
+#include "support/testsupport.h"
 
 namespace {
 

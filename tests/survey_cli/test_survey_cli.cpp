@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "survey.h"
-#include "testsupport.h"
+#include "survey/survey.h"
+#include "support/testsupport.h"
 
 namespace {
 

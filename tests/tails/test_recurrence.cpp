@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "recurrence.h"
+#include "tails/recurrence.h"
 
 namespace pravex {
 namespace {

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "reactors.h"
-#include "tails.h"
+#include "tails/reactors.h"
+#include "tails/tails.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "testsupport.h"
+#include "support/testsupport.h"
 
 namespace pravex::guitest {
 

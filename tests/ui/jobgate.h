@@ -10,7 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "fastreport.h"
+#include "report/fast/fastreport.h"
 
 namespace pravex::guitest {
 

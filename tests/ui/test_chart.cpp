@@ -35,15 +35,15 @@
 
 #include <sys/stat.h>
 
-#include "chartsave.h"
-#include "chartview.h"
-#include "chartwindow.h"
-#include "csvtable.h"
-#include "programsettings.h"
-#include "fastreport.h"
-#include "pxoutput.h"
-#include "report.h"
-#include "testsupport.h"
+#include "charts/chartsave.h"
+#include "charts/chartview.h"
+#include "ui/chart/chartwindow.h"
+#include "report/csvtable.h"
+#include "ui/common/programsettings.h"
+#include "report/fast/fastreport.h"
+#include "ui/output/pxoutput.h"
+#include "report/report.h"
+#include "support/testsupport.h"
 
 using namespace pravex::guitest;
 using pravex::ChartView;

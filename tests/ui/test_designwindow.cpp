@@ -27,16 +27,16 @@
 #include <cmath>
 #include <memory>
 
-#include "chartview.h"
-#include "design.h"
-#include "designreport.h"
-#include "designwindow.h"
-#include "jobpool.h"
-#include "numericfield.h"
-#include "pxinput.h"
-#include "programsettings.h"
-#include "pxoutput.h"
-#include "shownvalue.h"
+#include "charts/chartview.h"
+#include "design/design.h"
+#include "session/designreport.h"
+#include "ui/design/designwindow.h"
+#include "ui/common/jobpool.h"
+#include "ui/common/numericfield.h"
+#include "ui/input/pxinput.h"
+#include "ui/common/programsettings.h"
+#include "ui/output/pxoutput.h"
+#include "design/shownvalue.h"
 
 using namespace pravex::guitest;
 using pravex::DesignWindow;

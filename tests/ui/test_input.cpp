@@ -38,19 +38,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cpus.h"
+#include "cpus/cpus.h"
 #include "guitest.h"
 #include "jobgate.h"
-#include "helptext.h"
-#include "numericfield.h"
-#include "pxinput.h"
-#include "programsettings.h"
-#include "pxoutput.h"
-#include "pxtitle.h"
-#include "report.h"
-#include "reportjob.h"
-#include "scenariofile.h"
-#include "testsupport.h"
+#include "ui/input/helptext.h"
+#include "ui/common/numericfield.h"
+#include "ui/input/pxinput.h"
+#include "ui/common/programsettings.h"
+#include "ui/output/pxoutput.h"
+#include "ui/about/pxtitle.h"
+#include "report/report.h"
+#include "ui/input/reportjob.h"
+#include "scenario/scenariofile.h"
+#include "support/testsupport.h"
 
 using pravex::FieldId;
 using pravex::guitest::AnswerNextModal;

@@ -13,12 +13,12 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
-#include "chartview.h"
-#include "infectedcount.h"
-#include "interpretwindow.h"
-#include "numericfield.h"
-#include "pxinput.h"
-#include "pxoutput.h"
+#include "charts/chartview.h"
+#include "probability/infectedcount.h"
+#include "ui/interpret/interpretwindow.h"
+#include "ui/common/numericfield.h"
+#include "ui/input/pxinput.h"
+#include "ui/output/pxoutput.h"
 
 using namespace pravex::guitest;
 using pravex::InterpretWindow;

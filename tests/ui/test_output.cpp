@@ -40,19 +40,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "apperror.h"
-#include "atomicfile.h"
-#include "chartwindow.h"
-#include "csvtable.h"
+#include "ui/common/apperror.h"
+#include "scenario/atomicfile.h"
+#include "ui/chart/chartwindow.h"
+#include "report/csvtable.h"
 #include "jobgate.h"
-#include "outputboxes.h"
-#include "printfile.h"
-#include "programsettings.h"
-#include "pxoutput.h"
-#include "reportwindow.h"
-#include "report.h"
-#include "testsupport.h"
-#include "textprinter.h"
+#include "ui/output/outputboxes.h"
+#include "ui/output/printfile.h"
+#include "ui/common/programsettings.h"
+#include "ui/output/pxoutput.h"
+#include "ui/output/reportwindow.h"
+#include "report/report.h"
+#include "support/testsupport.h"
+#include "ui/output/textprinter.h"
 
 using namespace pravex::guitest;
 

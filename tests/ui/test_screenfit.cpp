@@ -13,15 +13,15 @@
 
 #include <functional>
 
-#include "chartwindow.h"
-#include "designwindow.h"
-#include "interpretwindow.h"
-#include "programsettings.h"
-#include "pxinput.h"
-#include "pxoutput.h"
-#include "reportwindow.h"
-#include "pxtitle.h"
-#include "surveywindow.h"
+#include "ui/chart/chartwindow.h"
+#include "ui/design/designwindow.h"
+#include "ui/interpret/interpretwindow.h"
+#include "ui/common/programsettings.h"
+#include "ui/input/pxinput.h"
+#include "ui/output/pxoutput.h"
+#include "ui/output/reportwindow.h"
+#include "ui/about/pxtitle.h"
+#include "ui/survey/surveywindow.h"
 
 using namespace pravex::guitest;
 using pravex::ChartWindow;

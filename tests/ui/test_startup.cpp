@@ -15,12 +15,12 @@
 
 #include "blockingfolder.h"
 #include "guitest.h"
-#include "programsettings.h"
-#include "numericfield.h"
-#include "pxinput.h"
-#include "pxoutput.h"
-#include "pxtitle.h"
-#include "startup.h"
+#include "ui/common/programsettings.h"
+#include "ui/common/numericfield.h"
+#include "ui/input/pxinput.h"
+#include "ui/output/pxoutput.h"
+#include "ui/about/pxtitle.h"
+#include "app/startup.h"
 
 using pravex::guitest::AnswerNextModal;
 using pravex::guitest::Designed;

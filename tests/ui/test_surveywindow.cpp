@@ -23,12 +23,12 @@
 #include <utility>
 #include <vector>
 
-#include "chartview.h"
-#include "designwindow.h"
-#include "numericfield.h"
-#include "pxinput.h"
-#include "pxoutput.h"
-#include "surveywindow.h"
+#include "charts/chartview.h"
+#include "ui/design/designwindow.h"
+#include "ui/common/numericfield.h"
+#include "ui/input/pxinput.h"
+#include "ui/output/pxoutput.h"
+#include "ui/survey/surveywindow.h"
 
 using namespace pravex::guitest;
 using pravex::SurveyHerdTest;

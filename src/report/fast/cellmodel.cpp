@@ -1,4 +1,4 @@
-#include "cellmodel.h"
+#include "report/fast/cellmodel.h"
 
 #include <algorithm>
 

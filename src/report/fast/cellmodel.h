@@ -15,9 +15,9 @@
 #include <mutex>
 #include <vector>
 
-#include "fastterms.h"
-#include "laws.h"
-#include "plan.h"
+#include "report/fast/fastterms.h"
+#include "probability/laws.h"
+#include "plan/plan.h"
 
 namespace pravex {
 

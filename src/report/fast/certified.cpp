@@ -1,10 +1,10 @@
-#include "certified.h"
+#include "report/fast/certified.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "fastformat.h"
-#include "numberfields.h"
+#include "report/fast/fastformat.h"
+#include "numberfields/numberfields.h"
 
 namespace pravex {
 

@@ -34,10 +34,10 @@
 #include <string>
 #include <vector>
 
-#include "cellmodel.h"
-#include "fastterms.h"
-#include "recurrence.h"
-#include "section.h"
+#include "report/fast/cellmodel.h"
+#include "report/fast/fastterms.h"
+#include "tails/recurrence.h"
+#include "report/section.h"
 
 namespace pravex {
 

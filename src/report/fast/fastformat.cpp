@@ -1,8 +1,8 @@
-#include "fastformat.h"
+#include "report/fast/fastformat.h"
 
 #include <cmath>
 
-#include "numberfields.h"
+#include "numberfields/numberfields.h"
 
 namespace pravex {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "section.h"
+#include "report/section.h"
 
 namespace pravex {
 

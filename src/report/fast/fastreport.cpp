@@ -1,4 +1,4 @@
-#include "fastreport.h"
+#include "report/fast/fastreport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "cellmodel.h"
-#include "certified.h"
-#include "cpus.h"
-#include "fastformat.h"
-#include "fastterms.h"
+#include "report/fast/cellmodel.h"
+#include "report/fast/certified.h"
+#include "cpus/cpus.h"
+#include "report/fast/fastformat.h"
+#include "report/fast/fastterms.h"
 
 namespace pravex {
 

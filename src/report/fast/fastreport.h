@@ -17,8 +17,8 @@
 #include <exception>
 #include <functional>
 
-#include "certified.h"
-#include "section.h"
+#include "report/fast/certified.h"
+#include "report/section.h"
 
 namespace pravex {
 

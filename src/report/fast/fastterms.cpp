@@ -1,4 +1,4 @@
-#include "fastterms.h"
+#include "report/fast/fastterms.h"
 
 #include <algorithm>
 #include <array>

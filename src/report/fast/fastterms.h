@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "probability.h"
+#include "probability/probability.h"
 
 namespace pravex {
 

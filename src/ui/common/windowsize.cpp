@@ -1,0 +1,107 @@
+#include "ui/common/windowsize.h"
+
+#include <QEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "ui/common/programsettings.h"
+
+namespace pravex {
+
+namespace {
+
+// The available area of the window's screen; empty without a screen.
+QRect AvailableArea(const QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// What the frame adds to the window's size; nothing while the window system
+// has not framed it yet.
+QSize FrameExtra(const QWidget& window) { return window.frameGeometry().size() - window.geometry().size(); }
+
+// The size the window's content may take within the area.
+QSize Room(const QWidget& window, const QRect& area) { return area.size() - FrameExtra(window); }
+
+// The window's frame moved into the area: left or up where it stands out to
+// the right or below, but never past the area's top-left corner.
+void MoveIntoArea(QWidget& window, const QRect& area)
+{
+    const QRect frame = window.frameGeometry();
+    const int x = std::max(area.left(), std::min(frame.left(), area.left() + area.width() - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.top() + area.height() - frame.height()));
+    if (x != frame.left() || y != frame.top()) window.move(x, y);  // move() places the frame
+}
+
+// The minimum is the larger of the one asked for and the layout's own (the
+// row of buttons, the scroll area's least), as far as the area has room.
+void FitSize(QWidget& window, QSize minimumSize, const QRect& area)
+{
+    const QSize room = Room(window, area);
+    window.setMinimumSize(minimumSize.expandedTo(window.minimumSizeHint()).boundedTo(room));
+    if (window.width() > room.width() || window.height() > room.height()) window.resize(window.size().boundedTo(room));
+}
+
+// Fits the window again each time it is shown, when its frame is known.
+class ScreenFit : public QObject {
+public:
+    ScreenFit(QWidget& window, QSize minimumSize) : QObject(&window), window_(window), minimumSize_(minimumSize)
+    {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::Show) {
+            const QRect area = AvailableArea(window_);
+            if (!area.isEmpty()) {
+                FitSize(window_, minimumSize_, area);
+                MoveIntoArea(window_, area);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& window_;
+    QSize minimumSize_;
+};
+
+}  // namespace
+
+void FitWindowToScreen(QWidget& window, const char* key, QSize defaultSize, QSize minimumSize)
+{
+    const QSize stored = ProgramSettings()->value(QString::fromLatin1(key)).toSize();
+    window.setMinimumSize(minimumSize);
+    window.resize(stored.isValid() ? stored : defaultSize);
+    const QRect area = AvailableArea(window);
+    if (!area.isEmpty()) FitSize(window, minimumSize, area);
+    new ScreenFit(window, minimumSize);
+}
+
+QScrollArea* ScrollingContent(QWidget* content)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    return area;
+}
+
+void StoreWindowSize(const QWidget& window, const char* key)
+{
+    if (!window.testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
+    const QSize size = window.isMaximized() || window.isFullScreen() ? window.normalGeometry().size() : window.size();
+    ProgramSettings()->setValue(QString::fromLatin1(key), size);
+}
+
+void KeepOnScreen(QWidget& window)
+{
+    const QRect area = AvailableArea(window);
+    if (!area.isEmpty()) MoveIntoArea(window, area);
+}
+
+}  // namespace pravex

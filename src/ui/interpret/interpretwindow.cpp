@@ -1,0 +1,572 @@
+#include "ui/interpret/interpretwindow.h"
+
+#include "cpus/cpus.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <charconv>
+#include <thread>
+#include <utility>
+
+#include "scenario/atomicfile.h"
+#include "probability/infectedcount.h"
+#include "charts/chartview.h"
+#include "ui/common/numericfield.h"
+#include "ui/input/pxinput.h"
+#include "ui/common/widgets.h"
+#include "ui/common/windowsize.h"
+
+namespace pravex {
+
+namespace {
+
+using design::Model;
+using interpret::Field;
+
+constexpr char kCaption[] = "Pravex Interpret";
+constexpr char kSizeKey[] = "InterpretWindow/Size";
+constexpr int kMinimumWidth = 560;
+constexpr int kMinimumHeight = 360;
+constexpr int kPagesMinimumHeight = 260;
+constexpr int kFieldWidth = 96;
+constexpr char kModelCaption[] = "&Model";
+constexpr char kCopyText[] = "&Copy";
+constexpr char kSaveCsvText[] = "Sav&e as CSV...";
+constexpr char kCloseText[] = "Close";
+constexpr char kComputing[] = "Computing...";
+constexpr char kEntryError[] = "%1: %2";
+constexpr char kCutPointDefault[] = "x + 1";
+constexpr char kPriorDefault[] = "none";
+constexpr char kChartTitle[] = "P(%1 or fewer reactors | infected) against the design prevalence";
+constexpr char kPrevalenceAxis[] = "Design prevalence p";
+constexpr char kValueAxis[] = "Probability";
+constexpr char kCurve[] = "P(at most %1 reactors | infected at p)";
+constexpr char kAlphaLine[] = "alpha %1";
+constexpr char kMarkLabel[] = "Shown free from p = %1";
+constexpr int kMarkDigits = 4;
+constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
+constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
+constexpr char kInitialCsvName[] = "interpret.csv";
+constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
+constexpr int kCurvePoints = 40;
+constexpr char kChartPage[] = "Chart";
+constexpr char kRoundsPage[] = "R&ounds";
+constexpr char kIntroductionCaption[] = "I&ntroduction between rounds";
+constexpr char kIntroductionDefault[] = "0";
+constexpr char kAddRoundText[] = "A&dd round";
+constexpr char kRemoveRoundText[] = "De&lete round";
+constexpr std::array<const char*, 4> kRoundColumns = {"Herd sensitivity", "Herd specificity", "Prior free",
+                                                      "Probability free"};
+constexpr int kTypedColumns = 2;
+constexpr char kRoundsNeedPrior[] = "The rounds need a prior probability free.";
+constexpr char kRoundCellError[] = "Round %1, %2: %3";
+constexpr char kNotANumber[] = "not a number";
+constexpr char kNotAProbability[] = "not a probability (0 to 1)";
+constexpr char kRoundsChartTitle[] = "Probability of freedom over the rounds";
+constexpr char kRoundAxis[] = "Round";
+constexpr char kFreeCurve[] = "Probability free";
+constexpr char kPriorCurve[] = "Prior free";
+constexpr FieldSpec kIntroductionSpec{FieldId::Prev4, "InterpretIntroduction", FieldKind::Real, "##.######", 0, 1, 0};
+// The chart runs to a few times the freedom prevalence or p*, whichever is
+// larger, and at least to kChartLeastTop.
+constexpr double kChartReach = 3;
+constexpr double kChartLeastTop = 0.02;
+
+constexpr char kPictureProportion[] = "##.######";
+constexpr std::int32_t kMaxCount = interpret::kMaxHerd + 1;
+
+struct InterpretField {
+    NumericField* InterpretWindow::*member;
+    Field field;
+    const char* caption;  // '&' marks the mnemonic
+    const char* title;    // in the messages
+    FieldSpec spec;       // the id names the scenario member nearest in kind; the rules do not read it
+};
+constexpr std::array<InterpretField, 9> kInterpretFields{{
+    {&InterpretWindow::Herd, Field::Herd, "&Herd size", "Herd size",
+     {FieldId::PopSize, "InterpretHerd", FieldKind::LongInt, kPictureLongInt, 0, interpret::kMaxHerd, 0}},
+    {&InterpretWindow::Sample, Field::Sample, "Animals &tested n", "Animals tested",
+     {FieldId::StartSam, "InterpretSample", FieldKind::LongInt, kPictureLongInt, 0, interpret::kMaxHerd, 0}},
+    {&InterpretWindow::Reactors, Field::Reactors, "&Reactors x", "Reactors",
+     {FieldId::StartCut, "InterpretReactors", FieldKind::LongInt, kPictureLongInt, 0, interpret::kMaxHerd, 0}},
+    {&InterpretWindow::Sens, Field::Sens, "Test &sensitivity", "Test sensitivity",
+     {FieldId::Sens, "InterpretSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&InterpretWindow::Spec, Field::Spec, "Test s&pecificity", "Test specificity",
+     {FieldId::Spec, "InterpretSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&InterpretWindow::Prevalence, Field::Prevalence, "Design pre&valence", "Design prevalence",
+     {FieldId::Prev1, "InterpretPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&InterpretWindow::Alpha, Field::Alpha, "&Alpha", "Alpha",
+     {FieldId::Prev2, "InterpretAlpha", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&InterpretWindow::CutPoint, Field::CutPoint, "C&ut-point", "Cut-point",
+     {FieldId::StopCut, "InterpretCutPoint", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
+    {&InterpretWindow::PriorFree, Field::PriorFree, "Prior probability &free", "Prior probability free",
+     {FieldId::Prev3, "InterpretPrior", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+}};
+
+QString Trimmed(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed(); }
+
+std::string Shortest(double x) { return QString::number(x).toStdString(); }
+
+// The answer and its chart, on the worker.
+InterpretResult Compute(const interpret::InterpretInputs& in)
+{
+    const auto top = [](const interpret::Interpretation& answer) {
+        const double freedom = answer.freedomFromPrevalence.value_or(0);
+        return std::min(1.0, std::max({kChartReach * freedom, kChartReach * answer.prevalence, kChartLeastTop}));
+    };
+    interpret::AnswerAndCurve both = interpret::InterpretAndCurve(in, top, kCurvePoints);
+    return InterpretResult{in, std::move(both.answer), std::move(both.curve)};
+}
+
+}  // namespace
+
+InterpretWindow::InterpretWindow(TPXIn* input) : QWidget(input, Qt::Window), input_(input)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("InterpretWindow"));
+    setWindowTitle(Latin1(kCaption));
+    // The fields, the answer and the pages scroll above the buttons.
+    auto* content = new QWidget;
+    auto* upper = new QVBoxLayout(content);
+    upper->setContentsMargins(0, 0, 0, 0);
+    upper->addLayout(BuildFields());
+    Answer = new QLabel(this);
+    Answer->setWordWrap(true);
+    Answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Status = new QLabel(this);
+    Status->setWordWrap(true);
+    Chart = new ChartView(this);
+    Chart->setFocusPolicy(Qt::NoFocus);
+    upper->addWidget(Answer);
+    upper->addWidget(Status);
+    Pages = new QTabWidget(this);
+    Pages->addTab(Chart, Latin1(kChartPage));
+    Pages->addTab(BuildRoundsPage(), Latin1(kRoundsPage));
+    Pages->setMinimumHeight(kPagesMinimumHeight);
+    upper->addWidget(Pages, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ScrollingContent(content), 1);
+    BuildButtons(layout);
+    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
+    StartFromInput();
+}
+
+InterpretWindow::~InterpretWindow()
+{
+    StoreWindowSize(*this, kSizeKey);
+    if (watcher_) watcher_->waitForFinished();
+}
+
+QGridLayout* InterpretWindow::BuildFields()
+{
+    auto* grid = new QGridLayout;
+    // Three columns of captions and fields: the herd and the result, the
+    // test and the design prevalence, the reading.
+    constexpr int kRows = 3;
+    for (std::size_t i = 0; i < kInterpretFields.size(); ++i) {
+        const InterpretField& f = kInterpretFields[i];
+        auto* field = new NumericField(f.spec, f.title, this);
+        field->setFixedWidth(kFieldWidth);
+        this->*f.member = field;
+        fields_[i] = field;
+        auto* caption = new QLabel(Latin1(f.caption), this);
+        caption->setBuddy(field);
+        const int index = static_cast<int>(i);
+        grid->addWidget(caption, index % kRows, 3 * (index / kRows));
+        grid->addWidget(field, index % kRows, 3 * (index / kRows) + 1);
+        connect(field, &QLineEdit::textChanged, this, &InterpretWindow::InputsChanged);
+    }
+    CutPoint->setPlaceholderText(Latin1(kCutPointDefault));
+    PriorFree->setPlaceholderText(Latin1(kPriorDefault));
+    ModelBox = new QComboBox(this);
+    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
+        ModelBox->addItem(Latin1(design::ModelName(m)));
+    auto* caption = new QLabel(Latin1(kModelCaption), this);
+    caption->setBuddy(ModelBox);
+    grid->addWidget(caption, kRows, 0);
+    grid->addWidget(ModelBox, kRows, 1);
+    grid->setColumnMinimumWidth(2, kFieldWidth / 3);
+    grid->setColumnMinimumWidth(5, kFieldWidth / 3);
+    grid->setColumnStretch(8, 1);
+    connect(ModelBox, &QComboBox::currentIndexChanged, this, &InterpretWindow::InputsChanged);
+    return grid;
+}
+
+void InterpretWindow::BuildButtons(QVBoxLayout* layout)
+{
+    Copy = new QPushButton(Latin1(kCopyText), this);
+    SaveCsv = new QPushButton(Latin1(kSaveCsvText), this);
+    Close = new QPushButton(Latin1(kCloseText), this);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(Copy);
+    row->addWidget(SaveCsv);
+    row->addWidget(Close);
+    layout->addLayout(row);
+    connect(Copy, &QPushButton::clicked, this, &InterpretWindow::CopyClick);
+    connect(SaveCsv, &QPushButton::clicked, this, &InterpretWindow::SaveCsvClick);
+    connect(Close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// The test and the herd from the input window; the rest as pravex-interpret
+// defaults them (no reactors in the first sample size).
+void InterpretWindow::StartFromInput()
+{
+    filling_ = true;
+    Sens->SetEntryText(Trimmed(input_->Sens).toStdString());
+    Spec->SetEntryText(Trimmed(input_->Spec).toStdString());
+    Herd->SetEntryText(Trimmed(input_->PopSize).toStdString());
+    Sample->SetEntryText(Trimmed(input_->StartSam).toStdString());
+    Reactors->SetEntryText("0");
+    const bool prevalenceGiven = input_->Prev1->Status() == EntryStatus::Valid && input_->Prev1->ReadReal() > 0;
+    Prevalence->SetEntryText(prevalenceGiven ? Trimmed(input_->Prev1).toStdString() : "0.01");
+    Alpha->SetEntryText(Shortest(interpret::kDefaultAlpha));
+    CutPoint->SetEntryText({});
+    PriorFree->SetEntryText({});
+    const bool herdGiven = Herd->Status() == EntryStatus::Valid && Herd->ReadInt() > 0;
+    ModelBox->setCurrentIndex(static_cast<int>(herdGiven ? Model::Exact : Model::Binomial));
+    filling_ = false;
+    InputsChanged();
+}
+
+std::optional<interpret::InterpretInputs> InterpretWindow::ReadInputs()
+{
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const EntryStatus status = fields_[i]->Status();
+        fields_[i]->MarkError(status != EntryStatus::Valid);
+    }
+    for (NumericField* field : fields_)
+        if (field->Status() != EntryStatus::Valid) {
+            ShowError(field, QString::fromStdString(field->ErrorMessage()));
+            return std::nullopt;
+        }
+    interpret::InterpretInputs in;
+    in.model = static_cast<Model>(ModelBox->currentIndex());
+    in.herd = in.model == Model::Binomial ? 0 : Herd->ReadInt();
+    in.sample = Sample->ReadInt();
+    in.reactors = Reactors->ReadInt();
+    in.sens = Sens->ReadReal();
+    in.spec = Spec->ReadReal();
+    const QString prevalence = Trimmed(Prevalence);
+    in.prevalenceText = (prevalence.isEmpty() ? QStringLiteral("0") : prevalence).toStdString();
+    in.alpha = Alpha->ReadReal();
+    // An empty cut-point is x + 1; a typed 0 is out of range (-1 says so).
+    in.cutPoint = Trimmed(CutPoint).isEmpty() ? 0 : std::max(CutPoint->ReadInt(), -1);
+    if (in.cutPoint == 0 && !Trimmed(CutPoint).isEmpty()) in.cutPoint = -1;
+    if (!Trimmed(PriorFree).isEmpty()) in.priorFree = PriorFree->ReadReal();
+    in.threads = WindowJobThreads();  // the window keeps a CPU of its own
+    if (const auto error = interpret::CheckInputs(in)) {
+        const std::size_t i = static_cast<std::size_t>(
+            std::find_if(kInterpretFields.begin(), kInterpretFields.end(),
+                         [&](const InterpretField& f) { return f.field == error->field; }) -
+            kInterpretFields.begin());
+        ShowError(fields_[i], QString::fromLatin1(kEntryError)
+                                  .arg(Latin1(kInterpretFields[i].title), QString::fromStdString(error->why)));
+        return std::nullopt;
+    }
+    return in;
+}
+
+void InterpretWindow::ShowError(NumericField* field, const QString& text)
+{
+    field->MarkError(true);
+    Status->setText(text);
+    SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+}
+
+void InterpretWindow::InputsChanged()
+{
+    if (filling_) return;
+    // Whatever was on show answered other entries.
+    shown_.reset();
+    Answer->clear();
+    Chart->SetData({});
+    Status->setPalette(QPalette());
+    pending_.reset();
+    if (watcher_) stale_ = true;
+    if (const auto in = ReadInputs()) {
+        Status->setText(Latin1(kComputing));
+        Start(*in);
+    }
+    UpdateButtons();
+}
+
+// One run at a time: entries that arrive while one is under way wait, and
+// only the newest of them is run next.
+void InterpretWindow::Start(const interpret::InterpretInputs& in)
+{
+    if (watcher_) {
+        pending_ = in;
+        return;
+    }
+    stale_ = false;
+    watcher_ = new QFutureWatcher<InterpretResult>(this);
+    connect(watcher_, &QFutureWatcher<InterpretResult>::finished, this, &InterpretWindow::RunEnded);
+    watcher_->setFuture(QtConcurrent::run([in] { return Compute(in); }));
+}
+
+void InterpretWindow::RunEnded()
+{
+    const InterpretResult result = watcher_->result();
+    watcher_->deleteLater();
+    watcher_ = nullptr;
+    if (stale_) {
+        stale_ = false;
+        if (pending_) {
+            const interpret::InterpretInputs next = *pending_;
+            pending_.reset();
+            Start(next);
+        }
+        return;
+    }
+    shown_ = result;
+    Answer->setText(QString::fromStdString(interpret::InterpretParagraph(result.inputs, result.answer)));
+    Status->clear();
+    DrawChart();
+    UpdateButtons();
+    emit Answered();
+}
+
+void InterpretWindow::DrawChart()
+{
+    const InterpretResult& r = *shown_;
+    ChartData chart;
+    chart.title = QString::fromLatin1(kChartTitle).arg(r.inputs.reactors);
+    chart.xTitle = Latin1(kPrevalenceAxis);
+    chart.yTitle = Latin1(kValueAxis);
+    chart.wholeX = false;
+    ChartCurve curve{QString::fromLatin1(kCurve).arg(r.inputs.reactors), {}};
+    for (const interpret::CurvePoint& p : r.curve) curve.points.append(QPointF(p.prevalence, p.atMost));
+    chart.curves = {std::move(curve)};
+    chart.targets = {{QString::fromLatin1(kAlphaLine).arg(r.inputs.alpha), r.inputs.alpha}};
+    if (const auto f = r.answer.freedomFromPrevalence; f && !r.curve.empty() && *f <= r.curve.back().prevalence) {
+        const auto at = std::lower_bound(r.curve.begin(), r.curve.end(), *f,
+                                         [](const interpret::CurvePoint& p, double x) { return p.prevalence < x; });
+        const double y = at == r.curve.end() ? r.inputs.alpha : at->atMost;
+        chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(*f, 0, 'g', kMarkDigits), QPointF(*f, y)};
+    }
+    Chart->SetData(std::move(chart));
+}
+
+void InterpretWindow::UpdateButtons()
+{
+    Copy->setEnabled(shown_.has_value());
+    SaveCsv->setEnabled(shown_.has_value());
+}
+
+std::string InterpretWindow::CsvBytes() const
+{
+    if (!shown_) return {};
+    const std::string answer = interpret::InterpretCsv(shown_->inputs, shown_->answer);
+    return roundRows_.empty() ? answer : answer + "\n" + interpret::RoundsCsv(roundRows_);
+}
+
+void InterpretWindow::CopyClick()
+{
+    if (!shown_) return;
+    QApplication::clipboard()->setText(QString::fromStdString(CsvBytes()));
+}
+
+bool InterpretWindow::SaveCsvTo(const QString& path)
+{
+    try {
+        WriteFileAtomically(QFile::encodeName(path).toStdString(), CsvBytes());
+        return true;
+    } catch (const AtomicFileError& e) {
+        QMessageBox::warning(this, Latin1(kCaption),
+                             QString::fromLatin1(kSaveFailed).arg(path, QString::fromStdString(e.Reason())));
+    }
+    return false;
+}
+
+void InterpretWindow::SaveCsvClick()
+{
+    if (!shown_) return;
+    const QString path = QFileDialog::getSaveFileName(this, Latin1(kCsvDialogTitle), Latin1(kInitialCsvName),
+                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty()) SaveCsvTo(path);
+}
+
+void InterpretWindow::closeEvent(QCloseEvent* event)
+{
+    StoreWindowSize(*this, kSizeKey);
+    QWidget::closeEvent(event);
+}
+
+QWidget* InterpretWindow::BuildRoundsPage()
+{
+    auto* page = new QWidget(this);
+    auto* row = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    auto* intro = new QHBoxLayout;
+    Introduction = new NumericField(kIntroductionSpec, "Introduction between rounds", page);
+    Introduction->setFixedWidth(kFieldWidth);
+    Introduction->setPlaceholderText(Latin1(kIntroductionDefault));
+    auto* caption = new QLabel(Latin1(kIntroductionCaption), page);
+    caption->setBuddy(Introduction);
+    intro->addWidget(caption);
+    intro->addWidget(Introduction);
+    intro->addStretch(1);
+    left->addLayout(intro);
+    RoundsTable = new QTableWidget(0, static_cast<int>(kRoundColumns.size()), page);
+    QStringList headers;
+    for (const char* h : kRoundColumns) headers << Latin1(h);
+    RoundsTable->setHorizontalHeaderLabels(headers);
+    RoundsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    RoundsTable->setWordWrap(false);
+    left->addWidget(RoundsTable, 1);
+    auto* buttons = new QHBoxLayout;
+    AddRound = new QPushButton(Latin1(kAddRoundText), page);
+    RemoveRound = new QPushButton(Latin1(kRemoveRoundText), page);
+    buttons->addWidget(AddRound);
+    buttons->addWidget(RemoveRound);
+    buttons->addStretch(1);
+    left->addLayout(buttons);
+    RoundsStatus = new QLabel(page);
+    RoundsStatus->setWordWrap(true);
+    left->addWidget(RoundsStatus);
+    row->addLayout(left, 1);
+    RoundsChart = new ChartView(page);
+    RoundsChart->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(RoundsChart, 1);
+    connect(Introduction, &QLineEdit::textChanged, this, &InterpretWindow::RoundsChanged);
+    connect(PriorFree, &QLineEdit::textChanged, this, &InterpretWindow::RoundsChanged);
+    connect(RoundsTable, &QTableWidget::itemChanged, this, [this] {
+        if (!fillingRounds_) RoundsChanged();
+    });
+    connect(AddRound, &QPushButton::clicked, this, &InterpretWindow::AddRoundClick);
+    connect(RemoveRound, &QPushButton::clicked, this, &InterpretWindow::RemoveRoundClick);
+    return page;
+}
+
+// The typed columns as probabilities; the first wrong cell is marked and
+// named, and then there are no rounds.
+std::optional<std::vector<interpret::Round>> InterpretWindow::ReadRounds()
+{
+    std::vector<interpret::Round> rounds;
+    for (int r = 0; r < RoundsTable->rowCount(); ++r) {
+        double values[kTypedColumns] = {0, 0};
+        for (int c = 0; c < kTypedColumns; ++c) {
+            const QTableWidgetItem* item = RoundsTable->item(r, c);
+            const std::string text = item ? item->text().trimmed().toStdString() : std::string();
+            const char* end = text.data() + text.size();
+            const auto [ptr, ec] = std::from_chars(text.data(), end, values[c]);
+            const char* why = text.empty() || ec != std::errc() || ptr != end ? kNotANumber
+                              : !(values[c] >= 0 && values[c] <= 1)             ? kNotAProbability
+                                                                                : nullptr;
+            if (!why) continue;
+            if (item) const_cast<QTableWidgetItem*>(item)->setBackground(Qt::red);
+            RoundsStatus->setText(QString::fromLatin1(kRoundCellError)
+                                      .arg(r + 1)
+                                      .arg(Latin1(kRoundColumns[static_cast<std::size_t>(c)]).toLower(), Latin1(why)));
+            return std::nullopt;
+        }
+        rounds.push_back({values[0], values[1]});
+    }
+    return rounds;
+}
+
+void InterpretWindow::RoundsChanged()
+{
+    fillingRounds_ = true;
+    roundRows_.clear();
+    RoundsStatus->clear();
+    for (int r = 0; r < RoundsTable->rowCount(); ++r)
+        for (int c = 0; c < RoundsTable->columnCount(); ++c)
+            if (QTableWidgetItem* item = RoundsTable->item(r, c)) {
+                item->setBackground(QBrush());
+                if (c >= kTypedColumns) item->setText({});
+            }
+    const auto rounds = ReadRounds();
+    const bool prior = !Trimmed(PriorFree).isEmpty() && PriorFree->Status() == EntryStatus::Valid;
+    const bool introduction = Introduction->Status() == EntryStatus::Valid;
+    if (rounds && !rounds->empty() && !prior) RoundsStatus->setText(Latin1(kRoundsNeedPrior));
+    if (!introduction) RoundsStatus->setText(QString::fromStdString(Introduction->ErrorMessage()));
+    Introduction->MarkError(!introduction);
+    if (rounds && prior && introduction)
+        roundRows_ = interpret::Rounds(PriorFree->ReadReal(), Introduction->ReadReal(), *rounds);
+    for (std::size_t i = 0; i < roundRows_.size(); ++i) {
+        const interpret::RoundRow& row = roundRows_[i];
+        const auto shown = [](const std::optional<double>& v) {
+            return v ? QString::fromStdString(interpret::CutText(*v)) : QString();
+        };
+        const std::array<QString, 2> values = {shown(row.priorFree), shown(row.probabilityFree)};
+        for (int c = kTypedColumns; c < RoundsTable->columnCount(); ++c) {
+            auto* item = new QTableWidgetItem(values[static_cast<std::size_t>(c - kTypedColumns)]);
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            RoundsTable->setItem(static_cast<int>(i), c, item);
+        }
+    }
+    fillingRounds_ = false;
+    DrawRounds();
+}
+
+void InterpretWindow::DrawRounds()
+{
+    ChartData chart;
+    chart.title = Latin1(kRoundsChartTitle);
+    chart.xTitle = Latin1(kRoundAxis);
+    chart.yTitle = Latin1(kValueAxis);
+    ChartCurve free{Latin1(kFreeCurve), {}}, prior{Latin1(kPriorCurve), {}};
+    for (const interpret::RoundRow& row : roundRows_) {
+        if (row.priorFree) prior.points.append(QPointF(row.round, *row.priorFree));
+        if (row.probabilityFree) free.points.append(QPointF(row.round, *row.probabilityFree));
+    }
+    if (!free.points.isEmpty()) chart.curves = {std::move(free), std::move(prior)};
+    RoundsChart->SetData(std::move(chart));
+}
+
+// A new round starts from the herd-level reading on show.
+void InterpretWindow::AddRoundClick()
+{
+    const int row = RoundsTable->rowCount();
+    fillingRounds_ = true;
+    RoundsTable->insertRow(row);
+    for (int c = 0; c < kTypedColumns; ++c) {
+        const double v = !shown_ ? 0 : c == 0 ? shown_->answer.herdSensitivity : shown_->answer.herdSpecificity;
+        RoundsTable->setItem(row, c, new QTableWidgetItem(shown_ ? QString::fromStdString(ShortestDecimal(v)) : QString()));
+    }
+    fillingRounds_ = false;
+    RoundsChanged();
+}
+
+void InterpretWindow::RemoveRoundClick()
+{
+    if (RoundsTable->rowCount() == 0) return;
+    const int current = RoundsTable->currentRow();
+    RoundsTable->removeRow(current >= 0 ? current : RoundsTable->rowCount() - 1);
+    RoundsChanged();
+}
+
+InterpretWindow* FindInterpretWindow(const TPXIn* input)
+{
+    return input ? input->findChild<InterpretWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+InterpretWindow* ShowInterpretWindow(TPXIn* input)
+{
+    InterpretWindow* window = FindInterpretWindow(input);
+    if (!window) window = new InterpretWindow(input);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+}  // namespace pravex

@@ -1,0 +1,792 @@
+#include "ui/survey/surveywindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "scenario/atomicfile.h"
+#include "charts/chartview.h"
+#include "ui/design/designwindow.h"
+#include "probability/infectedcount.h"
+#include "ui/common/numericfield.h"
+#include "ui/input/pxinput.h"
+#include "ui/chart/savechart.h"
+#include "ui/common/widgets.h"
+#include "ui/common/windowsize.h"
+
+namespace pravex {
+
+namespace {
+
+using design::Model;
+
+constexpr char kCaption[] = "Pravex Survey";
+constexpr char kSizeKey[] = "SurveyWindow/Size";
+constexpr int kMinimumWidth = 600;
+constexpr int kMinimumHeight = 360;
+constexpr int kChartMinimumHeight = 260;
+constexpr int kFieldWidth = 96;
+constexpr char kPopulationGroup[] = "Population and survey";
+constexpr char kHerdTestGroup[] = "Herd test";
+constexpr char kCostGroup[] = "Least cost and register";
+constexpr char kHerdTestCaption[] = "Herd tes&t";
+constexpr char kTypedItem[] = "herd sensitivity and specificity typed";
+constexpr char kAnimalItem[] = "from the animal test";
+constexpr char kModelCaption[] = "Mo&del";
+constexpr char kFromDesignText[] = "From the Design &window";
+constexpr char kNoDesign[] = "The Design window shows no design: open it (Tools > Design a herd test) and let it answer.";
+constexpr char kRegisterText[] = "&Register...";
+constexpr char kClearRegisterText[] = "No register";
+constexpr char kNoRegister[] = "no register";
+constexpr char kRegisterShown[] = "%1 (%2 herds)";
+constexpr char kRegisterDialogTitle[] = "Open a herd register";
+constexpr char kRegisterFilter[] = "CSV files (*.csv);;All files (*)";
+constexpr char kRegisterFailed[] = "The register %1 could not be read: %2";
+constexpr char kCopyText[] = "C&opy";
+constexpr char kSaveCsvText[] = "Sav&e as CSV...";
+constexpr char kSaveHerdsText[] = "Save herds as CSV...";
+constexpr char kSaveChartText[] = "Save ch&art...";
+constexpr char kCloseText[] = "Close";
+constexpr char kCancelText[] = "Cancel";
+constexpr char kComputing[] = "Computing...";
+constexpr char kDrawing[] = "Drawing the chart...";
+constexpr char kCancelled[] = "Cancelled";
+constexpr char kFailed[] = "The survey could not be computed: %1";
+constexpr char kEntryError[] = "%1: %2";
+constexpr char kNoEntry[] = "No value entered";
+constexpr char kRangeMessage[] = "%1. %2 takes a whole number from %3 to %4.";
+constexpr char kPrevalenceAboveZero[] = "Value is not within required range. Herd prevalence takes a number above 0, at most 1.";
+constexpr char kCostsOutside[] = "costs belong to least cost (the animal test without a sample)";
+constexpr char kHerdCutOutside[] = "belongs to herds sampled or a register";
+constexpr char kCutNeeded[] = "needed with herds sampled";
+constexpr char kCutPointNeeded[] = "needed with the sample";
+constexpr char kSampleNeeded[] = "needs the sample";
+constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
+constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
+constexpr char kHerdsDialogTitle[] = "Save herds as CSV";
+constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
+constexpr char kInitialCsvName[] = "pxsurvey.csv";
+constexpr char kInitialHerdsName[] = "pxsurvey-herds.csv";
+constexpr char kChartFile[] = "pxsurvey-m%1-k%2.png";
+constexpr char kCostChartFile[] = "pxsurvey-cost-n%1.png";
+constexpr char kSurveyTab[] = "Survey";
+constexpr char kCostTab[] = "Cost";
+constexpr char kChartTitle[] = "Survey sensitivity and specificity at the cut-point k(m), herds sampled 1 to %1";
+constexpr char kHerdsAxis[] = "Herds sampled m";
+constexpr char kValueAxis[] = "Probability";
+constexpr char kSseCurve[] = "SSe(m, k(m))";
+constexpr char kSspCurve[] = "SSp(m, k(m))";
+constexpr char kTargetSensLine[] = "Target survey sensitivity %1";
+constexpr char kTargetSpecLine[] = "Target survey specificity %1";
+constexpr char kMarkLabel[] = "Survey: m = %1, k = %2";
+constexpr char kCostTitle[] = "The least cost for each number of animals a herd n";
+constexpr char kAnimalsAxis[] = "Animals a herd n";
+constexpr char kCostAxis[] = "Cost";
+constexpr char kCostCurve[] = "least cost at n";
+constexpr char kCostMark[] = "Least cost: n = %1, c = %2, m = %3";
+constexpr double kCostHeadroom = 1.05;  // room above the dearest point
+
+constexpr char kPictureProportion[] = "##.######";
+constexpr char kPictureCost[] = "###############";
+constexpr int kMaxHerdSize = 1'000'000;
+constexpr double kDefaultHerds = 1000;
+constexpr double kDefaultHerdPrevalence = 0.02;
+constexpr double kDefaultPrevalence = 0.05;
+constexpr double kDefaultHerdSpec = 0.99;
+
+// The fields; each id names a scenario member and is not read by the entry
+// rules. Counts are whole numbers up to the survey's limits; their entry
+// rules take 0, so that an empty entry (which they read as 0) is not refused
+// by a box when it is left: the window judges it, and 0, against the counts'
+// true range from 1.
+struct SurveyField {
+    NumericField* SurveyWindow::*member;
+    const char* caption;  // '&' marks the mnemonic
+    const char* title;    // in the messages
+    FieldSpec spec;
+};
+enum Index : std::size_t {
+    kHerds, kHerdPrevalence, kTargetSurveySens, kTargetSurveySpec, kHerdsSampled, kHerdCut, kMaxHerds,
+    kHerdSens, kHerdSpec,
+    kHerdSize, kSample, kCutPoint, kSens, kSpec, kPrevalence, kTargetHerdSens, kTargetHerdSpec,
+    kCostHerd, kCostAnimal, kSurveyFieldCount
+};
+constexpr double kMaxCount = survey::kMaxHerds;
+constexpr std::array<SurveyField, kSurveyFieldCount> kSurveyFields{{
+    {&SurveyWindow::Herds, "Herds &H", "Herds H", {FieldId::PopSize, "SurveyHerds", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
+    {&SurveyWindow::HerdPrevalence, "Herd pre&valence P", "Herd prevalence", {FieldId::Prev1, "HerdPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&SurveyWindow::TargetSurveySens, "Target survey sens&itivity", "Target survey sensitivity", {FieldId::Sens, "TargetSurveySens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&SurveyWindow::TargetSurveySpec, "Target survey speci&ficity", "Target survey specificity", {FieldId::Spec, "TargetSurveySpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&SurveyWindow::HerdsSampled, "Herds sampled &m (evaluate)", "Herds sampled", {FieldId::StartSam, "HerdsSampled", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
+    {&SurveyWindow::HerdCut, "Herd cut-point &k", "Herd cut-point", {FieldId::StartCut, "HerdCut", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount + 1, 0}},
+    {&SurveyWindow::MaxHerds, "&Largest number of herds", "Largest number of herds", {FieldId::StopSam, "MaxHerds", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
+    {&SurveyWindow::HerdSens, "Herd se&nsitivity HSe", "Herd sensitivity", {FieldId::Sens, "HerdSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&SurveyWindow::HerdSpec, "Herd specificit&y HSp", "Herd specificity", {FieldId::Spec, "HerdSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&SurveyWindow::HerdSize, "Herd si&ze N", "Herd size", {FieldId::PopSize, "SurveyHerdSize", FieldKind::LongInt, kPictureLongInt, 0, kMaxHerdSize, 0}},
+    {&SurveyWindow::Sample, "Sam&ple n", "Sample", {FieldId::StartSam, "SurveySample", FieldKind::LongInt, kPictureLongInt, 0, kMaxHerdSize, 0}},
+    {&SurveyWindow::CutPoint, "C&ut-point c", "Cut-point", {FieldId::StartCut, "SurveyCutPoint", FieldKind::LongInt, kPictureLongInt, 0, kMaxHerdSize + 1, 0}},
+    {&SurveyWindow::Sens, "Test &sensitivity", "Test sensitivity", {FieldId::Sens, "SurveySens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&SurveyWindow::Spec, "Test spe&cificity", "Test specificity", {FieldId::Spec, "SurveySpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&SurveyWindow::Prevalence, "Design prevalence p&*", "Design prevalence", {FieldId::Prev1, "SurveyPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&SurveyWindow::TargetHerdSens, "Tar&get herd sensitivity", "Target herd sensitivity", {FieldId::Sens, "TargetHerdSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&SurveyWindow::TargetHerdSpec, "Target herd specificity", "Target herd specificity", {FieldId::Spec, "TargetHerdSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&SurveyWindow::CostHerd, "Cost per herd", "Cost per herd", {FieldId::Prev2, "CostHerd", FieldKind::Real, kPictureCost, 0, survey::kMaxCost, 0}},
+    {&SurveyWindow::CostAnimal, "Cost per animal", "Cost per animal", {FieldId::Prev3, "CostAnimal", FieldKind::Real, kPictureCost, 0, survey::kMaxCost, 0}},
+}};
+
+std::string Entry(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed().toStdString(); }
+bool Empty(const NumericField* field) { return Entry(field).empty(); }
+// The shortest decimal that reads back as x.
+std::string Shortest(double x)
+{
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+}
+
+bool IsCount(std::size_t i) { return kSurveyFields[i].spec.kind == FieldKind::LongInt; }
+
+// The range the field takes: a count's from 1.
+FieldSpec RangeOf(std::size_t i)
+{
+    FieldSpec spec = kSurveyFields[i].spec;
+    if (IsCount(i)) spec.low = 1;
+    return spec;
+}
+
+// "<why>. Herd size takes a whole number from 1 to 1000000."
+QString RangeMessage(std::size_t i, const char* why)
+{
+    const SurveyField& f = kSurveyFields[i];
+    return QString::fromStdString(std::string(why) + ". " + f.title + " takes " + FieldRangeText(RangeOf(i)) + ".");
+}
+
+// What is wrong with an entry given: the entry field's message, a count's
+// with its range from 1; nothing when it is right.
+std::optional<QString> EntryProblem(std::size_t i, const NumericField* field)
+{
+    const EntryStatus status = field->Status();
+    if (!IsCount(i)) {
+        if (status == EntryStatus::Valid) return std::nullopt;
+        return QString::fromStdString(field->ErrorMessage());
+    }
+    if (status == EntryStatus::NotValid) return RangeMessage(i, kMessageNotValid);
+    if (status == EntryStatus::NotInRange || field->ReadInt() < 1) return RangeMessage(i, kMessageNotInRange);
+    return std::nullopt;
+}
+
+// A count's range that another entry sets: 1 to `high`.
+QString CountRange(std::size_t i, std::int64_t high)
+{
+    return QString::fromLatin1(kRangeMessage)
+        .arg(Latin1(kMessageNotInRange), Latin1(kSurveyFields[i].title))
+        .arg(1)
+        .arg(high);
+}
+
+QString Why(std::size_t i, const char* why)
+{
+    return QString::fromLatin1(kEntryError).arg(Latin1(kSurveyFields[i].title), Latin1(why));
+}
+
+}  // namespace
+
+SurveyWindow::SurveyWindow(TPXIn* input)
+    : QWidget(input, Qt::Window), input_(input), job_(new SurveyJob(this)), progressDelay_(new QTimer(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("SurveyWindow"));
+    setWindowTitle(Latin1(kCaption));
+    auto* content = new QWidget;
+    auto* upper = new QVBoxLayout(content);
+    upper->setContentsMargins(0, 0, 0, 0);
+    upper->addWidget(BuildFields());
+    Answer = new QLabel(this);
+    Answer->setWordWrap(true);
+    Answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Status = new QLabel(this);
+    Status->setWordWrap(true);
+    Charts = new QTabWidget(this);
+    Chart = new ChartView(this);
+    CostChart = new ChartView(this);
+    for (ChartView* chart : {Chart, CostChart}) chart->setFocusPolicy(Qt::NoFocus);
+    Charts->addTab(Chart, Latin1(kSurveyTab));
+    Charts->addTab(CostChart, Latin1(kCostTab));
+    Charts->setMinimumHeight(kChartMinimumHeight);
+    upper->addWidget(Answer);
+    upper->addLayout(BuildProgress());
+    upper->addWidget(Charts, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ScrollingContent(content), 1);
+    BuildButtons(layout);
+    connect(job_, &SurveyJob::FirstAnswer, this, &SurveyWindow::FirstAnswerArrived);
+    connect(job_, &SurveyJob::Finished, this, &SurveyWindow::AnswerArrived);
+    connect(job_, &SurveyJob::Progress, Progress, &QProgressBar::setValue);
+    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
+    StartFromInput();
+}
+
+SurveyWindow::~SurveyWindow() { StoreWindowSize(*this, kSizeKey); }
+
+// Captions and fields kSurveyFields[from .. to) in two columns.
+QWidget* SurveyWindow::BuildFieldPage(const char* title, std::size_t from, std::size_t to)
+{
+    auto* box = new QWidget(this);
+    auto* grid = new QGridLayout(box);
+    FieldPages->addTab(box, Latin1(title));
+    const std::size_t half = (to - from + 1) / 2;
+    for (std::size_t i = from; i < to; ++i) {
+        const SurveyField& f = kSurveyFields[i];
+        auto* field = new NumericField(f.spec, f.title, this);
+        field->setFixedWidth(kFieldWidth);
+        this->*f.member = field;
+        fields_[i] = field;
+        auto* caption = new QLabel(Latin1(f.caption), this);
+        caption->setBuddy(field);
+        const int row = static_cast<int>((i - from) % half), column = (i - from) < half ? 0 : 2;
+        grid->addWidget(caption, row, column);
+        grid->addWidget(field, row, column + 1);
+        connect(field, &QLineEdit::textChanged, this, &SurveyWindow::InputsChanged);
+    }
+    grid->setColumnStretch(4, 1);
+    return box;
+}
+
+QWidget* SurveyWindow::BuildFields()
+{
+    // Three pages: the survey, the herd test, least cost and the register;
+    // only one page's buttons at a time, so they stay in sight on a small
+    // screen.
+    FieldPages = new QTabWidget(this);
+    QWidget* population = BuildFieldPage(kPopulationGroup, kHerds, kHerdSens);
+    auto* populationGrid = static_cast<QGridLayout*>(population->layout());
+    populationGrid->setRowStretch(populationGrid->rowCount(), 1);
+    QWidget* herd = BuildFieldPage(kHerdTestGroup, kHerdSens, kCostHerd);
+    auto* grid = static_cast<QGridLayout*>(herd->layout());
+    const int below = grid->rowCount();
+    HerdTestBox = new QComboBox(this);
+    HerdTestBox->addItems({Latin1(kTypedItem), Latin1(kAnimalItem)});
+    ModelBox = new QComboBox(this);
+    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
+        ModelBox->addItem(Latin1(design::ModelName(m)));
+    FromDesign = new QPushButton(Latin1(kFromDesignText), this);
+    auto* testCaption = new QLabel(Latin1(kHerdTestCaption), this);
+    testCaption->setBuddy(HerdTestBox);
+    auto* modelCaption = new QLabel(Latin1(kModelCaption), this);
+    modelCaption->setBuddy(ModelBox);
+    grid->addWidget(testCaption, below, 0);
+    grid->addWidget(HerdTestBox, below, 1);
+    grid->addWidget(modelCaption, below, 2);
+    grid->addWidget(ModelBox, below, 3);
+    grid->addWidget(FromDesign, below + 1, 1);
+    grid->setRowStretch(below + 2, 1);
+    QWidget* costs = BuildFieldPage(kCostGroup, kCostHerd, kSurveyFieldCount);
+    auto* costGrid = static_cast<QGridLayout*>(costs->layout());
+    ChooseRegister = new QPushButton(Latin1(kRegisterText), this);
+    ClearRegister = new QPushButton(Latin1(kClearRegisterText), this);
+    RegisterName = new QLabel(Latin1(kNoRegister), this);
+    costGrid->addWidget(ChooseRegister, 1, 0);
+    costGrid->addWidget(RegisterName, 1, 1, 1, 2);
+    costGrid->addWidget(ClearRegister, 1, 3);
+    costGrid->setRowStretch(2, 1);
+    connect(HerdTestBox, &QComboBox::currentIndexChanged, this, &SurveyWindow::InputsChanged);
+    connect(ModelBox, &QComboBox::currentIndexChanged, this, &SurveyWindow::InputsChanged);
+    connect(FromDesign, &QPushButton::clicked, this, &SurveyWindow::FromDesignClick);
+    connect(ChooseRegister, &QPushButton::clicked, this, &SurveyWindow::ChooseRegisterClick);
+    connect(ClearRegister, &QPushButton::clicked, this, &SurveyWindow::ClearRegisterClick);
+    return FieldPages;
+}
+
+// The status, and beside it the progress and Cancel, hidden until a run has
+// taken kProgressDelayMs.
+QHBoxLayout* SurveyWindow::BuildProgress()
+{
+    Progress = new QProgressBar(this);
+    Progress->setRange(0, kDesignProgressRange);
+    Progress->setTextVisible(false);
+    CancelSearch = new QPushButton(Latin1(kCancelText), this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(Status, 1);
+    row->addWidget(Progress);
+    row->addWidget(CancelSearch);
+    Progress->hide();
+    CancelSearch->hide();
+    progressDelay_->setSingleShot(true);
+    progressDelay_->setInterval(kProgressDelayMs);
+    connect(progressDelay_, &QTimer::timeout, this, &SurveyWindow::ShowProgress);
+    connect(CancelSearch, &QPushButton::clicked, this, &SurveyWindow::CancelSearchClick);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &SurveyWindow::CancelSearchClick);
+    return row;
+}
+
+void SurveyWindow::BuildButtons(QVBoxLayout* layout)
+{
+    Copy = new QPushButton(Latin1(kCopyText), this);
+    SaveCsv = new QPushButton(Latin1(kSaveCsvText), this);
+    SaveHerds = new QPushButton(Latin1(kSaveHerdsText), this);
+    SaveChart = new QPushButton(Latin1(kSaveChartText), this);
+    Close = new QPushButton(Latin1(kCloseText), this);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* button : {Copy, SaveCsv, SaveHerds, SaveChart, Close}) row->addWidget(button);
+    layout->addLayout(row);
+    connect(Copy, &QPushButton::clicked, this, &SurveyWindow::CopyClick);
+    connect(SaveCsv, &QPushButton::clicked, this, &SurveyWindow::SaveCsvClick);
+    connect(SaveHerds, &QPushButton::clicked, this, &SurveyWindow::SaveHerdsClick);
+    connect(SaveChart, &QPushButton::clicked, this, &SurveyWindow::SaveChartClick);
+    connect(Close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// A population of 1000 herds at herd prevalence 0.02 and a herd test typed
+// (herd sensitivity 0.95, specificity 0.99), so that the window answers at
+// once; the animal test from the input window's test and herd.
+void SurveyWindow::StartFromInput()
+{
+    filling_ = true;
+    Herds->SetEntryText(Shortest(kDefaultHerds));
+    HerdPrevalence->SetEntryText(Shortest(kDefaultHerdPrevalence));
+    for (NumericField* target : {TargetSurveySens, TargetSurveySpec, TargetHerdSens, TargetHerdSpec, HerdSens})
+        target->SetEntryText(Shortest(survey::kDefaultTarget));
+    HerdSpec->SetEntryText(Shortest(kDefaultHerdSpec));
+    Sens->SetEntryText(Entry(input_->Sens));
+    Spec->SetEntryText(Entry(input_->Spec));
+    HerdSize->SetEntryText(Entry(input_->PopSize));
+    const bool prevalenceGiven = input_->Prev1->Status() == EntryStatus::Valid && input_->Prev1->ReadReal() > 0;
+    Prevalence->SetEntryText(prevalenceGiven ? Entry(input_->Prev1) : Shortest(kDefaultPrevalence));
+    HerdTestBox->setCurrentIndex(static_cast<int>(SurveyHerdTest::Typed));
+    const bool herdGiven = HerdSize->Status() == EntryStatus::Valid && HerdSize->ReadInt() > 0;
+    ModelBox->setCurrentIndex(static_cast<int>(herdGiven ? Model::Exact : Model::Binomial));
+    filling_ = false;
+    InputsChanged();
+}
+
+namespace {
+
+// The mode, as pravex-survey's from its options.
+survey::Mode ModeOf(bool registered, bool sampled, bool costs, bool typed, bool sample)
+{
+    if (registered) return survey::Mode::Register;
+    if (sampled) return survey::Mode::Evaluate;
+    if (costs && !typed && !sample) return survey::Mode::LeastCost;
+    return survey::Mode::Design;
+}
+
+}  // namespace
+
+// Every used entry valid, and given where the mode needs it; the entries'
+// combinations as the command line takes them. False with the first wrong
+// entry shown.
+bool SurveyWindow::CheckEntries(survey::Mode mode, bool typed, Model model)
+{
+    const bool registered = mode == survey::Mode::Register;
+    std::array<bool, kSurveyFieldCount> used{}, needed{};
+    used.fill(true);
+    for (std::size_t i : {kHerds, kHerdsSampled, kMaxHerds}) used[i] = !registered;
+    for (std::size_t i : {kHerdSens, kHerdSpec}) used[i] = typed;
+    for (std::size_t i = kHerdSize; i < kCostHerd; ++i) used[i] = !typed;
+    needed[kHerds] = !registered;
+    for (std::size_t i : {kHerdPrevalence, kTargetSurveySens, kTargetSurveySpec}) needed[i] = true;
+    needed[kHerdCut] = mode == survey::Mode::Evaluate;
+    needed[kHerdSens] = needed[kHerdSpec] = typed;
+    needed[kHerdSize] = !typed && !registered && (model != Model::Binomial || mode == survey::Mode::LeastCost);
+    needed[kCutPoint] = !typed && !registered && !Empty(Sample);
+    for (std::size_t i = kSens; i < kCostHerd; ++i) needed[i] = !typed;
+    std::optional<std::pair<std::size_t, QString>> wrong;
+    for (std::size_t i = 0; i < kSurveyFieldCount; ++i) {
+        NumericField* field = fields_[i];
+        field->setEnabled(used[i]);
+        const bool empty = Empty(field);
+        const std::optional<QString> problem = empty ? std::nullopt : EntryProblem(i, field);
+        const bool bad = used[i] && (empty ? needed[i] : problem.has_value());
+        field->MarkError(bad);
+        if (bad && !wrong) wrong.emplace(i, empty ? RangeMessage(i, kNoEntry) : *problem);
+    }
+    if (!wrong && used[kHerdCut] && !Empty(HerdCut) && mode != survey::Mode::Evaluate && !registered)
+        wrong.emplace(kHerdCut, Why(kHerdCut, kHerdCutOutside));
+    if (!wrong && !typed && !Empty(CutPoint) && Empty(Sample)) wrong.emplace(kCutPoint, Why(kCutPoint, kSampleNeeded));
+    for (std::size_t i : {kCostHerd, kCostAnimal})
+        if (!wrong && !Empty(fields_[i]) && mode != survey::Mode::LeastCost) wrong.emplace(i, Why(i, kCostsOutside));
+    if (!wrong && HerdPrevalence->ReadReal() <= 0) wrong.emplace(kHerdPrevalence, Latin1(kPrevalenceAboveZero));
+    if (wrong) ShowError(fields_[wrong->first], wrong->second);
+    return !wrong;
+}
+
+// The bounds one entry sets another; nothing when every entry keeps to them.
+std::optional<QString> SurveyWindow::CheckRanges(const survey::SurveyPlan& p)
+{
+    const auto fail = [this](std::size_t i, const QString& why) {
+        fields_[i]->MarkError(true);
+        return std::optional<QString>(why);
+    };
+    if (p.mode == survey::Mode::Evaluate && p.herdsSampled > p.pop.herds) return fail(kHerdsSampled, CountRange(kHerdsSampled, p.pop.herds));
+    if (p.mode == survey::Mode::Evaluate && *p.herdCut > p.herdsSampled + 1) return fail(kHerdCut, CountRange(kHerdCut, p.herdsSampled + 1));
+    if (p.mode != survey::Mode::Register && p.maxHerds > p.pop.herds) return fail(kMaxHerds, CountRange(kMaxHerds, p.pop.herds));
+    if (p.mode == survey::Mode::Register && p.herdCut && *p.herdCut > static_cast<std::int64_t>(register_->sizes.size()) + 1)
+        return fail(kHerdCut, CountRange(kHerdCut, static_cast<std::int64_t>(register_->sizes.size()) + 1));
+    if (p.source == survey::HerdSource::Given) return std::nullopt;
+    if (p.sample > 0 && p.animal.herd > 0 && p.sample > p.animal.herd) return fail(kSample, CountRange(kSample, p.animal.herd));
+    if (p.cut > p.sample + 1) return fail(kCutPoint, CountRange(kCutPoint, p.sample + 1));
+    return std::nullopt;
+}
+
+std::optional<survey::SurveyPlan> SurveyWindow::ReadPlan()
+{
+    const bool typed = !register_ && HerdTestBox->currentIndex() == static_cast<int>(SurveyHerdTest::Typed);
+    HerdTestBox->setEnabled(!register_);
+    const bool costs = !Empty(CostHerd) || !Empty(CostAnimal);
+    const survey::Mode mode = ModeOf(register_ != nullptr, !Empty(HerdsSampled), costs, typed, !Empty(Sample));
+    const auto model = static_cast<Model>(ModelBox->currentIndex());
+    if (!CheckEntries(mode, typed, model)) return std::nullopt;
+    survey::SurveyPlan p;
+    p.mode = mode;
+    p.prevalence = HerdPrevalence->ReadReal();
+    p.prevalenceText = Entry(HerdPrevalence);
+    p.targets = {TargetSurveySens->ReadReal(), TargetSurveySpec->ReadReal()};
+    if (mode != survey::Mode::Register) {
+        p.pop.herds = Herds->ReadInt();
+        p.pop.infected = static_cast<std::int32_t>(InfectedCount(p.prevalenceText, p.pop.herds).value_or(1));
+        p.maxHerds = Empty(MaxHerds) ? p.pop.herds : MaxHerds->ReadInt();
+    }
+    if (mode == survey::Mode::Evaluate) p.herdsSampled = HerdsSampled->ReadInt();
+    if ((mode == survey::Mode::Evaluate || mode == survey::Mode::Register) && !Empty(HerdCut)) p.herdCut = HerdCut->ReadInt();
+    if (typed) {
+        p.source = survey::HerdSource::Given;
+        p.given = {HerdSens->ReadReal(), HerdSpec->ReadReal()};
+        p.givenSensText = Entry(HerdSens);
+        p.givenSpecText = Entry(HerdSpec);
+    } else {
+        design::DesignInputs& a = p.animal;
+        a.model = model;
+        a.sens = Sens->ReadReal();
+        a.spec = Spec->ReadReal();
+        a.prevalence = Prevalence->ReadReal();
+        a.prevalenceText = Entry(Prevalence);  // the infected animals from the digits as typed
+        a.targetSens = TargetHerdSens->ReadReal();
+        a.targetSpec = TargetHerdSpec->ReadReal();
+        if (!Empty(HerdSize)) a.herd = HerdSize->ReadInt();
+        p.source = mode == survey::Mode::LeastCost ? survey::HerdSource::LeastCost
+                   : Empty(Sample)         ? survey::HerdSource::Finder
+                                           : survey::HerdSource::Fixed;
+        if (!Empty(Sample)) p.sample = Sample->ReadInt();
+        if (!Empty(CutPoint)) p.cut = CutPoint->ReadInt();
+    }
+    p.costs = {CostHerd->ReadReal(), CostAnimal->ReadReal()};
+    if (const std::optional<QString> why = CheckRanges(p)) {
+        ShowError(nullptr, *why);
+        return std::nullopt;
+    }
+    return p;
+}
+
+void SurveyWindow::ShowError(NumericField* field, const QString& text)
+{
+    if (field) field->MarkError(true);
+    Status->setText(text);
+    SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+}
+
+void SurveyWindow::InputsChanged()
+{
+    if (filling_) return;
+    job_->Cancel();  // whatever was on show answered other entries
+    HideProgress();
+    shown_.reset();
+    Answer->clear();
+    Chart->SetData({});
+    CostChart->SetData({});
+    Status->setPalette(QPalette());
+    if (const std::optional<survey::SurveyPlan> plan = ReadPlan()) {
+        plan_ = *plan;
+        Status->setText(Latin1(kComputing));
+        job_->Start(*plan, plan->mode == survey::Mode::Register ? register_ : nullptr);
+        progressDelay_->start();
+    }
+    UpdateButtons();
+}
+
+void SurveyWindow::ShowProgress()
+{
+    if (!job_->Running()) return;
+    Progress->show();
+    CancelSearch->show();
+}
+
+void SurveyWindow::HideProgress()
+{
+    progressDelay_->stop();
+    Progress->hide();
+    CancelSearch->hide();
+    Progress->setValue(0);
+}
+
+void SurveyWindow::CancelSearchClick()
+{
+    if (!job_->Running()) return;
+    job_->Cancel();
+    HideProgress();
+    Status->setText(Latin1(kCancelled));
+    Status->setPalette(QPalette());
+    UpdateButtons();
+}
+
+void SurveyWindow::FirstAnswerArrived(const SurveyResult& result)
+{
+    shown_ = result;
+    Answer->setText(QString::fromStdString(result.output.text).simplified());
+    Status->setText(Latin1(kDrawing));
+    UpdateButtons();
+}
+
+void SurveyWindow::AnswerArrived(const SurveyResult& result)
+{
+    HideProgress();
+    if (!result.failure.isNull()) {
+        shown_.reset();
+        Answer->clear();
+        Status->setText(QString::fromLatin1(kFailed).arg(result.failure));
+        SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+        UpdateButtons();
+        return;
+    }
+    shown_ = result;
+    Answer->setText(QString::fromStdString(result.output.text).simplified());
+    Status->clear();
+    DrawCharts();
+    UpdateButtons();
+    emit Completed();
+}
+
+namespace {
+
+// The survey marked on the chart: the one evaluated, designed or of least cost.
+std::optional<survey::SurveyRow> MarkedSurvey(const survey::SurveyOutput& out)
+{
+    if (out.evaluated) return out.evaluated;
+    if (out.design && out.design->found) return out.design->design;
+    if (out.leastCost) return out.leastCost->survey.design;
+    return std::nullopt;
+}
+
+// The top of the cost axis: above the dearest point by kCostHeadroom, up to
+// the next multiple of a tenth of its power of ten (219912 becomes 220000),
+// so that the axis' labels are round.
+double CostAxisTop(double dearest)
+{
+    if (!(dearest > 0)) return 1;
+    const double top = dearest * kCostHeadroom;
+    const double step = std::pow(10.0, std::floor(std::log10(top)) - 1);
+    return std::ceil(top / step) * step;
+}
+
+ChartData CostChartData(const std::vector<survey::CostChoice>& rows, const survey::CostChoice& best)
+{
+    ChartData chart;
+    chart.title = Latin1(kCostTitle);
+    chart.xTitle = Latin1(kAnimalsAxis);
+    chart.yTitle = Latin1(kCostAxis);
+    ChartCurve cost{Latin1(kCostCurve), {}};
+    double dearest = best.cost;
+    for (const survey::CostChoice& c : rows) {
+        if (!c.survey.found) continue;
+        cost.points.append(QPointF(c.sampleSize, c.cost));
+        dearest = std::max(dearest, c.cost);
+    }
+    chart.yMax = CostAxisTop(dearest);
+    chart.curves = {std::move(cost)};
+    chart.mark = ChartMark{QString::fromLatin1(kCostMark).arg(best.sampleSize).arg(best.cutPoint).arg(best.survey.design.herdsSampled),
+                           QPointF(best.sampleSize, best.cost)};
+    return chart;
+}
+
+}  // namespace
+
+void SurveyWindow::DrawCharts()
+{
+    const SurveyResult& r = *shown_;
+    if (!r.rows.empty()) {
+        ChartData chart;
+        chart.title = QString::fromLatin1(kChartTitle).arg(r.rows.back().herdsSampled);
+        chart.xTitle = Latin1(kHerdsAxis);
+        chart.yTitle = Latin1(kValueAxis);
+        ChartCurve sse{Latin1(kSseCurve), {}}, ssp{Latin1(kSspCurve), {}};
+        for (const survey::SurveyRow& row : r.rows) {
+            sse.points.append(QPointF(row.herdsSampled, row.sens));
+            ssp.points.append(QPointF(row.herdsSampled, row.spec));
+        }
+        chart.curves = {std::move(sse), std::move(ssp)};
+        chart.targets = {{QString::fromLatin1(kTargetSensLine).arg(plan_.targets.sens), plan_.targets.sens},
+                         {QString::fromLatin1(kTargetSpecLine).arg(plan_.targets.spec), plan_.targets.spec}};
+        if (const std::optional<survey::SurveyRow> m = MarkedSurvey(r.output))
+            chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(m->herdsSampled).arg(m->cutPoint),
+                                   QPointF(m->herdsSampled, m->sens)};
+        Chart->SetData(std::move(chart));
+    }
+    if (!r.costs.empty() && r.output.leastCost) CostChart->SetData(CostChartData(r.costs, *r.output.leastCost));
+}
+
+void SurveyWindow::UpdateButtons()
+{
+    Copy->setEnabled(shown_.has_value());
+    SaveCsv->setEnabled(shown_.has_value());
+    SaveHerds->setEnabled(shown_ && !shown_->output.herds.empty());
+    const auto* chart = static_cast<const ChartView*>(Charts->currentWidget());
+    SaveChart->setEnabled(IsComplete() && !chart->Data().curves.empty());
+}
+
+std::string SurveyWindow::CsvBytes() const { return shown_ ? shown_->output.csv : std::string(); }
+std::string SurveyWindow::HerdsBytes() const { return shown_ ? shown_->output.herds : std::string(); }
+
+void SurveyWindow::CopyClick()
+{
+    if (!shown_) return;
+    QApplication::clipboard()->setText(QString::fromStdString(CsvBytes()));
+}
+
+bool SurveyWindow::SaveBytes(const QString& path, const std::string& bytes)
+{
+    try {
+        WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes);
+        return true;
+    } catch (const AtomicFileError& e) {
+        QMessageBox::warning(this, Latin1(kCaption),
+                             QString::fromLatin1(kSaveFailed).arg(path, QString::fromStdString(e.Reason())));
+    }
+    return false;
+}
+
+bool SurveyWindow::SaveCsvTo(const QString& path) { return SaveBytes(path, CsvBytes()); }
+bool SurveyWindow::SaveHerdsTo(const QString& path) { return SaveBytes(path, HerdsBytes()); }
+
+void SurveyWindow::SaveCsvClick()
+{
+    if (!shown_) return;
+    const QString path = QFileDialog::getSaveFileName(this, Latin1(kCsvDialogTitle), Latin1(kInitialCsvName),
+                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty()) SaveCsvTo(path);
+}
+
+void SurveyWindow::SaveHerdsClick()
+{
+    if (!SaveHerds->isEnabled()) return;
+    const QString path = QFileDialog::getSaveFileName(this, Latin1(kHerdsDialogTitle), Latin1(kInitialHerdsName),
+                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty()) SaveHerdsTo(path);
+}
+
+void SurveyWindow::SaveChartClick()
+{
+    if (!SaveChart->isEnabled()) return;
+    auto* chart = static_cast<ChartView*>(Charts->currentWidget());
+    const survey::SurveyOutput& out = shown_->output;
+    const std::optional<survey::SurveyRow> m = MarkedSurvey(out);
+    const QString name = chart == CostChart && out.leastCost ? QString::fromLatin1(kCostChartFile).arg(out.leastCost->sampleSize)
+                         : m ? QString::fromLatin1(kChartFile).arg(m->herdsSampled).arg(m->cutPoint)
+                             : QString::fromLatin1(kChartFile).arg(0).arg(0);
+    SaveChartAs(this, *chart, name);
+}
+
+bool SurveyWindow::LoadRegister(const QString& path)
+{
+    const auto refuse = [&](const QString& why) {
+        ShowError(nullptr, QString::fromLatin1(kRegisterFailed).arg(path, why));
+        return false;
+    };
+    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+    if (!in) return refuse(Latin1(std::strerror(errno)));
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        register_ = std::make_shared<const survey::HerdRegister>(survey::ParseRegister(text.str()));
+    } catch (const survey::RegisterError& e) {
+        return refuse(QString::fromStdString(e.what()));
+    }
+    RegisterName->setText(QString::fromLatin1(kRegisterShown).arg(QFileInfo(path).fileName()).arg(register_->sizes.size()));
+    InputsChanged();
+    return true;
+}
+
+void SurveyWindow::ChooseRegisterClick()
+{
+    const QString path = QFileDialog::getOpenFileName(this, Latin1(kRegisterDialogTitle), QString(),
+                                                      Latin1(kRegisterFilter), nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty()) LoadRegister(path);
+}
+
+void SurveyWindow::ClearRegisterClick()
+{
+    register_.reset();
+    RegisterName->setText(Latin1(kNoRegister));
+    InputsChanged();
+}
+
+// The herd design on show in the Design window: its test, herd, model,
+// herd targets and (n, c).
+void SurveyWindow::FromDesignClick()
+{
+    const DesignWindow* design = FindDesignWindow(input_);
+    if (!design || !design->Shown() || !design->Shown()->answer.found) {
+        ShowError(nullptr, Latin1(kNoDesign));
+        return;
+    }
+    const design::DesignInputs& in = design->ShownInputs();
+    const design::DesignRow& d = design->Shown()->answer.design;
+    filling_ = true;
+    HerdTestBox->setCurrentIndex(static_cast<int>(SurveyHerdTest::Animal));
+    ModelBox->setCurrentIndex(static_cast<int>(in.model));
+    Sens->SetEntryText(Shortest(in.sens));
+    Spec->SetEntryText(Shortest(in.spec));
+    HerdSize->SetEntryText(in.herd > 0 ? std::to_string(in.herd) : std::string());
+    Prevalence->SetEntryText(in.prevalenceText.empty() ? Shortest(in.prevalence) : in.prevalenceText);
+    TargetHerdSens->SetEntryText(Shortest(in.targetSens));
+    TargetHerdSpec->SetEntryText(Shortest(in.targetSpec));
+    Sample->SetEntryText(std::to_string(d.sampleSize));
+    CutPoint->SetEntryText(std::to_string(d.cutPoint));
+    filling_ = false;
+    InputsChanged();
+}
+
+void SurveyWindow::closeEvent(QCloseEvent* event)
+{
+    StoreWindowSize(*this, kSizeKey);
+    QWidget::closeEvent(event);
+}
+
+SurveyWindow* FindSurveyWindow(const TPXIn* input)
+{
+    return input ? input->findChild<SurveyWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+SurveyWindow* ShowSurveyWindow(TPXIn* input)
+{
+    SurveyWindow* window = FindSurveyWindow(input);
+    if (!window) window = new SurveyWindow(input);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+}  // namespace pravex
