@@ -171,7 +171,9 @@ RunEstimate ExactEstimate::Triangle(const CarriedTail& free, std::int32_t back) 
     return {total, 2 * error + kRowBound};
 }
 
-
+// A little over a screen: the pass keeps two carried tails, the run being
+// formed and its estimate in one loop, and a split would hand that state
+// back and forth at every size.
 std::optional<Sweep> SweepRuns(const DesignEvaluator& ev, std::int32_t maxSample,
                                const std::function<bool()>& cancelled,
                                const std::function<void(std::int32_t)>& progress)
