@@ -110,8 +110,8 @@ struct ChartWindow::Job {
     std::exception_ptr failure;
 };
 
-ChartWindow::ChartWindow(QWidget* owner, const Scenario& scenario)
-    : QWidget(owner, Qt::Window), scenario_(scenario)
+ChartWindow::ChartWindow(QWidget* owner, const Scenario& scenario, ReportPlan plan)
+    : QWidget(owner, Qt::Window), scenario_(scenario), plan_(std::move(plan))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromLatin1(kCaption));
@@ -215,12 +215,12 @@ void ChartWindow::StartComputing()
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, &ChartWindow::ValuesArrived);
     connect(watcher, &QFutureWatcher<void>::finished, watcher, &QObject::deleteLater);
-    watcher->setFuture(QtConcurrent::run(&JobPool(), [job = job_, scenario = scenario_] {
+    watcher->setFuture(QtConcurrent::run(&JobPool(), [job = job_, plan = plan_] {
         FastReportOptions options;
         options.threads = WindowJobThreads();  // the window keeps a CPU of its own
         options.cancel = &job->cancel;
         try {
-            job->values = CollectReportValues(ResolvePlan(scenario), options);
+            job->values = CollectReportValues(plan, options);
         } catch (...) {
             job->failure = std::current_exception();
         }
@@ -301,6 +301,12 @@ ChartWindow* FindChartWindow(QDialog* output)
 
 ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario, std::optional<int> cutPoint)
 {
+    return ShowChartWindow(output, scenario, ResolvePlan(scenario), cutPoint);
+}
+
+ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario, const ReportPlan& plan,
+                             std::optional<int> cutPoint)
+{
     ChartWindow* window = FindChartWindow(output);
     if (window && !SameScenario(window->ChartedScenario(), scenario)) {
         window->close();
@@ -308,7 +314,7 @@ ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario, std::opt
         window = nullptr;
     }
     if (!window) {
-        window = new ChartWindow(output, scenario);
+        window = new ChartWindow(output, scenario, plan);
         QObject::connect(output, &QDialog::finished, window, &QWidget::close);
     }
     if (cutPoint) window->SelectCutPoint(*cutPoint);

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "session/chartvalues.h"
+#include "plan/plan.h"
 #include "scenario/scenario.h"
 
 class QComboBox;
@@ -30,8 +31,9 @@ class ChartView;
 class ChartWindow : public QWidget {
     Q_OBJECT
 public:
-    // A window of the owner's, for the owner's report of the scenario.
-    ChartWindow(QWidget* owner, const Scenario& scenario);
+    // A window of the owner's, for the owner's report of the scenario,
+    // whose plan it is.
+    ChartWindow(QWidget* owner, const Scenario& scenario, ReportPlan plan);
     ~ChartWindow() override;
 
     const Scenario& ChartedScenario() const { return scenario_; }
@@ -79,6 +81,7 @@ private:
 
     struct Job;
     Scenario scenario_;
+    ReportPlan plan_;
     ReportValues values_;
     std::shared_ptr<Job> job_;
     bool ready_ = false;
@@ -89,6 +92,9 @@ private:
 // brings it to the front when it is open for the same scenario already, at
 // the cut-point given (such as the one of the section that holds the caret).
 // The window closes when the output window does.
+ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario, const ReportPlan& plan,
+                             std::optional<int> cutPoint = {});
+// The same, the plan resolved from the scenario here.
 ChartWindow* ShowChartWindow(QDialog* output, const Scenario& scenario, std::optional<int> cutPoint = {});
 // The output window's open Chart window, if any.
 ChartWindow* FindChartWindow(QDialog* output);

@@ -179,7 +179,7 @@ void TPXout::GoToClick()
 
 void TPXout::ChartClick()
 {
-    pravex::ShowChartWindow(this, Session().Source(), CaretCutPoint());
+    pravex::ShowChartWindow(this, Session().Source(), Session().Plan(), CaretCutPoint());
 }
 
 void TPXout::ReportClick()
