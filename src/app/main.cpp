@@ -13,5 +13,5 @@ int main(int argc, char** argv)
     // program reads and writes do not depend on it; pinning LC_NUMERIC to C
     // keeps any C library conversion the same in every locale as well.
     std::setlocale(LC_NUMERIC, "C");
-    return RunPravex(app);
+    return pravex::app::RunPravex(app);
 }

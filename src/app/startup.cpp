@@ -7,6 +7,15 @@
 #include "ui/output/pxoutput.h"
 #include "ui/about/pxtitle.h"
 
+// Q_INIT_RESOURCE declares the resource's initialiser in the scope it is
+// used in; the initialiser itself is global, so the call is made out here.
+static void InitPravexResources()
+{
+    Q_INIT_RESOURCE(pravex);
+}
+
+namespace pravex::app {
+
 namespace {
 constexpr char kWindowIcon[] = ":/pravex/pravex.png";
 }
@@ -15,7 +24,7 @@ void SetApplicationTitle(QApplication& app)
 {
     // The icon's resource lives in this static library: it is linked only
     // when referenced.
-    Q_INIT_RESOURCE(pravex);
+    InitPravexResources();
     // The name, not the display name: Qt would append a display name to
     // every window caption ("Pravex Input - Pravex").
     QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
@@ -64,3 +73,5 @@ int RunPravex(QApplication& app)
     DestroyWindows();
     return 0;
 }
+
+}  // namespace pravex::app

@@ -4,6 +4,8 @@
 
 class QApplication;
 
+namespace pravex::app {
+
 inline constexpr char kApplicationTitle[] = "Pravex";
 inline constexpr char kDesktopFileName[] = "pravex";
 
@@ -18,3 +20,5 @@ void ShowStartWindows();
 void DestroyWindows();
 // The whole run: returns the program's exit code, 0.
 int RunPravex(QApplication& app);
+
+}  // namespace pravex::app

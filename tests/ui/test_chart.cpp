@@ -45,6 +45,7 @@
 #include "report/report.h"
 #include "support/testsupport.h"
 
+using namespace pravex;
 using namespace pravex::guitest;
 using pravex::ChartView;
 using pravex::ChartWindow;

@@ -38,6 +38,7 @@
 #include "ui/output/pxoutput.h"
 #include "design/shownvalue.h"
 
+using namespace pravex;
 using namespace pravex::guitest;
 using pravex::DesignWindow;
 using pravex::FieldId;

@@ -65,6 +65,8 @@ using pravex::testsupport::ReferenceText;
 
 Q_DECLARE_METATYPE(FieldId)
 
+using namespace pravex;
+
 namespace {
 
 // What a consistency check's box showed, with the buttons' raw captions.

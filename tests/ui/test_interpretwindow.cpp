@@ -20,6 +20,7 @@
 #include "ui/input/pxinput.h"
 #include "ui/output/pxoutput.h"
 
+using namespace pravex;
 using namespace pravex::guitest;
 using pravex::InterpretWindow;
 using pravex::design::Model;

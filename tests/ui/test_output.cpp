@@ -54,6 +54,7 @@
 #include "support/testsupport.h"
 #include "ui/output/textprinter.h"
 
+using namespace pravex;
 using namespace pravex::guitest;
 
 namespace {

@@ -23,6 +23,7 @@
 #include "ui/about/pxtitle.h"
 #include "ui/survey/surveywindow.h"
 
+using namespace pravex;
 using namespace pravex::guitest;
 using pravex::ChartWindow;
 using pravex::DesignWindow;

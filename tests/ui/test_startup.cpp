@@ -28,6 +28,9 @@ using pravex::guitest::DesignFault;
 using pravex::guitest::Fit;
 using pravex::guitest::WaitFor;
 
+using namespace pravex;
+using namespace pravex::app;
+
 namespace {
 
 // What the screen held while the About window was up.

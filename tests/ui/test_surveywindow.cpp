@@ -30,6 +30,7 @@
 #include "ui/output/pxoutput.h"
 #include "ui/survey/surveywindow.h"
 
+using namespace pravex;
 using namespace pravex::guitest;
 using pravex::SurveyHerdTest;
 using pravex::SurveyWindow;

@@ -12,6 +12,8 @@
 #include "ui/common/widgets.h"
 #include "ui/common/windowsize.h"
 
+namespace pravex {
+
 TPXAbout* PXAbout = nullptr;
 
 namespace {
@@ -133,3 +135,5 @@ void TPXAbout::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     pravex::KeepOnScreen(*this);
 }
+
+}  // namespace pravex

@@ -7,6 +7,8 @@
 class QLabel;
 class QPushButton;
 
+namespace pravex {
+
 // A panel with a single-line border, a raised outer and a lowered inner bevel.
 class BevelPanel : public QWidget {
     Q_OBJECT
@@ -57,3 +59,5 @@ inline constexpr char kAboutNotice[] = "Copyright (C) 2026 the Pravex developers
 inline constexpr char kAboutLicence[] =
     "GNU GPL version 3 or later. Report problems on the project's issue tracker.";
 inline constexpr char kAboutOk[] = "OK";
+
+}  // namespace pravex

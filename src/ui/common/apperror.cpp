@@ -4,6 +4,8 @@
 
 #include <exception>
 
+namespace pravex {
+
 void ShowApplicationError(QWidget* parent, const QString& message, const QString& detail)
 {
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kErrorBoxTitle), message, QMessageBox::Ok, parent);
@@ -21,3 +23,5 @@ QString CurrentErrorText()
         return QString::fromLatin1(kUnknownError);
     }
 }
+
+}  // namespace pravex

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace pravex {
+
 inline constexpr char kErrorBoxTitle[] = "Pravex";
 inline constexpr char kUnknownError[] = "Unknown error";
 
@@ -16,3 +18,5 @@ void ShowApplicationError(QWidget* parent, const QString& message, const QString
 // as the local 8-bit text it was made from, or "Unknown error" for an
 // exception that is no std::exception. Call it only inside a catch block.
 QString CurrentErrorText();
+
+}  // namespace pravex

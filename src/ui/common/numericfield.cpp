@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+namespace pravex {
+
 namespace {
 
 // The box in which a field reports an entry error.
@@ -213,3 +215,5 @@ void NumericField::UpdateCaretWidth()
     static_cast<BlockCaretStyle*>(caretStyle_.get())->SetCaretWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')));
     update();
 }
+
+}  // namespace pravex

@@ -19,6 +19,8 @@
 
 class QProxyStyle;
 
+namespace pravex {
+
 // Accepts a text whose every character is allowed by its picture position and
 // which is no longer than the picture.
 class PictureValidator : public QValidator {
@@ -95,3 +97,5 @@ private:
     QMetaObject::Connection awayInMenu_;
     std::unique_ptr<QProxyStyle> caretStyle_;
 };
+
+}  // namespace pravex

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace pravex {
+
 void PlaceAboutCentre(QWidget* widget, const Box& box)
 {
     const int width = std::max(box.width, widget->sizeHint().width());
@@ -80,3 +82,5 @@ MenuFrame BuildMenuFrame(QWidget* window, int clientWidth, int clientHeight, con
     box->setSizeConstraint(QLayout::SetFixedSize);
     return frame;
 }
+
+}  // namespace pravex

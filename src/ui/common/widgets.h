@@ -16,6 +16,8 @@ class QLabel;
 class QMenuBar;
 class QPushButton;
 
+namespace pravex {
+
 struct Box {
     int left, top, width, height;
 };
@@ -65,3 +67,5 @@ struct MenuFrame {
     QWidget* client;
 };
 MenuFrame BuildMenuFrame(QWidget* window, int clientWidth, int clientHeight, const char* clientName);
+
+}  // namespace pravex

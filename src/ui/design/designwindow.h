@@ -26,10 +26,11 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class NumericField;
-class TPXIn;
 
 namespace pravex {
+
+class NumericField;
+class TPXIn;
 
 class ChartView;
 

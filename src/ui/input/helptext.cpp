@@ -1,5 +1,7 @@
 #include "ui/input/helptext.h"
 
+namespace pravex {
+
 // The contents list keeps the old spelling of the first title; the heading
 // of the section itself is spelled correctly.
 const char kHelpText[] = R"(PRAVEX VERSION 3
@@ -85,3 +87,5 @@ On cut-off points for aggregate testing when disease clusters within herds and t
 Published tables of the hypergeometric distribution, for checking results by hand:
     Lieberman, G.J. and Owen, D.B. (1961). Tables of the Hypergeometric Probability Distribution. Stanford University Press, Stanford, California.
 )";
+
+}  // namespace pravex

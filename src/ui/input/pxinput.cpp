@@ -29,6 +29,8 @@
 #include "ui/common/widgets.h"
 #include "ui/common/windowsize.h"
 
+namespace pravex {
+
 TPXIn* PXIn = nullptr;
 
 using pravex::FieldId;
@@ -562,3 +564,5 @@ void TPXIn::LoadScenario(const QString& path)
     pravex::AddRecentScenario(path);
     MarkLoadedOutOfRange(path, loaded.outOfRange);
 }
+
+}  // namespace pravex

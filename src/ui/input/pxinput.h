@@ -29,6 +29,8 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 
+namespace pravex {
+
 // A group of radio buttons without a caption, read and set by item index.
 class RadioGroup : public QGroupBox {
     Q_OBJECT
@@ -286,3 +288,5 @@ inline constexpr char kSurveyItem[] = "Design a &survey...";
 inline constexpr char kHelpMenu[] = "&Help";
 inline constexpr char kHelpItem[] = "&Help";
 inline constexpr char kAboutItem[] = "&About Pravex...";
+
+}  // namespace pravex

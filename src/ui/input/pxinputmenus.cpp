@@ -18,6 +18,8 @@
 #include "ui/about/pxtitle.h"
 #include "ui/survey/surveywindow.h"
 
+namespace pravex {
+
 namespace {
 
 constexpr char kDesignShortcut[] = "Ctrl+D";
@@ -117,3 +119,5 @@ void TPXIn::AboutClick()
         QLatin1Char('\n')));
     box.exec();
 }
+
+}  // namespace pravex

@@ -16,6 +16,8 @@
 #include "ui/output/pxoutput.h"
 #include "ui/common/widgets.h"
 
+namespace pravex {
+
 namespace {
 
 // The progress box: shown once a report has taken this long, updated this
@@ -171,3 +173,5 @@ bool ReportJob::Outcome(QString& error) const
     }
     return false;
 }
+
+}  // namespace pravex

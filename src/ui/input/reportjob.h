@@ -19,6 +19,9 @@
 
 class QProgressDialog;
 class QWidget;
+
+namespace pravex {
+
 class TPXout;
 
 class ReportJob {
@@ -82,3 +85,5 @@ inline constexpr char kCsvProgressLabel[] = "Computing the table: section %1 of 
 inline constexpr char kReportTooLarge[] =
     "The report needs %1 lines, but the output view holds only about %2. "
     "Choose fewer cut-points or fewer sample sizes (a narrower range or a larger step).";
+
+}  // namespace pravex

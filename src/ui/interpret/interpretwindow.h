@@ -27,10 +27,11 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
-class NumericField;
-class TPXIn;
 
 namespace pravex {
+
+class NumericField;
+class TPXIn;
 
 class ChartView;
 

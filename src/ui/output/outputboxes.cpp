@@ -13,6 +13,8 @@
 
 #include "session/reportsession.h"
 
+namespace pravex {
+
 namespace {
 QString Latin(const char* text) { return QString::fromLatin1(text); }
 constexpr int kBoxGap = 8;  // pixels between the owner's frame and the box
@@ -104,3 +106,5 @@ std::optional<std::size_t> ChooseSection(QWidget* parent, const std::vector<prav
     if (box.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
     return static_cast<std::size_t>(list->currentRow());
 }
+
+}  // namespace pravex

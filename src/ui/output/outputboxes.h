@@ -13,6 +13,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace pravex {
+
 inline constexpr char kFindTitle[] = "Find";
 inline constexpr char kFindLabel[] = "Find &what:";
 inline constexpr char kFindNextText[] = "Find &Next";
@@ -53,3 +55,5 @@ private:
 // The section that holds `current` is offered first.
 std::optional<std::size_t> ChooseSection(QWidget* parent, const std::vector<pravex::ReportSection>& sections,
                                          std::size_t current);
+
+}  // namespace pravex

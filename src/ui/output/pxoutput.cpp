@@ -21,6 +21,8 @@
 #include "ui/common/widgets.h"
 #include "ui/common/windowsize.h"
 
+namespace pravex {
+
 TPXout* PXout = nullptr;
 
 namespace {
@@ -188,3 +190,5 @@ void TPXout::printClick()
 {
     PrintJob(false);
 }
+
+}  // namespace pravex

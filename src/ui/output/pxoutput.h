@@ -18,7 +18,6 @@
 #include "scenario/scenario.h"
 #include "ui/output/textprinter.h"
 
-class FindBox;
 class QAction;
 class QFileDialog;
 class QLabel;
@@ -26,6 +25,10 @@ class QMenu;
 class QMenuBar;
 class QPrintDialog;
 class QPushButton;
+
+namespace pravex {
+
+class FindBox;
 
 class TPXout : public QDialog {
     Q_OBJECT
@@ -165,3 +168,5 @@ inline constexpr char kReportElsewhere[] = "The report is shown in the Report wi
 // progress.
 inline constexpr int kAskPages = 100;
 inline constexpr int kQuietPages = 10;
+
+}  // namespace pravex

@@ -33,6 +33,8 @@
 #include "ui/output/reportwindow.h"
 #include "report/section.h"
 
+namespace pravex {
+
 namespace {
 
 constexpr char kFileMenu[] = "&File";
@@ -405,3 +407,5 @@ void TPXout::PreviewClick()
     }
     preview.exec();
 }
+
+}  // namespace pravex

@@ -33,10 +33,11 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
-class NumericField;
-class TPXIn;
 
 namespace pravex {
+
+class NumericField;
+class TPXIn;
 
 class ChartView;
 
