@@ -14,6 +14,7 @@
 
 #include "scenario/atomicfile.h"
 #include "design/design.h"
+#include "design/paragraph.h"
 #include "tools/progressline.h"
 #include "tools/toolrun.h"
 
@@ -29,7 +30,6 @@ using namespace pravex::tool;
 
 constexpr char kProgram[] = "pravex-design";
 constexpr unsigned kMaxThreads = 1024;
-constexpr std::size_t kWrapWidth = 78;
 
 // The option's texts as given; empty when not given.
 struct OptionTexts {
@@ -122,27 +122,6 @@ DesignInputs InputsOf(const OptionTexts& t)
         Refuse(OptionOf(error->field), text, why);
     }
     return in;
-}
-
-// The paragraph broken at blanks into lines of at most kWrapWidth characters.
-std::string Wrapped(const std::string& text)
-{
-    std::string out, line, word;
-    auto flushWord = [&] {
-        if (word.empty()) return;
-        if (!line.empty() && line.size() + 1 + word.size() > kWrapWidth) {
-            out += line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        word.clear();
-    };
-    for (char ch : text) {
-        if (ch == ' ' || ch == '\n') flushWord();
-        else word += ch;
-    }
-    flushWord();
-    return out + line + "\n";
 }
 
 // "pravex-design: 42% done": the share of the finder's work.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "design/design.h"
+#include "design/paragraph.h"
 
 namespace pravex::interpret {
 
@@ -141,8 +142,9 @@ namespace pravex::interpret {
 // the probability of freedom. Probabilities cut to four decimals, by the
 // shown-value rule where they stand beside alpha.
 std::string InterpretParagraph(const InterpretInputs& in, const Interpretation& r);
-// Broken at blanks into lines of at most 78 characters, ending in a line feed.
-std::string Wrapped(const std::string& text);
+// Broken at blanks into lines of at most 78 characters, ending in a line
+// feed, as every tool's paragraph is.
+using design::Wrapped;
 // The CSV header and the one row, each ending in a line feed; every number
 // as its shortest round-trip decimal, empty where it does not apply.
 std::string InterpretCsv(const InterpretInputs& in, const Interpretation& r);

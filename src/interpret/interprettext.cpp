@@ -21,7 +21,6 @@ constexpr char kRoundsCsvHeader[] = "round,prior_free,herd_sensitivity,herd_spec
 constexpr char kRoundsTextFormat[] = "%5s  %10s  %16s  %16s  %16s\n";
 constexpr int kShownDecimals = 4;        // probabilities in the paragraph, cut towards zero
 constexpr int kPrevalenceDigits = 4;     // the freedom prevalence, rounded up
-constexpr std::size_t kWrapWidth = 78;
 // A decimal limit times 10^4 lands within this share below its whole count.
 constexpr long double kDecimalsUp = 1 + 1e-12L;
 
@@ -132,26 +131,6 @@ std::string Reading(const InterpretInputs& in, const Interpretation& r)
 std::string Optional(const std::optional<double>& v) { return v ? ShortestDecimal(*v) : std::string(); }
 
 }  // namespace
-
-std::string Wrapped(const std::string& text)
-{
-    std::string out, line, word;
-    auto flushWord = [&] {
-        if (word.empty()) return;
-        if (!line.empty() && line.size() + 1 + word.size() > kWrapWidth) {
-            out += line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        word.clear();
-    };
-    for (char ch : text) {
-        if (ch == ' ' || ch == '\n') flushWord();
-        else word += ch;
-    }
-    flushWord();
-    return out + line + "\n";
-}
 
 std::string CutText(double p) { return Cut(p); }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "design/paragraph.h"
 #include "design/shownvalue.h"
 
 namespace pravex::survey {
@@ -14,8 +15,8 @@ namespace {
 
 using design::CutProbability;
 using design::ShownProbability;
+using design::Wrapped;
 
-constexpr std::size_t kWrapWidth = 78;
 constexpr char kEmptyAnswer[] = ",,,,,,,,,,,\n";
 
 // ------------------------------------------------------------ words and fields
@@ -33,26 +34,6 @@ std::string Decimal(double x)
 {
     char text[400];
     return std::string(text, std::to_chars(text, text + sizeof text, x, std::chars_format::fixed).ptr);
-}
-
-std::string Wrapped(const std::string& text)
-{
-    std::string out, line, word;
-    auto flushWord = [&] {
-        if (word.empty()) return;
-        if (!line.empty() && line.size() + 1 + word.size() > kWrapWidth) {
-            out += line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-        word.clear();
-    };
-    for (char ch : text) {
-        if (ch == ' ' || ch == '\n') flushWord();
-        else word += ch;
-    }
-    flushWord();
-    return out + line + "\n";
 }
 
 // ------------------------------------------------------------ the herd test

@@ -1,0 +1,25 @@
+#include "design/paragraph.h"
+
+namespace pravex::design {
+
+std::string Wrapped(const std::string& text)
+{
+    std::string out, line, word;
+    auto flushWord = [&] {
+        if (word.empty()) return;
+        if (!line.empty() && line.size() + 1 + word.size() > kParagraphWidth) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    };
+    for (char ch : text) {
+        if (ch == ' ' || ch == '\n') flushWord();
+        else word += ch;
+    }
+    flushWord();
+    return out + line + "\n";
+}
+
+}  // namespace pravex::design
