@@ -21,6 +21,7 @@
 #include "ui/input/pxinput.h"
 #include "ui/chart/savechart.h"
 #include "design/shownvalue.h"
+#include "ui/common/toolwindow.h"
 #include "ui/common/windowsize.h"
 
 namespace pravex {
@@ -475,19 +476,8 @@ void DesignWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-DesignWindow* FindDesignWindow(const TPXIn* input)
-{
-    return input ? input->findChild<DesignWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
+DesignWindow* FindDesignWindow(const TPXIn* input) { return FindToolWindow<DesignWindow>(input); }
 
-DesignWindow* ShowDesignWindow(TPXIn* input)
-{
-    DesignWindow* window = FindDesignWindow(input);
-    if (!window) window = new DesignWindow(input);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
-}
+DesignWindow* ShowDesignWindow(TPXIn* input) { return ShowToolWindow<DesignWindow>(input); }
 
 }  // namespace pravex

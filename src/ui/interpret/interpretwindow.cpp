@@ -30,6 +30,7 @@
 #include "ui/common/numericfield.h"
 #include "ui/input/pxinput.h"
 #include "ui/common/widgets.h"
+#include "ui/common/toolwindow.h"
 #include "ui/common/windowsize.h"
 
 namespace pravex {
@@ -554,19 +555,8 @@ void InterpretWindow::RemoveRoundClick()
     RoundsChanged();
 }
 
-InterpretWindow* FindInterpretWindow(const TPXIn* input)
-{
-    return input ? input->findChild<InterpretWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
+InterpretWindow* FindInterpretWindow(const TPXIn* input) { return FindToolWindow<InterpretWindow>(input); }
 
-InterpretWindow* ShowInterpretWindow(TPXIn* input)
-{
-    InterpretWindow* window = FindInterpretWindow(input);
-    if (!window) window = new InterpretWindow(input);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
-}
+InterpretWindow* ShowInterpretWindow(TPXIn* input) { return ShowToolWindow<InterpretWindow>(input); }
 
 }  // namespace pravex

@@ -35,6 +35,7 @@
 #include "ui/input/pxinput.h"
 #include "ui/chart/savechart.h"
 #include "ui/common/widgets.h"
+#include "ui/common/toolwindow.h"
 #include "ui/common/windowsize.h"
 
 namespace pravex {
@@ -774,19 +775,8 @@ void SurveyWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-SurveyWindow* FindSurveyWindow(const TPXIn* input)
-{
-    return input ? input->findChild<SurveyWindow*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
+SurveyWindow* FindSurveyWindow(const TPXIn* input) { return FindToolWindow<SurveyWindow>(input); }
 
-SurveyWindow* ShowSurveyWindow(TPXIn* input)
-{
-    SurveyWindow* window = FindSurveyWindow(input);
-    if (!window) window = new SurveyWindow(input);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
-}
+SurveyWindow* ShowSurveyWindow(TPXIn* input) { return ShowToolWindow<SurveyWindow>(input); }
 
 }  // namespace pravex
