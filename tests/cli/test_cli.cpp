@@ -760,6 +760,17 @@ RunResult RunWithoutThreads(const std::vector<std::string>& args, const fs::path
 {
     fs::permissions(folder, fs::perms::all);  // nobody writes the output there
     const std::string out = (folder / "stdout").string(), err = (folder / "stderr").string();
+    // As root, nobody runs a copy of the program in the folder: the build's
+    // own may lie in a folder that only its owner may search.
+    std::string program = PRAVEX_REPORT_BINARY;
+    if (::geteuid() == 0) {
+        const fs::path copy = folder / "bin" / "pravex-report";
+        fs::create_directories(copy.parent_path());
+        fs::copy_file(PRAVEX_REPORT_BINARY, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy.parent_path(), fs::perms(0755));
+        fs::permissions(copy, fs::perms(0755));
+        program = copy.string();
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -774,10 +785,10 @@ RunResult RunWithoutThreads(const std::vector<std::string>& args, const fs::path
         ::setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
         const rlimit one{1, 1};
         if (::setrlimit(RLIMIT_NPROC, &one) != 0) ::_exit(122);
-        std::vector<char*> argv{const_cast<char*>(PRAVEX_REPORT_BINARY)};
+        std::vector<char*> argv{program.data()};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(PRAVEX_REPORT_BINARY, argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(123);
     }
     int raw = 0;
