@@ -116,7 +116,10 @@ void CheckCombinations(const OptionTexts& t, Mode mode)
             {"herd-sens", &t.herdSens}, {"herd-spec", &t.herdSpec}};
         for (const auto& [name, text] : refused)
             if (Given(*text)) Refuse(std::string("--") + name + ": not used with --register");
+        if (Given(t.herdSize)) Refuse("--herd-size: not used with --register (each herd's size comes from the register)");
     }
+    if (Given(t.maxHerds) && mode != Mode::Design && mode != Mode::LeastCost)
+        Refuse("--max-herds belongs to the design and least cost (not --herds-sampled)");
     if (mode != Mode::LeastCost && (Given(t.costHerd) || Given(t.costAnimal)))
         Refuse(std::string("--") + (Given(t.costHerd) ? "cost-herd" : "cost-animal") +
                ": costs belong to least cost (the animal test without --sample or --herd-sens)");

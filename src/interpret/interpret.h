@@ -140,7 +140,11 @@ namespace pravex::interpret {
 // against alpha and the confidence of freedom, the freedom prevalence, the
 // probability of x or more if free, the herd-level reading and, with a prior,
 // the probability of freedom. Probabilities cut to four decimals, by the
-// shown-value rule where they stand beside alpha.
+// shown-value rule where they stand beside alpha; beside an alpha or as a
+// value below 0.0001, in significant digits (design/shownvalue.h). A result
+// no herd gives, a perfectly specific test's reactor and a test whose reactor
+// is no likelier in an infected herd than in a free one each say so in place
+// of the freedom sentences.
 std::string InterpretParagraph(const InterpretInputs& in, const Interpretation& r);
 // Broken at blanks into lines of at most 78 characters, ending in a line
 // feed, as every tool's paragraph is.
@@ -151,8 +155,14 @@ std::string InterpretCsv(const InterpretInputs& in, const Interpretation& r);
 // A probability cut (not rounded) to four decimals from the shortest decimal
 // that reads back as it (0.95 gives 0.9500), as the texts show it.
 std::string CutText(double p);
-// The rounds' table as CSV (header and rows) or aligned text.
+// The rounds' table as CSV (header and rows, empty fields where a round has
+// no prior) or aligned text ("-" there, and RoundsNote's line after the
+// table when it has one).
 std::string RoundsCsv(const std::vector<RoundRow>& rows);
 std::string RoundsText(const std::vector<RoundRow>& rows);
+// Why later rounds show nothing: "round 1 is impossible under its prior:
+// later rounds have no prior" (without the second part for the last round);
+// empty when every round has its prior and its answer.
+std::string RoundsNote(const std::vector<RoundRow>& rows);
 
 }  // namespace pravex::interpret
