@@ -292,10 +292,10 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     add("--herds-sampled", t.herdsSampled, "Evaluate: herds sampled, 1 to H", "M");
     add("--herd-cut-point", t.herdCut, "Evaluate or register: positive herds at which the population is positive",
         "K");
-    add("--max-herds", t.maxHerds, "Largest number of herds considered, 1 to H (default H)", "M");
+    add("--max-herds", t.maxHerds, "Design, least cost: largest number of herds considered, 1 to H (default H)", "M");
     add("--herd-sens", t.herdSens, "Herd sensitivity of the herd test, 0 to 1 (with --herd-spec)", "X");
     add("--herd-spec", t.herdSpec, "Herd specificity of the herd test, 0 to 1 (with --herd-sens)", "X");
-    add("--herd-size", t.herdSize, "Animals in a herd, 1 to 1000000 (the animal test)", "N");
+    add("--herd-size", t.herdSize, "Animals in a herd, 1 to 1000000 (the animal test; not with --register)", "N");
     add("--sample", t.sample, "Animals sampled in a herd, 1 to the herd size (with --cut-point)", "N");
     add("--cut-point", t.cut, "Reactors at which a herd is positive, 1 to n + 1", "C");
     add("--sens", t.sens, "Sensitivity of the animal test, 0 to 1 (default 0.9)", "X");
