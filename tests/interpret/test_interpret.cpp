@@ -528,7 +528,7 @@ TEST(RoundsFile, QuotedFieldsAndErrors)
     EXPECT_EQ(rounds[0].herdSpecificity, 0.95);
     EXPECT_EQ(rounds[1].herdSensitivity, 0.8);
     EXPECT_EQ(rounds[1].herdSpecificity, 1.0);
-    const auto fields = ParseCsv("\"a, \"\"b\"\"\",c\n");
+    const auto fields = pravex::csv::ParseCsv("\"a, \"\"b\"\"\",c\n");
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0].fields, (std::vector<std::string>{"a, \"b\"", "c"}));
 
@@ -611,7 +611,7 @@ TEST(Texts, CsvRowFieldsAndEmptyOnes)
     EXPECT_EQ(row.substr(0, 18), "exact,40,12,1,4,0.");
     EXPECT_EQ(row.substr(row.size() - 3), ",,\n");  // no prior: both empty
     // Every number reads back as its double.
-    const auto fieldsOf = [](const std::string& line) { return ParseCsv(line)[0].fields; };
+    const auto fieldsOf = [](const std::string& line) { return pravex::csv::ParseCsv(line)[0].fields; };
     const auto f = fieldsOf(row);
     ASSERT_EQ(f.size(), 13u);
     EXPECT_EQ(std::stod(f[5]), r.pAtMostIfInfected);

@@ -179,7 +179,8 @@ TEST_F(InterpretCli, FileErrors)
         std::string said;
     } cases[] = {
         {With({"--rounds", (dir_ / "missing.csv").string()}, prior), "missing.csv: No such file or directory"},
-        {With({"--rounds", dir_.string()}, prior), "Is a directory"},
+        {With({"--rounds", dir_.string()}, prior),
+         dir_.string() + ": File access denied: it is a directory, not a regular file or a pipe"},
         {With({"--rounds", bad}, prior), "bad.csv: line 3, column herd_specificity: 1.5 is not a probability"},
         {With({"--rounds", noColumn}, prior), "nocolumn.csv: line 1: no column herd_specificity"},
         {{"--sample", "20", "--reactors", "1", "--prevalence", "0.1", "-o", (dir_ / "no" / "a.csv").string()},

@@ -715,12 +715,8 @@ bool SurveyWindow::LoadRegister(const QString& path)
         ShowError(nullptr, QString::fromLatin1(kRegisterFailed).arg(path, why));
         return false;
     };
-    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
-    if (!in) return refuse(Latin1(std::strerror(errno)));
-    std::ostringstream text;
-    text << in.rdbuf();
     try {
-        register_ = std::make_shared<const survey::HerdRegister>(survey::ParseRegister(text.str()));
+        register_ = std::make_shared<const survey::HerdRegister>(survey::ReadRegister(QFile::encodeName(path).toStdString()));
     } catch (const survey::RegisterError& e) {
         return refuse(QString::fromStdString(e.what()));
     }
