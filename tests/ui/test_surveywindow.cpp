@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,6 +200,7 @@ private slots:
     void savesTheAnswerAndTheHerds();
     void herdDesignFromTheDesignWindow();
     void progressAndCancelWhileTheRunIsHeld();
+    void registerReadAsTheCommandLineReadsIt();
 };
 
 void TestSurveyWindow::opensFromToolsAndCtrlShiftD()
@@ -485,6 +487,32 @@ void TestSurveyWindow::progressAndCancelWhileTheRunIsHeld()
     QVERIFY(w->Job()->Running());
     QVERIFY(WaitComplete(w));
     QCOMPARE(w->Answer->text(), Words(c.options));
+}
+
+// The register is read by pravex-survey's reader: a spreadsheet's
+// byte-order mark is skipped, a folder refused before it is read, an odd
+// byte shown in the message; a refused file leaves the register as it was.
+void TestSurveyWindow::registerReadAsTheCommandLineReadsIt()
+{
+    SurveyWindow* w = pravex::ShowSurveyWindow(PXIn);
+    const QString marked = TempPath(QStringLiteral("marked.csv"));
+    WriteBytes(marked, "\xEF\xBB\xBFherd_size,herd_id\r\n120,A\r\n40,B\r\n");
+    QVERIFY(w->LoadRegister(marked));
+    QCOMPARE(w->RegisterName->text(), QStringLiteral("marked.csv (2 herds)"));
+    QVERIFY(QDir(TempDir().path()).mkdir(QStringLiteral("folder")));
+    const QString nul = TempPath(QStringLiteral("nul.csv"));
+    WriteBytes(nul, QByteArray("herd_size\n1\0" "2\n", 14));
+    const struct {
+        QString path, why;
+    } refused[] = {
+        {TempPath(QStringLiteral("folder")), QStringLiteral("File access denied: it is a directory, not a regular file or a pipe")},
+        {nul, QStringLiteral("line 2: herd_size \"1\\02\" is not a whole number")},
+    };
+    for (const auto& r : refused) {
+        QVERIFY(!w->LoadRegister(r.path));
+        QCOMPARE(w->Status->text(), QStringLiteral("The register %1 could not be read: %2").arg(r.path, r.why));
+        QCOMPARE(w->RegisterName->text(), QStringLiteral("marked.csv (2 herds)"));
+    }
 }
 
 PRAVEX_GUI_TEST_MAIN(TestSurveyWindow)
