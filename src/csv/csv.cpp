@@ -172,10 +172,10 @@ private:
     int fd_;
 };
 
-int OpenCsv(const std::string& path)
+int OpenCsv(const std::string& path, PipeRule pipes)
 {
     try {
-        return OpenForReading(path, PipeRule::Read);
+        return OpenForReading(path, pipes);
     } catch (const FileOpenError& e) {
         if (e.refused()) throw CsvError(std::string(kFileAccessDeniedText) + ": " + e.what());
         throw CsvError(e.what());
@@ -191,9 +191,9 @@ void ReadCsvText(std::string_view text, const RecordSink& take, const Limits& li
     parser.Finish();
 }
 
-void ReadCsvFile(const std::string& path, const RecordSink& take, const Limits& limits)
+void ReadCsvFile(const std::string& path, const RecordSink& take, const Limits& limits, PipeRule pipes)
 {
-    const Descriptor fd(OpenCsv(path));
+    const Descriptor fd(OpenCsv(path, pipes));
     Parser parser(take, limits);
     std::vector<char> chunk(kReadChunk);
     for (;;) {

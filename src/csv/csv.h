@@ -13,9 +13,9 @@
 // - At most Limits::records records after the first (the header), and at
 //   most Limits::lineBytes bytes a line (its line end not counted): past
 //   either, reading stops at once with the line's number.
-// - A file is read only if it is a regular file or a pipe or FIFO (read as a
-//   stream); a directory, a device or a kernel file is refused before it is
-//   read.
+// - A file is read only if it is a regular file or, unless the caller may
+//   not wait (a window), a pipe or FIFO read as a stream; a directory, a
+//   device or a kernel file is refused before it is read.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "filekind/filekind.h"
 
 namespace pravex::csv {
 
@@ -61,7 +63,8 @@ using RecordSink = std::function<void(const Record&)>;
 // The records of a text in memory.
 void ReadCsvText(std::string_view text, const RecordSink& take, const Limits& limits = {});
 // The records of a file; throws CsvError for a file that cannot be read.
-void ReadCsvFile(const std::string& path, const RecordSink& take, const Limits& limits = {});
+void ReadCsvFile(const std::string& path, const RecordSink& take, const Limits& limits = {},
+                 PipeRule pipes = PipeRule::Read);
 // Every record of a text, kept.
 std::vector<Record> ParseCsv(std::string_view text, const Limits& limits = {});
 

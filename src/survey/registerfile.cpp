@@ -86,10 +86,10 @@ HerdRegister ParseRegister(std::string_view text, const csv::Limits& limits)
     return std::move(reader).Register();
 }
 
-HerdRegister ReadRegister(const std::string& path, const csv::Limits& limits)
+HerdRegister ReadRegister(const std::string& path, const csv::Limits& limits, PipeRule pipes)
 {
     RegisterReader reader;
-    csv::ReadCsvFile(path, std::ref(reader), Named(limits));
+    csv::ReadCsvFile(path, std::ref(reader), Named(limits), pipes);
     return std::move(reader).Register();
 }
 

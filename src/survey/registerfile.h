@@ -28,7 +28,8 @@ using RegisterError = csv::CsvError;
 // The register in the text; throws RegisterError. The limits' record count
 // is capped at kMaxHerds.
 HerdRegister ParseRegister(std::string_view text, const csv::Limits& limits = {});
-// The register in the file; throws RegisterError.
-HerdRegister ReadRegister(const std::string& path, const csv::Limits& limits = {});
+// The register in the file; throws RegisterError. A window, which must not
+// wait for a FIFO's writer, refuses pipes.
+HerdRegister ReadRegister(const std::string& path, const csv::Limits& limits = {}, PipeRule pipes = PipeRule::Read);
 
 }  // namespace pravex::survey

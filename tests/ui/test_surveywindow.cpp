@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -492,6 +494,7 @@ void TestSurveyWindow::progressAndCancelWhileTheRunIsHeld()
 // The register is read by pravex-survey's reader: a spreadsheet's
 // byte-order mark is skipped, a folder refused before it is read, an odd
 // byte shown in the message; a refused file leaves the register as it was.
+// A FIFO is refused, not waited on: the window must not hang on its writer.
 void TestSurveyWindow::registerReadAsTheCommandLineReadsIt()
 {
     SurveyWindow* w = pravex::ShowSurveyWindow(PXIn);
@@ -502,11 +505,14 @@ void TestSurveyWindow::registerReadAsTheCommandLineReadsIt()
     QVERIFY(QDir(TempDir().path()).mkdir(QStringLiteral("folder")));
     const QString nul = TempPath(QStringLiteral("nul.csv"));
     WriteBytes(nul, QByteArray("herd_size\n1\0" "2\n", 14));
+    const QString fifo = TempPath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
     const struct {
         QString path, why;
     } refused[] = {
-        {TempPath(QStringLiteral("folder")), QStringLiteral("File access denied: it is a directory, not a regular file or a pipe")},
+        {TempPath(QStringLiteral("folder")), QStringLiteral("File access denied: it is a directory, not a regular file")},
         {nul, QStringLiteral("line 2: herd_size \"1\\02\" is not a whole number")},
+        {fifo, QStringLiteral("File access denied: it is a FIFO, not a regular file")},
     };
     for (const auto& r : refused) {
         QVERIFY(!w->LoadRegister(r.path));

@@ -716,7 +716,8 @@ bool SurveyWindow::LoadRegister(const QString& path)
         return false;
     };
     try {
-        register_ = std::make_shared<const survey::HerdRegister>(survey::ReadRegister(QFile::encodeName(path).toStdString()));
+        const std::string name = QFile::encodeName(path).toStdString();
+        register_ = std::make_shared<const survey::HerdRegister>(survey::ReadRegister(name, {}, PipeRule::Refuse));
     } catch (const survey::RegisterError& e) {
         return refuse(QString::fromStdString(e.what()));
     }
