@@ -101,6 +101,8 @@ private slots:
     void wrongEntryShowsItsErrorAndNoAnswer();
     void newestEntriesWin();
     void chartFallsThroughAlphaAtTheFreedomPrevalence();
+    void legendShowsTheParagraphsFreedomPrevalence_data();
+    void legendShowsTheParagraphsFreedomPrevalence();
     void roundsGiveTheCommandLinesTable();
 };
 
@@ -224,6 +226,51 @@ void TestInterpretWindow::chartFallsThroughAlphaAtTheFreedomPrevalence()
     QVERIFY(chart.mark->point.y() <= 0.05);
     // The points on either side of f lie on either side of alpha.
     for (const QPointF& p : points) QCOMPARE(p.y() <= 0.05, p.x() >= f);
+}
+
+void TestInterpretWindow::legendShowsTheParagraphsFreedomPrevalence_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("herd");
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QString>("reactors");
+    QTest::addColumn<QString>("shown");
+    // Binomial, Se 0.9, Sp 0.99: P(R = 0) = (1 - AP)^100 is 0.0500219 at
+    // p = 0.02192 (above alpha) and 0.0499760 at 0.02193, in exact rationals;
+    // the freedom prevalence 0.021924775 rounds to the first, wrongly.
+    QTest::newRow("binomial, 0 in 100") << static_cast<int>(Model::Binomial) << "" << "100" << "0" << "0.02193";
+    // Freedom prevalence 0.215713 (pravex-interpret --format csv).
+    QTest::newRow("hypergeometric, 20000 in 100000 of a million")
+        << static_cast<int>(Model::Hypergeometric) << "1000000" << "100000" << "20000" << "0.2158";
+}
+
+// The marked freedom prevalence reads as the paragraph's, rounded up: the
+// herd is shown free at the value the legend gives.
+void TestInterpretWindow::legendShowsTheParagraphsFreedomPrevalence()
+{
+    QFETCH(int, model);
+    QFETCH(QString, herd);
+    QFETCH(QString, sample);
+    QFETCH(QString, reactors);
+    QFETCH(QString, shown);
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    e.model = static_cast<Model>(model);
+    const QByteArray herdText = herd.toLatin1(), sampleText = sample.toLatin1(), reactorsText = reactors.toLatin1();
+    e.herd = herdText.constData();
+    e.sample = sampleText.constData();
+    e.reactors = reactorsText.constData();
+    e.sens = "0.9";
+    e.spec = "0.99";
+    e.prevalence = "0.5";
+    e.prior = "";
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    QVERIFY(w->Chart->Data().mark);
+    QCOMPARE(w->Chart->Data().mark->label, QStringLiteral("Shown free from p = ") + shown);
+    QVERIFY2(w->Answer->text().simplified().contains(QStringLiteral("every design prevalence from ") + shown + "."),
+             qPrintable(w->Answer->text()));
+    QVERIFY(w->Chart->LegendLabels().contains(QStringLiteral("Shown free from p = ") + shown));
 }
 
 // The rounds typed into the table: the computed columns and the CSV are

@@ -60,7 +60,6 @@ constexpr char kValueAxis[] = "Probability";
 constexpr char kCurve[] = "P(at most %1 reactors | infected at p)";
 constexpr char kAlphaLine[] = "alpha %1";
 constexpr char kMarkLabel[] = "Shown free from p = %1";
-constexpr int kMarkDigits = 4;
 constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
 constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kInitialCsvName[] = "interpret.csv";
@@ -360,7 +359,9 @@ void InterpretWindow::DrawChart()
         const auto at = std::lower_bound(r.curve.begin(), r.curve.end(), *f,
                                          [](const interpret::CurvePoint& p, double x) { return p.prevalence < x; });
         const double y = at == r.curve.end() ? r.inputs.alpha : at->atMost;
-        chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(*f, 0, 'g', kMarkDigits), QPointF(*f, y)};
+        // The paragraph's value, so that the legend is as true of it as the words.
+        const QString shown = QString::fromStdString(interpret::FreedomPrevalenceText(*f));
+        chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(shown), QPointF(*f, y)};
     }
     Chart->SetData(std::move(chart));
 }
