@@ -132,8 +132,13 @@ void ChartView::SetData(ChartData newData)
             any = true;
         }
     if (data_.mark) {
-        xMin = any ? std::min(xMin, data_.mark->point.x()) : data_.mark->point.x();
-        xMax = any ? std::max(xMax, data_.mark->point.x()) : data_.mark->point.x();
+        QList<QPointF> marked = data_.mark->morePoints;
+        marked.prepend(data_.mark->point);
+        for (const QPointF& p : marked) {
+            xMin = any ? std::min(xMin, p.x()) : p.x();
+            xMax = any ? std::max(xMax, p.x()) : p.x();
+            any = true;
+        }
     }
     // A single x still needs a range to draw in.
     if (xMax <= xMin) {
@@ -154,10 +159,14 @@ void ChartView::BuildLegend()
 {
     chart()->legend()->hide();
     legend_.clear();  // the old chart's items went with it
-    auto add = [this](const QString& label, const QColor& colour) {
+    auto add = [this](const QString& label, const std::optional<QColor>& colour) {
         auto* marker = new QGraphicsRectItem(chart());
-        marker->setBrush(colour);
-        marker->setPen(QPen(Qt::black, 0));
+        if (colour) {
+            marker->setBrush(*colour);
+            marker->setPen(QPen(Qt::black, 0));
+        } else {
+            marker->setPen(Qt::NoPen);  // a note: its room kept, nothing drawn
+        }
         auto* text = new QGraphicsSimpleTextItem(label, chart());
         text->setFont(chart()->legend()->font());
         text->setBrush(chart()->legend()->labelColor());
@@ -167,6 +176,7 @@ void ChartView::BuildLegend()
         if (!shownLabels_[i].isEmpty()) add(shownLabels_[i], curveSeries_[i]->pen().color());
     for (std::size_t i = 0; i < targetSeries_.size(); ++i) add(data_.targets[i].label, targetSeries_[i]->pen().color());
     if (markSeries_) add(data_.mark->label, markSeries_->color());
+    if (!data_.legendNote.isEmpty()) add(data_.legendNote, std::nullopt);
     LayOutLegend();
 }
 
@@ -294,6 +304,7 @@ void ChartView::AddMark()
     markSeries_->setMarkerSize(kMarkSize);
     markSeries_->setColor(PaletteColour(curveSeries_.size() + targetSeries_.size()));
     markSeries_->append(data_.mark->point);
+    markSeries_->append(data_.mark->morePoints);
     chart()->addSeries(markSeries_);
     markSeries_->attachAxis(axisX_);
     markSeries_->attachAxis(axisY_);

@@ -35,9 +35,12 @@ struct ChartTarget {
     double y = 0;
 };
 
+// One marked thing (a design, a survey) under one legend entry: its point
+// and any further points of the same thing (its other figures).
 struct ChartMark {
     QString label;
     QPointF point;
+    QList<QPointF> morePoints;
 };
 
 struct ChartData {
@@ -54,6 +57,9 @@ struct ChartData {
     std::vector<ChartCurve> curves;
     std::vector<ChartTarget> targets;
     std::optional<ChartMark> mark;
+    // A last legend entry, with no marker: what the curves stand for where
+    // their labels cannot say it.
+    QString legendNote;
 };
 
 // The values under the pointer: the x nearest to it among the curves' points
@@ -91,8 +97,9 @@ public:
 
     static QString DefaultToolTipText(const ChartData& shown, const ChartPointValues& values);
 
-    // The legend's entries as laid out, and how many rows they take: they
-    // flow along the foot and wrap onto further rows, never cut.
+    // The legend's entries as laid out (the note last), and how many rows
+    // they take: they flow along the foot and wrap onto further rows, never
+    // cut.
     QStringList LegendLabels() const;
     int LegendRows() const { return legendRows_; }
 

@@ -447,7 +447,7 @@ void TestChart::targetLinesAndMarkedPoint()
     data.curves.push_back({QStringLiteral("HSe"), {{1, 0.2}, {2, 0.5}, {3, 0.9}}});
     data.curves.push_back({QStringLiteral("HSp"), {{2, 0.99}, {3, 0.97}}});
     data.targets.push_back({QStringLiteral("target 0.95"), 0.95});
-    data.mark = pravex::ChartMark{QStringLiteral("design"), {5, 0.96}};
+    data.mark = pravex::ChartMark{QStringLiteral("design"), {5, 0.96}, {}};
     view.SetData(data);
     // The mark beyond the curves widens the x range, and the target spans it.
     QCOMPARE(view.AxisX()->min(), 1.0);

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScatterSeries>
 #include <QThread>
 
 #include <atomic>
@@ -196,6 +197,7 @@ private slots:
     void wrongEntryShowsItsErrorAndNoStaleAnswer();
     void leavingAnEmptyCountShowsNoBox();
     void chartsShowTheCommandLinesFigures();
+    void evaluatedSurveyMarksItsOwnFigures();
     void savesTheAnswerAndTheHerds();
     void herdDesignFromTheDesignWindow();
     void progressAndCancelWhileTheRunIsHeld();
@@ -395,6 +397,31 @@ void TestSurveyWindow::chartsShowTheCommandLinesFigures()
     const QList<QByteArray> best = Csv(cost.options).split('\n').at(1).split(',');
     QVERIFY(costs.mark);
     QCOMPARE(costs.mark->point, QPointF(best.at(7).toDouble(), best.at(11).toDouble()));
+}
+
+// An evaluated survey's k is the user's, not k(m): its mark is at its own
+// SSe and SSp (pravex-survey's figures), and the legend says what the
+// curves are.
+void TestSurveyWindow::evaluatedSurveyMarksItsOwnFigures()
+{
+    Case c = Cases()[0].second;  // m = 300, k = 5
+    SurveyWindow* w = Survey(c);
+    QVERIFY(w);
+    const pravex::ChartData& chart = w->Chart->Data();
+    QVERIFY(chart.mark);
+    // herds,infected_herds,herds_sampled,herd_cut_point,survey_sensitivity,survey_specificity,...
+    const QList<QByteArray> row = Csv(c.options).split('\n').at(1).split(',');
+    QCOMPARE(chart.mark->point, QPointF(300, row.at(4).toDouble()));
+    QCOMPARE(chart.mark->morePoints, QList<QPointF>{QPointF(300, row.at(5).toDouble())});
+    QCOMPARE(w->Chart->MarkSeries()->points(), QList<QPointF>({chart.mark->point, chart.mark->morePoints[0]}));
+    // The survey's SSp (0.8161 at k = 5) is not the curve's at m = 300.
+    const auto at = std::find_if(chart.curves[1].points.begin(), chart.curves[1].points.end(),
+                                 [](const QPointF& p) { return p.x() == 300; });
+    QVERIFY(at != chart.curves[1].points.end());
+    QVERIFY(at->y() != row.at(5).toDouble());
+    const QStringList legend = w->Chart->LegendLabels();
+    QVERIFY(legend.contains(QStringLiteral("Survey evaluated: m = 300, k = 5 (its SSe and SSp)")));
+    QCOMPARE(legend.last(), QStringLiteral("Curves at k(m), the smallest cut-point meeting the specificity target"));
 }
 
 // Save as CSV and Save herds as CSV through their dialogs: the command

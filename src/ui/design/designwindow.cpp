@@ -420,7 +420,7 @@ void DesignWindow::DrawChart()
     if (r.answer.found) {
         const design::DesignRow& d = r.answer.design;
         chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(d.sampleSize).arg(d.cutPoint),
-                              QPointF(d.sampleSize, d.hsens)};
+                              QPointF(d.sampleSize, d.hsens), {}};
     }
     Chart->SetData(std::move(chart));
 }

@@ -361,7 +361,7 @@ void InterpretWindow::DrawChart()
         const double y = at == r.curve.end() ? r.inputs.alpha : at->atMost;
         // The paragraph's value, so that the legend is as true of it as the words.
         const QString shown = QString::fromStdString(interpret::FreedomPrevalenceText(*f));
-        chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(shown), QPointF(*f, y)};
+        chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(shown), QPointF(*f, y), {}};
     }
     Chart->SetData(std::move(chart));
 }

@@ -103,6 +103,8 @@ constexpr char kSspCurve[] = "SSp(m, k(m))";
 constexpr char kTargetSensLine[] = "Target survey sensitivity %1";
 constexpr char kTargetSpecLine[] = "Target survey specificity %1";
 constexpr char kMarkLabel[] = "Survey: m = %1, k = %2";
+constexpr char kEvaluatedMark[] = "Survey evaluated: m = %1, k = %2 (its SSe and SSp)";
+constexpr char kCurvesNote[] = "Curves at k(m), the smallest cut-point meeting the specificity target";
 constexpr char kCostTitle[] = "The least cost for each number of animals a herd n";
 constexpr char kAnimalsAxis[] = "Animals a herd n";
 constexpr char kCostAxis[] = "Cost";
@@ -618,7 +620,7 @@ ChartData CostChartData(const std::vector<survey::CostChoice>& rows, const surve
     chart.yMax = CostAxisTop(dearest);
     chart.curves = {std::move(cost)};
     chart.mark = ChartMark{QString::fromLatin1(kCostMark).arg(best.sampleSize).arg(best.cutPoint).arg(best.survey.design.herdsSampled),
-                           QPointF(best.sampleSize, best.cost)};
+                           QPointF(best.sampleSize, best.cost), {}};
     return chart;
 }
 
@@ -640,9 +642,15 @@ void SurveyWindow::DrawCharts()
         chart.curves = {std::move(sse), std::move(ssp)};
         chart.targets = {{QString::fromLatin1(kTargetSensLine).arg(plan_.targets.sens), plan_.targets.sens},
                          {QString::fromLatin1(kTargetSpecLine).arg(plan_.targets.spec), plan_.targets.spec}};
+        chart.legendNote = Latin1(kCurvesNote);
+        // The survey's own SSe and SSp: an evaluated one's k need not be
+        // k(m), so that its figures lie off the curves.
         if (const std::optional<survey::SurveyRow> m = MarkedSurvey(r.output))
-            chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(m->herdsSampled).arg(m->cutPoint),
-                                   QPointF(m->herdsSampled, m->sens)};
+            chart.mark = ChartMark{QString::fromLatin1(r.output.evaluated ? kEvaluatedMark : kMarkLabel)
+                                       .arg(m->herdsSampled)
+                                       .arg(m->cutPoint),
+                                   QPointF(m->herdsSampled, m->sens),
+                                   {QPointF(m->herdsSampled, m->spec)}};
         Chart->SetData(std::move(chart));
     }
     if (!r.costs.empty() && r.output.leastCost) CostChart->SetData(CostChartData(r.costs, *r.output.leastCost));
