@@ -54,6 +54,10 @@ struct ChartData {
     bool tickAtFirstX = false;  // whole ticks counted from the first x, not from 0, so it is labelled
     double yMin = 0;
     double yMax = 1;
+    // y values are amounts (costs): the axis runs to a multiple of a round
+    // step (1, 2 or 5 times a power of ten) and labels whole numbers with
+    // thousands separated by commas (1,300,000), not probabilities' "%.1f".
+    bool wholeY = false;
     std::vector<ChartCurve> curves;
     std::vector<ChartTarget> targets;
     std::optional<ChartMark> mark;
@@ -138,6 +142,10 @@ private:
     std::vector<LegendEntry> legend_;
     int legendRows_ = 0;
 };
+
+// A whole number with its thousands separated by commas ("1,300,000",
+// "-5,000"), whatever the user's locale: the round value of x.
+QString GroupedWhole(double x);
 
 // For each curve the index of the first curve whose points are the same as
 // its own (its own index when none before it is).

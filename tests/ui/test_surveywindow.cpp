@@ -18,8 +18,12 @@
 #include <QTabWidget>
 #include <QScatterSeries>
 #include <QThread>
+#include <QCategoryAxis>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -198,6 +202,8 @@ private slots:
     void leavingAnEmptyCountShowsNoBox();
     void chartsShowTheCommandLinesFigures();
     void evaluatedSurveyMarksItsOwnFigures();
+    void costChartLabelsRoundAmountsAndSavesItsTable();
+    void surveyChartStaysWhenTheCostTableIsCancelled();
     void savesTheAnswerAndTheHerds();
     void herdDesignFromTheDesignWindow();
     void progressAndCancelWhileTheRunIsHeld();
@@ -422,6 +428,82 @@ void TestSurveyWindow::evaluatedSurveyMarksItsOwnFigures()
     const QStringList legend = w->Chart->LegendLabels();
     QVERIFY(legend.contains(QStringLiteral("Survey evaluated: m = 300, k = 5 (its SSe and SSp)")));
     QCOMPARE(legend.last(), QStringLiteral("Curves at k(m), the smallest cut-point meeting the specificity target"));
+}
+
+// The cost axis labels whole amounts with their thousands separated, at
+// round steps up past the dearest point; Save cost table as CSV writes
+// pravex-survey --table --format csv's bytes.
+void TestSurveyWindow::costChartLabelsRoundAmountsAndSavesItsTable()
+{
+    Case c = Cases()[5].second;
+    SurveyWindow* w = Survey(c);
+    QVERIFY(w);
+    auto* axis = qobject_cast<QCategoryAxis*>(w->CostChart->AxisY());
+    QVERIFY(axis);
+    const QStringList labels = axis->categoriesLabels();
+    QVERIFY(labels.size() >= 3);
+    const QRegularExpression grouped(QStringLiteral("^(0|[1-9][0-9]{0,2}(,[0-9]{3})*)$"));
+    double dearest = 0;
+    for (const QPointF& p : w->CostChart->Data().curves[0].points) dearest = std::max(dearest, p.y());
+    const double step = axis->endValue(labels[1]) - axis->endValue(labels[0]);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        QVERIFY2(grouped.match(labels[i]).hasMatch(), qPrintable(labels[i]));
+        const double value = QString(labels[i]).remove(QLatin1Char(',')).toDouble();
+        QCOMPARE(axis->endValue(labels[i]), value);
+        QCOMPARE(value, static_cast<double>(i) * step);
+    }
+    // A step of 1, 2 or 5 times a power of ten.
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    QVERIFY(mantissa == 1 || mantissa == 2 || mantissa == 5);
+    QVERIFY(axis->max() >= dearest);
+    QCOMPARE(axis->max(), axis->endValue(labels.last()));
+    QVERIFY(w->SaveCostTable->isEnabled());
+    const QString path = TempPath(QStringLiteral("table.csv"));
+    AnswerFileDialog(path);
+    w->SaveCostTableClick();
+    QCOMPARE(ReadBytes(path), Csv(QStringList(c.options) << "--table"));
+    // Not least cost: nothing to save.
+    Case design = Cases()[1].second;
+    QVERIFY(Survey(design));
+    QVERIFY(!w->SaveCostTable->isEnabled());
+    QVERIFY(w->CostTableBytes().empty());
+}
+
+// Least cost held by a latch while it seeks the cost for each n: the
+// Survey chart, which needs none of it, shows; Cancel keeps it (and it can
+// be saved) while the Cost chart and its table stay empty.
+void TestSurveyWindow::surveyChartStaysWhenTheCostTableIsCancelled()
+{
+    struct Latch {
+        std::atomic<bool> open{false}, entered{false};
+    };
+    const auto latch = std::make_shared<Latch>();
+    SurveyWindow* w = pravex::ShowSurveyWindow(PXIn);
+    w->ClearRegisterClick();
+    w->Job()->SetTableHold([latch](const std::atomic<bool>& cancel, const std::function<void(int)>&) {
+        latch->entered = true;
+        while (!latch->open && !cancel) QThread::msleep(1);
+    });
+    Case c = Cases()[5].second;
+    Enter(w, c.entries, c.test, c.model);
+    // Only the run of these entries hands anything on.
+    QVERIFY(WaitFor([w] { return w->Shown() && !w->Chart->Data().curves.empty(); }));
+    QVERIFY(latch->entered);
+    QVERIFY(w->Job()->Running());
+    QVERIFY(!w->IsComplete());
+    QCOMPARE(w->Answer->text(), Words(c.options));
+    w->CancelSearchClick();
+    QCOMPARE(w->Status->text(), QStringLiteral("Cancelled"));
+    DeliverPendingEvents();
+    QCOMPARE(w->Chart->Data().curves.size(), std::size_t{2});
+    QVERIFY(w->Chart->Data().mark);
+    QVERIFY(w->CostChart->Data().curves.empty());
+    QVERIFY(!w->SaveCostTable->isEnabled());
+    w->Charts->setCurrentIndex(0);
+    QVERIFY(w->SaveChart->isEnabled());
+    w->Charts->setCurrentIndex(1);
+    QVERIFY(!w->SaveChart->isEnabled());
+    latch->open = true;
 }
 
 // Save as CSV and Save herds as CSV through their dialogs: the command

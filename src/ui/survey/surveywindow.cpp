@@ -74,6 +74,7 @@ constexpr char kCloseText[] = "Close";
 constexpr char kCancelText[] = "Cancel";
 constexpr char kComputing[] = "Computing...";
 constexpr char kDrawing[] = "Drawing the chart...";
+constexpr char kSeekingCosts[] = "Seeking the least cost for each n for the Cost chart...";
 constexpr char kCancelled[] = "Cancelled";
 constexpr char kFailed[] = "The survey could not be computed: %1";
 constexpr char kEntryError[] = "%1: %2";
@@ -91,6 +92,9 @@ constexpr char kHerdsDialogTitle[] = "Save herds as CSV";
 constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kInitialCsvName[] = "pxsurvey.csv";
 constexpr char kInitialHerdsName[] = "pxsurvey-herds.csv";
+constexpr char kSaveCostTableText[] = "Save cost ta&ble as CSV...";
+constexpr char kCostTableDialogTitle[] = "Save the least cost for each n as CSV";
+constexpr char kInitialCostTableName[] = "pxsurvey-cost-table.csv";
 constexpr char kChartFile[] = "pxsurvey-m%1-k%2.png";
 constexpr char kCostChartFile[] = "pxsurvey-cost-n%1.png";
 constexpr char kSurveyTab[] = "Survey";
@@ -236,8 +240,9 @@ SurveyWindow::SurveyWindow(TPXIn* input)
     CostChart = new ChartView(this);
     for (ChartView* chart : {Chart, CostChart}) chart->setFocusPolicy(Qt::NoFocus);
     Charts->addTab(Chart, Latin1(kSurveyTab));
-    Charts->addTab(CostChart, Latin1(kCostTab));
+    Charts->addTab(BuildCostPage(), Latin1(kCostTab));
     Charts->setMinimumHeight(kChartMinimumHeight);
+    connect(Charts, &QTabWidget::currentChanged, this, &SurveyWindow::UpdateButtons);
     upper->addWidget(Answer);
     upper->addLayout(BuildProgress());
     upper->addWidget(Charts, 1);
@@ -252,6 +257,30 @@ SurveyWindow::SurveyWindow(TPXIn* input)
 }
 
 SurveyWindow::~SurveyWindow() { StoreWindowSize(*this, kSizeKey); }
+
+// The cost chart, and under it Save cost table as CSV.
+QWidget* SurveyWindow::BuildCostPage()
+{
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(CostChart, 1);
+    SaveCostTable = new QPushButton(Latin1(kSaveCostTableText), page);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(SaveCostTable);
+    column->addLayout(row);
+    connect(SaveCostTable, &QPushButton::clicked, this, &SurveyWindow::SaveCostTableClick);
+    return page;
+}
+
+ChartView* SurveyWindow::CurrentChart() const
+{
+    QWidget* page = Charts->currentWidget();
+    if (page == Chart) return Chart;
+    if (page && page->isAncestorOf(CostChart)) return CostChart;
+    return nullptr;
+}
 
 // Captions and fields kSurveyFields[from .. to) in two columns.
 QWidget* SurveyWindow::BuildFieldPage(const char* title, std::size_t from, std::size_t to)
@@ -559,7 +588,9 @@ void SurveyWindow::FirstAnswerArrived(const SurveyResult& result)
 {
     shown_ = result;
     Answer->setText(QString::fromStdString(result.output.text).simplified());
-    Status->setText(Latin1(kDrawing));
+    // Least cost's Survey chart rows come before its cost table.
+    Status->setText(Latin1(result.rows.empty() ? kDrawing : kSeekingCosts));
+    if (!result.rows.empty()) DrawCharts();
     UpdateButtons();
 }
 
@@ -618,6 +649,7 @@ ChartData CostChartData(const std::vector<survey::CostChoice>& rows, const surve
         dearest = std::max(dearest, c.cost);
     }
     chart.yMax = CostAxisTop(dearest);
+    chart.wholeY = true;
     chart.curves = {std::move(cost)};
     chart.mark = ChartMark{QString::fromLatin1(kCostMark).arg(best.sampleSize).arg(best.cutPoint).arg(best.survey.design.herdsSampled),
                            QPointF(best.sampleSize, best.cost), {}};
@@ -661,12 +693,19 @@ void SurveyWindow::UpdateButtons()
     Copy->setEnabled(shown_.has_value());
     SaveCsv->setEnabled(shown_.has_value());
     SaveHerds->setEnabled(shown_ && !shown_->output.herds.empty());
-    const auto* chart = static_cast<const ChartView*>(Charts->currentWidget());
-    SaveChart->setEnabled(IsComplete() && !chart->Data().curves.empty());
+    // A chart drawn stays saveable when the rest of its run is cancelled.
+    const ChartView* chart = CurrentChart();
+    SaveChart->setEnabled(shown_ && chart && !chart->Data().curves.empty());
+    SaveCostTable->setEnabled(IsComplete() && !shown_->costs.empty());
 }
 
 std::string SurveyWindow::CsvBytes() const { return shown_ ? shown_->output.csv : std::string(); }
 std::string SurveyWindow::HerdsBytes() const { return shown_ ? shown_->output.herds : std::string(); }
+
+std::string SurveyWindow::CostTableBytes() const
+{
+    return IsComplete() && !shown_->costs.empty() ? survey::CostTableCsv(shown_->costs) : std::string();
+}
 
 void SurveyWindow::CopyClick()
 {
@@ -688,6 +727,15 @@ bool SurveyWindow::SaveBytes(const QString& path, const std::string& bytes)
 
 bool SurveyWindow::SaveCsvTo(const QString& path) { return SaveBytes(path, CsvBytes()); }
 bool SurveyWindow::SaveHerdsTo(const QString& path) { return SaveBytes(path, HerdsBytes()); }
+bool SurveyWindow::SaveCostTableTo(const QString& path) { return SaveBytes(path, CostTableBytes()); }
+
+void SurveyWindow::SaveCostTableClick()
+{
+    if (!SaveCostTable->isEnabled()) return;
+    const QString path = QFileDialog::getSaveFileName(this, Latin1(kCostTableDialogTitle), Latin1(kInitialCostTableName),
+                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty()) SaveCostTableTo(path);
+}
 
 void SurveyWindow::SaveCsvClick()
 {
@@ -708,7 +756,8 @@ void SurveyWindow::SaveHerdsClick()
 void SurveyWindow::SaveChartClick()
 {
     if (!SaveChart->isEnabled()) return;
-    auto* chart = static_cast<ChartView*>(Charts->currentWidget());
+    ChartView* chart = CurrentChart();
+    if (!chart) return;
     const survey::SurveyOutput& out = shown_->output;
     const std::optional<survey::SurveyRow> m = MarkedSurvey(out);
     const QString name = chart == CostChart && out.leastCost ? QString::fromLatin1(kCostChartFile).arg(out.leastCost->sampleSize)
