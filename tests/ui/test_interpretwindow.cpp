@@ -6,7 +6,10 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -104,6 +107,9 @@ private slots:
     void legendShowsTheParagraphsFreedomPrevalence_data();
     void legendShowsTheParagraphsFreedomPrevalence();
     void roundsGiveTheCommandLinesTable();
+    void roundsTableFitsItsTextsAndKeepsItsButtons();
+    void wrongRoundsRefuseCopyAndSave_data();
+    void wrongRoundsRefuseCopyAndSave();
 };
 
 // Ctrl+I and Tools > Interpret a result open the one window, starting from
@@ -311,6 +317,96 @@ void TestInterpretWindow::roundsGiveTheCommandLinesTable()
     w->PriorFree->setText(QString());
     QCOMPARE(w->RoundsStatus->text(), QStringLiteral("The rounds need a prior probability free."));
     QVERIFY(w->RoundRows().empty());
+}
+
+// At the default size every header and value of the rounds' table shows
+// whole, with no scrolling across; the round buttons stay where they were
+// when the chart's legend appears.
+void TestInterpretWindow::roundsTableFitsItsTextsAndKeepsItsButtons()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    w->resize(InterpretWindow::kDefaultWidth, InterpretWindow::kDefaultHeight);
+    Entries e;
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    w->Pages->setCurrentIndex(1);
+    DeliverPendingEvents();
+    QVERIFY(w->RoundsChart->LegendLabels().isEmpty());
+    const QPoint add = w->AddRound->mapTo(w, QPoint()), remove = w->RemoveRound->mapTo(w, QPoint());
+    w->AddRoundClick();
+    w->AddRoundClick();
+    QCOMPARE(w->RoundRows().size(), std::size_t{2});
+    DeliverPendingEvents();
+    QVERIFY(!w->RoundsChart->LegendLabels().isEmpty());
+    QCOMPARE(w->AddRound->mapTo(w, QPoint()), add);
+    QCOMPARE(w->RemoveRound->mapTo(w, QPoint()), remove);
+    QTableWidget* table = w->RoundsTable;
+    // A typed value of 17 digits (0.0182320... at its widest) and the
+    // computed ones.
+    table->item(1, 0)->setText(QStringLiteral("0.018232046829213478"));
+    DeliverPendingEvents();
+    QHeaderView* header = table->horizontalHeader();
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QString name = table->horizontalHeaderItem(c)->text();
+        QVERIFY2(header->sectionSizeHint(c) <= table->columnWidth(c), qPrintable(name));
+        for (int r = 0; r < table->rowCount(); ++r)
+            QVERIFY2(table->sizeHintForIndex(table->model()->index(r, c)).width() <= table->columnWidth(c),
+                     qPrintable(name + QStringLiteral(", row ") + QString::number(r + 1)));
+    }
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(header->length() <= table->viewport()->width());
+}
+
+void TestInterpretWindow::wrongRoundsRefuseCopyAndSave_data()
+{
+    QTest::addColumn<QString>("cell");   // the second round's specificity
+    QTest::addColumn<QString>("prior");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a wrong cell") << "1.5" << "0.5" << "Round 2, herd specificity: not a probability (0 to 1)";
+    QTest::newRow("not a number") << "0.9x" << "0.5" << "Round 2, herd specificity: not a number";
+    QTest::newRow("no prior") << "0.99" << "" << "The rounds need a prior probability free.";
+}
+
+// Rounds typed that cannot be computed are not left out of Copy and Save
+// unseen: both refuse with the rounds' message and write nothing.
+void TestInterpretWindow::wrongRoundsRefuseCopyAndSave()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, prior);
+    QFETCH(QString, why);
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    w->AddRoundClick();
+    w->AddRoundClick();
+    w->RoundsTable->item(1, 1)->setText(cell);
+    w->PriorFree->setText(prior);
+    e.prior = prior == QLatin1String("0.5") ? "0.5" : "";
+    QVERIFY(WaitAnswered(w, e));
+    QCOMPARE(w->RoundsStatus->text(), why);
+    QVERIFY(w->RoundRows().empty());
+    const QString told = QStringLiteral("The rounds are not copied or saved while they are wrong: ") + why;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    const auto copied = ExpectMessageBox(told);
+    w->CopyClick();
+    QVERIFY(copied->seen && copied->matched);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    const QString path = TempPath(QStringLiteral("answer.csv"));
+    const auto saved = ExpectMessageBox(told);
+    QVERIFY(!w->SaveCsvTo(path));
+    QVERIFY(saved->seen && saved->matched);
+    QVERIFY(!QFile::exists(path));
+    // Mended, both give the rounds.
+    w->RoundsTable->item(1, 1)->setText(QStringLiteral("0.99"));
+    w->PriorFree->setText(QStringLiteral("0.5"));
+    e.prior = "0.5";
+    QVERIFY(WaitAnswered(w, e));
+    QCOMPARE(w->RoundRows().size(), std::size_t{2});
+    w->CopyClick();
+    QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("round,prior_free")));
+    QVERIFY(w->SaveCsvTo(path));
+    QCOMPARE(ReadBytes(path), QByteArray::fromStdString(w->CsvBytes()));
 }
 
 PRAVEX_GUI_TEST_MAIN(TestInterpretWindow)
