@@ -320,6 +320,7 @@ std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegist
     if (control.cancel && control.cancel->load()) return std::nullopt;
     SurveyOutput out;
     out.herds = HerdsCsv(reg, plans);
+    out.herdPlans = plans;
     out.found = a.found;
     const std::string herds = Field(a.herds);
     out.csv = std::string(kAnswerHeader) + (a.found ? herds + ",," + herds + "," + Field(a.row.cutPoint) + "," +

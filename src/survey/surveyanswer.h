@@ -55,6 +55,7 @@ struct SurveyOutput {
     std::optional<SurveyDesign> design;      // design
     std::optional<CostChoice> leastCost;     // least cost (none when nothing meets)
     std::vector<CostChoice> costTable;       // least cost with the table
+    std::vector<HerdPlan> herdPlans;         // a register's, in its order
 };
 
 // The least cost for each n as CSV (kTableHeader and a row per n, empty

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QScatterSeries>
 #include <QThread>
 #include <QCategoryAxis>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "charts/chartview.h"
+#include "design/shownvalue.h"
 #include "ui/design/designwindow.h"
 #include "ui/common/numericfield.h"
 #include "ui/input/pxinput.h"
@@ -82,6 +84,27 @@ void AnswerFileDialog(const QString& path)
         nameField->setText(path);
         static_cast<QDialog*>(dialog)->accept();
     });
+}
+
+// A CSV line's fields, quotes taken off ("a, b" with "" for a quote).
+QStringList CsvFields(const QByteArray& line)
+{
+    QStringList fields{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char ch = line[i];
+        if (quoted && ch == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.last() += QLatin1Char('"');
+            ++i;
+        } else if (ch == '"') {
+            quoted = !quoted;
+        } else if (ch == ',' && !quoted) {
+            fields << QString();
+        } else {
+            fields.last() += QLatin1Char(ch);
+        }
+    }
+    return fields;
 }
 
 constexpr char kRegister[] =
@@ -205,6 +228,8 @@ private slots:
     void costChartLabelsRoundAmountsAndSavesItsTable();
     void surveyChartStaysWhenTheCostTableIsCancelled();
     void savesTheAnswerAndTheHerds();
+    void registerFormatToldWhereItIsAskedFor();
+    void registerShownAsATableOfItsHerds();
     void herdDesignFromTheDesignWindow();
     void progressAndCancelWhileTheRunIsHeld();
 };
@@ -521,6 +546,72 @@ void TestSurveyWindow::savesTheAnswerAndTheHerds()
     const QString expected = TempPath(QStringLiteral("expected.csv"));
     QCOMPARE(ReadBytes(answer), Csv(QStringList(c.options) << "--herds-out" << expected));
     QCOMPARE(ReadBytes(herds), ReadBytes(expected));
+}
+
+// The register page and the Register... dialog say what the file holds.
+void TestSurveyWindow::registerFormatToldWhereItIsAskedFor()
+{
+    const QString format = QStringLiteral("a CSV with a herd_size column; herd_id and other columns optional");
+    SurveyWindow* w = pravex::ShowSurveyWindow(PXIn);
+    QVERIFY(w->RegisterFormat->text().contains(format));
+    QCOMPARE(w->RegisterFormat->parentWidget(), w->ChooseRegister->parentWidget());
+    const QString path = TempPath(QStringLiteral("herds.csv"));
+    WriteBytes(path, kRegister);
+    auto told = std::make_shared<QString>();
+    AnswerNextModal([path, told](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return CloseModal(modal);
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("RegisterFormat"))) *told = label->text();
+        auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!nameField) return CloseModal(modal);
+        nameField->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    w->ChooseRegisterClick();
+    QVERIFY2(told->contains(format), qPrintable(*told));
+    QVERIFY(w->RegisterName->text().startsWith(QStringLiteral("herds.csv")));
+}
+
+// A loaded register shows as a table of its herds: the id and size at once,
+// and with the answer the design each gets and its note, as --herds-out
+// writes them (the probabilities cut to four decimals, as the words show
+// them); No register empties it.
+void TestSurveyWindow::registerShownAsATableOfItsHerds()
+{
+    Case c = Cases()[6].second;
+    SurveyWindow* w = Survey(c);
+    QVERIFY(w);
+    QCOMPARE(w->Charts->currentWidget(), static_cast<QWidget*>(w->HerdsTable));
+    const QAbstractItemModel* model = w->HerdsTable->model();
+    const QString herds = TempPath(QStringLiteral("plan.csv"));
+    RunSurvey(QStringList(c.options) << "--herds-out" << herds);
+    QList<QByteArray> lines = ReadBytes(herds).split('\n');
+    lines.removeFirst();  // herd_id,herd_size,sample_size,cut_point,herd_sensitivity,herd_specificity,note,region
+    lines.removeAll(QByteArray());
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(model->columnCount(), 7);
+    const QStringList headers{"Herd id", "Herd size", "Sample size", "Cut-point", "Herd sensitivity",
+                              "Herd specificity", "Note"};
+    for (int col = 0; col < 7; ++col) QCOMPARE(model->headerData(col, Qt::Horizontal).toString(), headers[col]);
+    bool noted = false;
+    for (int row = 0; row < 4; ++row) {
+        const QStringList f = CsvFields(lines[row]);
+        QCOMPARE(f.size(), 8);
+        const auto cell = [&](int col) { return model->index(row, col).data().toString(); };
+        for (int col : {0, 1, 2, 3}) QCOMPARE(cell(col), f[col]);
+        for (int col : {4, 5})
+            QCOMPARE(cell(col), QString::fromStdString(pravex::design::CutProbability(f[col].toDouble())));
+        QCOMPARE(cell(6), f[6]);
+        noted = noted || !f[6].isEmpty();
+    }
+    QVERIFY(noted);  // the herd of 3 cannot reach the herd targets
+    // An entry made wrong: the designs go, the herds stay.
+    w->HerdPrevalence->setText(QStringLiteral("0"));
+    QCOMPARE(model->rowCount(), 4);
+    QVERIFY(model->index(0, 2).data().toString().isEmpty());
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("A1"));
+    w->ClearRegisterClick();
+    QCOMPARE(model->rowCount(), 0);
 }
 
 // The Design window's design becomes the herd test: its model, test, herd,

@@ -1,4 +1,5 @@
 #include "ui/survey/surveywindow.h"
+#include "ui/survey/herdstable.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTableView>
+#include <QHeaderView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -64,6 +67,9 @@ constexpr char kClearRegisterText[] = "No register";
 constexpr char kNoRegister[] = "no register";
 constexpr char kRegisterShown[] = "%1 (%2 herds)";
 constexpr char kRegisterDialogTitle[] = "Open a herd register";
+constexpr char kRegisterFormat[] = "a CSV with a herd_size column; herd_id and other columns optional";
+constexpr char kRegisterFormatShown[] = "Register: %1.";
+constexpr char kHerdsTab[] = "Herds";
 constexpr char kRegisterFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kRegisterFailed[] = "The register %1 could not be read: %2";
 constexpr char kCopyText[] = "C&opy";
@@ -241,6 +247,13 @@ SurveyWindow::SurveyWindow(TPXIn* input)
     for (ChartView* chart : {Chart, CostChart}) chart->setFocusPolicy(Qt::NoFocus);
     Charts->addTab(Chart, Latin1(kSurveyTab));
     Charts->addTab(BuildCostPage(), Latin1(kCostTab));
+    herds_ = new HerdsTableModel(this);
+    HerdsTable = new QTableView(this);
+    HerdsTable->setObjectName(QStringLiteral("HerdsTable"));
+    HerdsTable->setModel(herds_);
+    HerdsTable->setWordWrap(false);
+    HerdsTable->horizontalHeader()->setStretchLastSection(true);
+    Charts->addTab(HerdsTable, Latin1(kHerdsTab));
     Charts->setMinimumHeight(kChartMinimumHeight);
     connect(Charts, &QTabWidget::currentChanged, this, &SurveyWindow::UpdateButtons);
     upper->addWidget(Answer);
@@ -342,7 +355,10 @@ QWidget* SurveyWindow::BuildFields()
     costGrid->addWidget(ChooseRegister, 1, 0);
     costGrid->addWidget(RegisterName, 1, 1, 1, 2);
     costGrid->addWidget(ClearRegister, 1, 3);
-    costGrid->setRowStretch(2, 1);
+    RegisterFormat = new QLabel(QString::fromLatin1(kRegisterFormatShown).arg(Latin1(kRegisterFormat)), this);
+    RegisterFormat->setWordWrap(true);
+    costGrid->addWidget(RegisterFormat, 2, 0, 1, 4);
+    costGrid->setRowStretch(3, 1);
     connect(HerdTestBox, &QComboBox::currentIndexChanged, this, &SurveyWindow::InputsChanged);
     connect(ModelBox, &QComboBox::currentIndexChanged, this, &SurveyWindow::InputsChanged);
     connect(FromDesign, &QPushButton::clicked, this, &SurveyWindow::FromDesignClick);
@@ -549,6 +565,7 @@ void SurveyWindow::InputsChanged()
     Answer->clear();
     Chart->SetData({});
     CostChart->SetData({});
+    herds_->SetPlans({});
     Status->setPalette(QPalette());
     if (const std::optional<survey::SurveyPlan> plan = ReadPlan()) {
         plan_ = *plan;
@@ -588,6 +605,7 @@ void SurveyWindow::FirstAnswerArrived(const SurveyResult& result)
 {
     shown_ = result;
     Answer->setText(QString::fromStdString(result.output.text).simplified());
+    herds_->SetPlans(result.output.herdPlans);
     // Least cost's Survey chart rows come before its cost table.
     Status->setText(Latin1(result.rows.empty() ? kDrawing : kSeekingCosts));
     if (!result.rows.empty()) DrawCharts();
@@ -607,6 +625,7 @@ void SurveyWindow::AnswerArrived(const SurveyResult& result)
     }
     shown_ = result;
     Answer->setText(QString::fromStdString(result.output.text).simplified());
+    herds_->SetPlans(result.output.herdPlans);
     Status->clear();
     DrawCharts();
     UpdateButtons();
@@ -782,20 +801,34 @@ bool SurveyWindow::LoadRegister(const QString& path)
         return refuse(QString::fromStdString(e.what()));
     }
     RegisterName->setText(QString::fromLatin1(kRegisterShown).arg(QFileInfo(path).fileName()).arg(register_->sizes.size()));
+    herds_->SetRegister(register_);
+    HerdsTable->resizeColumnsToContents();
+    Charts->setCurrentWidget(HerdsTable);
     InputsChanged();
     return true;
 }
 
+// The dialog says what a register holds, under its file list.
 void SurveyWindow::ChooseRegisterClick()
 {
-    const QString path = QFileDialog::getOpenFileName(this, Latin1(kRegisterDialogTitle), QString(),
-                                                      Latin1(kRegisterFilter), nullptr, QFileDialog::DontUseNativeDialog);
-    if (!path.isEmpty()) LoadRegister(path);
+    QFileDialog dialog(this, Latin1(kRegisterDialogTitle), QString(), Latin1(kRegisterFilter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        auto* format = new QLabel(QString::fromLatin1(kRegisterFormatShown).arg(Latin1(kRegisterFormat)), &dialog);
+        format->setObjectName(QStringLiteral("RegisterFormat"));
+        format->setWordWrap(true);
+        grid->addWidget(format, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    LoadRegister(dialog.selectedFiles().constFirst());
 }
 
 void SurveyWindow::ClearRegisterClick()
 {
     register_.reset();
+    herds_->SetRegister(nullptr);
     RegisterName->setText(Latin1(kNoRegister));
     InputsChanged();
 }

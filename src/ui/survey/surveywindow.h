@@ -31,11 +31,13 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTimer;
 class QVBoxLayout;
 
 namespace pravex {
 
+class HerdsTableModel;
 class NumericField;
 class TPXIn;
 
@@ -82,6 +84,7 @@ public:
     QPushButton* ChooseRegister;
     QPushButton* ClearRegister;
     QLabel* RegisterName;
+    QLabel* RegisterFormat;  // what a register file holds
 
     QLabel* Answer;  // the paragraph of pravex-survey
     QLabel* Status;  // computing, or the entry that is wrong and why
@@ -90,6 +93,7 @@ public:
     QTabWidget* Charts;
     ChartView* Chart;      // SSe and SSp against m
     ChartView* CostChart;  // least cost against n
+    QTableView* HerdsTable;  // a register's herds and the design each gets
     QPushButton* SaveCostTable;  // under the cost chart: its per-n table
     QPushButton* Copy;
     QPushButton* SaveCsv;
@@ -160,6 +164,7 @@ private:
     bool SaveBytes(const QString& path, const std::string& bytes);
 
     TPXIn* input_;
+    HerdsTableModel* herds_;
     SurveyJob* job_;
     QTimer* progressDelay_;
     std::array<NumericField*, 19> fields_{};  // in the order of kSurveyFields
