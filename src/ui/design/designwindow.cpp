@@ -70,6 +70,7 @@ constexpr char kChartFile[] = "pxdesign-n%1-c%2.png";
 
 // Proportions take up to six decimals; counts up to the herd's limit.
 constexpr char kPictureProportion[] = "##.######";
+constexpr int kProportionDecimals = 6;  // the picture alone would take ".1234567"
 constexpr double kDefaultPrevalence = design::DesignInputs{}.prevalence;
 
 // The fields, in the order of design::InputField. Each entry rule is an
@@ -189,6 +190,7 @@ QGridLayout* DesignWindow::BuildFields()
         const DesignField& f = kDesignFields[i];
         auto* field = new NumericField(f.spec, f.title, this);
         field->setFixedWidth(kFieldWidth);
+        if (f.spec.kind == FieldKind::Real) field->LimitDecimals(kProportionDecimals);
         this->*f.member = field;
         fields_[i] = field;
         auto* caption = new QLabel(QString::fromLatin1(f.caption), this);
@@ -418,7 +420,7 @@ void DesignWindow::DrawChart()
     if (r.answer.found) {
         const design::DesignRow& d = r.answer.design;
         chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(d.sampleSize).arg(d.cutPoint),
-                              QPointF(d.sampleSize, d.hsens)};
+                              QPointF(d.sampleSize, d.hsens), {}};
     }
     Chart->SetData(std::move(chart));
 }
