@@ -131,6 +131,7 @@ void ReportPreview::LayOut(QPrinter* printer)
 {
     laidOut_ = false;
     PrintOptions options;
+    options.abortPrinter = false;
     if (Headers()) {
         options.frame = &frame_;
         options.sectionStarts = sectionStarts_;
