@@ -106,6 +106,8 @@ private slots:
     void addedWindowsOpenWithinTheScreen();
     void addedWindowsShrinkWithTheirButtonsInSight_data();
     void addedWindowsShrinkWithTheirButtonsInSight();
+    void keptSizeIsTheUsersOnly_data();
+    void keptSizeIsTheUsersOnly();
     void originalWindowsKeepTheirSizeOnTheScreen_data();
     void originalWindowsKeepTheirSizeOnTheScreen();
 };
@@ -182,6 +184,55 @@ void TestScreenFit::addedWindowsShrinkWithTheirButtonsInSight()
              qPrintable(QStringLiteral("least size %1x%2").arg(w->width()).arg(w->height())));
     QVERIFY2(HiddenButtons(w, area).isEmpty(), qPrintable(HiddenButtons(w, area)));
     w->close();
+}
+
+void TestScreenFit::keptSizeIsTheUsersOnly_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QSize>("stored");  // invalid: none kept
+    for (const char* window : {"Chart", "Design", "Interpret", "Survey", "Report"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, none kept").arg(QLatin1String(window)))) << window << QSize();
+        QTest::newRow(qPrintable(QStringLiteral("%1, one kept").arg(QLatin1String(window)))) << window << QSize(600, 420);
+    }
+}
+
+// Shown on the tiny screen, a window is made smaller to fit it; closed
+// without a resize, it keeps what was kept (or nothing), and back on the
+// larger screen it opens at the kept size. A size the user gives it is kept.
+void TestScreenFit::keptSizeIsTheUsersOnly()
+{
+    QFETCH(QString, window);
+    QFETCH(QSize, stored);
+    const QString key = window + QStringLiteral("Window/Size");
+    if (stored.isValid()) pravex::ProgramSettings()->setValue(key, stored);
+    QScreen* tiny = ScreenNamed("tiny");
+    QWidget* w = Open(window);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QSize opened = w->size();
+    w->hide();
+    w->move(tiny->geometry().topLeft() + QPoint(8, 8));
+    w->setScreen(tiny);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->screen(), tiny);
+    QVERIFY2(tiny->availableGeometry().contains(w->frameGeometry()), qPrintable(Describe(w->frameGeometry())));
+    QVERIFY(w->width() < opened.width() || w->height() < opened.height());
+    w->close();
+    DeliverPendingEvents();
+    QCOMPARE(pravex::ProgramSettings()->value(key).toSize(), stored);
+
+    // On the larger screen again: the size kept, or the default.
+    QWidget* again = Open(window);
+    QVERIFY(QTest::qWaitForWindowExposed(again));
+    QCOMPARE(again->size(), opened);
+    if (stored.isValid()) QCOMPARE(again->size(), stored);
+    // The user's size is kept.
+    const QSize chosen = again->minimumSize() + QSize(10, 10);
+    again->resize(chosen);
+    QTRY_COMPARE(again->size(), chosen);
+    again->close();
+    DeliverPendingEvents();
+    QCOMPARE(pravex::ProgramSettings()->value(key).toSize(), chosen);
 }
 
 void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen_data()

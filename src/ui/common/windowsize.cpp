@@ -46,6 +46,18 @@ void FitSize(QWidget& window, QSize minimumSize, const QRect& area)
     if (window.width() > room.width() || window.height() > room.height()) window.resize(window.size().boundedTo(room));
 }
 
+// The size the window was given to fit the screen, and whether the user has
+// made it another since: only a size the user chose is kept.
+constexpr char kFittedSize[] = "pravexFittedSize";
+constexpr char kUserSized[] = "pravexUserSized";
+
+void MarkFitted(QWidget& window) { window.setProperty(kFittedSize, window.size()); }
+
+bool ResizedSinceFitted(const QWidget& window)
+{
+    return window.property(kUserSized).toBool() || window.size() != window.property(kFittedSize).toSize();
+}
+
 // Fits the window again each time it is shown, when its frame is known.
 class ScreenFit : public QObject {
 public:
@@ -57,10 +69,14 @@ public:
     {
         if (watched == &window_ && event->type() == QEvent::Show) {
             const QRect area = AvailableArea(window_);
+            // Sized by the user while it was up before.
+            if (shownBefore_ && ResizedSinceFitted(window_)) window_.setProperty(kUserSized, true);
+            shownBefore_ = true;
             if (!area.isEmpty()) {
                 FitSize(window_, minimumSize_, area);
                 MoveIntoArea(window_, area);
             }
+            MarkFitted(window_);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -68,6 +84,7 @@ public:
 private:
     QWidget& window_;
     QSize minimumSize_;
+    bool shownBefore_ = false;
 };
 
 }  // namespace
@@ -79,6 +96,7 @@ void FitWindowToScreen(QWidget& window, const char* key, QSize defaultSize, QSiz
     window.resize(stored.isValid() ? stored : defaultSize);
     const QRect area = AvailableArea(window);
     if (!area.isEmpty()) FitSize(window, minimumSize, area);
+    MarkFitted(window);
     new ScreenFit(window, minimumSize);
 }
 
@@ -94,7 +112,9 @@ QScrollArea* ScrollingContent(QWidget* content)
 void StoreWindowSize(const QWidget& window, const char* key)
 {
     if (!window.testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
-    const QSize size = window.isMaximized() || window.isFullScreen() ? window.normalGeometry().size() : window.size();
+    const bool maximized = window.isMaximized() || window.isFullScreen();
+    const QSize size = maximized ? window.normalGeometry().size() : window.size();
+    if (!window.property(kUserSized).toBool() && size == window.property(kFittedSize).toSize()) return;
     ProgramSettings()->setValue(QString::fromLatin1(key), size);
 }
 

@@ -29,8 +29,10 @@ void FitWindowToScreen(QWidget& window, const char* key, QSize defaultSize, QSiz
 // the content fills it while the window is large enough, and scrolls when
 // the window is made smaller than the content's own minimum.
 QScrollArea* ScrollingContent(QWidget* content);
-// Keeps the window's size under the key: its normal size when maximized; a
-// window never shown keeps nothing, as its size is not one the user chose.
+// Keeps the window's size under the key: its normal size when maximized.
+// Only a size the user chose is kept: a window never shown, or still at the
+// size it was given to fit its screen (a kept size made smaller for a small
+// screen included), keeps nothing.
 void StoreWindowSize(const QWidget& window, const char* key);
 // Moves a window of fixed size so that its frame lies within the available
 // area of its screen; one larger than the area keeps its top-left corner
