@@ -1399,8 +1399,9 @@ void TestOutputWindow::reportWindowShowsTheSameReport()
     QCOMPARE(window_->Memo1->geometry(), designed);
     QVERIFY(!window_->ReportElsewhere->isVisibleTo(window_.get()));
     QCOMPARE(window_->Lines().Count(), std::size_t{202});
-    const QSize kept = pravex::ProgramSettings()->value(QStringLiteral("ReportWindow/Size")).toSize();
-    QVERIFY(kept.width() <= area.width() && kept.height() <= area.height());
+    // Fitted to the screen and maximized, never resized by the user: the
+    // size kept from the larger screen stays for it.
+    QCOMPARE(pravex::ProgramSettings()->value(QStringLiteral("ReportWindow/Size")).toSize(), QSize(5000, 4000));
 }
 
 void TestOutputWindow::saveAsCsvEqualsTheCommandLine_data()
