@@ -6,7 +6,10 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,6 +22,7 @@
 #include "ui/common/programsettings.h"
 #include "ui/input/pxinput.h"
 #include "ui/output/pxoutput.h"
+#include "ui/output/reportview.h"
 #include "ui/output/reportwindow.h"
 #include "ui/about/pxtitle.h"
 #include "ui/survey/surveywindow.h"
@@ -108,6 +112,9 @@ private slots:
     void addedWindowsShrinkWithTheirButtonsInSight();
     void keptSizeIsTheUsersOnly_data();
     void keptSizeIsTheUsersOnly();
+    void answersWrapToTheWindow_data();
+    void answersWrapToTheWindow();
+    void reportWindowScrollsAcrossOnlyWhenNeeded();
     void originalWindowsKeepTheirSizeOnTheScreen_data();
     void originalWindowsKeepTheirSizeOnTheScreen();
 };
@@ -233,6 +240,78 @@ void TestScreenFit::keptSizeIsTheUsersOnly()
     again->close();
     DeliverPendingEvents();
     QCOMPARE(pravex::ProgramSettings()->value(key).toSize(), chosen);
+}
+
+void TestScreenFit::answersWrapToTheWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("screen");
+    for (const char* screen : {"small", "tiny"})
+        for (const char* window : {"Design", "Interpret", "Survey"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 on %2").arg(QLatin1String(window), QLatin1String(screen))))
+                << window << screen;
+}
+
+// The answer's paragraph wraps within the part of the window in sight: no
+// line of it runs past the right edge, whatever the fields beside need.
+void TestScreenFit::answersWrapToTheWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, screen);
+    QWidget* w = Open(window);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QScreen* s = ScreenNamed(qPrintable(screen));
+    w->hide();
+    w->move(s->geometry().topLeft() + QPoint(8, 8));
+    w->setScreen(s);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QLabel* answer = nullptr;
+    if (auto* design = qobject_cast<DesignWindow*>(w)) answer = design->Answer;
+    if (auto* interpret = qobject_cast<pravex::InterpretWindow*>(w)) answer = interpret->Answer;
+    if (auto* survey = qobject_cast<pravex::SurveyWindow*>(w)) answer = survey->Answer;
+    QVERIFY(answer);
+    QVERIFY(WaitFor([answer] { return answer->text().size() > 80; }));
+    auto* area = qobject_cast<QScrollArea*>(answer->parentWidget()->parentWidget()->parentWidget());
+    QVERIFY(area);
+    DeliverPendingEvents();
+    const QRect inView(answer->mapTo(area->viewport(), QPoint(0, 0)), answer->size());
+    const QString where = QStringLiteral("answer %1 in a view %2 wide, content %3 wide")
+                              .arg(Describe(inView))
+                              .arg(area->viewport()->width())
+                              .arg(area->widget()->width());
+    QVERIFY2(inView.left() >= 0 && inView.right() < area->viewport()->width(), qPrintable(where));
+    QVERIFY2(answer->height() > answer->fontMetrics().height() * 3 / 2, qPrintable(where));  // wrapped
+    // Scrolled across to the fields on the right, the text moves along.
+    QScrollBar* across = area->horizontalScrollBar();
+    across->setValue(across->maximum());
+    DeliverPendingEvents();
+    const int textLeft = answer->mapTo(area->viewport(), answer->contentsRect().topLeft()).x();
+    const int textRight = answer->mapTo(area->viewport(), QPoint(answer->width(), 0)).x();
+    QVERIFY2(textLeft >= 0 && textRight <= area->viewport()->width(),
+             qPrintable(QStringLiteral("text from %1 to %2, scrolled by %3").arg(textLeft).arg(textRight).arg(across->value())));
+    w->close();
+}
+
+// The Report window's view shows its scroll bar across only when a line is
+// wider than the view; given back, the output window's view has both bars.
+void TestScreenFit::reportWindowScrollsAcrossOnlyWhenNeeded()
+{
+    PXout->Lines().Clear();
+    PXout->Lines().Append("a short line");
+    QWidget* w = Open(QStringLiteral("Report"));
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    pravex::ReportView* view = PXout->Memo1;
+    DeliverPendingEvents();
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    PXout->Lines().Append(std::string(400, 'x'));
+    PXout->Memo1->Refresh();
+    DeliverPendingEvents();
+    QTRY_VERIFY(view->horizontalScrollBar()->isVisible());
+    w->close();
+    DeliverPendingEvents();
+    QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
 void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen_data()

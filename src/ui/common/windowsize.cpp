@@ -1,8 +1,11 @@
 #include "ui/common/windowsize.h"
 
 #include <QEvent>
+#include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -87,7 +90,40 @@ private:
     bool shownBefore_ = false;
 };
 
+// Gives the label the width of the view from where the view's left edge
+// stands over the content, less the label's own distance from the content's
+// edges, and moves its text to that edge.
+class ViewWidth : public QObject {
+public:
+    ViewWidth(QLabel* label, QScrollArea* area) : QObject(label), label_(label), area_(area)
+    {
+        area->viewport()->installEventFilter(this);
+        QObject::connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Fit(); });
+        Fit();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize) Fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Fit()
+    {
+        if (!area_ || !area_->widget()) return;
+        const int inset = label_->mapTo(area_->widget(), QPoint(0, 0)).x();
+        const int scrolled = area_->horizontalScrollBar()->value();
+        label_->setContentsMargins(scrolled, 0, 0, 0);
+        label_->setMaximumWidth(std::max(scrolled + area_->viewport()->width() - 2 * inset, 1));
+    }
+
+    QLabel* label_;
+    QPointer<QScrollArea> area_;
+};
+
 }  // namespace
+
+void WrapToView(QLabel* label, QScrollArea* area) { new ViewWidth(label, area); }
 
 void FitWindowToScreen(QWidget& window, const char* key, QSize defaultSize, QSize minimumSize)
 {

@@ -14,6 +14,7 @@
 
 #include <QSize>
 
+class QLabel;
 class QScrollArea;
 class QWidget;
 
@@ -29,6 +30,11 @@ void FitWindowToScreen(QWidget& window, const char* key, QSize defaultSize, QSiz
 // the content fills it while the window is large enough, and scrolls when
 // the window is made smaller than the content's own minimum.
 QScrollArea* ScrollingContent(QWidget* content);
+// A word-wrapped label in such a content wraps to the width in sight, not to
+// the content's, which is wider where the fields beside it need more than
+// the window has (they then scroll across); scrolled across, its text moves
+// along so that it stays in sight.
+void WrapToView(QLabel* label, QScrollArea* area);
 // Keeps the window's size under the key: its normal size when maximized.
 // Only a size the user chose is kept: a window never shown, or still at the
 // size it was given to fit its screen (a kept size made smaller for a small

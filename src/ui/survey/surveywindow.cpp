@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
@@ -240,7 +241,9 @@ SurveyWindow::SurveyWindow(TPXIn* input)
     upper->addLayout(BuildProgress());
     upper->addWidget(Charts, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ScrollingContent(content), 1);
+    QScrollArea* scrolling = ScrollingContent(content);
+    WrapToView(Answer, scrolling);
+    layout->addWidget(scrolling, 1);
     BuildButtons(layout);
     connect(job_, &SurveyJob::FirstAnswer, this, &SurveyWindow::FirstAnswerArrived);
     connect(job_, &SurveyJob::Finished, this, &SurveyWindow::AnswerArrived);
