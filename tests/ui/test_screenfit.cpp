@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -34,7 +35,15 @@ using pravex::DesignWindow;
 
 namespace {
 
-constexpr char kScreens[] = R"({"screens": [
+// Built a second time with PRAVEX_UNFRAMED: the windows get no frame from the
+// platform, as a window system that tells the frame only once a window is up
+// has given none when the window is placed.
+#ifdef PRAVEX_UNFRAMED
+constexpr char kFrames[] = R"("windowFrameMargins": false, )";
+#else
+constexpr char kFrames[] = "";
+#endif
+constexpr char kScreenList[] = R"("screens": [
     {"name": "small", "x": 0, "y": 0, "width": 1280, "height": 900},
     {"name": "tiny", "x": 1280, "y": 0, "width": 800, "height": 600}]})";
 constexpr double kScale = 2;
@@ -44,6 +53,19 @@ QScreen* ScreenNamed(const char* name)
     for (QScreen* screen : QGuiApplication::screens())
         if (screen->name() == QLatin1String(name)) return screen;
     return nullptr;
+}
+
+// The window's frame: the platform's, or, where it tells none, the one a
+// window system adds afterwards, taken as the style's title bar and border.
+QRect FrameOf(const QWidget* w)
+{
+#ifdef PRAVEX_UNFRAMED
+    const int border = w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    return w->geometry().marginsAdded(QMargins(border, title + border, border, border));
+#else
+    return w->frameGeometry();
+#endif
 }
 
 QString Describe(const QRect& r)
@@ -159,8 +181,8 @@ void TestScreenFit::addedWindowsOpenWithinTheScreen()
     QWidget* w = Open(window);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QRect area = ScreenNamed("small")->availableGeometry();
-    QVERIFY2(area.contains(w->frameGeometry()),
-             qPrintable(Describe(w->frameGeometry()) + QStringLiteral(" on ") + Describe(area)));
+    QVERIFY2(area.contains(FrameOf(w)),
+             qPrintable(Describe(FrameOf(w)) + QStringLiteral(" on ") + Describe(area)));
     QVERIFY2(HiddenButtons(w, area).isEmpty(), qPrintable(HiddenButtons(w, area)));
     if (stored.isValid() && stored.width() < area.width() && stored.height() < area.height())
         QCOMPARE(w->size(), stored);
@@ -222,7 +244,7 @@ void TestScreenFit::keptSizeIsTheUsersOnly()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->screen(), tiny);
-    QVERIFY2(tiny->availableGeometry().contains(w->frameGeometry()), qPrintable(Describe(w->frameGeometry())));
+    QVERIFY2(tiny->availableGeometry().contains(FrameOf(w)), qPrintable(Describe(FrameOf(w))));
     QVERIFY(w->width() < opened.width() || w->height() < opened.height());
     w->close();
     DeliverPendingEvents();
@@ -345,7 +367,7 @@ void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen()
     QScreen* on = nullptr;
     auto look = [&] {
         on = w->screen();
-        frame = w->frameGeometry();
+        frame = FrameOf(w);
         area = on->availableGeometry();
         fixed = w->size();
         minimum = w->minimumSize();
@@ -373,6 +395,12 @@ void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen()
     const bool fitsAcross = frame.width() <= area.width(), fitsDown = frame.height() <= area.height();
     QVERIFY2(fitsAcross ? frame.right() <= area.right() : frame.left() == area.left(), qPrintable(where));
     QVERIFY2(fitsDown ? frame.bottom() <= area.bottom() : frame.top() == area.top(), qPrintable(where));
+    // The input window's frame, title bar and border included, is centred
+    // where it fits.
+    if (window == QLatin1String("input")) {
+        if (fitsAcross) QVERIFY2(std::abs(frame.center().x() - area.center().x()) <= 1, qPrintable(where));
+        if (fitsDown) QVERIFY2(std::abs(frame.center().y() - area.center().y()) <= 1, qPrintable(where));
+    }
 }
 
 int main(int argc, char** argv)
@@ -381,7 +409,8 @@ int main(int argc, char** argv)
     static QTemporaryDir folder;
     const QString config = folder.filePath(QStringLiteral("screens.json"));
     QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kScreens) < 0) qFatal("cannot write the screens' configuration");
+    const QByteArray screens = QByteArray("{") + kFrames + kScreenList;
+    if (!file.open(QIODevice::WriteOnly) || file.write(screens) < 0) qFatal("cannot write the screens' configuration");
     file.close();
     qputenv("PRAVEX_GUI_TEST_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     qputenv("QT_SCALE_FACTOR", QByteArray::number(kScale));

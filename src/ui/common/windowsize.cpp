@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -23,21 +24,56 @@ QRect AvailableArea(const QWidget& window)
     return screen ? screen->availableGeometry() : QRect();
 }
 
-// What the frame adds to the window's size; nothing while the window system
-// has not framed it yet.
-QSize FrameExtra(const QWidget& window) { return window.frameGeometry().size() - window.geometry().size(); }
+// What the frame adds around the window's client area. Until the window
+// system has framed a window it shows (it tells the frame only once the
+// window is up), the style's title bar and frame stand in for it, so that a
+// window placed then does not put its title bar above the area.
+QMargins FrameMargins(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry(), client = window.geometry();
+    if (frame != client)
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                        frame.bottom() - client.bottom());
+    if (!window.isWindow() || window.windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
+    const int border = window.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &window);
+    const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    return QMargins(border, title + border, border, border);
+}
+
+// Places the window's frame with its top-left corner at the point. Qt's
+// move() places the frame by the frame it knows; a window shown but not
+// framed yet is placed by its client area, so the margins that stand in for
+// the frame are added.
+void MoveFrameTo(QWidget& window, QPoint corner)
+{
+    const QPoint known = window.geometry().topLeft() - window.frameGeometry().topLeft();
+    const QMargins margins = FrameMargins(window);
+    const bool created = window.testAttribute(Qt::WA_WState_Created);
+    const QPoint to = created ? corner + QPoint(margins.left(), margins.top()) - known : corner;
+    if (to != window.pos()) window.move(to);
+}
+
+// The frame, known or standing in, on the screen.
+QRect FrameRect(const QWidget& window)
+{
+    return window.geometry().marginsAdded(FrameMargins(window));
+}
 
 // The size the window's content may take within the area.
-QSize Room(const QWidget& window, const QRect& area) { return area.size() - FrameExtra(window); }
+QSize Room(const QWidget& window, const QRect& area)
+{
+    const QMargins frame = FrameMargins(window);
+    return area.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+}
 
 // The window's frame moved into the area: left or up where it stands out to
 // the right or below, but never past the area's top-left corner.
 void MoveIntoArea(QWidget& window, const QRect& area)
 {
-    const QRect frame = window.frameGeometry();
+    const QRect frame = FrameRect(window);
     const int x = std::max(area.left(), std::min(frame.left(), area.left() + area.width() - frame.width()));
     const int y = std::max(area.top(), std::min(frame.top(), area.top() + area.height() - frame.height()));
-    if (x != frame.left() || y != frame.top()) window.move(x, y);  // move() places the frame
+    if (x != frame.left() || y != frame.top()) MoveFrameTo(window, QPoint(x, y));
 }
 
 // The minimum is the larger of the one asked for and the layout's own (the
@@ -152,6 +188,16 @@ void StoreWindowSize(const QWidget& window, const char* key)
     const QSize size = maximized ? window.normalGeometry().size() : window.size();
     if (!window.property(kUserSized).toBool() && size == window.property(kFittedSize).toSize()) return;
     ProgramSettings()->setValue(QString::fromLatin1(key), size);
+}
+
+void CentreOnScreen(QWidget& window)
+{
+    const QRect area = AvailableArea(window);
+    if (area.isEmpty()) return;
+    const QSize frame = FrameRect(window).size();
+    const int x = area.left() + (area.width() - frame.width()) / 2;
+    const int y = area.top() + (area.height() - frame.height()) / 2;
+    MoveFrameTo(window, QPoint(std::max(area.left(), x), std::max(area.top(), y)));
 }
 
 void KeepOnScreen(QWidget& window)

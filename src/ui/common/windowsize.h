@@ -40,6 +40,10 @@ void WrapToView(QLabel* label, QScrollArea* area);
 // size it was given to fit its screen (a kept size made smaller for a small
 // screen included), keeps nothing.
 void StoreWindowSize(const QWidget& window, const char* key);
+// Centres the window's frame on the available area of its screen, except
+// where that would put the title bar above or left of the area: the frame
+// then starts at the area's top (or left) edge.
+void CentreOnScreen(QWidget& window);
 // Moves a window of fixed size so that its frame lies within the available
 // area of its screen; one larger than the area keeps its top-left corner
 // (the title bar) in it.
