@@ -5,7 +5,10 @@
 #include "guitest.h"
 
 #include <QDialog>
+#include <QChart>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QValueAxis>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,6 +20,7 @@
 
 #include <functional>
 
+#include "charts/chartview.h"
 #include "ui/chart/chartwindow.h"
 #include "ui/design/designwindow.h"
 #include "ui/interpret/interpretwindow.h"
@@ -137,6 +141,7 @@ private slots:
     void answersWrapToTheWindow_data();
     void answersWrapToTheWindow();
     void reportWindowScrollsAcrossOnlyWhenNeeded();
+    void chartScrollsRatherThanSqueezes();
     void originalWindowsKeepTheirSizeOnTheScreen_data();
     void originalWindowsKeepTheirSizeOnTheScreen();
 };
@@ -312,6 +317,37 @@ void TestScreenFit::answersWrapToTheWindow()
     const int textRight = answer->mapTo(area->viewport(), QPoint(answer->width(), 0)).x();
     QVERIFY2(textLeft >= 0 && textRight <= area->viewport()->width(),
              qPrintable(QStringLiteral("text from %1 to %2, scrolled by %3").arg(textLeft).arg(textRight).arg(across->value())));
+    w->close();
+}
+
+// On the tiny screen the Chart window scrolls its chart, which keeps the
+// room its title and axis titles need, rather than cutting them to "...".
+void TestScreenFit::chartScrollsRatherThanSqueezes()
+{
+    QScreen* tiny = ScreenNamed("tiny");
+    auto* w = qobject_cast<ChartWindow*>(Open(QStringLiteral("Chart")));
+    QVERIFY(w);
+    QVERIFY(WaitFor([w] { return w->IsReady(); }));
+    w->hide();
+    w->move(tiny->geometry().topLeft() + QPoint(8, 8));
+    w->setScreen(tiny);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    DeliverPendingEvents();
+    QVERIFY2(tiny->availableGeometry().contains(FrameOf(w)), qPrintable(Describe(FrameOf(w))));
+    pravex::ChartView* view = w->CurrentChart();
+    auto* area = w->findChild<QScrollArea*>();
+    QVERIFY(area);
+    QVERIFY(area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible());
+    QChart* chart = view->chart();
+    const QString where = QStringLiteral("chart %1x%2, plot %3x%4")
+                              .arg(chart->size().width())
+                              .arg(chart->size().height())
+                              .arg(chart->plotArea().width())
+                              .arg(chart->plotArea().height());
+    QVERIFY2(QFontMetricsF(chart->titleFont()).horizontalAdvance(chart->title()) < chart->size().width(), qPrintable(where));
+    QAbstractAxis* y = view->AxisY();
+    QVERIFY2(QFontMetricsF(y->titleFont()).horizontalAdvance(y->titleText()) < chart->plotArea().height(), qPrintable(where));
     w->close();
 }
 
