@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -165,7 +166,9 @@ DesignWindow::DesignWindow(TPXIn* input)
     upper->addLayout(BuildProgress());
     upper->addWidget(Chart, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ScrollingContent(content), 1);
+    QScrollArea* scrolling = ScrollingContent(content);
+    WrapToView(Answer, scrolling);
+    layout->addWidget(scrolling, 1);
     BuildButtons(layout);
     // The note tells what Use in report put into the input window: an edit
     // there makes it untrue.

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -162,7 +163,9 @@ InterpretWindow::InterpretWindow(TPXIn* input) : QWidget(input, Qt::Window), inp
     Pages->setMinimumHeight(kPagesMinimumHeight);
     upper->addWidget(Pages, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ScrollingContent(content), 1);
+    QScrollArea* scrolling = ScrollingContent(content);
+    WrapToView(Answer, scrolling);
+    layout->addWidget(scrolling, 1);
     BuildButtons(layout);
     FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
     StartFromInput();

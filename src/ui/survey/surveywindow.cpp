@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
@@ -260,7 +261,9 @@ SurveyWindow::SurveyWindow(TPXIn* input)
     upper->addLayout(BuildProgress());
     upper->addWidget(Charts, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ScrollingContent(content), 1);
+    QScrollArea* scrolling = ScrollingContent(content);
+    WrapToView(Answer, scrolling);
+    layout->addWidget(scrolling, 1);
     BuildButtons(layout);
     connect(job_, &SurveyJob::FirstAnswer, this, &SurveyWindow::FirstAnswerArrived);
     connect(job_, &SurveyJob::Finished, this, &SurveyWindow::AnswerArrived);
