@@ -53,17 +53,6 @@ std::string CutAtMost(double p, double limit, bool meets)
     return FixedText((std::floor(limit * scale * kDecimalsUp) + 1) / scale, kShownDecimals);
 }
 
-// A prevalence rounded up to four significant digits: "shown free from f"
-// stays true of the shown value.
-std::string PrevalenceUp(double f)
-{
-    if (f <= 0) return "0";
-    const int exponent = static_cast<int>(std::floor(std::log10(f)));
-    const int decimals = std::max(0, kPrevalenceDigits - 1 - exponent);
-    const long double scale = std::pow(10.0L, decimals);
-    return Decimal(static_cast<double>(std::ceil(f * scale * (1 - 1e-15L)) / scale));
-}
-
 std::string Count(std::int32_t n) { return std::to_string(n); }
 
 using design::Counted;
@@ -185,7 +174,7 @@ std::string FreedomPrevalenceWords(const Interpretation& r)
 {
     if (!r.freedomFromPrevalence) return " No design prevalence shows it free.";
     if (*r.freedomFromPrevalence == 0) return " It is shown free at every design prevalence above 0.";
-    return " It is shown free at every design prevalence from " + PrevalenceUp(*r.freedomFromPrevalence) + ".";
+    return " It is shown free at every design prevalence from " + FreedomPrevalenceText(*r.freedomFromPrevalence) + ".";
 }
 
 std::string Weighed(const InterpretInputs& in, const Interpretation& r)
@@ -241,6 +230,17 @@ std::string Optional(const std::optional<double>& v) { return v ? ShortestDecima
 }  // namespace
 
 std::string CutText(double p) { return Cut(p); }
+
+// A prevalence rounded up to four significant digits: "shown free from f"
+// stays true of the shown value.
+std::string FreedomPrevalenceText(double f)
+{
+    if (f <= 0) return "0";
+    const int exponent = static_cast<int>(std::floor(std::log10(f)));
+    const int decimals = std::max(0, kPrevalenceDigits - 1 - exponent);
+    const long double scale = std::pow(10.0L, decimals);
+    return Decimal(static_cast<double>(std::ceil(f * scale * (1 - 1e-15L)) / scale));
+}
 
 std::string InterpretParagraph(const InterpretInputs& in, const Interpretation& r)
 {
