@@ -159,6 +159,10 @@ std::string CutText(double p);
 // significant digits, so that "shown free from f" stays true of the value
 // shown (0.02192 would not be: P(R <= 0) there is above alpha); "0" for 0.
 std::string FreedomPrevalenceText(double f);
+// The freedom prevalence where the paragraph gives one: none for a result no
+// herd gives, a perfectly specific test's reactor or a test whose reactor is
+// no likelier in an infected herd than in a free one (the CSV keeps it).
+std::optional<double> WordedFreedomPrevalence(const InterpretInputs& in, const Interpretation& r);
 // The rounds' table as CSV (header and rows, empty fields where a round has
 // no prior) or aligned text ("-" there, and RoundsNote's line after the
 // table when it has one).

@@ -242,6 +242,11 @@ std::string FreedomPrevalenceText(double f)
     return Decimal(static_cast<double>(std::ceil(f * scale * (1 - 1e-15L)) / scale));
 }
 
+std::optional<double> WordedFreedomPrevalence(const InterpretInputs& in, const Interpretation& r)
+{
+    return EvidenceOf(in) == Evidence::Weighed ? r.freedomFromPrevalence : std::nullopt;
+}
+
 std::string InterpretParagraph(const InterpretInputs& in, const Interpretation& r)
 {
     return Setting(in, r) + Freedom(in, r) + Reading(in, r);

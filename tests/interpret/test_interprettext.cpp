@@ -200,6 +200,36 @@ TEST(TextsEvidence, CsvUnchangedByTheWords)
     EXPECT_NE(csv.find("\nexact,100,10,0,10,0.00206279938"), std::string::npos) << csv;
 }
 
+// The freedom prevalence the words (and the window's chart) give: none where
+// the words say the count cannot show freedom, though the CSV keeps it.
+TEST(TextsEvidence, FreedomPrevalenceOnlyWhereWeighed)
+{
+    const struct {
+        const char* name;
+        Inputs inputs;
+        bool worded;
+    } cases[] = {
+        {"weighed", {Model::Binomial, 0, 20, 0, 0.8, 1, "0.1", kAlpha, 0, kNoPrior}, true},
+        {"a perfectly specific test's reactor", {Model::Binomial, 0, 20, 2, 0.8, 1, "0.1", kAlpha, 0, kNoPrior}, false},
+        {"Se at most 1 - Sp", {Model::Binomial, 0, 20, 0, 0.1, 0.5, "0.1", kAlpha, 0, kNoPrior}, false},
+        {"impossible", {Model::Binomial, 0, 20, 2, 0, 1, "0.1", kAlpha, 0, kNoPrior}, false},
+    };
+    for (const auto& c : cases) {
+        const InterpretInputs in = InputsOf(c.inputs);
+        const Interpretation r = Interpret(in);
+        if (c.worded) {
+            ASSERT_TRUE(r.freedomFromPrevalence) << c.name;
+            EXPECT_EQ(WordedFreedomPrevalence(in, r), r.freedomFromPrevalence) << c.name;
+        } else {
+            EXPECT_FALSE(WordedFreedomPrevalence(in, r)) << c.name;
+        }
+    }
+    // At prevalence 1, AP = 0.8 and P(R <= 2) = 1 + 40 + 760 times 0.2^20 (and less), below alpha: the CSV has
+    // a freedom prevalence the words leave out.
+    const InterpretInputs reactor = InputsOf(cases[1].inputs);
+    EXPECT_TRUE(Interpret(reactor).freedomFromPrevalence);
+}
+
 // ---------------------------------------------------------------- the reading
 
 TEST(TextsReading, DefaultCutPointSaysWhatItIs)

@@ -111,6 +111,7 @@ private slots:
     void wrongRoundsRefuseCopyAndSave_data();
     void wrongRoundsRefuseCopyAndSave();
     void impossibleRoundShowsTheCommandLinesNote();
+    void noFreedomMarkWhereTheWordsGiveNone();
 };
 
 // Ctrl+I and Tools > Interpret a result open the one window, starting from
@@ -439,6 +440,30 @@ void TestInterpretWindow::impossibleRoundShowsTheCommandLinesNote()
     // A round that answers again clears the note.
     w->RoundsTable->item(0, 0)->setText(QStringLiteral("0.9"));
     QCOMPARE(w->RoundsStatus->text(), QString());
+}
+
+// A perfectly specific test's reactor shows the herd infected: the words give
+// no freedom prevalence, and neither does the chart, though the CSV keeps it.
+void TestInterpretWindow::noFreedomMarkWhereTheWordsGiveNone()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    e.model = Model::Binomial;
+    e.sample = "20";
+    e.reactors = "2";
+    e.sens = "0.8";
+    e.spec = "1";
+    e.prevalence = "0.1";
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    QVERIFY(w->Shown()->answer.freedomFromPrevalence);
+    QVERIFY2(w->Answer->text().contains(QStringLiteral("a perfectly specific test's reactor shows the herd infected")),
+             qPrintable(w->Answer->text()));
+    QVERIFY(!w->Chart->Data().mark);
+    QStringList options = Options(e);
+    options.removeAt(options.indexOf(QStringLiteral("--herd")) + 1);
+    options.removeAt(options.indexOf(QStringLiteral("--herd")));
+    QCOMPARE(w->Answer->text().toUtf8() + "\n", Tool(options).replace('\n', ' ').trimmed() + "\n");
 }
 
 PRAVEX_GUI_TEST_MAIN(TestInterpretWindow)

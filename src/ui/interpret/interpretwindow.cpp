@@ -361,7 +361,9 @@ void InterpretWindow::DrawChart()
     for (const interpret::CurvePoint& p : r.curve) curve.points.append(QPointF(p.prevalence, p.atMost));
     chart.curves = {std::move(curve)};
     chart.targets = {{QString::fromLatin1(kAlphaLine).arg(r.inputs.alpha), r.inputs.alpha}};
-    if (const auto f = r.answer.freedomFromPrevalence; f && !r.curve.empty() && *f <= r.curve.back().prevalence) {
+    // Marked only where the paragraph gives it.
+    const auto f = interpret::WordedFreedomPrevalence(r.inputs, r.answer);
+    if (f && !r.curve.empty() && *f <= r.curve.back().prevalence) {
         const auto at = std::lower_bound(r.curve.begin(), r.curve.end(), *f,
                                          [](const interpret::CurvePoint& p, double x) { return p.prevalence < x; });
         const double y = at == r.curve.end() ? r.inputs.alpha : at->atMost;
