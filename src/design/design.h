@@ -69,6 +69,17 @@ struct DesignInputs {
     double targetSens = kDefaultTarget;
     double targetSpec = kDefaultTarget;
     std::int32_t maxSample = 0;  // M; 0 means the default for the model
+    // Se, 1 - Sp and Sp as the exact model's sums read them, where the caller
+    // holds them closer than the doubles above: a survey's herd test, whose
+    // figures are tails in extended precision (1 - HSp its own upper tail,
+    // not 1 minus HSp's double). Unset, they are sens, 1 - spec and spec.
+    // The texts, the counts and the 50-digit ties still read the doubles.
+    struct Rates {
+        long double sens = 0;
+        long double falsePositive = 0;
+        long double spec = 1;
+    };
+    std::optional<Rates> rates;
 };
 
 // Which input is wrong and why: the caller names the field in its own words
@@ -165,6 +176,15 @@ struct HerdProbabilities {
     double hspec = 0;
 };
 HerdProbabilities EvaluateDesign(const DesignInputs& in, std::int32_t n, std::int32_t cut);
+// The same as the tails they are, in extended precision, with 1 - HSp as the
+// free herd's own upper tail P(reactors >= c), never 1 minus HSp: within the
+// tails module's bounds relative of each (tails.h, reactors.h).
+struct HerdTails {
+    long double hsens = 0;          // HSe(n, c)
+    long double hspec = 1;          // HSp(n, c)
+    long double falsePositive = 0;  // 1 - HSp(n, c)
+};
+HerdTails EvaluateTails(const DesignInputs& in, std::int32_t n, std::int32_t cut);
 
 // Texts shared by pravex-design and the Design window.
 const char* ModelName(Model model);  // "binomial", "hypergeometric", "exact"

@@ -8,8 +8,10 @@
 //    AP = Se p* + (1 - Sp)(1 - p*) as the report forms them; free, D0 from
 //    1 - Sp the same way.
 //  - binomial: R ~ Bin(n, AP) infected, Bin(n, 1 - Sp) free.
-// 1 - Sp is formed in extended precision (exact for Sp above 2^-11); AP is the
-// report's double.
+// 1 - Sp is formed in extended precision (exact for Sp above 2^-11); the
+// binomial model's AP and 1 - AP each as a sum of its own in extended
+// precision (ApparentShares), not the report's double; the hypergeometric
+// model's counts D and D0 are the report's, from its doubles.
 //
 // Every probability is a tail of the reactors' law (reactortails.h), formed
 // as such: within 1e-14 relative of the exact value for these doubles in the

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pravex::interpret {
@@ -37,6 +38,9 @@ struct ReactorLaw {
     std::int32_t marked = 0;  // test positives (hypergeometric) or infected animals (mixture)
     double se = 0;
     double sp = 1;
+    // Binomial: 1 - p where it is formed as a sum of its own (the odds read
+    // it, so a p near 1 keeps its relative precision); unset, 1 - p.
+    std::optional<long double> q;
 };
 
 // The mass left out may be at most this share of the value: 2^-60.

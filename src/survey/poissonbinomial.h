@@ -27,9 +27,11 @@ public:
 
     explicit PoissonBinomial(std::size_t expected = 0) { terms_.reserve(expected); terms_.assign(1, Real(1)); }
 
-    void Add(const Real& p)
+    void Add(const Real& p) { Add(p, 1 - p); }
+    // The same with stay = 1 - p as the caller formed it: as a sum of its
+    // own a small stay keeps the relative precision that 1 - p loses.
+    void Add(const Real& p, const Real& stay)
     {
-        const Real stay = 1 - p;
         terms_.push_back(Real(0));
         for (std::size_t j = terms_.size() - 1; j > 0; --j) terms_[j] = stay * terms_[j] + p * terms_[j - 1];
         terms_[0] = stay * terms_[0];

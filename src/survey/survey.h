@@ -37,9 +37,23 @@ struct Population {
     std::int32_t infected = 0;  // D, 1 to H
 };
 
+// A herd test: HSe and HSp as shown, and the figures the survey's sums read,
+// in extended precision. A herd test formed from the animal test carries its
+// own tails (FromTails): HSe and HSp, and 1 - HSp as the free herd's upper
+// tail, never 1 minus HSp, so a small 1 - HSp keeps its relative precision
+// (the survey's SSe is as precise relative as it is). A typed one (the
+// two-double constructor) reads the doubles as exact, 1 - HSp formed from
+// them in extended precision (exact for HSp of at least 2^-11).
 struct HerdTest {
+    HerdTest() = default;
+    HerdTest(double hse, double hsp);
+    static HerdTest FromTails(const design::HerdTails& tails);
+
     double hsens = 0;  // HSe
     double hspec = 0;  // HSp
+    long double sens = 0;           // HSe
+    long double spec = 0;           // HSp
+    long double falsePositive = 1;  // 1 - HSp
 };
 
 struct Targets {
