@@ -177,7 +177,10 @@ std::pair<std::vector<Rational>, std::vector<Rational>> ExactLaws(const Case& c)
     case Model::Binomial:
         break;
     }
-    return {BinomialPmf(c.sample, ap), BinomialPmf(c.sample, q)};
+    // The binomial model's AP is exact for the doubles (formed in extended
+    // precision, not the report's double).
+    const Rational exactAp = se * Rational(p) + q * (1 - Rational(p));
+    return {BinomialPmf(c.sample, exactAp), BinomialPmf(c.sample, q)};
 }
 
 TEST_P(EveryModel, EachProbabilityAgainstExactRationals)
