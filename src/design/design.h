@@ -32,8 +32,18 @@
 // precision, rounded to the nearest integer with halves to even, as the
 // report forms them (WholeCount).
 //
-// Every probability is within 1e-12 absolute of the true value (the tails
-// module states the bounds; in practice some 1e-15).
+// The binomial model's AP and 1 - AP are each formed in extended precision
+// (ApparentShares), not as the report's double: the rows read their odds.
+//
+// Every probability is a tail of its law for the inputs' doubles, proven
+// within the tails module's relative bound ((7 w + 1) u for one row, u =
+// 2^-64, w its width; the exact model's mixtures as tails.h and reactors.h
+// count them) plus what the rows leave out (2 TailCutoff, 1.7e-21,
+// absolute), and for the binomial model AP's own rounding, 8.0002 u times
+// the tail's condition (at most 15 n u in all, as reactortails.h counts
+// it): within 1e-12 absolute everywhere, and within 1e-14 relative of any
+// value above 1e-7 for samples up to 10^4. Measured: the tests' exact cases
+// within some 1e-16 relative.
 #pragma once
 
 #include <atomic>

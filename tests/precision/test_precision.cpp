@@ -22,6 +22,7 @@
 
 #include "design/design.h"
 #include "interpret/interpret.h"
+#include "interpret/reactortails.h"
 #include "survey/survey.h"
 
 namespace {
@@ -32,8 +33,11 @@ using pravex::design::Model;
 // The bounds stated beside the code: the interpretation's and the design
 // finder's tails (reactortails.h, evaluator.h) by the sample's size, the
 // survey's sums (survey.h).
-long double TailBound(int n) { return n <= 10'000 ? 1e-14L : 5e-14L; }
-constexpr long double kSurveyBound = 1e-14L;
+long double TailBound(int n)
+{
+    return n <= 10'000 ? pravex::interpret::kTailBoundTo10000 : pravex::interpret::kTailBound;
+}
+using pravex::survey::kSurveyBound;
 
 // Within bound relative of the exact value, plus `absolute`.
 ::testing::AssertionResult Near(long double computed, const Float50& exact, long double bound,
