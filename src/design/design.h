@@ -42,7 +42,7 @@
 // absolute), and for the binomial model AP's own rounding, 8.0002 u times
 // the tail's condition (at most 15 n u in all, as reactortails.h counts
 // it): within 1e-12 absolute everywhere, and within 1e-14 relative of any
-// value above 1e-7 for samples up to 10^4. Measured: the tests' exact cases
+// value above 1e-6 for samples up to 10^4. Measured: the tests' exact cases
 // within some 1e-16 relative.
 #pragma once
 
