@@ -241,6 +241,54 @@ TEST(BinomialTails, FarTailOfTheDoubleApIsExactForTheDoubles)
     EXPECT_TRUE(Near(pravex::interpret::Interpret(in).pAtMostIfInfected, here, 1e-15L));
 }
 
+// ------------------------------------------------------------ hypergeometric tails
+
+struct HypergeometricCase {
+    const char* name;
+    int N, n, x;
+    double se, sp;
+    const char* prevalence;
+};
+
+// Large herds, far tails on either side.
+const HypergeometricCase kHypergeometricCases[] = {
+    {"FarLowerLargeHerd", 100000, 20000, 15000, 0.95, 0.9, "0.8"},
+    {"FarUpperFree", 50000, 10000, 400, 0.9, 0.99, "0.01"},
+    {"WholeHerdAlmostSampled", 20000, 19000, 18500, 0.99, 0.6, "0.97"},
+};
+
+class HypergeometricTails : public ::testing::TestWithParam<HypergeometricCase> {};
+
+// The answer's tails against the 50-digit Hyp(N, D, n) with the report's
+// counts D and D0 (round(AP N), round((1 - Sp) N) from its doubles).
+TEST_P(HypergeometricTails, InterpretationWithinItsBound)
+{
+    const HypergeometricCase& c = GetParam();
+    pravex::interpret::InterpretInputs in;
+    in.model = Model::Hypergeometric;
+    in.herd = c.N;
+    in.sample = c.n;
+    in.reactors = c.x;
+    in.sens = c.se;
+    in.spec = c.sp;
+    in.prevalenceText = c.prevalence;
+    ASSERT_FALSE(pravex::interpret::CheckInputs(in));
+    const pravex::interpret::Interpretation r = pravex::interpret::Interpret(in);
+    const double p = std::stod(c.prevalence);
+    EXPECT_LE(std::fabs(r.positives - (c.se * p + (1 - c.sp) * (1 - p)) * c.N), 1.0);
+    EXPECT_LE(std::fabs(r.freePositives - (1 - c.sp) * c.N), 1.0);
+    const std::vector<Float50> infected = HypergeometricPmf(c.N, r.positives, c.n),
+                               free = HypergeometricPmf(c.N, r.freePositives, c.n);
+    const long double bound = TailBound(c.n);
+    EXPECT_TRUE(NearDouble(r.pAtMostIfInfected, SumTo(infected, c.x), bound)) << "P(R <= x | infected)";
+    EXPECT_TRUE(NearDouble(r.confidence, SumFrom(infected, c.x + 1), bound)) << "confidence";
+    EXPECT_TRUE(NearDouble(r.pAtLeastIfFree, SumFrom(free, c.x), bound)) << "P(R >= x | free)";
+    EXPECT_TRUE(NearDouble(r.herdSpecificity, SumTo(free, c.x), bound)) << "herd specificity";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HypergeometricTails, ::testing::ValuesIn(kHypergeometricCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // ------------------------------------------------------------ surveys
 
 struct SurveyCase {
