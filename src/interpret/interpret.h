@@ -8,14 +8,17 @@
 //    AP = Se p* + (1 - Sp)(1 - p*) as the report forms them; free, D0 from
 //    1 - Sp the same way.
 //  - binomial: R ~ Bin(n, AP) infected, Bin(n, 1 - Sp) free.
-// 1 - Sp is formed in extended precision (exact for Sp above 2^-11); AP is the
-// report's double.
+// 1 - Sp is formed in extended precision (exact for Sp above 2^-11); the
+// binomial model's AP and 1 - AP each as a sum of its own in extended
+// precision (ApparentShares), not the report's double; the hypergeometric
+// model's counts D and D0 are the report's, from its doubles.
 //
 // Every probability is a tail of the reactors' law (reactortails.h), formed
-// as such: within 1e-14 relative of the exact value for these doubles in the
-// tests (the bound and its limits are stated there), never 0 where the exact
-// value is positive and within the double range. 1 - HSe and 1 - HSp are the
-// opposite tails, never differences.
+// as such: within kTailBoundTo10000 (1e-14) relative of the exact value for
+// these doubles for samples up to 10^4 and kTailBound (5e-14) beyond (the
+// bound and its limits are counted there; within 1e-16 in the tests), never 0
+// where the exact value is positive and within the double range. 1 - HSe and
+// 1 - HSp are the opposite tails, never differences.
 #pragma once
 
 #include <cstdint>

@@ -75,12 +75,11 @@ std::optional<HerdChoice> ChooseHerdTest(const SurveyPlan& p, const Control& con
         return h;
     }
     if (p.source == HerdSource::Fixed) {
-        const design::HerdProbabilities v = design::EvaluateDesign(p.animal, p.sample, p.cut);
-        h.test = {v.hsens, v.hspec};
+        h.test = HerdTest::FromTails(design::EvaluateTails(p.animal, p.sample, p.cut));
         h.sample = p.sample;
         h.cut = p.cut;
-        h.words = "each sampled herd tested with " + DesignWords(p.sample, p.cut, CutProbability(v.hsens),
-                                                                  CutProbability(v.hspec)) + "; " + AnimalWords(p.animal);
+        h.words = "each sampled herd tested with " + DesignWords(p.sample, p.cut, CutProbability(h.test.hsens),
+                                                                  CutProbability(h.test.hspec)) + "; " + AnimalWords(p.animal);
         return h;
     }
     design::DesignControl dc;
@@ -96,9 +95,9 @@ std::optional<HerdChoice> ChooseHerdTest(const SurveyPlan& p, const Control& con
                   "); " + AnimalWords(p.animal) + ".";
         return h;
     }
-    h.test = {a->design.hsens, a->design.hspec};
     h.sample = a->design.sampleSize;
     h.cut = a->design.cutPoint;
+    h.test = HerdTest::FromTails(design::EvaluateTails(p.animal, h.sample, h.cut));  // the same HSe and HSp
     h.words = "each sampled herd tested with the smallest herd design reaching " + targets + ": " +
               DesignWords(h.sample, h.cut, ShownProbability(h.test.hsens, p.animal.targetSens, true),
                           ShownProbability(h.test.hspec, p.animal.targetSpec, true)) +

@@ -109,8 +109,8 @@ TEST_F(SurveyCli, EvaluateWithTheAnimalTestShowsTheHerdDesign)
     a.spec = 0.99;
     a.herd = 300;
     a.prevalence = 0.05;
-    const auto h = pravex::design::EvaluateDesign(a, 40, 2);
-    const SurveyRow row = EvaluateSurvey({500, 25}, {h.hsens, h.hspec}, 60, 3);
+    const auto h = pravex::survey::HerdTest::FromTails(pravex::design::EvaluateTails(a, 40, 2));
+    const SurveyRow row = EvaluateSurvey({500, 25}, h, 60, 3);
     EXPECT_EQ(r.out, std::string(kHeader) + "500,25,60,3," + F(row.sens) + "," + F(row.spec) + ",,40,2," +
                          F(h.hsens) + "," + F(h.hspec) + ",\n");
     const Result text = Run({"--herds", "500", "--herd-prevalence", "0.05", "--herd-sens", "0.9", "--herd-spec",
