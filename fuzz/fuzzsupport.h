@@ -22,11 +22,19 @@
 
 namespace pravex::fuzz {
 
+// What the input being checked did (the command line and what it wrote),
+// shown beside a failed check.
+inline std::string& Context()
+{
+    static std::string context;
+    return context;
+}
+
 // Stops the run with the reason: libFuzzer keeps the input that did it.
 inline void Require(bool holds, const char* what)
 {
     if (holds) return;
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::fprintf(stderr, "fuzz check failed: %s\n%s", what, Context().c_str());
     std::abort();
 }
 
@@ -126,6 +134,10 @@ Captured RunCaptured(const char* program, const std::vector<std::string>& words,
     }
     c.out = ReadBytes(out);
     c.err = ReadBytes(err);
+    Context() = "command line:";
+    for (const std::string& a : args) Context() += " [" + a + "]";
+    Context() += "\nstatus " + std::to_string(c.status) + "\nstandard output:\n" + c.out.substr(0, 2000) +
+                 "\nstandard error:\n" + c.err.substr(0, 2000) + "\n";
     return c;
 }
 
