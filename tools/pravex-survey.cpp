@@ -226,15 +226,11 @@ Plan PlanOf(const OptionTexts& t)
 }
 
 
-HerdRegister ReadRegister(const std::string& path)
+// The register, its errors naming the file.
+HerdRegister RegisterFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw std::runtime_error(path + ": read failed");
     try {
-        return ParseRegister(text.str());
+        return ReadRegister(path);
     } catch (const RegisterError& e) {
         throw std::runtime_error(path + ": " + e.what());
     }
@@ -247,7 +243,7 @@ Output Chosen(const Plan& p, const SurveyOutput& out) { return {p.csv ? out.csv 
 Output Compute(const Plan& p, const OptionTexts& t, const Control& control)
 {
     if (p.mode == Mode::Register) {
-        const HerdRegister reg = ReadRegister(t.registerFile);
+        const HerdRegister reg = RegisterFile(t.registerFile);
         if (p.herdCut && *p.herdCut > static_cast<std::int64_t>(reg.sizes.size()) + 1)
             Refuse("herd-cut-point", t.herdCut,
                    "out of range (1 to " + std::to_string(reg.sizes.size() + 1) + " for this register)");

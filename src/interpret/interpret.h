@@ -151,6 +151,10 @@ std::string InterpretCsv(const InterpretInputs& in, const Interpretation& r);
 // A probability cut (not rounded) to four decimals from the shortest decimal
 // that reads back as it (0.95 gives 0.9500), as the texts show it.
 std::string CutText(double p);
+// A freedom prevalence as every text and chart shows it: rounded up to four
+// significant digits, so that "shown free from f" stays true of the value
+// shown (0.02192 would not be: P(R <= 0) there is above alpha); "0" for 0.
+std::string FreedomPrevalenceText(double f);
 // The rounds' table as CSV (header and rows) or aligned text.
 std::string RoundsCsv(const std::vector<RoundRow>& rows);
 std::string RoundsText(const std::vector<RoundRow>& rows);

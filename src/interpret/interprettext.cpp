@@ -58,17 +58,6 @@ std::string CutAtLeast(long double value, double target, bool meets)
     return design::ShownProbability(static_cast<double>(value), target, meets, kShownDecimals);
 }
 
-// A prevalence rounded up to four significant digits: "shown free from f"
-// stays true of the shown value.
-std::string PrevalenceUp(double f)
-{
-    if (f <= 0) return "0";
-    const int exponent = static_cast<int>(std::floor(std::log10(f)));
-    const int decimals = std::max(0, kPrevalenceDigits - 1 - exponent);
-    const long double scale = std::pow(10.0L, decimals);
-    return Decimal(static_cast<double>(std::ceil(f * scale * (1 - 1e-15L)) / scale));
-}
-
 std::string Count(std::int32_t n) { return std::to_string(n); }
 
 std::string Animals(std::int32_t n, const char* one, const char* many) { return Count(n) + " " + (n == 1 ? one : many); }
@@ -109,7 +98,7 @@ std::string Freedom(const InterpretInputs& in, const Interpretation& r)
     else if (*r.freedomFromPrevalence == 0)
         s += " It is shown free at every design prevalence above 0.";
     else
-        s += " It is shown free at every design prevalence from " + PrevalenceUp(*r.freedomFromPrevalence) + ".";
+        s += " It is shown free at every design prevalence from " + FreedomPrevalenceText(*r.freedomFromPrevalence) + ".";
     s += " The probability of " + x + " or more reactors if the herd is free is " +
          CutAtMost(r.pAtLeastIfFree, in.alpha, r.unlikelyIfFree) +
          (r.unlikelyIfFree ? ", at or below alpha: the result is unlikely in a free herd." : ".");
@@ -133,6 +122,17 @@ std::string Optional(const std::optional<double>& v) { return v ? ShortestDecima
 }  // namespace
 
 std::string CutText(double p) { return Cut(p); }
+
+// A prevalence rounded up to four significant digits: "shown free from f"
+// stays true of the shown value.
+std::string FreedomPrevalenceText(double f)
+{
+    if (f <= 0) return "0";
+    const int exponent = static_cast<int>(std::floor(std::log10(f)));
+    const int decimals = std::max(0, kPrevalenceDigits - 1 - exponent);
+    const long double scale = std::pow(10.0L, decimals);
+    return Decimal(static_cast<double>(std::ceil(f * scale * (1 - 1e-15L)) / scale));
+}
 
 std::string InterpretParagraph(const InterpretInputs& in, const Interpretation& r)
 {

@@ -2,6 +2,7 @@
 // window alike.
 #include "survey/surveyanswer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -222,12 +223,8 @@ std::optional<SurveyOutput> CostTableAnswer(const SurveyPlan& p, const Control& 
     auto rows = LeastCostTable(p.pop, p.animal, p.costs, p.targets, p.maxHerds, control);
     if (!rows) return std::nullopt;
     SurveyOutput out;
-    out.found = false;
-    out.csv = kTableHeader;
-    for (const CostChoice& c : *rows) {
-        out.found = out.found || c.survey.found;
-        out.csv += TableRow(c);
-    }
+    out.found = std::any_of(rows->begin(), rows->end(), [](const CostChoice& c) { return c.survey.found; });
+    out.csv = CostTableCsv(*rows);
     out.text = TableText(*rows);
     out.costTable = std::move(*rows);
     return out;
@@ -323,6 +320,7 @@ std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegist
     if (control.cancel && control.cancel->load()) return std::nullopt;
     SurveyOutput out;
     out.herds = HerdsCsv(reg, plans);
+    out.herdPlans = plans;
     out.found = a.found;
     const std::string herds = Field(a.herds);
     out.csv = std::string(kAnswerHeader) + (a.found ? herds + ",," + herds + "," + Field(a.row.cutPoint) + "," +
@@ -351,6 +349,13 @@ std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegist
 }
 
 }  // namespace
+
+std::string CostTableCsv(const std::vector<CostChoice>& rows)
+{
+    std::string csv = kTableHeader;
+    for (const CostChoice& c : rows) csv += TableRow(c);
+    return csv;
+}
 
 std::optional<SurveyOutput> AnswerSurvey(const SurveyPlan& p, const HerdRegister* reg, const Control& control)
 {

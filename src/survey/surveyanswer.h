@@ -55,7 +55,12 @@ struct SurveyOutput {
     std::optional<SurveyDesign> design;      // design
     std::optional<CostChoice> leastCost;     // least cost (none when nothing meets)
     std::vector<CostChoice> costTable;       // least cost with the table
+    std::vector<HerdPlan> herdPlans;         // a register's, in its order
 };
+
+// The least cost for each n as CSV (kTableHeader and a row per n, empty
+// fields where nothing meets): --table --format csv's bytes.
+std::string CostTableCsv(const std::vector<CostChoice>& rows);
 
 // std::nullopt only when cancelled. A register plan needs its register.
 std::optional<SurveyOutput> AnswerSurvey(const SurveyPlan& plan, const HerdRegister* reg, const Control& control = {});

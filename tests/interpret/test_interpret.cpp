@@ -528,7 +528,7 @@ TEST(RoundsFile, QuotedFieldsAndErrors)
     EXPECT_EQ(rounds[0].herdSpecificity, 0.95);
     EXPECT_EQ(rounds[1].herdSensitivity, 0.8);
     EXPECT_EQ(rounds[1].herdSpecificity, 1.0);
-    const auto fields = ParseCsv("\"a, \"\"b\"\"\",c\n");
+    const auto fields = pravex::csv::ParseCsv("\"a, \"\"b\"\"\",c\n");
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0].fields, (std::vector<std::string>{"a, \"b\"", "c"}));
 
@@ -552,6 +552,39 @@ TEST(RoundsFile, QuotedFieldsAndErrors)
             EXPECT_EQ(std::string(e.what()), b.message);
         }
     }
+}
+
+// What the shared CSV reader changed: a spreadsheet's byte-order mark, odd
+// bytes shown in the message instead of cutting it, the rounds bounded.
+TEST(RoundsFile, MarkOddBytesAndBound)
+{
+    const std::vector<Round> marked = ParseRounds("\xEF\xBB\xBFherd_sensitivity,herd_specificity\r\n0.9,0.95\r\n");
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].herdSensitivity, 0.9);
+    const pravex::csv::Limits two{2, 64, "records"};
+    const struct {
+        std::string text;
+        pravex::csv::Limits limits;
+        const char* message;
+    } bad[] = {
+        {std::string("herd_sensitivity,herd_specificity\n0.9\0\x31,0.95\n", 45), {},
+         "line 2, column herd_sensitivity: \"0.9\\01\" is not a number"},
+        {"herd_sensitivity,herd_specificity\n0.9,0.9\r5\n", {},
+         "line 2, column herd_specificity: \"0.9\\r5\" is not a number"},
+        {"herd_sensitivity,herd_specificity,note\n0.9,0.9,\"two\nlines\"\n0.9,x,\n", {},
+         "line 4, column herd_specificity: \"x\" is not a number"},
+        {"herd_sensitivity,herd_specificity\n1,1\n1,1\n1,1\n", two, "line 4: more than 2 rounds"},
+        {"herd_sensitivity,herd_specificity\n" + std::string(65, '1') + "\n", two, "line 2: longer than 64 bytes"},
+    };
+    for (const auto& b : bad) {
+        try {
+            ParseRounds(b.text, b.limits);
+            ADD_FAILURE() << "accepted: " << b.text;
+        } catch (const RoundsFileError& e) {
+            EXPECT_EQ(std::string(e.what()), b.message);
+        }
+    }
+    EXPECT_EQ(ParseRounds("herd_sensitivity,herd_specificity\n1,1\n1,1\n", two).size(), 2u);
 }
 
 // ---------------------------------------------------------------- texts
@@ -611,7 +644,7 @@ TEST(Texts, CsvRowFieldsAndEmptyOnes)
     EXPECT_EQ(row.substr(0, 18), "exact,40,12,1,4,0.");
     EXPECT_EQ(row.substr(row.size() - 3), ",,\n");  // no prior: both empty
     // Every number reads back as its double.
-    const auto fieldsOf = [](const std::string& line) { return ParseCsv(line)[0].fields; };
+    const auto fieldsOf = [](const std::string& line) { return pravex::csv::ParseCsv(line)[0].fields; };
     const auto f = fieldsOf(row);
     ASSERT_EQ(f.size(), 13u);
     EXPECT_EQ(std::stod(f[5]), r.pAtMostIfInfected);

@@ -2,14 +2,20 @@
 // status, and the files that -o and --herds-out write.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "survey/survey.h"
@@ -290,6 +296,69 @@ TEST_F(SurveyCli, OutputFileHoldsTheAnswer)
     EXPECT_EQ(ReadFile(out), Run(kGiven).out);
     EXPECT_EQ(pravex::testsupport::FolderNames(dir_.string()),
               (std::set<std::string>{"answer.csv", "stdout", "stderr"}));
+}
+
+// The register read only where it is a file or a pipe, and within the
+// bounds: a refusal is a file error naming the file.
+TEST_F(SurveyCli, RegisterFileKindsAndBounds)
+{
+    std::string many = "herd_size\n";
+    for (int i = 0; i <= 1'000'000; ++i) many += "1\n";
+    fs::create_directory(dir_ / "folder");
+    fs::create_directory_symlink(dir_ / "folder", dir_ / "link-to-folder");
+    fs::create_symlink("/proc/self/mem", dir_ / "link-to-mem");
+    const struct {
+        std::string path;
+        const char* said;
+    } cases[] = {
+        {(dir_ / "folder").string(), "File access denied: it is a directory, not a regular file or a pipe"},
+        {(dir_ / "link-to-folder").string(), "File access denied: it is a directory, not a regular file or a pipe"},
+        {(dir_ / "link-to-mem").string(), "File access denied: it is a kernel file on /proc, not a regular file or a pipe"},
+        {Write("many.csv", many), "line 1000002: more than 1000000 herds"},
+        {Write("long.csv", "herd_size\n" + std::string((std::size_t{1} << 20) + 1, '1') + "\n"),
+         "line 2: longer than 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"--register", c.path, "--herd-prevalence", "0.1"});
+        EXPECT_EQ(r.status, 1) << c.said;
+        EXPECT_EQ(r.err, "pravex-survey: " + c.path + ": " + c.said + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(SurveyCli, RegisterFromADeviceRefused)
+{
+    const std::string node = (dir_ / "zero").string();
+    if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+        GTEST_SKIP() << "making device nodes needs root: " << std::strerror(errno);
+    const Result r = Run({"--register", node, "--herd-prevalence", "0.1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pravex-survey: " + node + ": File access denied: it is a character device, not a regular "
+                                                "file or a pipe\n");
+}
+
+// A spreadsheet's byte-order mark and a FIFO read as the plain file is.
+TEST_F(SurveyCli, RegisterWithAMarkAndFromAFifo)
+{
+    const std::string reg = "herd_size,herd_id\r\n120,A\r\n40,B\r\n";  // the mark before herd_size
+    const std::vector<std::string> rest = {"--herd-prevalence", "0.2", "--sens", "0.9", "--spec", "0.98",
+                                           "--prevalence", "0.1", "--herd-cut-point", "1", "--format", "csv"};
+    const Result plain = Run(With({"--register", Write("plain.csv", reg)}, rest));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Result marked = Run(With({"--register", Write("marked.csv", "\xEF\xBB\xBF" + reg)}, rest));
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, plain.out);
+
+    const std::string fifo = (dir_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << reg; });
+    const Result piped = Run(With({"--register", fifo}, rest));
+    // Should the program not have opened the FIFO, a reader lets the writer go.
+    const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(release);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, plain.out);
 }
 
 }  // namespace
