@@ -2,7 +2,8 @@
 // a register or refuses with its own error; a register holds at least one
 // herd, every herd has an id, a size from 1 to 1,000,000 and one kept field
 // per kept column; written back as a CSV (herd_id, herd_size, the kept
-// columns as written) it reads back the same.
+// columns as written) it reads back the same; within tight bounds the same
+// herds are read, or none.
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,8 @@ std::string Written(const HerdRegister& reg)
         text += reg.ids[i] + "," + std::to_string(reg.sizes[i]) + Joined(reg.kept[i]) + ",0\n";
     return text;
 }
+
+constexpr std::size_t kTightRecords = 3, kTightLineBytes = 40;
 
 Tally readBack("texts read as registers and written back");
 
@@ -64,6 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < reg.sizes.size(); ++i)
         Require(std::vector<std::string>(back.kept[i].begin(), back.kept[i].end() - 1) == reg.kept[i],
                 "a herd's kept fields written back read otherwise");
+    // Within tight bounds the same herds, or a refusal.
+    try {
+        const HerdRegister bounded = ParseRegister(text, pravex::csv::Limits{kTightRecords, kTightLineBytes});
+        Require(bounded.sizes == reg.sizes && bounded.sizes.size() <= kTightRecords, "tight bounds change the herds");
+    } catch (const RegisterError&) {
+    }
     readBack.Add();
     return 0;
 }

@@ -2,7 +2,8 @@
 // or refuses with its own error naming a line of the text; every round it
 // returns holds two probabilities, and the rounds written back as a plain
 // CSV read back bit for bit; the rounds' table from them keeps every
-// probability within 0 to 1.
+// probability within 0 to 1; within tight bounds the same rounds are read,
+// or none.
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,8 @@ bool Probability(double x) { return x >= 0 && x <= 1; }
 
 // In 0 to 1, or none where the rounds have no prior (after an impossible round).
 bool ProbabilityOrNone(const std::optional<double>& x) { return !x || Probability(*x); }
+
+constexpr std::size_t kTightRecords = 3, kTightLineBytes = 40;
 
 Tally readBack("texts read as rounds and written back");
 
@@ -53,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::memcmp(&back[i].herdSpecificity, &rounds[i].herdSpecificity, sizeof(double)) == 0, "a round written back reads otherwise");
     for (const RoundRow& row : Rounds(0.5, 0.01, rounds))
         Require(ProbabilityOrNone(row.priorFree) && ProbabilityOrNone(row.probabilityFree), "a round's figure outside 0 to 1");
+    // Within tight bounds the same rounds, or a refusal.
+    try {
+        const std::vector<Round> bounded = ParseRounds(text, pravex::csv::Limits{kTightRecords, kTightLineBytes});
+        Require(bounded.size() == rounds.size() && bounded.size() <= kTightRecords, "tight bounds change the rounds");
+    } catch (const RoundsFileError&) {
+    }
     readBack.Add();
     return 0;
 }
