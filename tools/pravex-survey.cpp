@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -325,7 +326,11 @@ constexpr char kFooter[] =
     "  pravex-survey --register herds.csv --herd-prevalence 0.01 --prevalence 0.05 --herds-out plan.csv\n"
     "Exit status: 0 an answer, 3 nothing meets the targets, 2 a bad option or value, 1 a file error.";
 
-int Run(int argc, char** argv)
+// Whether a run goes on once its options are read: the options fuzzer,
+// which runs the tool in its process, stops the long ones there (status 0).
+using PlanGate = std::function<bool(const Plan&, const OptionTexts&)>;
+
+int Run(int argc, char** argv, const PlanGate& goOn = {})
 {
     CLI::App app{"Pravex survey: surveys of many herds, each tested with a herd test, declared positive\n"
                  "at k or more positive herds.",
@@ -341,6 +346,7 @@ int Run(int argc, char** argv)
     } catch (const UsageError& e) {
         return Usage(kProgram, e.message);
     }
+    if (goOn && !goOn(plan, t)) return kExitAnswer;
     try {
         const Output out = ComputeWithProgress(plan, t);
         Emit(out.answer, t.output);
@@ -358,4 +364,6 @@ int Run(int argc, char** argv)
 
 }  // namespace
 
+#ifndef PRAVEX_TOOL_IN_PROCESS
 int main(int argc, char** argv) { return Run(argc, argv); }
+#endif
