@@ -12,6 +12,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "design/design.h"
 #include "design/paragraph.h"
@@ -202,11 +203,11 @@ int Run(int argc, char** argv)
     } catch (const AtomicFileError& e) {
         std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << "\n";
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
     }
     return kExitFile;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) { return pravex::GuardedMain(kProgram, pravex::tool::kExitFile, Run, argc, argv); }
