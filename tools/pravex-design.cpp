@@ -13,6 +13,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "design/design.h"
 #include "design/paragraph.h"
@@ -208,7 +209,7 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
     } catch (const AtomicFileError& e) {
         std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << "\n";
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
     }
     return kExitFile;
 }
@@ -216,5 +217,9 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
 }  // namespace
 
 #ifndef PRAVEX_TOOL_IN_PROCESS
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv)
+{
+    return pravex::GuardedMain(
+        kProgram, pravex::tool::kExitFile, [](int count, char** words) { return Run(count, words); }, argc, argv);
+}
 #endif

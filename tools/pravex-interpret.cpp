@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "cpus/cpus.h"
 #include "interpret/interpret.h"
@@ -224,7 +225,7 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
     } catch (const AtomicFileError& e) {
         std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << "\n";
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
     }
     return kExitFile;
 }
@@ -232,5 +233,9 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
 }  // namespace
 
 #ifndef PRAVEX_TOOL_IN_PROCESS
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv)
+{
+    return pravex::GuardedMain(
+        kProgram, pravex::tool::kExitFile, [](int count, char** words) { return Run(count, words); }, argc, argv);
+}
 #endif

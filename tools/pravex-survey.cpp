@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "probability/infectedcount.h"
 #include "tools/toolrun.h"
@@ -357,7 +358,7 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
     } catch (const AtomicFileError& e) {
         std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << "\n";
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
     }
     return kExitFile;
 }
@@ -365,5 +366,9 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
 }  // namespace
 
 #ifndef PRAVEX_TOOL_IN_PROCESS
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv)
+{
+    return pravex::GuardedMain(
+        kProgram, pravex::tool::kExitFile, [](int count, char** words) { return Run(count, words); }, argc, argv);
+}
 #endif

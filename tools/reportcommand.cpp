@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "report/csvtable.h"
 #include "report/fast/fastreport.h"
@@ -395,7 +396,7 @@ void WriteOutput(const ReportPlan& plan, const Options& o)
     } catch (const AtomicFileError& e) {
         throw RunError{kExitChecks, AtomicFileMessage(e, o.output)};
     } catch (const std::exception& e) {
-        throw RunError{kExitChecks, e.what()};
+        throw RunError{kExitChecks, FailureText(e)};
     }
 }
 
@@ -415,6 +416,9 @@ int pravex::RunReportCommand(int argc, char** argv)
     } catch (const RunError& e) {
         std::cerr << kProgram << ": " << e.message << "\n";
         return e.status;
+    } catch (const std::exception& e) {  // out of memory while reading the scenario, say
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
+        return kExitChecks;
     }
     return 0;
 }

@@ -38,9 +38,11 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Run in the test's folder, so that even a file named by mistake stays in it.
-    Result Run(const std::vector<std::string>& args) const
+    // shellSetup runs first (a resource limit).
+    Result Run(const std::vector<std::string>& args, const std::string& shellSetup = "") const
     {
-        return pravex::testsupport::RunProgram(PRAVEX_INTERPRET_BINARY, args, dir_, "cd '" + dir_.string() + "' && ");
+        return pravex::testsupport::RunProgram(PRAVEX_INTERPRET_BINARY, args, dir_,
+                                               shellSetup + "cd '" + dir_.string() + "' && ");
     }
     std::string Write(const std::string& name, const std::string& text) const
     {
@@ -215,6 +217,57 @@ TEST_F(InterpretCli, FileErrors)
         EXPECT_EQ(r.status, 1) << c.said << "\n" << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
+    }
+}
+
+// An address-space limit (ulimit -v) holds the program to a memory size;
+// the sanitizers' builds reserve shadow memory far beyond any such limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A herd of 10^6 at prevalence 0.5: the mixture's rows are some 10^4 wide
+// over a span of some 10^4 (they took 2.4 GB kept all at once).
+const std::vector<std::string> kLargeHerd = {"--herd",  "1000000", "--sample", "100000", "--reactors",
+                                             "50000",   "--sens",  "0.7",      "--spec", "0.6",
+                                             "--prevalence", "0.5", "--format", "csv"};
+
+InterpretInputs LargeHerd()
+{
+    InterpretInputs in;
+    in.model = Model::Exact;
+    in.herd = 1'000'000;
+    in.sample = 100'000;
+    in.reactors = 50'000;
+    in.sens = 0.7;
+    in.spec = 0.6;
+    in.prevalenceText = "0.5";
+    return in;
+}
+
+// Within 400 MB of address space, thread stacks and all, on three threads;
+// the same answer as the library's.
+TEST_F(InterpretCli, LargeHerdWithinItsMemory)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory exceeds any address-space limit";
+    const Result r = Run(With(kLargeHerd, {"--threads", "3"}), "ulimit -v 409600; ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, InterpretCsv(LargeHerd(), Interpret(LargeHerd())));
+}
+
+// Out of memory, on the calling thread or a worker's, is said as such with
+// status 1: never the runtime's abort (SIGABRT).
+TEST_F(InterpretCli, OutOfMemoryIsSaidWithStatusOne)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory exceeds any address-space limit";
+    for (const char* threads : {"1", "3"}) {
+        const Result r = Run(With(kLargeHerd, {"--threads", threads}), "ulimit -v 49152; ");
+        EXPECT_EQ(r.status, 1) << threads << " threads";
+        EXPECT_EQ(r.err, "pravex-interpret: not enough memory\n") << threads << " threads";
+        EXPECT_EQ(r.out, "") << threads << " threads";
     }
 }
 
