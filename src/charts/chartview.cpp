@@ -1,5 +1,6 @@
 #include "charts/chartview.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QFontMetrics>
 #include <QGraphicsRectItem>
@@ -28,6 +29,9 @@ constexpr qreal kMarkSize = 12;
 constexpr qsizetype kPointsShownBelow = 40;
 constexpr int kWholeTicksWanted = 8;  // about this many ticks on a count axis
 constexpr int kValueTicks = 6;        // 0, 0.2, ... 1 on the probability axis
+constexpr int kAmountSteps = 5;       // at most this many steps on an amount axis
+constexpr char kThousands = ',';
+constexpr int kGroupDigits = 3;
 constexpr int kToolTipDecimals = 6;
 constexpr qreal kLegendLineSpacing = 1.5;  // a legend row, in lines of its font
 constexpr qreal kLegendMarkerShare = 0.8;  // a legend marker's side, in lines of its font
@@ -55,6 +59,18 @@ double WholeTickStep(double span)
     }
 }
 
+// The smallest step of 1, 2 or 5 times a power of ten that takes at most
+// `steps` steps over the span (span > 0).
+double RoundStep(double span, int steps)
+{
+    double step = std::pow(10.0, std::floor(std::log10(span / steps)));
+    for (;;) {
+        for (double factor : {1.0, 2.0, 5.0})
+            if (span / (step * factor) <= steps) return step * factor;
+        step *= 10;
+    }
+}
+
 // The index of the point whose x lies nearest to x, in points sorted by x.
 qsizetype NearestIndex(const QList<QPointF>& points, double x)
 {
@@ -69,6 +85,14 @@ qsizetype NearestIndex(const QList<QPointF>& points, double x)
 constexpr char kJoinedLabels[] = " = ";
 
 }  // namespace
+
+QString GroupedWhole(double x)
+{
+    const long long whole = std::llround(x);
+    QString digits = QString::number(whole < 0 ? -whole : whole);
+    for (qsizetype at = digits.size() - kGroupDigits; at > 0; at -= kGroupDigits) digits.insert(at, QLatin1Char(kThousands));
+    return whole < 0 ? QLatin1Char('-') + digits : digits;
+}
 
 std::vector<int> CoincidingWith(const std::vector<ChartCurve>& curves)
 {
@@ -132,8 +156,13 @@ void ChartView::SetData(ChartData newData)
             any = true;
         }
     if (data_.mark) {
-        xMin = any ? std::min(xMin, data_.mark->point.x()) : data_.mark->point.x();
-        xMax = any ? std::max(xMax, data_.mark->point.x()) : data_.mark->point.x();
+        QList<QPointF> marked = data_.mark->morePoints;
+        marked.prepend(data_.mark->point);
+        for (const QPointF& p : marked) {
+            xMin = any ? std::min(xMin, p.x()) : p.x();
+            xMax = any ? std::max(xMax, p.x()) : p.x();
+            any = true;
+        }
     }
     // A single x still needs a range to draw in.
     if (xMax <= xMin) {
@@ -154,10 +183,14 @@ void ChartView::BuildLegend()
 {
     chart()->legend()->hide();
     legend_.clear();  // the old chart's items went with it
-    auto add = [this](const QString& label, const QColor& colour) {
+    auto add = [this](const QString& label, const std::optional<QColor>& colour) {
         auto* marker = new QGraphicsRectItem(chart());
-        marker->setBrush(colour);
-        marker->setPen(QPen(Qt::black, 0));
+        if (colour) {
+            marker->setBrush(*colour);
+            marker->setPen(QPen(Qt::black, 0));
+        } else {
+            marker->setPen(Qt::NoPen);  // a note: its room kept, nothing drawn
+        }
         auto* text = new QGraphicsSimpleTextItem(label, chart());
         text->setFont(chart()->legend()->font());
         text->setBrush(chart()->legend()->labelColor());
@@ -167,6 +200,7 @@ void ChartView::BuildLegend()
         if (!shownLabels_[i].isEmpty()) add(shownLabels_[i], curveSeries_[i]->pen().color());
     for (std::size_t i = 0; i < targetSeries_.size(); ++i) add(data_.targets[i].label, targetSeries_[i]->pen().color());
     if (markSeries_) add(data_.mark->label, markSeries_->color());
+    if (!data_.legendNote.isEmpty()) add(data_.legendNote, std::nullopt);
     LayOutLegend();
 }
 
@@ -223,6 +257,25 @@ void ChartView::resizeEvent(QResizeEvent* event)
     LayOutLegend();
 }
 
+namespace {
+
+// An axis of amounts over at least low to high, labelled at each multiple of
+// a round step: from the last multiple at or below low to the first at or
+// above high.
+QValueAxis* AmountAxis(double low, double high)
+{
+    auto* axis = new QCategoryAxis;
+    const double step = RoundStep(high > low ? high - low : 1, kAmountSteps);
+    const double first = std::floor(low / step), last = std::ceil(high / step);
+    axis->setStartValue(first * step);
+    for (double k = first; k <= last; ++k) axis->append(GroupedWhole(k * step), k * step);
+    axis->setRange(first * step, last * step);
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    return axis;
+}
+
+}  // namespace
+
 void ChartView::BuildAxes(double xMin, double xMax)
 {
     axisX_ = new QValueAxis;
@@ -234,11 +287,13 @@ void ChartView::BuildAxes(double xMin, double xMax)
         axisX_->setTickAnchor(data_.tickAtFirstX ? xMin : 0);
         axisX_->setTickInterval(WholeTickStep(xMax - xMin));
     }
-    axisY_ = new QValueAxis;
+    axisY_ = data_.wholeY ? AmountAxis(data_.yMin, data_.yMax) : new QValueAxis;
     axisY_->setTitleText(data_.yTitle);
-    axisY_->setRange(data_.yMin, data_.yMax);
-    axisY_->setTickCount(kValueTicks);
-    axisY_->setLabelFormat(QString::fromLatin1(kValueLabelFormat));
+    if (!data_.wholeY) {
+        axisY_->setRange(data_.yMin, data_.yMax);
+        axisY_->setTickCount(kValueTicks);
+        axisY_->setLabelFormat(QString::fromLatin1(kValueLabelFormat));
+    }
     chart()->addAxis(axisX_, Qt::AlignBottom);
     chart()->addAxis(axisY_, Qt::AlignLeft);
 }
@@ -294,6 +349,7 @@ void ChartView::AddMark()
     markSeries_->setMarkerSize(kMarkSize);
     markSeries_->setColor(PaletteColour(curveSeries_.size() + targetSeries_.size()));
     markSeries_->append(data_.mark->point);
+    markSeries_->append(data_.mark->morePoints);
     chart()->addSeries(markSeries_);
     markSeries_->attachAxis(axisX_);
     markSeries_->attachAxis(axisY_);

@@ -35,9 +35,12 @@ struct ChartTarget {
     double y = 0;
 };
 
+// One marked thing (a design, a survey) under one legend entry: its point
+// and any further points of the same thing (its other figures).
 struct ChartMark {
     QString label;
     QPointF point;
+    QList<QPointF> morePoints;
 };
 
 struct ChartData {
@@ -51,9 +54,16 @@ struct ChartData {
     bool tickAtFirstX = false;  // whole ticks counted from the first x, not from 0, so it is labelled
     double yMin = 0;
     double yMax = 1;
+    // y values are amounts (costs): the axis runs to a multiple of a round
+    // step (1, 2 or 5 times a power of ten) and labels whole numbers with
+    // thousands separated by commas (1,300,000), not probabilities' "%.1f".
+    bool wholeY = false;
     std::vector<ChartCurve> curves;
     std::vector<ChartTarget> targets;
     std::optional<ChartMark> mark;
+    // A last legend entry, with no marker: what the curves stand for where
+    // their labels cannot say it.
+    QString legendNote;
 };
 
 // The values under the pointer: the x nearest to it among the curves' points
@@ -91,8 +101,9 @@ public:
 
     static QString DefaultToolTipText(const ChartData& shown, const ChartPointValues& values);
 
-    // The legend's entries as laid out, and how many rows they take: they
-    // flow along the foot and wrap onto further rows, never cut.
+    // The legend's entries as laid out (the note last), and how many rows
+    // they take: they flow along the foot and wrap onto further rows, never
+    // cut.
     QStringList LegendLabels() const;
     int LegendRows() const { return legendRows_; }
 
@@ -131,6 +142,10 @@ private:
     std::vector<LegendEntry> legend_;
     int legendRows_ = 0;
 };
+
+// A whole number with its thousands separated by commas ("1,300,000",
+// "-5,000"), whatever the user's locale: the round value of x.
+QString GroupedWhole(double x);
 
 // For each curve the index of the first curve whose points are the same as
 // its own (its own index when none before it is).

@@ -49,32 +49,6 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-FileKind KindOfMode(mode_t mode)
-{
-    if (S_ISREG(mode)) return FileKind::Regular;
-    if (S_ISDIR(mode)) return FileKind::Directory;
-    if (S_ISCHR(mode)) return FileKind::CharDevice;
-    if (S_ISBLK(mode)) return FileKind::BlockDevice;
-    if (S_ISFIFO(mode)) return FileKind::Fifo;
-    if (S_ISSOCK(mode)) return FileKind::Socket;
-    return FileKind::Other;
-}
-
-const char* KindName(FileKind kind)
-{
-    switch (kind) {
-    case FileKind::Missing: return "a missing file";
-    case FileKind::Regular: return "a regular file";
-    case FileKind::Directory: return "a directory";
-    case FileKind::CharDevice: return "a character device";
-    case FileKind::BlockDevice: return "a block device";
-    case FileKind::Fifo: return "a FIFO";
-    case FileKind::Socket: return "a socket";
-    case FileKind::Other: break;
-    }
-    return "not a file";
-}
-
 int DescriptorOfName(const std::string& path)
 {
     const std::string prefixes[] = {"/proc/self/fd/", "/proc/thread-self/fd/",

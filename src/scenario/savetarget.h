@@ -6,15 +6,9 @@
 
 #include <string>
 
-#include <sys/types.h>
+#include "filekind/filekind.h"
 
 namespace pravex {
-
-enum class FileKind { Missing, Regular, Directory, CharDevice, BlockDevice, Fifo, Socket, Other };
-
-FileKind KindOfMode(mode_t mode);
-// "a directory", "a FIFO", ...: how a message names the kind.
-const char* KindName(FileKind kind);
 
 struct SaveTarget {
     FileKind kind = FileKind::Missing;

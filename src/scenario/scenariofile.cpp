@@ -5,12 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/statfs.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "filekind/filekind.h"
 #include "scenario/atomicfile.h"
 
 static_assert(std::endian::native == std::endian::little, "the scenario record is little-endian");
@@ -130,7 +127,7 @@ std::string InOutMessage(int code)
     case kFileNotFound: return "File not found";
     case kInvalidFilename: return "Invalid filename";
     case kTooManyOpenFiles: return "Too many open files";
-    case kFileAccessDenied: return "File access denied";
+    case kFileAccessDenied: return kFileAccessDeniedText;
     case kInvalidDrive: return "Invalid drive";
     case kReadBeyondEnd: return "Read beyond end of file";
     case kDiskFull: return "Disk full";
@@ -141,7 +138,6 @@ std::string InOutMessage(int code)
 
 namespace {
 
-constexpr char kNotRegular[] = ", not a regular file";
 constexpr char kReadOnlyCause[] = "the file is read-only";
 
 // The run time's error for a failed open or create, with the system's words.
@@ -155,51 +151,16 @@ std::string ShortFileCause(std::size_t got)
     return "the file holds " + std::to_string(got) + " bytes, a scenario " + std::to_string(kScenarioRecordSize);
 }
 
-void RefuseUnlessRegular(mode_t mode)
-{
-    const FileKind kind = KindOfMode(mode);
-    if (kind != FileKind::Regular) throw InOutError(kFileAccessDenied, std::string("it is ") + KindName(kind) + kNotRegular);
-}
-
-// The kernel's own file systems, where a "regular" file is made up as it is
-// read and reading can take something away (/proc/kmsg hands its bytes to
-// one reader only): "/proc" or "/sys", or nothing for a stored file.
-const char* KernelFileSystem(const struct statfs& where)
-{
-    switch (where.f_type) {
-    case PROC_SUPER_MAGIC: return "/proc";
-    case SYSFS_MAGIC: return "/sys";
-    default: return nullptr;
-    }
-}
-
-void RefuseKernelFile(const struct statfs& where)
-{
-    if (const char* system = KernelFileSystem(where))
-        throw InOutError(kFileAccessDenied, std::string("it is a kernel file on ") + system + kNotRegular);
-}
-
-// Opened for reading only, and without waiting: a FIFO or a device found
-// between the look and the open is refused as well, and so is a kernel file,
-// before a byte of it is read.
+// Only a regular file, opened without waiting: a FIFO, a device or a kernel
+// file is refused before a byte of it is read.
 int OpenRegularForReading(const std::string& path)
 {
-    struct stat info{};
-    if (::stat(path.c_str(), &info) != 0) throw SystemError(errno, false);
-    RefuseUnlessRegular(info.st_mode);
-    struct statfs where{};
-    if (::statfs(path.c_str(), &where) == 0) RefuseKernelFile(where);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) throw SystemError(errno, false);
     try {
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) RefuseUnlessRegular(info.st_mode);
-        if (::fstatfs(fd, &where) != 0) throw SystemError(errno, false);
-        RefuseKernelFile(where);
-    } catch (...) {
-        ::close(fd);
-        throw;
+        return OpenForReading(path, PipeRule::Refuse);
+    } catch (const FileOpenError& e) {
+        if (e.refused()) throw InOutError(kFileAccessDenied, e.what());
+        throw SystemError(e.error(), false);
     }
-    return fd;
 }
 
 }  // namespace

@@ -177,7 +177,10 @@ std::pair<std::vector<Rational>, std::vector<Rational>> ExactLaws(const Case& c)
     case Model::Binomial:
         break;
     }
-    return {BinomialPmf(c.sample, ap), BinomialPmf(c.sample, q)};
+    // The binomial model's AP is exact for the doubles (formed in extended
+    // precision, not the report's double).
+    const Rational exactAp = se * Rational(p) + q * (1 - Rational(p));
+    return {BinomialPmf(c.sample, exactAp), BinomialPmf(c.sample, q)};
 }
 
 TEST_P(EveryModel, EachProbabilityAgainstExactRationals)
@@ -323,7 +326,7 @@ TEST(FarTails, AtTheEdgeOfTheDoubles)
     }
     EXPECT_EQ(AtMost(binomial, 3000), 0.0L);  // some 1e-357: its double is 0
     const Float50 m = MixtureAtMost50(2000, 200, 400, Float50(0.9), 1 - Float50(0.99), 3);
-    ReactorLaw mixture{ReactorLaw::Kind::Mixture, 400, 0, 2000, 200, 0.9, 0.99};
+    ReactorLaw mixture{ReactorLaw::Kind::Mixture, 400, 0, 2000, 200, 0.9, 0.99, std::nullopt};
     EXPECT_GE(Float50(LogTailBound(mixture, 3, true)), log(m));
 }
 
@@ -342,7 +345,7 @@ TEST(SharedTails, AgainstTheMixtureForEveryCount)
     constexpr int kHerd = 200, kSample = 40;
     for (const Tests& t : tests) {
         for (int x : {0, 2, 9, 25, 39}) {
-            const ReactorLaw law{ReactorLaw::Kind::Mixture, kSample, 0, kHerd, 0, t.se, t.sp};
+            const ReactorLaw law{ReactorLaw::Kind::Mixture, kSample, 0, kHerd, 0, t.se, t.sp, std::nullopt};
             AtMostByInfected coarse(law, x, 1e-9L), fine(law, x, 1e-40L);
             ASSERT_TRUE(coarse.Build());
             ASSERT_TRUE(fine.Build());
@@ -418,7 +421,7 @@ TEST(FreedomPrevalence, ThreadsDoNotChangeTheAnswer)
     EXPECT_EQ(Interpret(in).freedomFromPrevalence, one);
     ASSERT_TRUE(one);
     // It is the smallest count shown free: the one below is not.
-    const ReactorLaw at = {ReactorLaw::Kind::Mixture, 3000, 0, 100000, static_cast<int>(std::lround(*one * 100000)), 0.9, 0.99};
+    const ReactorLaw at = {ReactorLaw::Kind::Mixture, 3000, 0, 100000, static_cast<int>(std::lround(*one * 100000)), 0.9, 0.99, std::nullopt};
     ReactorLaw below = at;
     --below.marked;
     EXPECT_GT(below.marked, 100);
@@ -528,7 +531,7 @@ TEST(RoundsFile, QuotedFieldsAndErrors)
     EXPECT_EQ(rounds[0].herdSpecificity, 0.95);
     EXPECT_EQ(rounds[1].herdSensitivity, 0.8);
     EXPECT_EQ(rounds[1].herdSpecificity, 1.0);
-    const auto fields = ParseCsv("\"a, \"\"b\"\"\",c\n");
+    const auto fields = pravex::csv::ParseCsv("\"a, \"\"b\"\"\",c\n");
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0].fields, (std::vector<std::string>{"a, \"b\"", "c"}));
 
@@ -552,6 +555,39 @@ TEST(RoundsFile, QuotedFieldsAndErrors)
             EXPECT_EQ(std::string(e.what()), b.message);
         }
     }
+}
+
+// What the shared CSV reader changed: a spreadsheet's byte-order mark, odd
+// bytes shown in the message instead of cutting it, the rounds bounded.
+TEST(RoundsFile, MarkOddBytesAndBound)
+{
+    const std::vector<Round> marked = ParseRounds("\xEF\xBB\xBFherd_sensitivity,herd_specificity\r\n0.9,0.95\r\n");
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_EQ(marked[0].herdSensitivity, 0.9);
+    const pravex::csv::Limits two{2, 64, "records"};
+    const struct {
+        std::string text;
+        pravex::csv::Limits limits;
+        const char* message;
+    } bad[] = {
+        {std::string("herd_sensitivity,herd_specificity\n0.9\0\x31,0.95\n", 45), {},
+         "line 2, column herd_sensitivity: \"0.9\\01\" is not a number"},
+        {"herd_sensitivity,herd_specificity\n0.9,0.9\r5\n", {},
+         "line 2, column herd_specificity: \"0.9\\r5\" is not a number"},
+        {"herd_sensitivity,herd_specificity,note\n0.9,0.9,\"two\nlines\"\n0.9,x,\n", {},
+         "line 4, column herd_specificity: \"x\" is not a number"},
+        {"herd_sensitivity,herd_specificity\n1,1\n1,1\n1,1\n", two, "line 4: more than 2 rounds"},
+        {"herd_sensitivity,herd_specificity\n" + std::string(65, '1') + "\n", two, "line 2: longer than 64 bytes"},
+    };
+    for (const auto& b : bad) {
+        try {
+            ParseRounds(b.text, b.limits);
+            ADD_FAILURE() << "accepted: " << b.text;
+        } catch (const RoundsFileError& e) {
+            EXPECT_EQ(std::string(e.what()), b.message);
+        }
+    }
+    EXPECT_EQ(ParseRounds("herd_sensitivity,herd_specificity\n1,1\n1,1\n", two).size(), 2u);
 }
 
 // ---------------------------------------------------------------- texts
@@ -611,7 +647,7 @@ TEST(Texts, CsvRowFieldsAndEmptyOnes)
     EXPECT_EQ(row.substr(0, 18), "exact,40,12,1,4,0.");
     EXPECT_EQ(row.substr(row.size() - 3), ",,\n");  // no prior: both empty
     // Every number reads back as its double.
-    const auto fieldsOf = [](const std::string& line) { return ParseCsv(line)[0].fields; };
+    const auto fieldsOf = [](const std::string& line) { return pravex::csv::ParseCsv(line)[0].fields; };
     const auto f = fieldsOf(row);
     ASSERT_EQ(f.size(), 13u);
     EXPECT_EQ(std::stod(f[5]), r.pAtMostIfInfected);

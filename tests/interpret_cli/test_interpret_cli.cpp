@@ -2,16 +2,17 @@
 // status, the file -o writes and the rounds' file it reads.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interpret/interpret.h"
@@ -113,6 +114,24 @@ TEST_F(InterpretCli, RoundsAloneAndAfterTheAnswer)
     EXPECT_EQ(r.out, Wrapped(InterpretParagraph(in, Interpret(in))) + "\n" + RoundsText(rows));
 }
 
+// A round impossible under its prior: the text says why the later rounds are
+// empty, on a line after the table; the CSV leaves their fields empty.
+TEST_F(InterpretCli, ImpossibleRoundIsNoted)
+{
+    // Prior 0 and herd sensitivity 1: both terms of Bayes' rule 0.
+    const std::string rounds = Write("rounds.csv", "herd_sensitivity,herd_specificity\n1,0.9\n0.9,0.99\n");
+    Result r = Run({"--rounds", rounds, "--prior-free", "0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string note = "round 1 is impossible under its prior: later rounds have no prior\n";
+    ASSERT_GE(r.out.size(), note.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - note.size()), note) << r.out;
+    EXPECT_NE(r.out.find("\n    2           -            0.9000            0.9900                 -\n"), std::string::npos)
+        << r.out;
+    r = Run({"--rounds", rounds, "--prior-free", "0", "--format", "csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "round,prior_free,herd_sensitivity,herd_specificity,probability_free\n1,0,1,0.9,\n2,,0.9,0.99,\n");
+}
+
 TEST_F(InterpretCli, OutputFileHoldsTheBytes)
 {
     const std::string out = (dir_ / "answer.csv").string();
@@ -184,7 +203,8 @@ TEST_F(InterpretCli, FileErrors)
         std::string said;
     } cases[] = {
         {With({"--rounds", (dir_ / "missing.csv").string()}, prior), "missing.csv: No such file or directory"},
-        {With({"--rounds", dir_.string()}, prior), "Is a directory"},
+        {With({"--rounds", dir_.string()}, prior),
+         dir_.string() + ": File access denied: it is a directory, not a regular file or a pipe"},
         {With({"--rounds", bad}, prior), "bad.csv: line 3, column herd_specificity: 1.5 is not a probability"},
         {With({"--rounds", noColumn}, prior), "nocolumn.csv: line 1: no column herd_specificity"},
         {{"--sample", "20", "--reactors", "1", "--prevalence", "0.1", "-o", (dir_ / "no" / "a.csv").string()},
@@ -290,6 +310,67 @@ TEST_F(InterpretCli, UnknownOptionsHugeNumbersAndBlankedWords)
     EXPECT_EQ(blanks.status, 0) << blanks.err;
     EXPECT_EQ(blanks.out, plain.out);
     EXPECT_NE(plain.out.find("\nhypergeometric,100,20,1,"), std::string::npos) << plain.out;
+}
+
+// The rounds' file read only where it is a file or a pipe, and within the
+// bounds: a refusal is a file error naming the file.
+TEST_F(InterpretCli, RoundsFileKindsAndBounds)
+{
+    const std::string header = "herd_sensitivity,herd_specificity\n";
+    std::string many = header;
+    for (int i = 0; i <= 1'000'000; ++i) many += "1,1\n";
+    fs::create_directory(dir_ / "folder");
+    fs::create_directory_symlink(dir_ / "folder", dir_ / "link-to-folder");
+    fs::create_symlink("/proc/self/mem", dir_ / "link-to-mem");
+    const struct {
+        std::string path;
+        const char* said;
+    } cases[] = {
+        {(dir_ / "link-to-folder").string(), "File access denied: it is a directory, not a regular file or a pipe"},
+        {(dir_ / "link-to-mem").string(), "File access denied: it is a kernel file on /proc, not a regular file or a pipe"},
+        {Write("many.csv", many), "line 1000002: more than 1000000 rounds"},
+        {Write("long.csv", header + std::string((std::size_t{1} << 20) + 1, '1') + "\n"),
+         "line 2: longer than 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"--rounds", c.path, "--prior-free", "0.5"});
+        EXPECT_EQ(r.status, 1) << c.said;
+        EXPECT_EQ(r.err, "pravex-interpret: " + c.path + ": " + c.said + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(InterpretCli, RoundsFromADeviceRefused)
+{
+    const std::string node = (dir_ / "zero").string();
+    if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+        GTEST_SKIP() << "making device nodes needs root: " << std::strerror(errno);
+    const Result r = Run({"--rounds", node, "--prior-free", "0.5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pravex-interpret: " + node + ": File access denied: it is a character device, not a regular "
+                                                   "file or a pipe\n");
+}
+
+// A spreadsheet's byte-order mark and a FIFO read as the plain file is.
+TEST_F(InterpretCli, RoundsWithAMarkAndFromAFifo)
+{
+    const std::string rounds = "herd_sensitivity,herd_specificity\r\n0.9,0.95\r\n0.8,1\r\n";
+    const Result plain = Run({"--rounds", Write("plain.csv", rounds), "--prior-free", "0.5"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Result marked = Run({"--rounds", Write("marked.csv", "\xEF\xBB\xBF" + rounds), "--prior-free", "0.5"});
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, plain.out);
+
+    const std::string fifo = (dir_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << rounds; });
+    const Result piped = Run({"--rounds", fifo, "--prior-free", "0.5"});
+    // Should the program not have opened the FIFO, a reader lets the writer go.
+    const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(release);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, plain.out);
 }
 
 }  // namespace

@@ -547,4 +547,37 @@ TEST(SurveyRegister, RegisterFileColumnsAndLineNumbers)
     EXPECT_THROW(ParseRegister("herd_size,x\n5,\"open\n"), RegisterError);
 }
 
+// What the shared CSV reader changed: a quoted line break is read (as in the
+// rounds) and kept as written, a byte-order mark skipped, odd bytes shown in
+// the message, the herds bounded.
+TEST(SurveyRegister, RegisterThroughTheSharedReader)
+{
+    const HerdRegister reg = ParseRegister("\xEF\xBB\xBFherd_id,herd_size,note\r\nA,12,\"two\nlines\"\r\nB, \"7\" ,x\r\n");
+    EXPECT_EQ(reg.ids, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(reg.sizes, (std::vector<std::int32_t>{12, 7}));
+    EXPECT_EQ(reg.keptHeader, (std::vector<std::string>{"note"}));
+    EXPECT_EQ(reg.kept[0], (std::vector<std::string>{"\"two\nlines\""}));
+    const pravex::csv::Limits two{2, 64, "records"};
+    const struct {
+        std::string text;
+        pravex::csv::Limits limits;
+        const char* message;
+    } bad[] = {
+        {std::string("herd_size\n1\0" "2\n", 14), {}, "line 2: herd_size \"1\\02\" is not a whole number"},
+        {"herd_size\n1\r2\n", {}, "line 2: herd_size \"1\\r2\" is not a whole number"},
+        {"note,herd_size\n\"a\nb\",1\nc,x\n", {}, "line 4: herd_size \"x\" is not a whole number"},
+        {"herd_size\n1\n2\n3\n", two, "line 4: more than 2 herds"},
+        {"herd_size\n" + std::string(65, '1') + "\n", two, "line 2: longer than 64 bytes"},
+    };
+    for (const auto& b : bad) {
+        try {
+            ParseRegister(b.text, b.limits);
+            ADD_FAILURE() << "accepted: " << b.text;
+        } catch (const RegisterError& e) {
+            EXPECT_EQ(std::string(e.what()), b.message);
+        }
+    }
+    EXPECT_EQ(ParseRegister("herd_size\n1\n2\n", two).sizes.size(), 2u);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // status, and the files that -o and --herds-out write.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -10,11 +11,14 @@
 #include <cstring>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "survey/survey.h"
@@ -108,8 +112,8 @@ TEST_F(SurveyCli, EvaluateWithTheAnimalTestShowsTheHerdDesign)
     a.spec = 0.99;
     a.herd = 300;
     a.prevalence = 0.05;
-    const auto h = pravex::design::EvaluateDesign(a, 40, 2);
-    const SurveyRow row = EvaluateSurvey({500, 25}, {h.hsens, h.hspec}, 60, 3);
+    const auto h = pravex::survey::HerdTest::FromTails(pravex::design::EvaluateTails(a, 40, 2));
+    const SurveyRow row = EvaluateSurvey({500, 25}, h, 60, 3);
     EXPECT_EQ(r.out, std::string(kHeader) + "500,25,60,3," + F(row.sens) + "," + F(row.spec) + ",,40,2," +
                          F(h.hsens) + "," + F(h.hspec) + ",\n");
     const Result text = Run({"--herds", "500", "--herd-prevalence", "0.05", "--herd-sens", "0.9", "--herd-spec",
@@ -206,6 +210,41 @@ TEST_F(SurveyCli, RegisterAnswerAndHerdsOut)
     EXPECT_EQ(plans[1].note, HerdNote::TargetsNotMet);  // the herd of 3 cannot reach 0.95
 }
 
+// A plan written by --herds-out, read back as a register: Pravex's columns
+// replace the register's of the same names, once, and the words say which.
+TEST_F(SurveyCli, HerdsOutFedBackAsARegister)
+{
+    const std::string reg = Write("herds.csv", "herd_id,herd_size,region\nA1,120,north\nB2,3,south\n");
+    const std::string plan = (dir_ / "plan.csv").string(), again = (dir_ / "again.csv").string();
+    const std::vector<std::string> options = {"--herd-prevalence", "0.2", "--sens", "0.9", "--spec", "0.99",
+                                              "--prevalence", "0.1", "--herd-cut-point", "1"};
+    Result r = Run(With({"--register", reg, "--herds-out", plan}, options));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("replaced"), std::string::npos) << r.out;
+    r = Run(With({"--register", plan, "--herds-out", again}, options));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(again), ReadFile(plan));
+    EXPECT_EQ(ReadFile(plan).substr(0, ReadFile(plan).find('\n')),
+              "herd_id,herd_size,sample_size,cut_point,herd_sensitivity,herd_specificity,note,region");
+    std::string words = r.out;
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    EXPECT_NE(words.find("The register's columns sample_size, cut_point, herd_sensitivity, herd_specificity and "
+                         "note are replaced by Pravex's own (see --herds-out)."),
+              std::string::npos)
+        << r.out;
+}
+
+// --max-herds is taken where it bounds a search: the design and least cost.
+TEST_F(SurveyCli, MaxHerdsInTheModesThatUseIt)
+{
+    const Result design = Run(With(kGiven, {"--max-herds", "600"}));
+    EXPECT_EQ(design.status, 0) << design.err;
+    const Result leastCost = Run({"--herds", "100", "--herd-prevalence", "0.1", "--herd-size", "30", "--sens", "0.9",
+                                  "--spec", "0.99", "--prevalence", "0.2", "--cost-herd", "10", "--max-herds", "80",
+                                  "--format", "csv"});
+    EXPECT_NE(leastCost.status, 2) << leastCost.err;
+}
+
 TEST_F(SurveyCli, OptionErrorsAreStatusTwoNamingTheOption)
 {
     const std::string reg = Write("r.csv", "herd_size\n10\n");
@@ -220,6 +259,10 @@ TEST_F(SurveyCli, OptionErrorsAreStatusTwoNamingTheOption)
         {{"--register", reg, "--herd-prevalence", "0.1", "--herd-sens", "0.9", "--herd-spec", "0.9"},
          "--herd-sens: not used with --register"},
         {{"--register", reg, "--herd-prevalence", "0.1", "--max-herds", "5"}, "--max-herds: not used with --register"},
+        {{"--register", reg, "--herd-prevalence", "0.1", "--herd-size", "100"},
+         "--herd-size: not used with --register (each herd's size comes from the register)"},
+        {With(given, {"--herds-sampled", "10", "--herd-cut-point", "2", "--max-herds", "50"}),
+         "--max-herds belongs to the design and least cost (not --herds-sampled)"},
         {With(given, {"--cost-herd", "3"}), "--cost-herd: costs belong to least cost"},
         {{"--herds", "100", "--herd-prevalence", "0.1", "--herd-sens", "0.9"}, "--herd-sens needs --herd-spec"},
         {{"--herds", "100", "--herd-prevalence", "0.1", "--herd-spec", "0.9"}, "--herd-spec needs --herd-sens"},
@@ -398,6 +441,69 @@ TEST_F(SurveyCli, UnknownOptionsHugeNumbersAndBlankedWords)
     const Result blanks = Run(With(animal, {"--model", " hypergeometric ", "--format", " text"}));
     EXPECT_EQ(blanks.status, 0) << blanks.err;
     EXPECT_EQ(blanks.out, plain.out);
+}
+
+// The register read only where it is a file or a pipe, and within the
+// bounds: a refusal is a file error naming the file.
+TEST_F(SurveyCli, RegisterFileKindsAndBounds)
+{
+    std::string many = "herd_size\n";
+    for (int i = 0; i <= 1'000'000; ++i) many += "1\n";
+    fs::create_directory(dir_ / "folder");
+    fs::create_directory_symlink(dir_ / "folder", dir_ / "link-to-folder");
+    fs::create_symlink("/proc/self/mem", dir_ / "link-to-mem");
+    const struct {
+        std::string path;
+        const char* said;
+    } cases[] = {
+        {(dir_ / "folder").string(), "File access denied: it is a directory, not a regular file or a pipe"},
+        {(dir_ / "link-to-folder").string(), "File access denied: it is a directory, not a regular file or a pipe"},
+        {(dir_ / "link-to-mem").string(), "File access denied: it is a kernel file on /proc, not a regular file or a pipe"},
+        {Write("many.csv", many), "line 1000002: more than 1000000 herds"},
+        {Write("long.csv", "herd_size\n" + std::string((std::size_t{1} << 20) + 1, '1') + "\n"),
+         "line 2: longer than 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"--register", c.path, "--herd-prevalence", "0.1"});
+        EXPECT_EQ(r.status, 1) << c.said;
+        EXPECT_EQ(r.err, "pravex-survey: " + c.path + ": " + c.said + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(SurveyCli, RegisterFromADeviceRefused)
+{
+    const std::string node = (dir_ / "zero").string();
+    if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+        GTEST_SKIP() << "making device nodes needs root: " << std::strerror(errno);
+    const Result r = Run({"--register", node, "--herd-prevalence", "0.1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pravex-survey: " + node + ": File access denied: it is a character device, not a regular "
+                                                "file or a pipe\n");
+}
+
+// A spreadsheet's byte-order mark and a FIFO read as the plain file is.
+TEST_F(SurveyCli, RegisterWithAMarkAndFromAFifo)
+{
+    const std::string reg = "herd_size,herd_id\r\n120,A\r\n40,B\r\n";  // the mark before herd_size
+    const std::vector<std::string> rest = {"--herd-prevalence", "0.2", "--sens", "0.9", "--spec", "0.98",
+                                           "--prevalence", "0.1", "--herd-cut-point", "1", "--format", "csv"};
+    const Result plain = Run(With({"--register", Write("plain.csv", reg)}, rest));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Result marked = Run(With({"--register", Write("marked.csv", "\xEF\xBB\xBF" + reg)}, rest));
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, plain.out);
+
+    const std::string fifo = (dir_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << reg; });
+    const Result piped = Run(With({"--register", fifo}, rest));
+    // Should the program not have opened the FIFO, a reader lets the writer go.
+    const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(release);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, plain.out);
 }
 
 }  // namespace

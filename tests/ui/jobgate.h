@@ -54,6 +54,48 @@ private:
     pravex::ReportProgress progress_;
 };
 
+// Holds a job at its first call once armed, until released; the calls
+// before Arm and after Release pass.
+class Latch {
+public:
+    void Arm()
+    {
+        std::lock_guard lock(mutex_);
+        armed_ = true;
+    }
+    void Hold()
+    {
+        std::unique_lock lock(mutex_);
+        if (!armed_ || held_) return;
+        held_ = true;
+        offWindowsThread_ = QThread::currentThread() != QCoreApplication::instance()->thread();
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    }
+    // Waits (with no time bound) until the job is held.
+    void Held()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return held_; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    bool OffTheWindowsThread()
+    {
+        std::lock_guard lock(mutex_);
+        return offWindowsThread_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool armed_ = false, held_ = false, released_ = false, offWindowsThread_ = false;
+};
+
 // Counts the paint events of the widgets it filters.
 class PaintCounter : public QObject {
 public:

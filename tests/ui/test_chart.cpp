@@ -4,6 +4,7 @@
 // modal output window.
 #include "guitest.h"
 
+#include <QCategoryAxis>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -201,6 +202,10 @@ private slots:
     void axisIsLabelledAtItsFirstValue();
     void tooltipGivesTheValuesUnderThePointer();
     void targetLinesAndMarkedPoint();
+    void amountsAreGroupedWholeNumbers_data();
+    void amountsAreGroupedWholeNumbers();
+    void amountAxisRunsInRoundSteps_data();
+    void amountAxisRunsInRoundSteps();
     void legendWrapsInsteadOfCutting();
     void savesPngSvgAndPdf_data();
     void savesPngSvgAndPdf();
@@ -439,6 +444,56 @@ void TestChart::tooltipGivesTheValuesUnderThePointer()
     QVERIFY(view->ToolTipAt(QPoint(2, 2)).isEmpty());  // outside the plot
 }
 
+void TestChart::amountsAreGroupedWholeNumbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("0") << 0.0 << "0";
+    QTest::newRow("three digits") << 999.0 << "999";
+    QTest::newRow("a thousand") << 1000.0 << "1,000";
+    QTest::newRow("the issue's") << 1300000.0 << "1,300,000";
+    QTest::newRow("rounded") << 1234567.5 << "1,234,568";
+    QTest::newRow("negative") << -5000.0 << "-5,000";
+    QTest::newRow("ten digits") << 1234567890.0 << "1,234,567,890";
+}
+
+void TestChart::amountsAreGroupedWholeNumbers()
+{
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    QCOMPARE(pravex::GroupedWhole(value), shown);
+}
+
+void TestChart::amountAxisRunsInRoundSteps_data()
+{
+    QTest::addColumn<double>("top");
+    QTest::addColumn<QStringList>("labels");
+    // 1,300,000 over at most 5 steps: 200,000 takes 6.5, 500,000 takes 2.6.
+    QTest::newRow("1,300,000") << 1300000.0 << QStringList{"0", "500,000", "1,000,000", "1,500,000"};
+    QTest::newRow("220,000") << 220000.0 << QStringList{"0", "50,000", "100,000", "150,000", "200,000", "250,000"};
+    QTest::newRow("a round top") << 1000.0 << QStringList{"0", "200", "400", "600", "800", "1,000"};
+}
+
+// An amount axis (wholeY): labels at each multiple of a step of 1, 2 or 5
+// times a power of ten, up to the first at or above the top.
+void TestChart::amountAxisRunsInRoundSteps()
+{
+    QFETCH(double, top);
+    QFETCH(QStringList, labels);
+    ChartView view;
+    pravex::ChartData data;
+    data.wholeY = true;
+    data.yMax = top;
+    data.curves.push_back({QStringLiteral("cost"), {{1, top / 2}, {2, top}}});
+    view.SetData(data);
+    auto* axis = qobject_cast<QCategoryAxis*>(view.AxisY());
+    QVERIFY(axis);
+    QCOMPARE(axis->categoriesLabels(), labels);
+    QCOMPARE(axis->min(), 0.0);
+    QCOMPARE(axis->max(), QString(labels.last()).remove(QLatin1Char(',')).toDouble());
+    QCOMPARE(axis->labelsPosition(), QCategoryAxis::AxisLabelsPositionOnValue);
+}
+
 void TestChart::targetLinesAndMarkedPoint()
 {
     ChartView view;
@@ -447,7 +502,7 @@ void TestChart::targetLinesAndMarkedPoint()
     data.curves.push_back({QStringLiteral("HSe"), {{1, 0.2}, {2, 0.5}, {3, 0.9}}});
     data.curves.push_back({QStringLiteral("HSp"), {{2, 0.99}, {3, 0.97}}});
     data.targets.push_back({QStringLiteral("target 0.95"), 0.95});
-    data.mark = pravex::ChartMark{QStringLiteral("design"), {5, 0.96}};
+    data.mark = pravex::ChartMark{QStringLiteral("design"), {5, 0.96}, {}};
     view.SetData(data);
     // The mark beyond the curves widens the x range, and the target spans it.
     QCOMPARE(view.AxisX()->min(), 1.0);

@@ -5,7 +5,9 @@
 // waiting while the modal output window is open.
 #include "guitest.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,6 +176,8 @@ protected:
 private slots:
     void opensFromToolsAndCtrlD();
     void typingUpdatesTheAnswer();
+    void proportionsTakeSixDecimals_data();
+    void proportionsTakeSixDecimals();
     void newestEntriesWin();
     void wrongEntryShowsItsErrorAndNoStaleAnswer_data();
     void wrongEntryShowsItsErrorAndNoStaleAnswer();
@@ -253,6 +257,44 @@ void TestDesignWindow::typingUpdatesTheAnswer()
     QVERIFY(WaitComplete(w));
     e.model = Model::Binomial;
     QCOMPARE(w->Answer->text().simplified(), CommandLineWords(e));
+}
+
+void TestDesignWindow::proportionsTakeSixDecimals_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("seven decimals") << "DesignSens" << "0.1234567" << "0.123456";
+    QTest::newRow("seven after a bare point") << "DesignPrevalence" << ".1234567" << ".123456";
+    QTest::newRow("six decimals") << "TargetSpec" << "0.999999" << "0.999999";
+    QTest::newRow("a whole number") << "DesignSpec" << "1" << "1";
+    // The herd is a count: its picture alone bounds it.
+    QTest::newRow("herd") << "DesignHerd" << "1234567" << "1234567";
+}
+
+// Typed or pasted, a proportion keeps at most six decimals: the seventh
+// digit is refused as a character outside the picture is.
+void TestDesignWindow::proportionsTakeSixDecimals()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    DesignWindow* w = pravex::ShowDesignWindow(PXIn);
+    auto* entry = w->findChild<NumericField*>(field);
+    QVERIFY(entry);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    entry->setFocus();
+    entry->selectAll();
+    QTest::keyClick(entry, Qt::Key_Delete);
+    QTest::keyClicks(entry, typed);
+    QCOMPARE(entry->text(), kept);
+    // A paste of the whole text is refused, leaving the field as it was.
+    entry->selectAll();
+    QTest::keyClick(entry, Qt::Key_Delete);
+    QGuiApplication::clipboard()->setText(typed);
+    entry->paste();
+    QCOMPARE(entry->text(), typed == kept || field == QLatin1String("DesignHerd") ? typed : QString());
 }
 
 // A long computation superseded before it could answer is never shown: the

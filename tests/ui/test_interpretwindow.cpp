@@ -6,7 +6,10 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -101,7 +104,14 @@ private slots:
     void wrongEntryShowsItsErrorAndNoAnswer();
     void newestEntriesWin();
     void chartFallsThroughAlphaAtTheFreedomPrevalence();
+    void legendShowsTheParagraphsFreedomPrevalence_data();
+    void legendShowsTheParagraphsFreedomPrevalence();
     void roundsGiveTheCommandLinesTable();
+    void roundsTableFitsItsTextsAndKeepsItsButtons();
+    void wrongRoundsRefuseCopyAndSave_data();
+    void wrongRoundsRefuseCopyAndSave();
+    void impossibleRoundShowsTheCommandLinesNote();
+    void noFreedomMarkWhereTheWordsGiveNone();
 };
 
 // Ctrl+I and Tools > Interpret a result open the one window, starting from
@@ -226,6 +236,51 @@ void TestInterpretWindow::chartFallsThroughAlphaAtTheFreedomPrevalence()
     for (const QPointF& p : points) QCOMPARE(p.y() <= 0.05, p.x() >= f);
 }
 
+void TestInterpretWindow::legendShowsTheParagraphsFreedomPrevalence_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("herd");
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QString>("reactors");
+    QTest::addColumn<QString>("shown");
+    // Binomial, Se 0.9, Sp 0.99: P(R = 0) = (1 - AP)^100 is 0.0500219 at
+    // p = 0.02192 (above alpha) and 0.0499760 at 0.02193, in exact rationals;
+    // the freedom prevalence 0.021924775 rounds to the first, wrongly.
+    QTest::newRow("binomial, 0 in 100") << static_cast<int>(Model::Binomial) << "" << "100" << "0" << "0.02193";
+    // Freedom prevalence 0.215713 (pravex-interpret --format csv).
+    QTest::newRow("hypergeometric, 20000 in 100000 of a million")
+        << static_cast<int>(Model::Hypergeometric) << "1000000" << "100000" << "20000" << "0.2158";
+}
+
+// The marked freedom prevalence reads as the paragraph's, rounded up: the
+// herd is shown free at the value the legend gives.
+void TestInterpretWindow::legendShowsTheParagraphsFreedomPrevalence()
+{
+    QFETCH(int, model);
+    QFETCH(QString, herd);
+    QFETCH(QString, sample);
+    QFETCH(QString, reactors);
+    QFETCH(QString, shown);
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    e.model = static_cast<Model>(model);
+    const QByteArray herdText = herd.toLatin1(), sampleText = sample.toLatin1(), reactorsText = reactors.toLatin1();
+    e.herd = herdText.constData();
+    e.sample = sampleText.constData();
+    e.reactors = reactorsText.constData();
+    e.sens = "0.9";
+    e.spec = "0.99";
+    e.prevalence = "0.5";
+    e.prior = "";
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    QVERIFY(w->Chart->Data().mark);
+    QCOMPARE(w->Chart->Data().mark->label, QStringLiteral("Shown free from p = ") + shown);
+    QVERIFY2(w->Answer->text().simplified().contains(QStringLiteral("every design prevalence from ") + shown + "."),
+             qPrintable(w->Answer->text()));
+    QVERIFY(w->Chart->LegendLabels().contains(QStringLiteral("Shown free from p = ") + shown));
+}
+
 // The rounds typed into the table: the computed columns and the CSV are
 // pravex-interpret's with --rounds; a wrong cell is named and no table is
 // given; without a prior the rounds say what they need.
@@ -264,6 +319,151 @@ void TestInterpretWindow::roundsGiveTheCommandLinesTable()
     w->PriorFree->setText(QString());
     QCOMPARE(w->RoundsStatus->text(), QStringLiteral("The rounds need a prior probability free."));
     QVERIFY(w->RoundRows().empty());
+}
+
+// At the default size every header and value of the rounds' table shows
+// whole, with no scrolling across; the round buttons stay where they were
+// when the chart's legend appears.
+void TestInterpretWindow::roundsTableFitsItsTextsAndKeepsItsButtons()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    w->resize(InterpretWindow::kDefaultWidth, InterpretWindow::kDefaultHeight);
+    Entries e;
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    w->Pages->setCurrentIndex(1);
+    DeliverPendingEvents();
+    QVERIFY(w->RoundsChart->LegendLabels().isEmpty());
+    const QPoint add = w->AddRound->mapTo(w, QPoint()), remove = w->RemoveRound->mapTo(w, QPoint());
+    w->AddRoundClick();
+    w->AddRoundClick();
+    QCOMPARE(w->RoundRows().size(), std::size_t{2});
+    DeliverPendingEvents();
+    QVERIFY(!w->RoundsChart->LegendLabels().isEmpty());
+    QCOMPARE(w->AddRound->mapTo(w, QPoint()), add);
+    QCOMPARE(w->RemoveRound->mapTo(w, QPoint()), remove);
+    QTableWidget* table = w->RoundsTable;
+    // A typed value of 17 digits (0.0182320... at its widest) and the
+    // computed ones.
+    table->item(1, 0)->setText(QStringLiteral("0.018232046829213478"));
+    DeliverPendingEvents();
+    QHeaderView* header = table->horizontalHeader();
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QString name = table->horizontalHeaderItem(c)->text();
+        QVERIFY2(header->sectionSizeHint(c) <= table->columnWidth(c), qPrintable(name));
+        for (int r = 0; r < table->rowCount(); ++r)
+            QVERIFY2(table->sizeHintForIndex(table->model()->index(r, c)).width() <= table->columnWidth(c),
+                     qPrintable(name + QStringLiteral(", row ") + QString::number(r + 1)));
+    }
+    QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(header->length() <= table->viewport()->width());
+}
+
+void TestInterpretWindow::wrongRoundsRefuseCopyAndSave_data()
+{
+    QTest::addColumn<QString>("cell");   // the second round's specificity
+    QTest::addColumn<QString>("prior");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a wrong cell") << "1.5" << "0.5" << "Round 2, herd specificity: not a probability (0 to 1)";
+    QTest::newRow("not a number") << "0.9x" << "0.5" << "Round 2, herd specificity: not a number";
+    QTest::newRow("no prior") << "0.99" << "" << "The rounds need a prior probability free.";
+}
+
+// Rounds typed that cannot be computed are not left out of Copy and Save
+// unseen: both refuse with the rounds' message and write nothing.
+void TestInterpretWindow::wrongRoundsRefuseCopyAndSave()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, prior);
+    QFETCH(QString, why);
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    w->AddRoundClick();
+    w->AddRoundClick();
+    w->RoundsTable->item(1, 1)->setText(cell);
+    w->PriorFree->setText(prior);
+    e.prior = prior == QLatin1String("0.5") ? "0.5" : "";
+    QVERIFY(WaitAnswered(w, e));
+    QCOMPARE(w->RoundsStatus->text(), why);
+    QVERIFY(w->RoundRows().empty());
+    const QString told = QStringLiteral("The rounds are not copied or saved while they are wrong: ") + why;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    const auto copied = ExpectMessageBox(told);
+    w->CopyClick();
+    QVERIFY(copied->seen && copied->matched);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    const QString path = TempPath(QStringLiteral("answer.csv"));
+    const auto saved = ExpectMessageBox(told);
+    QVERIFY(!w->SaveCsvTo(path));
+    QVERIFY(saved->seen && saved->matched);
+    QVERIFY(!QFile::exists(path));
+    // Mended, both give the rounds.
+    w->RoundsTable->item(1, 1)->setText(QStringLiteral("0.99"));
+    w->PriorFree->setText(QStringLiteral("0.5"));
+    e.prior = "0.5";
+    QVERIFY(WaitAnswered(w, e));
+    QCOMPARE(w->RoundRows().size(), std::size_t{2});
+    w->CopyClick();
+    QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("round,prior_free")));
+    QVERIFY(w->SaveCsvTo(path));
+    QCOMPARE(ReadBytes(path), QByteArray::fromStdString(w->CsvBytes()));
+}
+
+// A round impossible under its prior: the rounds' line says why the later
+// ones are empty, in the words of pravex-interpret's line after its table;
+// the computed cells stay empty, as the CSV's fields do.
+void TestInterpretWindow::impossibleRoundShowsTheCommandLinesNote()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    e.prior = "0";
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    w->AddRoundClick();
+    w->AddRoundClick();
+    // Prior 0 and herd sensitivity 1: both terms of Bayes' rule 0.
+    w->RoundsTable->item(0, 0)->setText(QStringLiteral("1"));
+    w->RoundsTable->item(0, 1)->setText(QStringLiteral("0.9"));
+    w->RoundsTable->item(1, 0)->setText(QStringLiteral("0.9"));
+    w->RoundsTable->item(1, 1)->setText(QStringLiteral("0.99"));
+    QCOMPARE(w->RoundRows().size(), std::size_t{2});
+    const QString file = TempPath(QStringLiteral("rounds.csv"));
+    WriteBytes(file, "herd_sensitivity,herd_specificity\n1,0.9\n0.9,0.99\n");
+    const QByteArray text = Tool({"--rounds", file, "--prior-free", "0"});
+    const QByteArray lastLine = text.left(text.size() - 1).mid(text.left(text.size() - 1).lastIndexOf('\n') + 1);
+    QCOMPARE(lastLine, QByteArray("round 1 is impossible under its prior: later rounds have no prior"));
+    QCOMPARE(w->RoundsStatus->text().toUtf8(), lastLine);
+    QCOMPARE(w->RoundsTable->item(1, 2)->text(), QString());
+    QCOMPARE(w->RoundsTable->item(1, 3)->text(), QString());
+    // A round that answers again clears the note.
+    w->RoundsTable->item(0, 0)->setText(QStringLiteral("0.9"));
+    QCOMPARE(w->RoundsStatus->text(), QString());
+}
+
+// A perfectly specific test's reactor shows the herd infected: the words give
+// no freedom prevalence, and neither does the chart, though the CSV keeps it.
+void TestInterpretWindow::noFreedomMarkWhereTheWordsGiveNone()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    e.model = Model::Binomial;
+    e.sample = "20";
+    e.reactors = "2";
+    e.sens = "0.8";
+    e.spec = "1";
+    e.prevalence = "0.1";
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    QVERIFY(w->Shown()->answer.freedomFromPrevalence);
+    QVERIFY2(w->Answer->text().contains(QStringLiteral("a perfectly specific test's reactor shows the herd infected")),
+             qPrintable(w->Answer->text()));
+    QVERIFY(!w->Chart->Data().mark);
+    QStringList options = Options(e);
+    options.removeAt(options.indexOf(QStringLiteral("--herd")) + 1);
+    options.removeAt(options.indexOf(QStringLiteral("--herd")));
+    QCOMPARE(w->Answer->text().toUtf8() + "\n", Tool(options).replace('\n', ' ').trimmed() + "\n");
 }
 
 PRAVEX_GUI_TEST_MAIN(TestInterpretWindow)

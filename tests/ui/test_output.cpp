@@ -49,6 +49,7 @@
 #include "ui/output/printfile.h"
 #include "ui/common/programsettings.h"
 #include "ui/output/pxoutput.h"
+#include "ui/output/reportpreview.h"
 #include "ui/output/reportwindow.h"
 #include "report/report.h"
 #include "support/testsupport.h"
@@ -330,6 +331,9 @@ private slots:
     void longPrintAsksFirstAndCancels();
     void pageHeadersReadBack();
     void previewShowsEitherLayout();
+    void previewLaysOutOnTheWorkerAndCancels_data();
+    void previewLaysOutOnTheWorkerAndCancels();
+    void previewPagesGoWhenItCloses();
 
 protected:
     void InitTest() override
@@ -1395,8 +1399,9 @@ void TestOutputWindow::reportWindowShowsTheSameReport()
     QCOMPARE(window_->Memo1->geometry(), designed);
     QVERIFY(!window_->ReportElsewhere->isVisibleTo(window_.get()));
     QCOMPARE(window_->Lines().Count(), std::size_t{202});
-    const QSize kept = pravex::ProgramSettings()->value(QStringLiteral("ReportWindow/Size")).toSize();
-    QVERIFY(kept.width() <= area.width() && kept.height() <= area.height());
+    // Fitted to the screen and maximized, never resized by the user: the
+    // size kept from the larger screen stays for it.
+    QCOMPARE(pravex::ProgramSettings()->value(QStringLiteral("ReportWindow/Size")).toSize(), QSize(5000, 4000));
 }
 
 void TestOutputWindow::saveAsCsvEqualsTheCommandLine_data()
@@ -1670,6 +1675,94 @@ void TestOutputWindow::previewShowsEitherLayout()
     auto question = ExpectMessageBox(QStringLiteral("The report takes 102 pages. Show all 102 pages?"), QMessageBox::No);
     window_->PreviewClick();
     QVERIFY2(question->matched, qPrintable(question->text));
+}
+
+void TestOutputWindow::previewLaysOutOnTheWorkerAndCancels_data()
+{
+    QTest::addColumn<bool>("atFirst");  // the first layout, else Page headers' in the open preview
+    QTest::newRow("the first layout: the preview does not open") << true;
+    QTest::newRow("Page headers: the preview closes") << false;
+}
+
+// Held on the worker past half a second, a layout shows the progress box
+// over the painted windows; its Cancel ends the preview. Nothing waits on
+// time: the latch holds the layout until the box has been answered.
+void TestOutputWindow::previewLaysOutOnTheWorkerAndCancels()
+{
+    QFETCH(bool, atFirst);
+    BuildDefaultReport(window_->Lines());
+    PrintToPdf(window_->Printer(), TempPath(QStringLiteral("preview.pdf")));
+    pravex::guitest::Latch latch;
+    window_->PreviewGate = [&latch] { latch.Hold(); };
+    if (atFirst) latch.Arm();
+    QString label, cancelText;
+    bool cursorWhileShown = false, previewSeen = false, previewOpenAfter = true;
+    const auto cancelBox = [&](QWidget* modal) {
+        auto* progress = qobject_cast<QProgressDialog*>(modal);
+        if (!progress) return CloseModal(modal);
+        latch.Held();
+        label = progress->labelText();
+        cursorWhileShown = QApplication::overrideCursor() != nullptr;
+        if (auto* button = progress->findChild<QPushButton*>()) {
+            cancelText = button->text();
+            button->click();
+        }
+        latch.Release();
+    };
+    if (atFirst) {
+        AnswerNextModal(cancelBox);
+    } else {
+        AnswerNextModal([&](QWidget* modal) {
+            auto* preview = qobject_cast<pravex::ReportPreview*>(modal);
+            if (!preview) return CloseModal(modal);
+            previewSeen = true;
+            latch.Arm();
+            AnswerNextModal(cancelBox);
+            preview->HeadersAction->trigger();
+            previewOpenAfter = preview->isVisible();
+        });
+    }
+    window_->PreviewClick();
+    window_->PreviewGate = nullptr;
+    latch.Release();
+    QVERIFY(latch.OffTheWindowsThread());
+    QCOMPARE(cancelText, QStringLiteral("Cancel"));
+    QVERIFY2(label.startsWith(QStringLiteral("Laying out the pages: line ")), qPrintable(label));
+    QVERIFY(cursorWhileShown);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(previewSeen, !atFirst);
+    QVERIFY(!previewOpenAfter || atFirst);
+    QVERIFY(window_->findChildren<pravex::ReportPreview*>().isEmpty());
+    QVERIFY(QDir(TempDir().path()).isEmpty());  // a preview prints nothing
+}
+
+// The pages are laid out for a printer of the preview's own, set up as the
+// window's, which goes with the preview: the window's printer holds none.
+void TestOutputWindow::previewPagesGoWhenItCloses()
+{
+    BuildDefaultReport(window_->Lines());
+    PrintToPdf(window_->Printer(), TempPath(QStringLiteral("preview.pdf")));
+    QPointer<pravex::ReportPreview> shown;
+    QPointer<QPrintPreviewWidget> pages;
+    bool ownPrinter = false, samePaper = false;
+    int pageCount = 0;
+    AnswerNextModal([&](QWidget* modal) {
+        shown = qobject_cast<pravex::ReportPreview*>(modal);
+        if (shown) {
+            pages = shown->Pages;
+            pageCount = pages->pageCount();
+            ownPrinter = &shown->Printer() != &window_->Printer();
+            samePaper = shown->Printer().pageLayout().isEquivalentTo(window_->Printer().pageLayout()) &&
+                        shown->Printer().outputFileName() == window_->Printer().outputFileName();
+        }
+        CloseModal(modal);
+    });
+    window_->PreviewClick();
+    QVERIFY(pageCount > 0);
+    QVERIFY(ownPrinter);
+    QVERIFY(samePaper);
+    QVERIFY(!shown);
+    QVERIFY(!pages);
 }
 
 PRAVEX_GUI_TEST_MAIN(TestOutputWindow)

@@ -5,20 +5,29 @@
 #include "guitest.h"
 
 #include <QDialog>
+#include <QChart>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QValueAxis>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <functional>
 
+#include "charts/chartview.h"
 #include "ui/chart/chartwindow.h"
 #include "ui/design/designwindow.h"
 #include "ui/interpret/interpretwindow.h"
 #include "ui/common/programsettings.h"
 #include "ui/input/pxinput.h"
 #include "ui/output/pxoutput.h"
+#include "ui/output/reportview.h"
 #include "ui/output/reportwindow.h"
 #include "ui/about/pxtitle.h"
 #include "ui/survey/surveywindow.h"
@@ -30,7 +39,15 @@ using pravex::DesignWindow;
 
 namespace {
 
-constexpr char kScreens[] = R"({"screens": [
+// Built a second time with PRAVEX_UNFRAMED: the windows get no frame from the
+// platform, as a window system that tells the frame only once a window is up
+// has given none when the window is placed.
+#ifdef PRAVEX_UNFRAMED
+constexpr char kFrames[] = R"("windowFrameMargins": false, )";
+#else
+constexpr char kFrames[] = "";
+#endif
+constexpr char kScreenList[] = R"("screens": [
     {"name": "small", "x": 0, "y": 0, "width": 1280, "height": 900},
     {"name": "tiny", "x": 1280, "y": 0, "width": 800, "height": 600}]})";
 constexpr double kScale = 2;
@@ -40,6 +57,19 @@ QScreen* ScreenNamed(const char* name)
     for (QScreen* screen : QGuiApplication::screens())
         if (screen->name() == QLatin1String(name)) return screen;
     return nullptr;
+}
+
+// The window's frame: the platform's, or, where it tells none, the one a
+// window system adds afterwards, taken as the style's title bar and border.
+QRect FrameOf(const QWidget* w)
+{
+#ifdef PRAVEX_UNFRAMED
+    const int border = w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
+    const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    return w->geometry().marginsAdded(QMargins(border, title + border, border, border));
+#else
+    return w->frameGeometry();
+#endif
 }
 
 QString Describe(const QRect& r)
@@ -106,6 +136,12 @@ private slots:
     void addedWindowsOpenWithinTheScreen();
     void addedWindowsShrinkWithTheirButtonsInSight_data();
     void addedWindowsShrinkWithTheirButtonsInSight();
+    void keptSizeIsTheUsersOnly_data();
+    void keptSizeIsTheUsersOnly();
+    void answersWrapToTheWindow_data();
+    void answersWrapToTheWindow();
+    void reportWindowScrollsAcrossOnlyWhenNeeded();
+    void chartScrollsRatherThanSqueezes();
     void originalWindowsKeepTheirSizeOnTheScreen_data();
     void originalWindowsKeepTheirSizeOnTheScreen();
 };
@@ -150,8 +186,8 @@ void TestScreenFit::addedWindowsOpenWithinTheScreen()
     QWidget* w = Open(window);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const QRect area = ScreenNamed("small")->availableGeometry();
-    QVERIFY2(area.contains(w->frameGeometry()),
-             qPrintable(Describe(w->frameGeometry()) + QStringLiteral(" on ") + Describe(area)));
+    QVERIFY2(area.contains(FrameOf(w)),
+             qPrintable(Describe(FrameOf(w)) + QStringLiteral(" on ") + Describe(area)));
     QVERIFY2(HiddenButtons(w, area).isEmpty(), qPrintable(HiddenButtons(w, area)));
     if (stored.isValid() && stored.width() < area.width() && stored.height() < area.height())
         QCOMPARE(w->size(), stored);
@@ -182,6 +218,158 @@ void TestScreenFit::addedWindowsShrinkWithTheirButtonsInSight()
              qPrintable(QStringLiteral("least size %1x%2").arg(w->width()).arg(w->height())));
     QVERIFY2(HiddenButtons(w, area).isEmpty(), qPrintable(HiddenButtons(w, area)));
     w->close();
+}
+
+void TestScreenFit::keptSizeIsTheUsersOnly_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QSize>("stored");  // invalid: none kept
+    for (const char* window : {"Chart", "Design", "Interpret", "Survey", "Report"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, none kept").arg(QLatin1String(window)))) << window << QSize();
+        QTest::newRow(qPrintable(QStringLiteral("%1, one kept").arg(QLatin1String(window)))) << window << QSize(600, 420);
+    }
+}
+
+// Shown on the tiny screen, a window is made smaller to fit it; closed
+// without a resize, it keeps what was kept (or nothing), and back on the
+// larger screen it opens at the kept size. A size the user gives it is kept.
+void TestScreenFit::keptSizeIsTheUsersOnly()
+{
+    QFETCH(QString, window);
+    QFETCH(QSize, stored);
+    const QString key = window + QStringLiteral("Window/Size");
+    if (stored.isValid()) pravex::ProgramSettings()->setValue(key, stored);
+    QScreen* tiny = ScreenNamed("tiny");
+    QWidget* w = Open(window);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QSize opened = w->size();
+    w->hide();
+    w->move(tiny->geometry().topLeft() + QPoint(8, 8));
+    w->setScreen(tiny);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->screen(), tiny);
+    QVERIFY2(tiny->availableGeometry().contains(FrameOf(w)), qPrintable(Describe(FrameOf(w))));
+    QVERIFY(w->width() < opened.width() || w->height() < opened.height());
+    w->close();
+    DeliverPendingEvents();
+    QCOMPARE(pravex::ProgramSettings()->value(key).toSize(), stored);
+
+    // On the larger screen again: the size kept, or the default.
+    QWidget* again = Open(window);
+    QVERIFY(QTest::qWaitForWindowExposed(again));
+    QCOMPARE(again->size(), opened);
+    if (stored.isValid()) QCOMPARE(again->size(), stored);
+    // The user's size is kept.
+    const QSize chosen = again->minimumSize() + QSize(10, 10);
+    again->resize(chosen);
+    QTRY_COMPARE(again->size(), chosen);
+    again->close();
+    DeliverPendingEvents();
+    QCOMPARE(pravex::ProgramSettings()->value(key).toSize(), chosen);
+}
+
+void TestScreenFit::answersWrapToTheWindow_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("screen");
+    for (const char* screen : {"small", "tiny"})
+        for (const char* window : {"Design", "Interpret", "Survey"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 on %2").arg(QLatin1String(window), QLatin1String(screen))))
+                << window << screen;
+}
+
+// The answer's paragraph wraps within the part of the window in sight: no
+// line of it runs past the right edge, whatever the fields beside need.
+void TestScreenFit::answersWrapToTheWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, screen);
+    QWidget* w = Open(window);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QScreen* s = ScreenNamed(qPrintable(screen));
+    w->hide();
+    w->move(s->geometry().topLeft() + QPoint(8, 8));
+    w->setScreen(s);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QLabel* answer = nullptr;
+    if (auto* design = qobject_cast<DesignWindow*>(w)) answer = design->Answer;
+    if (auto* interpret = qobject_cast<pravex::InterpretWindow*>(w)) answer = interpret->Answer;
+    if (auto* survey = qobject_cast<pravex::SurveyWindow*>(w)) answer = survey->Answer;
+    QVERIFY(answer);
+    QVERIFY(WaitFor([answer] { return answer->text().size() > 80; }));
+    auto* area = qobject_cast<QScrollArea*>(answer->parentWidget()->parentWidget()->parentWidget());
+    QVERIFY(area);
+    DeliverPendingEvents();
+    const QRect inView(answer->mapTo(area->viewport(), QPoint(0, 0)), answer->size());
+    const QString where = QStringLiteral("answer %1 in a view %2 wide, content %3 wide")
+                              .arg(Describe(inView))
+                              .arg(area->viewport()->width())
+                              .arg(area->widget()->width());
+    QVERIFY2(inView.left() >= 0 && inView.right() < area->viewport()->width(), qPrintable(where));
+    QVERIFY2(answer->height() > answer->fontMetrics().height() * 3 / 2, qPrintable(where));  // wrapped
+    // Scrolled across to the fields on the right, the text moves along.
+    QScrollBar* across = area->horizontalScrollBar();
+    across->setValue(across->maximum());
+    DeliverPendingEvents();
+    const int textLeft = answer->mapTo(area->viewport(), answer->contentsRect().topLeft()).x();
+    const int textRight = answer->mapTo(area->viewport(), QPoint(answer->width(), 0)).x();
+    QVERIFY2(textLeft >= 0 && textRight <= area->viewport()->width(),
+             qPrintable(QStringLiteral("text from %1 to %2, scrolled by %3").arg(textLeft).arg(textRight).arg(across->value())));
+    w->close();
+}
+
+// On the tiny screen the Chart window scrolls its chart, which keeps the
+// room its title and axis titles need, rather than cutting them to "...".
+void TestScreenFit::chartScrollsRatherThanSqueezes()
+{
+    QScreen* tiny = ScreenNamed("tiny");
+    auto* w = qobject_cast<ChartWindow*>(Open(QStringLiteral("Chart")));
+    QVERIFY(w);
+    QVERIFY(WaitFor([w] { return w->IsReady(); }));
+    w->hide();
+    w->move(tiny->geometry().topLeft() + QPoint(8, 8));
+    w->setScreen(tiny);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    DeliverPendingEvents();
+    QVERIFY2(tiny->availableGeometry().contains(FrameOf(w)), qPrintable(Describe(FrameOf(w))));
+    pravex::ChartView* view = w->CurrentChart();
+    auto* area = w->findChild<QScrollArea*>();
+    QVERIFY(area);
+    QVERIFY(area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible());
+    QChart* chart = view->chart();
+    const QString where = QStringLiteral("chart %1x%2, plot %3x%4")
+                              .arg(chart->size().width())
+                              .arg(chart->size().height())
+                              .arg(chart->plotArea().width())
+                              .arg(chart->plotArea().height());
+    QVERIFY2(QFontMetricsF(chart->titleFont()).horizontalAdvance(chart->title()) < chart->size().width(), qPrintable(where));
+    QAbstractAxis* y = view->AxisY();
+    QVERIFY2(QFontMetricsF(y->titleFont()).horizontalAdvance(y->titleText()) < chart->plotArea().height(), qPrintable(where));
+    w->close();
+}
+
+// The Report window's view shows its scroll bar across only when a line is
+// wider than the view; given back, the output window's view has both bars.
+void TestScreenFit::reportWindowScrollsAcrossOnlyWhenNeeded()
+{
+    PXout->Lines().Clear();
+    PXout->Lines().Append("a short line");
+    QWidget* w = Open(QStringLiteral("Report"));
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    pravex::ReportView* view = PXout->Memo1;
+    DeliverPendingEvents();
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    PXout->Lines().Append(std::string(400, 'x'));
+    PXout->Memo1->Refresh();
+    DeliverPendingEvents();
+    QTRY_VERIFY(view->horizontalScrollBar()->isVisible());
+    w->close();
+    DeliverPendingEvents();
+    QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
 void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen_data()
@@ -215,7 +403,7 @@ void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen()
     QScreen* on = nullptr;
     auto look = [&] {
         on = w->screen();
-        frame = w->frameGeometry();
+        frame = FrameOf(w);
         area = on->availableGeometry();
         fixed = w->size();
         minimum = w->minimumSize();
@@ -243,6 +431,12 @@ void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen()
     const bool fitsAcross = frame.width() <= area.width(), fitsDown = frame.height() <= area.height();
     QVERIFY2(fitsAcross ? frame.right() <= area.right() : frame.left() == area.left(), qPrintable(where));
     QVERIFY2(fitsDown ? frame.bottom() <= area.bottom() : frame.top() == area.top(), qPrintable(where));
+    // The input window's frame, title bar and border included, is centred
+    // where it fits.
+    if (window == QLatin1String("input")) {
+        if (fitsAcross) QVERIFY2(std::abs(frame.center().x() - area.center().x()) <= 1, qPrintable(where));
+        if (fitsDown) QVERIFY2(std::abs(frame.center().y() - area.center().y()) <= 1, qPrintable(where));
+    }
 }
 
 int main(int argc, char** argv)
@@ -251,7 +445,8 @@ int main(int argc, char** argv)
     static QTemporaryDir folder;
     const QString config = folder.filePath(QStringLiteral("screens.json"));
     QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kScreens) < 0) qFatal("cannot write the screens' configuration");
+    const QByteArray screens = QByteArray("{") + kFrames + kScreenList;
+    if (!file.open(QIODevice::WriteOnly) || file.write(screens) < 0) qFatal("cannot write the screens' configuration");
     file.close();
     qputenv("PRAVEX_GUI_TEST_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     qputenv("QT_SCALE_FACTOR", QByteArray::number(kScale));

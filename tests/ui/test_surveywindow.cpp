@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,14 +17,23 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QScatterSeries>
 #include <QThread>
+#include <QCategoryAxis>
+#include <QRegularExpression>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "charts/chartview.h"
+#include "design/shownvalue.h"
 #include "ui/design/designwindow.h"
 #include "ui/common/numericfield.h"
 #include "ui/input/pxinput.h"
@@ -77,6 +87,27 @@ void AnswerFileDialog(const QString& path)
         nameField->setText(path);
         static_cast<QDialog*>(dialog)->accept();
     });
+}
+
+// A CSV line's fields, quotes taken off ("a, b" with "" for a quote).
+QStringList CsvFields(const QByteArray& line)
+{
+    QStringList fields{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char ch = line[i];
+        if (quoted && ch == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.last() += QLatin1Char('"');
+            ++i;
+        } else if (ch == '"') {
+            quoted = !quoted;
+        } else if (ch == ',' && !quoted) {
+            fields << QString();
+        } else {
+            fields.last() += QLatin1Char(ch);
+        }
+    }
+    return fields;
 }
 
 constexpr char kRegister[] =
@@ -148,6 +179,15 @@ std::vector<std::pair<const char*, Case>> Cases()
            "--herd-cut-point", "1"},
           true,
           false}},
+        // pravex-survey refuses --herd-size with --register; the window's
+        // field is disabled and its entry not used.
+        {"register, a herd size left in its field",
+         {{{&W::HerdPrevalence, "0.2"}, {&W::HerdSize, "100"}, {&W::Sens, "0.9"}, {&W::Spec, "0.99"},
+           {&W::Prevalence, "0.1"}},
+          animal, Model::Exact,
+          {"--herd-prevalence", "0.2", "--sens", "0.9", "--spec", "0.99", "--prevalence", "0.1"},
+          true,
+          false}},
     };
 }
 
@@ -196,9 +236,15 @@ private slots:
     void wrongEntryShowsItsErrorAndNoStaleAnswer();
     void leavingAnEmptyCountShowsNoBox();
     void chartsShowTheCommandLinesFigures();
+    void evaluatedSurveyMarksItsOwnFigures();
+    void costChartLabelsRoundAmountsAndSavesItsTable();
+    void surveyChartStaysWhenTheCostTableIsCancelled();
     void savesTheAnswerAndTheHerds();
+    void registerFormatToldWhereItIsAskedFor();
+    void registerShownAsATableOfItsHerds();
     void herdDesignFromTheDesignWindow();
     void progressAndCancelWhileTheRunIsHeld();
+    void registerReadAsTheCommandLineReadsIt();
 };
 
 void TestSurveyWindow::opensFromToolsAndCtrlShiftD()
@@ -237,7 +283,19 @@ void TestSurveyWindow::answersAsTheCommandLine()
     Case c = Cases()[static_cast<std::size_t>(index)].second;
     SurveyWindow* w = Survey(c);
     QVERIFY(w);
-    QCOMPARE(w->Answer->text(), Words(c.options));
+    // A register's words point to where its per-herd table goes: the
+    // window's button where the command line names --herds-out.
+    QString words = Words(c.options);
+    if (c.registered) {
+        QVERIFY(!w->HerdSize->isEnabled());  // each herd's size comes from the register
+        QVERIFY2(!w->Answer->text().contains(QStringLiteral("in herds of")), qPrintable(w->Answer->text()));
+        const QString button = QString(w->SaveHerds->text()).remove(QStringLiteral("..."));
+        QCOMPARE(button, QStringLiteral("Save herds as CSV"));
+        QVERIFY2(words.contains(QStringLiteral("(see --herds-out)")), qPrintable(words));
+        words.replace(QStringLiteral("(see --herds-out)"), QStringLiteral("(see %1)").arg(button));
+        QVERIFY(!w->Answer->text().contains(QStringLiteral("--herds-out")));
+    }
+    QCOMPARE(w->Answer->text(), words);
     QCOMPARE(QByteArray::fromStdString(w->CsvBytes()), Csv(c.options));
     w->CopyClick();
     QCOMPARE(QApplication::clipboard()->text().toUtf8(), Csv(c.options));
@@ -397,6 +455,107 @@ void TestSurveyWindow::chartsShowTheCommandLinesFigures()
     QCOMPARE(costs.mark->point, QPointF(best.at(7).toDouble(), best.at(11).toDouble()));
 }
 
+// An evaluated survey's k is the user's, not k(m): its mark is at its own
+// SSe and SSp (pravex-survey's figures), and the legend says what the
+// curves are.
+void TestSurveyWindow::evaluatedSurveyMarksItsOwnFigures()
+{
+    Case c = Cases()[0].second;  // m = 300, k = 5
+    SurveyWindow* w = Survey(c);
+    QVERIFY(w);
+    const pravex::ChartData& chart = w->Chart->Data();
+    QVERIFY(chart.mark);
+    // herds,infected_herds,herds_sampled,herd_cut_point,survey_sensitivity,survey_specificity,...
+    const QList<QByteArray> row = Csv(c.options).split('\n').at(1).split(',');
+    QCOMPARE(chart.mark->point, QPointF(300, row.at(4).toDouble()));
+    QCOMPARE(chart.mark->morePoints, QList<QPointF>{QPointF(300, row.at(5).toDouble())});
+    QCOMPARE(w->Chart->MarkSeries()->points(), QList<QPointF>({chart.mark->point, chart.mark->morePoints[0]}));
+    // The survey's SSp (0.8161 at k = 5) is not the curve's at m = 300.
+    const auto at = std::find_if(chart.curves[1].points.begin(), chart.curves[1].points.end(),
+                                 [](const QPointF& p) { return p.x() == 300; });
+    QVERIFY(at != chart.curves[1].points.end());
+    QVERIFY(at->y() != row.at(5).toDouble());
+    const QStringList legend = w->Chart->LegendLabels();
+    QVERIFY(legend.contains(QStringLiteral("Survey evaluated: m = 300, k = 5 (its SSe and SSp)")));
+    QCOMPARE(legend.last(), QStringLiteral("Curves at k(m), the smallest cut-point meeting the specificity target"));
+}
+
+// The cost axis labels whole amounts with their thousands separated, at
+// round steps up past the dearest point; Save cost table as CSV writes
+// pravex-survey --table --format csv's bytes.
+void TestSurveyWindow::costChartLabelsRoundAmountsAndSavesItsTable()
+{
+    Case c = Cases()[5].second;
+    SurveyWindow* w = Survey(c);
+    QVERIFY(w);
+    auto* axis = qobject_cast<QCategoryAxis*>(w->CostChart->AxisY());
+    QVERIFY(axis);
+    const QStringList labels = axis->categoriesLabels();
+    QVERIFY(labels.size() >= 3);
+    const QRegularExpression grouped(QStringLiteral("^(0|[1-9][0-9]{0,2}(,[0-9]{3})*)$"));
+    double dearest = 0;
+    for (const QPointF& p : w->CostChart->Data().curves[0].points) dearest = std::max(dearest, p.y());
+    const double step = axis->endValue(labels[1]) - axis->endValue(labels[0]);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        QVERIFY2(grouped.match(labels[i]).hasMatch(), qPrintable(labels[i]));
+        const double value = QString(labels[i]).remove(QLatin1Char(',')).toDouble();
+        QCOMPARE(axis->endValue(labels[i]), value);
+        QCOMPARE(value, static_cast<double>(i) * step);
+    }
+    // A step of 1, 2 or 5 times a power of ten.
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+    QVERIFY(mantissa == 1 || mantissa == 2 || mantissa == 5);
+    QVERIFY(axis->max() >= dearest);
+    QCOMPARE(axis->max(), axis->endValue(labels.last()));
+    QVERIFY(w->SaveCostTable->isEnabled());
+    const QString path = TempPath(QStringLiteral("table.csv"));
+    AnswerFileDialog(path);
+    w->SaveCostTableClick();
+    QCOMPARE(ReadBytes(path), Csv(QStringList(c.options) << "--table"));
+    // Not least cost: nothing to save.
+    Case design = Cases()[1].second;
+    QVERIFY(Survey(design));
+    QVERIFY(!w->SaveCostTable->isEnabled());
+    QVERIFY(w->CostTableBytes().empty());
+}
+
+// Least cost held by a latch while it seeks the cost for each n: the
+// Survey chart, which needs none of it, shows; Cancel keeps it (and it can
+// be saved) while the Cost chart and its table stay empty.
+void TestSurveyWindow::surveyChartStaysWhenTheCostTableIsCancelled()
+{
+    struct Latch {
+        std::atomic<bool> open{false}, entered{false};
+    };
+    const auto latch = std::make_shared<Latch>();
+    SurveyWindow* w = pravex::ShowSurveyWindow(PXIn);
+    w->ClearRegisterClick();
+    w->Job()->SetTableHold([latch](const std::atomic<bool>& cancel, const std::function<void(int)>&) {
+        latch->entered = true;
+        while (!latch->open && !cancel) QThread::msleep(1);
+    });
+    Case c = Cases()[5].second;
+    Enter(w, c.entries, c.test, c.model);
+    // Only the run of these entries hands anything on.
+    QVERIFY(WaitFor([w] { return w->Shown() && !w->Chart->Data().curves.empty(); }));
+    QVERIFY(latch->entered);
+    QVERIFY(w->Job()->Running());
+    QVERIFY(!w->IsComplete());
+    QCOMPARE(w->Answer->text(), Words(c.options));
+    w->CancelSearchClick();
+    QCOMPARE(w->Status->text(), QStringLiteral("Cancelled"));
+    DeliverPendingEvents();
+    QCOMPARE(w->Chart->Data().curves.size(), std::size_t{2});
+    QVERIFY(w->Chart->Data().mark);
+    QVERIFY(w->CostChart->Data().curves.empty());
+    QVERIFY(!w->SaveCostTable->isEnabled());
+    w->Charts->setCurrentIndex(0);
+    QVERIFY(w->SaveChart->isEnabled());
+    w->Charts->setCurrentIndex(1);
+    QVERIFY(!w->SaveChart->isEnabled());
+    latch->open = true;
+}
+
 // Save as CSV and Save herds as CSV through their dialogs: the command
 // line's bytes.
 void TestSurveyWindow::savesTheAnswerAndTheHerds()
@@ -412,6 +571,72 @@ void TestSurveyWindow::savesTheAnswerAndTheHerds()
     const QString expected = TempPath(QStringLiteral("expected.csv"));
     QCOMPARE(ReadBytes(answer), Csv(QStringList(c.options) << "--herds-out" << expected));
     QCOMPARE(ReadBytes(herds), ReadBytes(expected));
+}
+
+// The register page and the Register... dialog say what the file holds.
+void TestSurveyWindow::registerFormatToldWhereItIsAskedFor()
+{
+    const QString format = QStringLiteral("a CSV with a herd_size column; herd_id and other columns optional");
+    SurveyWindow* w = pravex::ShowSurveyWindow(PXIn);
+    QVERIFY(w->RegisterFormat->text().contains(format));
+    QCOMPARE(w->RegisterFormat->parentWidget(), w->ChooseRegister->parentWidget());
+    const QString path = TempPath(QStringLiteral("herds.csv"));
+    WriteBytes(path, kRegister);
+    auto told = std::make_shared<QString>();
+    AnswerNextModal([path, told](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return CloseModal(modal);
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("RegisterFormat"))) *told = label->text();
+        auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!nameField) return CloseModal(modal);
+        nameField->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    w->ChooseRegisterClick();
+    QVERIFY2(told->contains(format), qPrintable(*told));
+    QVERIFY(w->RegisterName->text().startsWith(QStringLiteral("herds.csv")));
+}
+
+// A loaded register shows as a table of its herds: the id and size at once,
+// and with the answer the design each gets and its note, as --herds-out
+// writes them (the probabilities cut to four decimals, as the words show
+// them); No register empties it.
+void TestSurveyWindow::registerShownAsATableOfItsHerds()
+{
+    Case c = Cases()[6].second;
+    SurveyWindow* w = Survey(c);
+    QVERIFY(w);
+    QCOMPARE(w->Charts->currentWidget(), static_cast<QWidget*>(w->HerdsTable));
+    const QAbstractItemModel* model = w->HerdsTable->model();
+    const QString herds = TempPath(QStringLiteral("plan.csv"));
+    RunSurvey(QStringList(c.options) << "--herds-out" << herds);
+    QList<QByteArray> lines = ReadBytes(herds).split('\n');
+    lines.removeFirst();  // herd_id,herd_size,sample_size,cut_point,herd_sensitivity,herd_specificity,note,region
+    lines.removeAll(QByteArray());
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(model->columnCount(), 7);
+    const QStringList headers{"Herd id", "Herd size", "Sample size", "Cut-point", "Herd sensitivity",
+                              "Herd specificity", "Note"};
+    for (int col = 0; col < 7; ++col) QCOMPARE(model->headerData(col, Qt::Horizontal).toString(), headers[col]);
+    bool noted = false;
+    for (int row = 0; row < 4; ++row) {
+        const QStringList f = CsvFields(lines[row]);
+        QCOMPARE(f.size(), 8);
+        const auto cell = [&](int col) { return model->index(row, col).data().toString(); };
+        for (int col : {0, 1, 2, 3}) QCOMPARE(cell(col), f[col]);
+        for (int col : {4, 5})
+            QCOMPARE(cell(col), QString::fromStdString(pravex::design::CutProbability(f[col].toDouble())));
+        QCOMPARE(cell(6), f[6]);
+        noted = noted || !f[6].isEmpty();
+    }
+    QVERIFY(noted);  // the herd of 3 cannot reach the herd targets
+    // An entry made wrong: the designs go, the herds stay.
+    w->HerdPrevalence->setText(QStringLiteral("0"));
+    QCOMPARE(model->rowCount(), 4);
+    QVERIFY(model->index(0, 2).data().toString().isEmpty());
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("A1"));
+    w->ClearRegisterClick();
+    QCOMPARE(model->rowCount(), 0);
 }
 
 // The Design window's design becomes the herd test: its model, test, herd,
@@ -485,6 +710,36 @@ void TestSurveyWindow::progressAndCancelWhileTheRunIsHeld()
     QVERIFY(w->Job()->Running());
     QVERIFY(WaitComplete(w));
     QCOMPARE(w->Answer->text(), Words(c.options));
+}
+
+// The register is read by pravex-survey's reader: a spreadsheet's
+// byte-order mark is skipped, a folder refused before it is read, an odd
+// byte shown in the message; a refused file leaves the register as it was.
+// A FIFO is refused, not waited on: the window must not hang on its writer.
+void TestSurveyWindow::registerReadAsTheCommandLineReadsIt()
+{
+    SurveyWindow* w = pravex::ShowSurveyWindow(PXIn);
+    const QString marked = TempPath(QStringLiteral("marked.csv"));
+    WriteBytes(marked, "\xEF\xBB\xBFherd_size,herd_id\r\n120,A\r\n40,B\r\n");
+    QVERIFY(w->LoadRegister(marked));
+    QCOMPARE(w->RegisterName->text(), QStringLiteral("marked.csv (2 herds)"));
+    QVERIFY(QDir(TempDir().path()).mkdir(QStringLiteral("folder")));
+    const QString nul = TempPath(QStringLiteral("nul.csv"));
+    WriteBytes(nul, QByteArray("herd_size\n1\0" "2\n", 14));
+    const QString fifo = TempPath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    const struct {
+        QString path, why;
+    } refused[] = {
+        {TempPath(QStringLiteral("folder")), QStringLiteral("File access denied: it is a directory, not a regular file")},
+        {nul, QStringLiteral("line 2: herd_size \"1\\02\" is not a whole number")},
+        {fifo, QStringLiteral("File access denied: it is a FIFO, not a regular file")},
+    };
+    for (const auto& r : refused) {
+        QVERIFY(!w->LoadRegister(r.path));
+        QCOMPARE(w->Status->text(), QStringLiteral("The register %1 could not be read: %2").arg(r.path, r.why));
+        QCOMPARE(w->RegisterName->text(), QStringLiteral("marked.csv (2 herds)"));
+    }
 }
 
 PRAVEX_GUI_TEST_MAIN(TestSurveyWindow)

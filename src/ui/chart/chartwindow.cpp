@@ -53,6 +53,10 @@ constexpr char kCaptionWith[] = "sampling with replacement";
 constexpr char kCaptionWithout[] = "sampling without replacement, herd size %1";
 constexpr int kMinimumWidth = 420;
 constexpr int kMinimumHeight = 300;
+// The chart's least readable size: its title, legend and axis titles whole.
+// A window smaller than that scrolls the chart instead of squeezing it.
+constexpr int kChartMinimumWidth = 560;
+constexpr int kChartMinimumHeight = 320;
 
 // The scenario under a saved chart: "Sensitivity 0.900, specificity 0.950,
 // sampling with replacement, prevalences 0.100, 0.200, ...", the herd's size
@@ -167,6 +171,7 @@ QWidget* ChartWindow::MakeTab(QComboBox*& box, ChartView*& view, const char* cap
     box->installEventFilter(this);
     label->setBuddy(box);
     view = new ChartView(page);
+    view->setMinimumSize(kChartMinimumWidth, kChartMinimumHeight);
     // The box keeps the focus, so the arrow keys always step through it.
     view->setFocusPolicy(Qt::NoFocus);
     auto* chooser = new QHBoxLayout;

@@ -10,6 +10,7 @@
 #include <QProxyStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pravex {
@@ -39,7 +40,10 @@ private:
 
 }  // namespace
 
-PictureValidator::PictureValidator(const char* picture, QObject* parent) : QValidator(parent), picture_(picture) {}
+PictureValidator::PictureValidator(const char* picture, QObject* parent, int maxDecimals)
+    : QValidator(parent), picture_(picture), maxDecimals_(maxDecimals)
+{
+}
 
 bool PictureValidator::PositionAccepts(const char* picture, int position, QChar c)
 {
@@ -55,6 +59,12 @@ QValidator::State PictureValidator::validate(QString& input, int& /*pos*/) const
     if (static_cast<std::size_t>(input.size()) > std::strlen(picture_)) return Invalid;
     for (int i = 0; i < input.size(); ++i)
         if (!PositionAccepts(picture_, i, input.at(i))) return Invalid;
+    const qsizetype point = input.indexOf(QLatin1Char(kPicturePoint));
+    if (maxDecimals_ != kAnyDecimals && point >= 0) {
+        const QString after = input.mid(point + 1);
+        const auto digits = std::count_if(after.begin(), after.end(), [](QChar c) { return c.isDigit(); });
+        if (digits > maxDecimals_) return Invalid;
+    }
     return Acceptable;
 }
 
@@ -76,6 +86,12 @@ NumericField::NumericField(const pravex::FieldSpec& spec, const char* title, QWi
         told_ = false;
         if (inError_ && Status() == pravex::EntryStatus::Valid) SetErrorColours(false);
     });
+}
+
+void NumericField::LimitDecimals(int decimals)
+{
+    delete validator();
+    setValidator(new PictureValidator(spec_.picture, this, decimals));
 }
 
 NumericField::~NumericField()
@@ -108,6 +124,7 @@ void NumericField::keyPressEvent(QKeyEvent* event)
     event->accept();
     const int position = hasSelectedText() ? selectionStart() : cursorPosition();
     if (!PictureValidator::PositionAccepts(spec_.picture, position, typed.at(0))) return;
+    // insert() keeps to the validator: a digit past the decimals is refused.
     // Overwrite mode: the character typed takes the place of the one under
     // the caret; at the end of the text it is appended while the picture has
     // room.

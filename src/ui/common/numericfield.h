@@ -22,11 +22,13 @@ class QProxyStyle;
 namespace pravex {
 
 // Accepts a text whose every character is allowed by its picture position and
-// which is no longer than the picture.
+// which is no longer than the picture; with a limit on the decimals, also no
+// more digits after its point than that.
 class PictureValidator : public QValidator {
     Q_OBJECT
 public:
-    PictureValidator(const char* picture, QObject* parent);
+    static constexpr int kAnyDecimals = -1;
+    PictureValidator(const char* picture, QObject* parent, int maxDecimals = kAnyDecimals);
     State validate(QString& input, int& pos) const override;
 
     // The picture's point marks where the decimal point is shown; while a
@@ -36,6 +38,7 @@ public:
 
 private:
     const char* picture_;
+    int maxDecimals_;
 };
 
 class NumericField : public QLineEdit {
@@ -49,6 +52,9 @@ public:
     ~NumericField() override;
 
     const pravex::FieldSpec& Spec() const { return spec_; }
+    // Refuses (as the picture does) a key or a paste that would give more
+    // than `decimals` digits after the point.
+    void LimitDecimals(int decimals);
 
     // The member as the field holds it.
     std::string EntryText() const;

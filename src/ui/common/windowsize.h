@@ -14,6 +14,7 @@
 
 #include <QSize>
 
+class QLabel;
 class QScrollArea;
 class QWidget;
 
@@ -29,9 +30,20 @@ void FitWindowToScreen(QWidget& window, const char* key, QSize defaultSize, QSiz
 // the content fills it while the window is large enough, and scrolls when
 // the window is made smaller than the content's own minimum.
 QScrollArea* ScrollingContent(QWidget* content);
-// Keeps the window's size under the key: its normal size when maximized; a
-// window never shown keeps nothing, as its size is not one the user chose.
+// A word-wrapped label in such a content wraps to the width in sight, not to
+// the content's, which is wider where the fields beside it need more than
+// the window has (they then scroll across); scrolled across, its text moves
+// along so that it stays in sight.
+void WrapToView(QLabel* label, QScrollArea* area);
+// Keeps the window's size under the key: its normal size when maximized.
+// Only a size the user chose is kept: a window never shown, or still at the
+// size it was given to fit its screen (a kept size made smaller for a small
+// screen included), keeps nothing.
 void StoreWindowSize(const QWidget& window, const char* key);
+// Centres the window's frame on the available area of its screen, except
+// where that would put the title bar above or left of the area: the frame
+// then starts at the area's top (or left) edge.
+void CentreOnScreen(QWidget& window);
 // Moves a window of fixed size so that its frame lies within the available
 // area of its screen; one larger than the area keeps its top-left corner
 // (the title bar) in it.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -70,6 +71,7 @@ constexpr char kChartFile[] = "pxdesign-n%1-c%2.png";
 
 // Proportions take up to six decimals; counts up to the herd's limit.
 constexpr char kPictureProportion[] = "##.######";
+constexpr int kProportionDecimals = 6;  // the picture alone would take ".1234567"
 constexpr double kDefaultPrevalence = design::DesignInputs{}.prevalence;
 
 // The fields, in the order of design::InputField. Each entry rule is an
@@ -164,7 +166,9 @@ DesignWindow::DesignWindow(TPXIn* input)
     upper->addLayout(BuildProgress());
     upper->addWidget(Chart, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ScrollingContent(content), 1);
+    QScrollArea* scrolling = ScrollingContent(content);
+    WrapToView(Answer, scrolling);
+    layout->addWidget(scrolling, 1);
     BuildButtons(layout);
     // The note tells what Use in report put into the input window: an edit
     // there makes it untrue.
@@ -189,6 +193,7 @@ QGridLayout* DesignWindow::BuildFields()
         const DesignField& f = kDesignFields[i];
         auto* field = new NumericField(f.spec, f.title, this);
         field->setFixedWidth(kFieldWidth);
+        if (f.spec.kind == FieldKind::Real) field->LimitDecimals(kProportionDecimals);
         this->*f.member = field;
         fields_[i] = field;
         auto* caption = new QLabel(QString::fromLatin1(f.caption), this);
@@ -418,7 +423,7 @@ void DesignWindow::DrawChart()
     if (r.answer.found) {
         const design::DesignRow& d = r.answer.design;
         chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(d.sampleSize).arg(d.cutPoint),
-                              QPointF(d.sampleSize, d.hsens)};
+                              QPointF(d.sampleSize, d.hsens), {}};
     }
     Chart->SetData(std::move(chart));
 }

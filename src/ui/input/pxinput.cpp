@@ -398,12 +398,8 @@ void TPXIn::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    if (const QScreen* s = screen()) {
-        const QRect area = s->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
-    }
     // A screen smaller than the window keeps its title bar in sight.
-    pravex::KeepOnScreen(*this);
+    pravex::CentreOnScreen(*this);
 }
 
 NumericField* TPXIn::FieldFor(FieldId id) const { return fields_[static_cast<std::size_t>(id)]; }

@@ -4,10 +4,7 @@
 // or its close button) stops it.
 #pragma once
 
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QString>
-#include <QTimer>
 
 #include <cstddef>
 #include <functional>
@@ -16,8 +13,8 @@
 
 #include "report/fast/fastreport.h"
 #include "scenario/scenario.h"
+#include "ui/common/workerjob.h"
 
-class QProgressDialog;
 class QWidget;
 
 namespace pravex {
@@ -61,21 +58,15 @@ public:
 private:
     struct Shared;
 
-    void Start(Computation compute);
-    void ShowProgress();
-    void RefreshProgress();
+    pravex::WorkerJob::Progress Shown() const;
     // The worker's ending: true when it completed, else its error's message.
     bool Outcome(QString& error) const;
 
-    QWidget* owner_;
     TPXout& output_;
     unsigned threads_;
     ProgressGate gate_;
     std::shared_ptr<Shared> shared_;
-    QEventLoop loop_;
-    QFutureWatcher<void> watcher_;
-    QTimer progressTimer_;
-    std::unique_ptr<QProgressDialog> progress_;
+    pravex::WorkerJob worker_;
     const char* label_ = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -57,10 +58,9 @@ constexpr char kPriorDefault[] = "none";
 constexpr char kChartTitle[] = "P(%1 or fewer reactors | infected) against the design prevalence";
 constexpr char kPrevalenceAxis[] = "Design prevalence p";
 constexpr char kValueAxis[] = "Probability";
-constexpr char kCurve[] = "P(at most %1 reactors | infected at p)";
+constexpr char kCurve[] = "P(at most %1 | infected at p)";  // the count of reactors
 constexpr char kAlphaLine[] = "alpha %1";
 constexpr char kMarkLabel[] = "Shown free from p = %1";
-constexpr int kMarkDigits = 4;
 constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
 constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kInitialCsvName[] = "interpret.csv";
@@ -75,6 +75,7 @@ constexpr char kRemoveRoundText[] = "De&lete round";
 constexpr std::array<const char*, 4> kRoundColumns = {"Herd sensitivity", "Herd specificity", "Prior free",
                                                       "Probability free"};
 constexpr int kTypedColumns = 2;
+constexpr char kRoundsLeftOut[] = "The rounds are not copied or saved while they are wrong: %1";
 constexpr char kRoundsNeedPrior[] = "The rounds need a prior probability free.";
 constexpr char kRoundCellError[] = "Round %1, %2: %3";
 constexpr char kNotANumber[] = "not a number";
@@ -162,7 +163,9 @@ InterpretWindow::InterpretWindow(TPXIn* input) : QWidget(input, Qt::Window), inp
     Pages->setMinimumHeight(kPagesMinimumHeight);
     upper->addWidget(Pages, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ScrollingContent(content), 1);
+    QScrollArea* scrolling = ScrollingContent(content);
+    WrapToView(Answer, scrolling);
+    layout->addWidget(scrolling, 1);
     BuildButtons(layout);
     FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
     StartFromInput();
@@ -352,15 +355,21 @@ void InterpretWindow::DrawChart()
     chart.xTitle = Latin1(kPrevalenceAxis);
     chart.yTitle = Latin1(kValueAxis);
     chart.wholeX = false;
-    ChartCurve curve{QString::fromLatin1(kCurve).arg(r.inputs.reactors), {}};
+    ChartCurve curve{QString::fromLatin1(kCurve).arg(QString::fromStdString(
+                         design::Counted(r.inputs.reactors, "reactor", "reactors"))),
+                     {}};
     for (const interpret::CurvePoint& p : r.curve) curve.points.append(QPointF(p.prevalence, p.atMost));
     chart.curves = {std::move(curve)};
     chart.targets = {{QString::fromLatin1(kAlphaLine).arg(r.inputs.alpha), r.inputs.alpha}};
-    if (const auto f = r.answer.freedomFromPrevalence; f && !r.curve.empty() && *f <= r.curve.back().prevalence) {
+    // Marked only where the paragraph gives it.
+    const auto f = interpret::WordedFreedomPrevalence(r.inputs, r.answer);
+    if (f && !r.curve.empty() && *f <= r.curve.back().prevalence) {
         const auto at = std::lower_bound(r.curve.begin(), r.curve.end(), *f,
                                          [](const interpret::CurvePoint& p, double x) { return p.prevalence < x; });
         const double y = at == r.curve.end() ? r.inputs.alpha : at->atMost;
-        chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(*f, 0, 'g', kMarkDigits), QPointF(*f, y)};
+        // The paragraph's value, so that the legend is as true of it as the words.
+        const QString shown = QString::fromStdString(interpret::FreedomPrevalenceText(*f));
+        chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(shown), QPointF(*f, y), {}};
     }
     Chart->SetData(std::move(chart));
 }
@@ -378,14 +387,26 @@ std::string InterpretWindow::CsvBytes() const
     return roundRows_.empty() ? answer : answer + "\n" + interpret::RoundsCsv(roundRows_);
 }
 
+// Rounds typed but not computed (a wrong cell, no prior, a wrong
+// introduction) would be left out of the bytes unseen: Copy and Save say
+// why instead.
+bool InterpretWindow::RoundsRefused()
+{
+    if (RoundsTable->rowCount() == 0 || !roundRows_.empty()) return false;
+    Pages->setCurrentIndex(Pages->indexOf(RoundsTable->parentWidget()));
+    QMessageBox::warning(this, Latin1(kCaption), QString::fromLatin1(kRoundsLeftOut).arg(RoundsStatus->text()));
+    return true;
+}
+
 void InterpretWindow::CopyClick()
 {
-    if (!shown_) return;
+    if (!shown_ || RoundsRefused()) return;
     QApplication::clipboard()->setText(QString::fromStdString(CsvBytes()));
 }
 
 bool InterpretWindow::SaveCsvTo(const QString& path)
 {
+    if (RoundsRefused()) return false;
     try {
         WriteFileAtomically(QFile::encodeName(path).toStdString(), CsvBytes());
         return true;
@@ -398,7 +419,7 @@ bool InterpretWindow::SaveCsvTo(const QString& path)
 
 void InterpretWindow::SaveCsvClick()
 {
-    if (!shown_) return;
+    if (!shown_ || RoundsRefused()) return;
     const QString path = QFileDialog::getSaveFileName(this, Latin1(kCsvDialogTitle), Latin1(kInitialCsvName),
                                                       Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty()) SaveCsvTo(path);
@@ -415,6 +436,8 @@ QWidget* InterpretWindow::BuildRoundsPage()
     auto* page = new QWidget(this);
     auto* row = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
+    // Add round and Delete round on the introduction's line, above the
+    // table: no height the table or the chart takes moves them.
     auto* intro = new QHBoxLayout;
     Introduction = new NumericField(kIntroductionSpec, "Introduction between rounds", page);
     Introduction->setFixedWidth(kFieldWidth);
@@ -423,26 +446,26 @@ QWidget* InterpretWindow::BuildRoundsPage()
     caption->setBuddy(Introduction);
     intro->addWidget(caption);
     intro->addWidget(Introduction);
+    AddRound = new QPushButton(Latin1(kAddRoundText), page);
+    RemoveRound = new QPushButton(Latin1(kRemoveRoundText), page);
+    intro->addWidget(AddRound);
+    intro->addWidget(RemoveRound);
     intro->addStretch(1);
     left->addLayout(intro);
     RoundsTable = new QTableWidget(0, static_cast<int>(kRoundColumns.size()), page);
+    // Each header on two lines and each column as wide as its widest text
+    // (a typed value has up to 17 digits): the table asks for that width.
     QStringList headers;
-    for (const char* h : kRoundColumns) headers << Latin1(h);
+    for (const char* h : kRoundColumns) headers << Latin1(h).replace(QLatin1Char(' '), QLatin1Char('\n'));
     RoundsTable->setHorizontalHeaderLabels(headers);
-    RoundsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    RoundsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    RoundsTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     RoundsTable->setWordWrap(false);
     left->addWidget(RoundsTable, 1);
-    auto* buttons = new QHBoxLayout;
-    AddRound = new QPushButton(Latin1(kAddRoundText), page);
-    RemoveRound = new QPushButton(Latin1(kRemoveRoundText), page);
-    buttons->addWidget(AddRound);
-    buttons->addWidget(RemoveRound);
-    buttons->addStretch(1);
-    left->addLayout(buttons);
     RoundsStatus = new QLabel(page);
     RoundsStatus->setWordWrap(true);
     left->addWidget(RoundsStatus);
-    row->addLayout(left, 1);
+    row->addLayout(left);
     RoundsChart = new ChartView(page);
     RoundsChart->setFocusPolicy(Qt::NoFocus);
     row->addWidget(RoundsChart, 1);
@@ -500,8 +523,10 @@ void InterpretWindow::RoundsChanged()
     if (rounds && !rounds->empty() && !prior) RoundsStatus->setText(Latin1(kRoundsNeedPrior));
     if (!introduction) RoundsStatus->setText(QString::fromStdString(Introduction->ErrorMessage()));
     Introduction->MarkError(!introduction);
-    if (rounds && prior && introduction)
+    if (rounds && prior && introduction) {
         roundRows_ = interpret::Rounds(PriorFree->ReadReal(), Introduction->ReadReal(), *rounds);
+        RoundsStatus->setText(QString::fromStdString(interpret::RoundsNote(roundRows_)));  // as --rounds says it
+    }
     for (std::size_t i = 0; i < roundRows_.size(); ++i) {
         const interpret::RoundRow& row = roundRows_[i];
         const auto shown = [](const std::optional<double>& v) {

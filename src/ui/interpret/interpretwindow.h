@@ -86,7 +86,8 @@ public:
     // is wrong or no prior is given.
     const std::vector<interpret::RoundRow>& RoundRows() const { return roundRows_; }
     // Writes CsvBytes() to the file (replaced only when complete); false with
-    // a message box when it cannot.
+    // a message box when it cannot, or while rounds are typed that cannot be
+    // computed (the box gives the rounds' message; Copy refuses so too).
     bool SaveCsvTo(const QString& path);
 
     static constexpr int kDefaultWidth = 820;
@@ -120,6 +121,7 @@ private:
     void RoundsChanged();
     std::optional<std::vector<interpret::Round>> ReadRounds();
     void DrawRounds();
+    bool RoundsRefused();
 
     TPXIn* input_;
     std::array<NumericField*, 9> fields_{};

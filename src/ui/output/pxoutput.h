@@ -55,6 +55,9 @@ public:
     // table, Go to Cut-point and the page headers read it.
     pravex::ReportSession& Session() { return *session_; }
     const pravex::ReportSession& Session() const { return *session_; }
+    // Called on the print preview's layout thread at each of its progress
+    // reports: a test holds the layout there (ReportPreview::Gate).
+    std::function<void()> PreviewGate;
     // Called on the CSV table's writing thread after each progress report,
     // before the engine looks at the cancel flag: a test holds the save
     // there (ReportJob::ProgressGate).
@@ -133,6 +136,8 @@ private:
     // Prints with or without page headers: asks first for a long job, shows
     // its progress with Cancel.
     void PrintJob(bool headers);
+    // The same on the printer chosen; `ask`: whether a long job asks first.
+    void PrintChosen(bool headers, bool ask);
     pravex::PrintOptions Options(bool headers, const pravex::PageFrame& frame) const;
     bool ConfirmPages(int pages, const char* question);
     std::optional<QString> ChooseCsvFile();
@@ -161,7 +166,6 @@ inline constexpr char kCsvDialogTitle[] = "Save Pravex Table as CSV";
 inline constexpr char kCsvFilter[] = "CSV files (*.csv)";
 inline constexpr char kCsvSuffix[] = "csv";
 inline constexpr char kInitialCsvName[] = "pxout.csv";
-inline constexpr char kPreviewHeaders[] = "Page &headers";
 inline constexpr char kCancelText[] = "Cancel";
 inline constexpr char kReportElsewhere[] = "The report is shown in the Report window.";
 // A job longer than this asks first; one longer than kQuietPages shows its

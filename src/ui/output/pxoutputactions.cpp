@@ -12,10 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QProgressDialog>
-#include <QToolBar>
 
 #include <sstream>
 #include <string>
@@ -30,6 +27,7 @@
 #include "ui/output/pxoutput.h"
 #include "ui/input/reportjob.h"
 #include "session/reportsections.h"
+#include "ui/output/reportpreview.h"
 #include "ui/output/reportwindow.h"
 #include "report/section.h"
 
@@ -56,8 +54,6 @@ constexpr char kViewMenu[] = "&View";
 constexpr char kChartItem[] = "C&hart...";
 // The object name of the page range group in Qt's own print dialog.
 constexpr char kQtPageRangeGroup[] = "gbPrintRange";
-// The text of the print preview's own print action.
-constexpr char kQtPreviewPrint[] = "Print";
 constexpr char kGoToItem[] = "&Go to Cut-point...";
 constexpr char kReportItem[] = "&Report window...";
 constexpr int kProgressSteps = 1000;
@@ -316,13 +312,17 @@ void TPXout::PrintWithHeadersClick()
 // writes one: a cancelled or failed job keeps the file that was there.
 void TPXout::PrintJob(bool headers)
 {
-    if (!ChoosePrinter()) return;
+    if (ChoosePrinter()) PrintChosen(headers, true);
+}
+
+void TPXout::PrintChosen(bool headers, bool ask)
+{
     const pravex::PageFrame frame = Frame();
     pravex::PrintOptions options = Options(headers, frame);
     const QString fileName = printer_.outputFormat() == QPrinter::PdfFormat ? printer_.outputFileName() : QString();
     try {
         const int pages = pravex::CountPages(printer_, Memo1->font(), Session().Lines(), options);
-        if (!ConfirmPages(pages, kManyPages)) return;
+        if (ask && !ConfirmPages(pages, kManyPages)) return;
         std::unique_ptr<QProgressDialog> progress;
         if (pages > kQuietPages) {
             progress = std::make_unique<QProgressDialog>(Text(kPrintingLabel).arg(1).arg(pages),
@@ -352,8 +352,10 @@ void TPXout::PrintJob(bool headers)
     }
 }
 
-// The preview draws every page before it shows one: a long report is asked
-// about first, as a long print is.
+// A long report is asked about first, as a long print is. The preview's
+// Print asks through this window's print dialog, the one without page
+// ranges, with the paper the preview shows, and prints the pages on show:
+// the report laid out again, with page headers or without.
 void TPXout::PreviewClick()
 {
     try {
@@ -361,51 +363,21 @@ void TPXout::PreviewClick()
     } catch (...) {
         return ShowApplicationError(this, CurrentErrorText());
     }
-    QPrintPreviewDialog preview(&printer_, this);
-    QAction* headers = new QAction(Text(kPreviewHeaders), &preview);
-    headers->setObjectName(QStringLiteral("pageHeaders"));
-    headers->setCheckable(true);
-    if (QToolBar* tools = preview.findChild<QToolBar*>()) tools->addAction(headers);
-    // The job of the preview's Print: a PDF file's name for the messages, and
-    // whether the pages failed, which keeps the old file.
-    struct {
-        QString name;
-        bool failed = false;
-    } job;
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, headers, &job](QPrinter* printer) {
-        const pravex::PageFrame frame = Frame();
-        pravex::PrintOptions options = Options(headers->isChecked(), frame);
-        options.outputName = job.name;
-        try {
-            pravex::PrintReport(*printer, Memo1->font(), Session().Lines(), options);
-        } catch (...) {
-            job.failed = true;
-            ShowApplicationError(this, CurrentErrorText());
-        }
+    std::vector<std::size_t> starts;
+    for (const pravex::ReportSection& section : Session().Sections()) starts.push_back(section.first);
+    pravex::ReportPreview preview(this, printer_, Memo1->font(), Session().Lines(), Frame(), std::move(starts));
+    preview.Gate = PreviewGate;
+    bool printAsked = false;
+    connect(preview.PrintAction, &QAction::triggered, &preview, [this, &preview, &printAsked] {
+        printer_.setPageLayout(preview.Printer().pageLayout());
+        if (!ChoosePrinter()) return;
+        printAsked = true;
+        preview.accept();
     });
-    connect(headers, &QAction::toggled, &preview, [&preview] {
-        if (auto* pages = preview.findChild<QPrintPreviewWidget*>()) pages->updatePreview();
-    });
-    // The preview's Print asks through this window's print dialog, the one
-    // without page ranges, and prints the pages on show.
-    for (QAction* action : preview.findChildren<QAction*>()) {
-        if (action->text() != QLatin1String(kQtPreviewPrint)) continue;
-        disconnect(action, &QAction::triggered, &preview, nullptr);
-        connect(action, &QAction::triggered, &preview, [this, &preview, &job] {
-            auto* pages = preview.findChild<QPrintPreviewWidget*>();
-            if (!pages || !ChoosePrinter()) return;
-            try {
-                pravex::PrintFile file(printer_);
-                job.name = file.Name();
-                pages->print();
-                if (!job.failed) file.Commit();
-            } catch (...) {
-                ShowSaveError(printer_.outputFileName());
-            }
-            preview.accept();
-        });
-    }
+    if (!preview.LayOutFirst()) return;
     preview.exec();
+    const bool headers = preview.Headers();
+    if (printAsked) PrintChosen(headers, false);
 }
 
 }  // namespace pravex

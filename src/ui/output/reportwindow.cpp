@@ -21,7 +21,7 @@ constexpr int kMinimumHeight = 200;
 }  // namespace
 
 ReportWindow::ReportWindow(QDialog* owner, ReportView* view, const QList<QMenu*>& menus)
-    : QWidget(owner, Qt::Window), view_(view)
+    : QWidget(owner, Qt::Window), view_(view), across_(view->horizontalScrollBarPolicy())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ReportWindow"));
@@ -32,6 +32,8 @@ ReportWindow::ReportWindow(QDialog* owner, ReportView* view, const QList<QMenu*>
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(MenuBar);
     layout->addWidget(view, 1);
+    // In a window of any size, the bar across only where a line needs it.
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->show();
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -45,6 +47,7 @@ ReportWindow::~ReportWindow() { StoreWindowSize(*this, kSizeKey); }
 void ReportWindow::GiveBack()
 {
     if (!view_) return;
+    view_->setHorizontalScrollBarPolicy(across_);
     view_ = nullptr;
     emit Closing();
 }

@@ -40,6 +40,7 @@ protected:
 private:
     void GiveBack();
     QPointer<ReportView> view_;
+    Qt::ScrollBarPolicy across_;  // the view's own, given back with it
 };
 
 // The output window's open Report window, if any.

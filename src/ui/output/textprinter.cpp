@@ -238,11 +238,11 @@ void TextPrinter::End()
     if (mode_ == Mode::Print && !painter_.end()) Fail(kCannotEndJob);
 }
 
-void TextPrinter::Abort()
+void TextPrinter::Abort(bool abortPrinter)
 {
     open_ = false;
     if (mode_ == Mode::Measure) return;
-    printer_.abort();
+    if (abortPrinter) printer_.abort();
     if (painter_.isActive()) painter_.end();
 }
 
@@ -293,7 +293,7 @@ void PrintReport(QPrinter& printer, const QFont& font, const ReportLines& lines,
         LayOut(device, lines, options);
         device.End();
     } catch (...) {
-        device.Abort();
+        device.Abort(options.abortPrinter);
         throw;
     }
 }

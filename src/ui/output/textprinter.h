@@ -73,8 +73,10 @@ public:
     void WriteLineEnd();
     // Ends the job; the pages are then complete.
     void End();
-    // Abandons the job (after an error): nothing more is printed.
-    void Abort();
+    // Abandons the job (after an error): nothing more is printed. A
+    // preview's printer is only ended: its pages go with the next layout,
+    // and aborting it as well would free them twice.
+    void Abort(bool abortPrinter = true);
 
     // Printed lines that the text takes from the start of a line.
     int RowsFor(std::string_view text) const;
@@ -131,6 +133,8 @@ struct PrintOptions {
     // What a message calls the output, where the printer writes somewhere
     // else than the file the user chose (see printfile.h).
     QString outputName;
+    // False for a print preview's printer (see TextPrinter::Abort).
+    bool abortPrinter = true;
 };
 void PrintReport(QPrinter& printer, const QFont& font, const ReportLines& lines, const PrintOptions& options = {});
 // The pages PrintReport would print.

@@ -29,7 +29,7 @@ std::optional<std::vector<survey::SurveyRow>> ChartRows(const SurveyPlan& plan, 
 
 // The worker: the answer (the first half of the progress), then the charts.
 void Compute(QPromise<SurveyResult>& promise, std::shared_ptr<std::atomic<bool>> cancel, SurveyPlan plan,
-             std::shared_ptr<const survey::HerdRegister> reg, DesignJobHold hold)
+             std::shared_ptr<const survey::HerdRegister> reg, DesignJobHold hold, DesignJobHold tableHold)
 {
     promise.setProgressRange(0, kDesignProgressRange);
     const auto report = [&promise](int thousandths) { promise.setProgressValue(thousandths); };
@@ -52,7 +52,11 @@ void Compute(QPromise<SurveyResult>& promise, std::shared_ptr<std::atomic<bool>>
         if (!rows) return;
         std::vector<survey::CostChoice> table;
         if (costs) {
+            // The Survey chart needs no table: it shows while the table is
+            // found, and stays when that is cancelled.
+            promise.addResult(SurveyResult{*out, *rows, {}, false, {}});
             half += share;
+            if (tableHold) tableHold(*cancel, report);
             auto found = survey::LeastCostTable(plan.pop, plan.animal, plan.costs, plan.targets, plan.maxHerds, control);
             if (!found) return;
             table = std::move(*found);
@@ -87,7 +91,7 @@ SurveyJob::~SurveyJob() = default;
 
 void SurveyJob::Start(const SurveyPlan& plan, std::shared_ptr<const survey::HerdRegister> reg)
 {
-    run_.Start(Compute, plan, std::move(reg), hold_);
+    run_.Start(Compute, plan, std::move(reg), hold_, tableHold_);
 }
 
 void SurveyJob::Cancel() { run_.Cancel(); }

@@ -20,7 +20,9 @@ namespace pravex {
 
 // What a run hands back: first the answer alone, then the answer with its
 // charts' rows: SSe and SSp against m at k(m) for the herd test used, and in
-// least cost the least cost for each n.
+// least cost the least cost for each n. Least cost hands back the answer
+// with the SSe and SSp rows alone in between (not complete), before the
+// least cost for each n is sought.
 struct SurveyResult {
     survey::SurveyOutput output;
     std::vector<survey::SurveyRow> rows;
@@ -46,6 +48,9 @@ public:
     bool Running() const { return run_.Running(); }
     // Every later run is held so (none when empty), as the Design window's.
     void SetHold(DesignJobHold hold) { hold_ = std::move(hold); }
+    // Every later least-cost run is held so before it seeks the least cost
+    // for each n (its answer and Survey chart rows handed back already).
+    void SetTableHold(DesignJobHold hold) { tableHold_ = std::move(hold); }
 
 signals:
     void FirstAnswer(const pravex::SurveyResult& result);
@@ -57,6 +62,7 @@ private:
     void Ready(const SurveyResult& result);
 
     DesignJobHold hold_;
+    DesignJobHold tableHold_;
     LatestRun<SurveyResult> run_;
 };
 

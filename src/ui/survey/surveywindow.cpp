@@ -1,4 +1,5 @@
 #include "ui/survey/surveywindow.h"
+#include "ui/survey/herdstable.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,8 +15,11 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTableView>
+#include <QHeaderView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,6 +32,7 @@
 #include <sstream>
 
 #include "scenario/atomicfile.h"
+#include "design/paragraph.h"
 #include "charts/chartview.h"
 #include "ui/design/designwindow.h"
 #include "probability/infectedcount.h"
@@ -62,18 +67,23 @@ constexpr char kNoDesign[] = "The Design window shows no design: open it (Tools 
 constexpr char kRegisterText[] = "&Register...";
 constexpr char kClearRegisterText[] = "No register";
 constexpr char kNoRegister[] = "no register";
-constexpr char kRegisterShown[] = "%1 (%2 herds)";
+constexpr char kRegisterShown[] = "%1 (%2)";  // the file and its count of herds
 constexpr char kRegisterDialogTitle[] = "Open a herd register";
+constexpr char kRegisterFormat[] = "a CSV with a herd_size column; herd_id and other columns optional";
+constexpr char kRegisterFormatShown[] = "Register: %1.";
+constexpr char kHerdsTab[] = "Herds";
 constexpr char kRegisterFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kRegisterFailed[] = "The register %1 could not be read: %2";
 constexpr char kCopyText[] = "C&opy";
 constexpr char kSaveCsvText[] = "Sav&e as CSV...";
-constexpr char kSaveHerdsText[] = "Save herds as CSV...";
+// The register's words name this button (survey::kSaveHerdsButton).
+constexpr char kDialogMark[] = "...";
 constexpr char kSaveChartText[] = "Save ch&art...";
 constexpr char kCloseText[] = "Close";
 constexpr char kCancelText[] = "Cancel";
 constexpr char kComputing[] = "Computing...";
 constexpr char kDrawing[] = "Drawing the chart...";
+constexpr char kSeekingCosts[] = "Seeking the least cost for each n for the Cost chart...";
 constexpr char kCancelled[] = "Cancelled";
 constexpr char kFailed[] = "The survey could not be computed: %1";
 constexpr char kEntryError[] = "%1: %2";
@@ -87,10 +97,13 @@ constexpr char kCutPointNeeded[] = "needed with the sample";
 constexpr char kSampleNeeded[] = "needs the sample";
 constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
 constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
-constexpr char kHerdsDialogTitle[] = "Save herds as CSV";
+constexpr const char* kHerdsDialogTitle = survey::kSaveHerdsButton;
 constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kInitialCsvName[] = "pxsurvey.csv";
 constexpr char kInitialHerdsName[] = "pxsurvey-herds.csv";
+constexpr char kSaveCostTableText[] = "Save cost ta&ble as CSV...";
+constexpr char kCostTableDialogTitle[] = "Save the least cost for each n as CSV";
+constexpr char kInitialCostTableName[] = "pxsurvey-cost-table.csv";
 constexpr char kChartFile[] = "pxsurvey-m%1-k%2.png";
 constexpr char kCostChartFile[] = "pxsurvey-cost-n%1.png";
 constexpr char kSurveyTab[] = "Survey";
@@ -103,6 +116,8 @@ constexpr char kSspCurve[] = "SSp(m, k(m))";
 constexpr char kTargetSensLine[] = "Target survey sensitivity %1";
 constexpr char kTargetSpecLine[] = "Target survey specificity %1";
 constexpr char kMarkLabel[] = "Survey: m = %1, k = %2";
+constexpr char kEvaluatedMark[] = "Survey evaluated: m = %1, k = %2 (its SSe and SSp)";
+constexpr char kCurvesNote[] = "Curves at k(m), the smallest cut-point meeting the specificity target";
 constexpr char kCostTitle[] = "The least cost for each number of animals a herd n";
 constexpr char kAnimalsAxis[] = "Animals a herd n";
 constexpr char kCostAxis[] = "Cost";
@@ -234,13 +249,23 @@ SurveyWindow::SurveyWindow(TPXIn* input)
     CostChart = new ChartView(this);
     for (ChartView* chart : {Chart, CostChart}) chart->setFocusPolicy(Qt::NoFocus);
     Charts->addTab(Chart, Latin1(kSurveyTab));
-    Charts->addTab(CostChart, Latin1(kCostTab));
+    Charts->addTab(BuildCostPage(), Latin1(kCostTab));
+    herds_ = new HerdsTableModel(this);
+    HerdsTable = new QTableView(this);
+    HerdsTable->setObjectName(QStringLiteral("HerdsTable"));
+    HerdsTable->setModel(herds_);
+    HerdsTable->setWordWrap(false);
+    HerdsTable->horizontalHeader()->setStretchLastSection(true);
+    Charts->addTab(HerdsTable, Latin1(kHerdsTab));
     Charts->setMinimumHeight(kChartMinimumHeight);
+    connect(Charts, &QTabWidget::currentChanged, this, &SurveyWindow::UpdateButtons);
     upper->addWidget(Answer);
     upper->addLayout(BuildProgress());
     upper->addWidget(Charts, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ScrollingContent(content), 1);
+    QScrollArea* scrolling = ScrollingContent(content);
+    WrapToView(Answer, scrolling);
+    layout->addWidget(scrolling, 1);
     BuildButtons(layout);
     connect(job_, &SurveyJob::FirstAnswer, this, &SurveyWindow::FirstAnswerArrived);
     connect(job_, &SurveyJob::Finished, this, &SurveyWindow::AnswerArrived);
@@ -250,6 +275,30 @@ SurveyWindow::SurveyWindow(TPXIn* input)
 }
 
 SurveyWindow::~SurveyWindow() { StoreWindowSize(*this, kSizeKey); }
+
+// The cost chart, and under it Save cost table as CSV.
+QWidget* SurveyWindow::BuildCostPage()
+{
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(CostChart, 1);
+    SaveCostTable = new QPushButton(Latin1(kSaveCostTableText), page);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(SaveCostTable);
+    column->addLayout(row);
+    connect(SaveCostTable, &QPushButton::clicked, this, &SurveyWindow::SaveCostTableClick);
+    return page;
+}
+
+ChartView* SurveyWindow::CurrentChart() const
+{
+    QWidget* page = Charts->currentWidget();
+    if (page == Chart) return Chart;
+    if (page && page->isAncestorOf(CostChart)) return CostChart;
+    return nullptr;
+}
 
 // Captions and fields kSurveyFields[from .. to) in two columns.
 QWidget* SurveyWindow::BuildFieldPage(const char* title, std::size_t from, std::size_t to)
@@ -311,7 +360,10 @@ QWidget* SurveyWindow::BuildFields()
     costGrid->addWidget(ChooseRegister, 1, 0);
     costGrid->addWidget(RegisterName, 1, 1, 1, 2);
     costGrid->addWidget(ClearRegister, 1, 3);
-    costGrid->setRowStretch(2, 1);
+    RegisterFormat = new QLabel(QString::fromLatin1(kRegisterFormatShown).arg(Latin1(kRegisterFormat)), this);
+    RegisterFormat->setWordWrap(true);
+    costGrid->addWidget(RegisterFormat, 2, 0, 1, 4);
+    costGrid->setRowStretch(3, 1);
     connect(HerdTestBox, &QComboBox::currentIndexChanged, this, &SurveyWindow::InputsChanged);
     connect(ModelBox, &QComboBox::currentIndexChanged, this, &SurveyWindow::InputsChanged);
     connect(FromDesign, &QPushButton::clicked, this, &SurveyWindow::FromDesignClick);
@@ -347,7 +399,7 @@ void SurveyWindow::BuildButtons(QVBoxLayout* layout)
 {
     Copy = new QPushButton(Latin1(kCopyText), this);
     SaveCsv = new QPushButton(Latin1(kSaveCsvText), this);
-    SaveHerds = new QPushButton(Latin1(kSaveHerdsText), this);
+    SaveHerds = new QPushButton(Latin1(survey::kSaveHerdsButton) + Latin1(kDialogMark), this);
     SaveChart = new QPushButton(Latin1(kSaveChartText), this);
     Close = new QPushButton(Latin1(kCloseText), this);
     auto* row = new QHBoxLayout;
@@ -408,6 +460,7 @@ bool SurveyWindow::CheckEntries(survey::Mode mode, bool typed, Model model)
     for (std::size_t i : {kHerds, kHerdsSampled, kMaxHerds}) used[i] = !registered;
     for (std::size_t i : {kHerdSens, kHerdSpec}) used[i] = typed;
     for (std::size_t i = kHerdSize; i < kCostHerd; ++i) used[i] = !typed;
+    used[kHerdSize] = !typed && !registered;  // a register's herds have each their own size
     needed[kHerds] = !registered;
     for (std::size_t i : {kHerdPrevalence, kTargetSurveySens, kTargetSurveySpec}) needed[i] = true;
     needed[kHerdCut] = mode == survey::Mode::Evaluate;
@@ -487,7 +540,7 @@ std::optional<survey::SurveyPlan> SurveyWindow::ReadPlan()
         a.prevalenceText = Entry(Prevalence);  // the infected animals from the digits as typed
         a.targetSens = TargetHerdSens->ReadReal();
         a.targetSpec = TargetHerdSpec->ReadReal();
-        if (!Empty(HerdSize)) a.herd = HerdSize->ReadInt();
+        if (!Empty(HerdSize) && mode != survey::Mode::Register) a.herd = HerdSize->ReadInt();
         p.source = mode == survey::Mode::LeastCost ? survey::HerdSource::LeastCost
                    : Empty(Sample)         ? survey::HerdSource::Finder
                                            : survey::HerdSource::Fixed;
@@ -495,6 +548,7 @@ std::optional<survey::SurveyPlan> SurveyWindow::ReadPlan()
         if (!Empty(CutPoint)) p.cut = CutPoint->ReadInt();
     }
     p.costs = {CostHerd->ReadReal(), CostAnimal->ReadReal()};
+    p.herdsTableAt = survey::HerdsTableAt::Button;
     if (const std::optional<QString> why = CheckRanges(p)) {
         ShowError(nullptr, *why);
         return std::nullopt;
@@ -518,6 +572,7 @@ void SurveyWindow::InputsChanged()
     Answer->clear();
     Chart->SetData({});
     CostChart->SetData({});
+    herds_->SetPlans({});
     Status->setPalette(QPalette());
     if (const std::optional<survey::SurveyPlan> plan = ReadPlan()) {
         plan_ = *plan;
@@ -557,7 +612,10 @@ void SurveyWindow::FirstAnswerArrived(const SurveyResult& result)
 {
     shown_ = result;
     Answer->setText(QString::fromStdString(result.output.text).simplified());
-    Status->setText(Latin1(kDrawing));
+    herds_->SetPlans(result.output.herdPlans);
+    // Least cost's Survey chart rows come before its cost table.
+    Status->setText(Latin1(result.rows.empty() ? kDrawing : kSeekingCosts));
+    if (!result.rows.empty()) DrawCharts();
     UpdateButtons();
 }
 
@@ -574,6 +632,7 @@ void SurveyWindow::AnswerArrived(const SurveyResult& result)
     }
     shown_ = result;
     Answer->setText(QString::fromStdString(result.output.text).simplified());
+    herds_->SetPlans(result.output.herdPlans);
     Status->clear();
     DrawCharts();
     UpdateButtons();
@@ -616,9 +675,10 @@ ChartData CostChartData(const std::vector<survey::CostChoice>& rows, const surve
         dearest = std::max(dearest, c.cost);
     }
     chart.yMax = CostAxisTop(dearest);
+    chart.wholeY = true;
     chart.curves = {std::move(cost)};
     chart.mark = ChartMark{QString::fromLatin1(kCostMark).arg(best.sampleSize).arg(best.cutPoint).arg(best.survey.design.herdsSampled),
-                           QPointF(best.sampleSize, best.cost)};
+                           QPointF(best.sampleSize, best.cost), {}};
     return chart;
 }
 
@@ -640,9 +700,15 @@ void SurveyWindow::DrawCharts()
         chart.curves = {std::move(sse), std::move(ssp)};
         chart.targets = {{QString::fromLatin1(kTargetSensLine).arg(plan_.targets.sens), plan_.targets.sens},
                          {QString::fromLatin1(kTargetSpecLine).arg(plan_.targets.spec), plan_.targets.spec}};
+        chart.legendNote = Latin1(kCurvesNote);
+        // The survey's own SSe and SSp: an evaluated one's k need not be
+        // k(m), so that its figures lie off the curves.
         if (const std::optional<survey::SurveyRow> m = MarkedSurvey(r.output))
-            chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(m->herdsSampled).arg(m->cutPoint),
-                                   QPointF(m->herdsSampled, m->sens)};
+            chart.mark = ChartMark{QString::fromLatin1(r.output.evaluated ? kEvaluatedMark : kMarkLabel)
+                                       .arg(m->herdsSampled)
+                                       .arg(m->cutPoint),
+                                   QPointF(m->herdsSampled, m->sens),
+                                   {QPointF(m->herdsSampled, m->spec)}};
         Chart->SetData(std::move(chart));
     }
     if (!r.costs.empty() && r.output.leastCost) CostChart->SetData(CostChartData(r.costs, *r.output.leastCost));
@@ -653,12 +719,19 @@ void SurveyWindow::UpdateButtons()
     Copy->setEnabled(shown_.has_value());
     SaveCsv->setEnabled(shown_.has_value());
     SaveHerds->setEnabled(shown_ && !shown_->output.herds.empty());
-    const auto* chart = static_cast<const ChartView*>(Charts->currentWidget());
-    SaveChart->setEnabled(IsComplete() && !chart->Data().curves.empty());
+    // A chart drawn stays saveable when the rest of its run is cancelled.
+    const ChartView* chart = CurrentChart();
+    SaveChart->setEnabled(shown_ && chart && !chart->Data().curves.empty());
+    SaveCostTable->setEnabled(IsComplete() && !shown_->costs.empty());
 }
 
 std::string SurveyWindow::CsvBytes() const { return shown_ ? shown_->output.csv : std::string(); }
 std::string SurveyWindow::HerdsBytes() const { return shown_ ? shown_->output.herds : std::string(); }
+
+std::string SurveyWindow::CostTableBytes() const
+{
+    return IsComplete() && !shown_->costs.empty() ? survey::CostTableCsv(shown_->costs) : std::string();
+}
 
 void SurveyWindow::CopyClick()
 {
@@ -680,6 +753,15 @@ bool SurveyWindow::SaveBytes(const QString& path, const std::string& bytes)
 
 bool SurveyWindow::SaveCsvTo(const QString& path) { return SaveBytes(path, CsvBytes()); }
 bool SurveyWindow::SaveHerdsTo(const QString& path) { return SaveBytes(path, HerdsBytes()); }
+bool SurveyWindow::SaveCostTableTo(const QString& path) { return SaveBytes(path, CostTableBytes()); }
+
+void SurveyWindow::SaveCostTableClick()
+{
+    if (!SaveCostTable->isEnabled()) return;
+    const QString path = QFileDialog::getSaveFileName(this, Latin1(kCostTableDialogTitle), Latin1(kInitialCostTableName),
+                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
+    if (!path.isEmpty()) SaveCostTableTo(path);
+}
 
 void SurveyWindow::SaveCsvClick()
 {
@@ -700,7 +782,8 @@ void SurveyWindow::SaveHerdsClick()
 void SurveyWindow::SaveChartClick()
 {
     if (!SaveChart->isEnabled()) return;
-    auto* chart = static_cast<ChartView*>(Charts->currentWidget());
+    ChartView* chart = CurrentChart();
+    if (!chart) return;
     const survey::SurveyOutput& out = shown_->output;
     const std::optional<survey::SurveyRow> m = MarkedSurvey(out);
     const QString name = chart == CostChart && out.leastCost ? QString::fromLatin1(kCostChartFile).arg(out.leastCost->sampleSize)
@@ -715,30 +798,42 @@ bool SurveyWindow::LoadRegister(const QString& path)
         ShowError(nullptr, QString::fromLatin1(kRegisterFailed).arg(path, why));
         return false;
     };
-    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
-    if (!in) return refuse(Latin1(std::strerror(errno)));
-    std::ostringstream text;
-    text << in.rdbuf();
     try {
-        register_ = std::make_shared<const survey::HerdRegister>(survey::ParseRegister(text.str()));
+        const std::string name = QFile::encodeName(path).toStdString();
+        register_ = std::make_shared<const survey::HerdRegister>(survey::ReadRegister(name, {}, PipeRule::Refuse));
     } catch (const survey::RegisterError& e) {
         return refuse(QString::fromStdString(e.what()));
     }
-    RegisterName->setText(QString::fromLatin1(kRegisterShown).arg(QFileInfo(path).fileName()).arg(register_->sizes.size()));
+    const std::string herds = design::Counted(static_cast<std::int64_t>(register_->sizes.size()), "herd", "herds");
+    RegisterName->setText(QString::fromLatin1(kRegisterShown).arg(QFileInfo(path).fileName(), QString::fromStdString(herds)));
+    herds_->SetRegister(register_);
+    HerdsTable->resizeColumnsToContents();
+    Charts->setCurrentWidget(HerdsTable);
     InputsChanged();
     return true;
 }
 
+// The dialog says what a register holds, under its file list.
 void SurveyWindow::ChooseRegisterClick()
 {
-    const QString path = QFileDialog::getOpenFileName(this, Latin1(kRegisterDialogTitle), QString(),
-                                                      Latin1(kRegisterFilter), nullptr, QFileDialog::DontUseNativeDialog);
-    if (!path.isEmpty()) LoadRegister(path);
+    QFileDialog dialog(this, Latin1(kRegisterDialogTitle), QString(), Latin1(kRegisterFilter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        auto* format = new QLabel(QString::fromLatin1(kRegisterFormatShown).arg(Latin1(kRegisterFormat)), &dialog);
+        format->setObjectName(QStringLiteral("RegisterFormat"));
+        format->setWordWrap(true);
+        grid->addWidget(format, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    LoadRegister(dialog.selectedFiles().constFirst());
 }
 
 void SurveyWindow::ClearRegisterClick()
 {
     register_.reset();
+    herds_->SetRegister(nullptr);
     RegisterName->setText(Latin1(kNoRegister));
     InputsChanged();
 }

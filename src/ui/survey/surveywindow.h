@@ -31,11 +31,13 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QTimer;
 class QVBoxLayout;
 
 namespace pravex {
 
+class HerdsTableModel;
 class NumericField;
 class TPXIn;
 
@@ -82,6 +84,7 @@ public:
     QPushButton* ChooseRegister;
     QPushButton* ClearRegister;
     QLabel* RegisterName;
+    QLabel* RegisterFormat;  // what a register file holds
 
     QLabel* Answer;  // the paragraph of pravex-survey
     QLabel* Status;  // computing, or the entry that is wrong and why
@@ -90,6 +93,8 @@ public:
     QTabWidget* Charts;
     ChartView* Chart;      // SSe and SSp against m
     ChartView* CostChart;  // least cost against n
+    QTableView* HerdsTable;  // a register's herds and the design each gets
+    QPushButton* SaveCostTable;  // under the cost chart: its per-n table
     QPushButton* Copy;
     QPushButton* SaveCsv;
     QPushButton* SaveHerds;
@@ -104,11 +109,15 @@ public:
     // pravex-survey --format csv's bytes, and --herds-out's, for the answer on show.
     std::string CsvBytes() const;
     std::string HerdsBytes() const;
+    // pravex-survey --table --format csv's bytes, once least cost's per-n
+    // table is complete (empty before).
+    std::string CostTableBytes() const;
     // Reads the register (a message in Status when it cannot); false then.
     bool LoadRegister(const QString& path);
     // The files written (replaced only when complete); false with a message box.
     bool SaveCsvTo(const QString& path);
     bool SaveHerdsTo(const QString& path);
+    bool SaveCostTableTo(const QString& path);
 
     SurveyJob* Job() const { return job_; }
 
@@ -125,6 +134,7 @@ public slots:
     void SaveCsvClick();
     void SaveHerdsClick();
     void SaveChartClick();
+    void SaveCostTableClick();
     void ChooseRegisterClick();
     void ClearRegisterClick();
     void FromDesignClick();
@@ -135,6 +145,8 @@ protected:
 private:
     QWidget* BuildFieldPage(const char* title, std::size_t from, std::size_t to);
     QWidget* BuildFields();
+    QWidget* BuildCostPage();
+    ChartView* CurrentChart() const;  // the chart of the page on show, if any
     QHBoxLayout* BuildProgress();
     void BuildButtons(QVBoxLayout* layout);
     void StartFromInput();
@@ -152,6 +164,7 @@ private:
     bool SaveBytes(const QString& path, const std::string& bytes);
 
     TPXIn* input_;
+    HerdsTableModel* herds_;
     SurveyJob* job_;
     QTimer* progressDelay_;
     std::array<NumericField*, 19> fields_{};  // in the order of kSurveyFields

@@ -1,0 +1,175 @@
+#include "ui/output/reportpreview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPrintPreviewWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <utility>
+
+#include "report/reportlines.h"
+#include "ui/common/apperror.h"
+#include "ui/common/widgets.h"
+#include "ui/common/workerjob.h"
+
+namespace pravex {
+
+namespace {
+
+constexpr char kPrintText[] = "Print";
+constexpr char kFirstText[] = "First page";
+constexpr char kPreviousText[] = "Previous page";
+constexpr char kNextText[] = "Next page";
+constexpr char kLastText[] = "Last page";
+constexpr char kZoomInText[] = "Zoom in";
+constexpr char kZoomOutText[] = "Zoom out";
+constexpr char kFitWidthText[] = "Fit width";
+constexpr char kFitPageText[] = "Fit page";
+constexpr char kPortraitText[] = "Portrait";
+constexpr char kLandscapeText[] = "Landscape";
+constexpr char kCloseText[] = "Close";
+constexpr int kDefaultWidth = 720;
+constexpr int kDefaultHeight = 640;
+
+// The box's text and bar from the lines laid out so far.
+struct LayoutProgress {
+    std::atomic<std::size_t> done{0}, total{0};
+};
+
+}  // namespace
+
+void CopyPrinterSettings(const QPrinter& from, QPrinter& to)
+{
+    to.setOutputFormat(from.outputFormat());
+    if (from.outputFormat() == QPrinter::NativeFormat) to.setPrinterName(from.printerName());
+    to.setOutputFileName(from.outputFileName());
+    to.setPageLayout(from.pageLayout());
+    to.setFullPage(from.fullPage());
+    to.setColorMode(from.colorMode());
+    to.setDuplex(from.duplex());
+    to.setCopyCount(from.copyCount());
+    to.setCollateCopies(from.collateCopies());
+    to.setPageOrder(from.pageOrder());
+    to.setDocName(from.docName());
+}
+
+ReportPreview::ReportPreview(QWidget* parent, const QPrinter& settings, const QFont& font, const ReportLines& lines,
+                             PageFrame frame, std::vector<std::size_t> sectionStarts)
+    : QDialog(parent), font_(font), lines_(lines), frame_(std::move(frame)), sectionStarts_(std::move(sectionStarts))
+{
+    setWindowTitle(Latin1(kPreviewTitle));
+    CopyPrinterSettings(settings, printer_);
+    Pages = new QPrintPreviewWidget(&printer_, this);
+    connect(Pages, &QPrintPreviewWidget::paintRequested, this, &ReportPreview::LayOut);
+    connect(Pages, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::ShowPageNumber);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(BuildTools());
+    layout->addWidget(Pages, 1);
+    resize(kDefaultWidth, kDefaultHeight);
+}
+
+ReportPreview::~ReportPreview() = default;
+
+QToolBar* ReportPreview::BuildTools()
+{
+    auto* tools = new QToolBar(this);
+    auto add = [this, tools](const char* text, auto slot) {
+        QAction* action = tools->addAction(Latin1(text));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    PrintAction = tools->addAction(Latin1(kPrintText));
+    PrintAction->setShortcut(QKeySequence::Print);
+    tools->addSeparator();
+    add(kFirstText, [this] { Pages->setCurrentPage(1); });
+    add(kPreviousText, [this] { Pages->setCurrentPage(Pages->currentPage() - 1); });
+    PageNumber = new QLabel(tools);
+    tools->addWidget(PageNumber);
+    add(kNextText, [this] { Pages->setCurrentPage(Pages->currentPage() + 1); });
+    add(kLastText, [this] { Pages->setCurrentPage(Pages->pageCount()); });
+    tools->addSeparator();
+    add(kZoomInText, [this] { Pages->zoomIn(); });
+    add(kZoomOutText, [this] { Pages->zoomOut(); });
+    add(kFitWidthText, [this] { Pages->fitToWidth(); });
+    add(kFitPageText, [this] { Pages->fitInView(); });
+    add(kPortraitText, [this] { Pages->setPortraitOrientation(); });
+    add(kLandscapeText, [this] { Pages->setLandscapeOrientation(); });
+    tools->addSeparator();
+    HeadersAction = tools->addAction(Latin1(kPreviewHeaders));
+    HeadersAction->setObjectName(QStringLiteral("pageHeaders"));
+    HeadersAction->setCheckable(true);
+    connect(HeadersAction, &QAction::toggled, Pages, &QPrintPreviewWidget::updatePreview);
+    tools->addSeparator();
+    add(kCloseText, [this] { reject(); });
+    return tools;
+}
+
+bool ReportPreview::Headers() const { return HeadersAction->isChecked(); }
+
+bool ReportPreview::LayOutFirst()
+{
+    // The page view lays the pages out when it is first shown, unless it has
+    // already.
+    Pages->updatePreview();
+    return laidOut_;
+}
+
+void ReportPreview::ShowPageNumber()
+{
+    PageNumber->setText(Latin1(kPreviewPageNumber).arg(Pages->currentPage()).arg(Pages->pageCount()));
+}
+
+// The page view keeps the pages of the last layout until it ends, and its
+// printer drops them as the next one begins: the view is not painted
+// meanwhile. A layout cancelled or failed once the preview is up closes it.
+void ReportPreview::LayOut(QPrinter* printer)
+{
+    laidOut_ = false;
+    PrintOptions options;
+    options.abortPrinter = false;
+    if (Headers()) {
+        options.frame = &frame_;
+        options.sectionStarts = sectionStarts_;
+    }
+    auto progress = std::make_shared<LayoutProgress>();
+    Pages->setUpdatesEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WorkerJob job(isVisible() ? static_cast<QWidget*>(this) : parentWidget(), Latin1(kPreviewTitle));
+    job.Run(
+        [&, progress, gate = Gate](const std::atomic<bool>& cancel) {
+            options.progress = [&cancel, progress, gate](std::size_t done, std::size_t total) {
+                progress->done.store(done);
+                progress->total.store(total);
+                if (gate) gate();
+                return !cancel.load();
+            };
+            PrintReport(*printer, font_, lines_, options);
+        },
+        [progress] {
+            const std::size_t done = progress->done.load(), total = progress->total.load();
+            WorkerJob::Progress shown;
+            shown.label = Latin1(kPreviewProgressLabel).arg(done).arg(total);
+            if (total > 0)
+                shown.permille = static_cast<int>(static_cast<double>(done) / static_cast<double>(total) *
+                                                  WorkerJob::kProgressSteps);
+            return shown;
+        });
+    QApplication::restoreOverrideCursor();
+    Pages->setUpdatesEnabled(true);
+    laidOut_ = !job.Failure();
+    if (job.Failure() && !job.Cancelled()) {
+        try {
+            std::rethrow_exception(job.Failure());
+        } catch (...) {
+            ShowApplicationError(this, CurrentErrorText());
+        }
+    }
+    if (!laidOut_ && isVisible()) reject();
+}
+
+}  // namespace pravex
