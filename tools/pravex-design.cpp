@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
 #include <functional>
 #include <iostream>
@@ -72,16 +73,13 @@ const std::string& TextOf(const OptionTexts& t, InputField field)
 Model ModelOf(const OptionTexts& t)
 {
     if (t.model.empty()) return t.herd.empty() ? Model::Binomial : Model::Exact;
-    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
-        if (t.model == ModelName(m)) return m;
-    Refuse("model", t.model, "not one of binomial, hypergeometric, exact");
+    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, ModelName);
 }
 
 // The options that steer the run rather than the design.
 void ReadRunOptions(OptionTexts& t)
 {
-    if (t.format.empty()) t.format = "text";
-    if (t.format != "text" && t.format != "csv") Refuse("format", t.format, "not one of text, csv");
+    t.format = t.format.empty() ? "text" : Word("format", t.format, {"text", "csv"});
     if (t.threadsText.empty()) return;
     const auto threads = Parse<std::int64_t>("threads", t.threadsText);
     if (threads < 1 || threads > kMaxThreads)

@@ -2,6 +2,7 @@
 // herd, and the confidence of freedom over rounds of testing.
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -41,9 +42,7 @@ struct OptionTexts {
 Model ModelOf(const OptionTexts& t)
 {
     if (t.model.empty()) return t.herd.empty() ? Model::Binomial : Model::Exact;
-    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
-        if (t.model == design::ModelName(m)) return m;
-    Refuse("model", t.model, "not one of binomial, hypergeometric, exact");
+    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, design::ModelName);
 }
 
 const char* OptionOf(Field field)
@@ -131,10 +130,9 @@ bool AnswerAsked(const OptionTexts& t)
     return t.rounds.empty();
 }
 
-void CheckRunOptions(const OptionTexts& t)
+void CheckRunOptions(OptionTexts& t)
 {
-    if (!t.format.empty() && t.format != "text" && t.format != "csv")
-        Refuse("format", t.format, "not one of text, csv");
+    if (!t.format.empty()) t.format = Word("format", t.format, {"text", "csv"});
     if (!t.introduction.empty()) {
         Proportion("introduction", t.introduction);
         if (t.rounds.empty()) throw UsageError{"--introduction: only with --rounds"};
@@ -212,6 +210,7 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
     try {
         CheckRunOptions(t);
         if (answer) in = InputsOf(t);
+        CheckOutputs({{"--rounds", t.rounds}}, {{"-o", t.output}});
     } catch (const UsageError& e) {
         return Usage(kProgram, e.message);
     }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -147,9 +148,8 @@ design::Model ModelOf(const OptionTexts& t, Mode mode)
 {
     if (!Given(t.model))
         return Given(t.herdSize) || mode == Mode::Register ? design::Model::Exact : design::Model::Binomial;
-    for (design::Model m : {design::Model::Binomial, design::Model::Hypergeometric, design::Model::Exact})
-        if (Trim(t.model) == design::ModelName(m)) return m;
-    Refuse("model", t.model, "not one of binomial, hypergeometric, exact");
+    using design::Model;
+    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, design::ModelName);
 }
 
 // The animal test and the herd it is used in.
@@ -221,9 +221,7 @@ Plan PlanOf(const OptionTexts& t)
     }
     if (Given(t.costHerd)) p.costs.herd = Number("cost-herd", t.costHerd, 0, kMaxCost, "0 to 1e9");
     if (Given(t.costAnimal)) p.costs.animal = Number("cost-animal", t.costAnimal, 0, kMaxCost, "0 to 1e9");
-    const std::string format = Given(t.format) ? Trim(t.format) : "text";
-    if (format != "text" && format != "csv") Refuse("format", t.format, "not one of text, csv");
-    p.csv = format == "csv";
+    p.csv = Given(t.format) && Word("format", t.format, {"text", "csv"}) == "csv";
     p.table = t.table;
     if (Given(t.threads)) p.threads = static_cast<unsigned>(Whole("threads", t.threads, 1, kMaxThreads));
     return p;
@@ -344,6 +342,7 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
     Plan plan;
     try {
         plan = PlanOf(t);
+        CheckOutputs({{"--register", t.registerFile}}, {{"-o", t.output}, {"--herds-out", t.herdsOut}});
     } catch (const UsageError& e) {
         return Usage(kProgram, e.message);
     }
