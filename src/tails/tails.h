@@ -118,6 +118,15 @@ public:
         start_.SetCutoff(cutoff);
     }
 
+    // The mass the sum may leave out at the ends of the infected counts'
+    // window (the band below); 0, the default, sums the whole window. The
+    // bound it keeps is added to the error above: (5 + 2 s) kCutoff absolute
+    // with a drop of kCutoff.
+    void SetBandDrop(const Real& drop) { bandDrop_ = drop; }
+    // The band of infected counts y the last Upper summed over.
+    std::int32_t BandLo() const { return bandLo_; }
+    std::int32_t BandHi() const { return bandHi_; }
+
     // The bytes of rows (or marks) a level keeps: kRowBytes unless set. Fewer
     // cost a pass of the draws more a level, never a different value.
     static constexpr std::size_t kRowBytes = std::size_t{16} << 20;
@@ -141,6 +150,14 @@ private:
     void Backwards(std::size_t level, std::int32_t from, std::int32_t count, const Real& se, const Prepare& prepare,
                    const Visit& visit);
     Real InnerSum(std::size_t row, std::int32_t c, std::int32_t base) const;
+    // Above U(y) = P(Bin(y, Se) + Bin(n - y, q) >= c), from rows of its own.
+    Real UpperBoundAt(std::int32_t n, std::int32_t y, const Real& se, const Real& q, std::int32_t c);
+    // The y that Upper sums over, within the hypergeometric row's window.
+    void Band(std::int32_t n, const Real& se, const Real& q, std::int32_t c);
+
+    Real bandDrop_ = 0;
+    std::int32_t bandLo_ = 0, bandHi_ = -1;
+    PmfRow<Real> probeInfected_, probeFree_;
 
     PmfRow<Real> infected_, start_;
     Real cutoff_ = TailCutoff<Real>();
@@ -361,6 +378,65 @@ Real ExactMixture<Real>::InnerSum(std::size_t row, std::int32_t c, std::int32_t 
     return inner;
 }
 
+// The inner sum of one y from a row of each kind: within (7 w + 1) u
+// relative of the rows' values, and each row leaves out at most 2 kCutoff of
+// the law's mass, so U(y) is at most the sum plus 4 kCutoff; the bound
+// takes 10^-12 relative and 8 kCutoff for room.
+template <class Real>
+Real ExactMixture<Real>::UpperBoundAt(std::int32_t n, std::int32_t y, const Real& se, const Real& q, std::int32_t c)
+{
+    probeInfected_.SetCutoff(cutoff_);
+    probeFree_.SetCutoff(cutoff_);
+    probeInfected_.Binomial(y, se);
+    probeFree_.Binomial(n - y, q);
+    Real inner = 0;
+    for (std::int32_t j = probeInfected_.lo(); j <= probeInfected_.hi(); ++j)
+        inner += probeInfected_.Term(j) * probeFree_.Upper(c - j);
+    return inner * (1 + Real(1e-12L)) + 8 * cutoff_;
+}
+
+// Why the band may leave out what it does. With Se >= q, U(y) never falls
+// as y grows: an infected animal in place of a free one reacts at least as
+// often (couple their two draws), so everything below a weighs at most
+// U(a) P(Y < a); with Se < q, U never rises, and everything above b weighs
+// at most U(b) P(Y > b). The band's end is the one farthest in from the
+// window's edge (by bisection) at which that bound, with U from
+// UpperBoundAt and the row's tail (10^-12 relative for its rounding), is at
+// most bandDrop_: at most bandDrop_ is left out, whatever the probes'
+// order. It holds the dominant terms of a far tail, where the whole window
+// at a tiny cutoff is several times as wide.
+template <class Real>
+void ExactMixture<Real>::Band(std::int32_t n, const Real& se, const Real& q, std::int32_t c)
+{
+    bandLo_ = infected_.lo();
+    bandHi_ = infected_.hi();
+    if (!(bandDrop_ > 0) || bandLo_ == bandHi_) return;
+    const Real room = 1 + Real(1e-12L);
+    if (se >= q) {
+        const auto leaves = [&](std::int32_t a) {
+            const Real below = infected_.Lower(a - 1) * room;
+            return below == 0 || UpperBoundAt(n, a, se, q, c) * below <= bandDrop_;
+        };
+        std::int32_t lo = bandLo_, hi = bandHi_ + 1;  // leaves(lo) holds; hi is past the window
+        while (hi - lo > 1) {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            (leaves(mid) ? lo : hi) = mid;
+        }
+        bandLo_ = lo;
+    } else {
+        const auto leaves = [&](std::int32_t b) {
+            const Real above = infected_.Upper(b + 1) * room;
+            return above == 0 || UpperBoundAt(n, b, se, q, c) * above <= bandDrop_;
+        };
+        std::int32_t lo = bandLo_ - 1, hi = bandHi_;  // leaves(hi) holds; lo is below the window
+        while (hi - lo > 1) {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            (leaves(mid) ? hi : lo) = mid;
+        }
+        bandHi_ = hi;
+    }
+}
+
 template <class Real>
 Real ExactMixture<Real>::Upper(std::int32_t N, std::int32_t d, std::int32_t n, const Real& se, const Real& q,
                                std::int32_t c)
@@ -368,7 +444,8 @@ Real ExactMixture<Real>::Upper(std::int32_t N, std::int32_t d, std::int32_t n, c
     if (c <= 0) return Real(1);
     if (c > n) return Real(0);
     infected_.Hypergeometric(N, d, n);
-    const std::int32_t ylo = infected_.lo(), yhi = infected_.hi();
+    Band(n, se, q, c);
+    const std::int32_t ylo = bandLo_, yhi = bandHi_;
     start_.Binomial(yhi, se);  // about the widest row
     slots_ = RowSlots(start_.hi() - start_.lo() + 1);
     start_.Binomial(ylo, se);
