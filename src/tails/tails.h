@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -397,44 +398,56 @@ Real ExactMixture<Real>::UpperBoundAt(std::int32_t n, std::int32_t y, const Real
 
 // Why the band may leave out what it does. With Se >= q, U(y) never falls
 // as y grows: an infected animal in place of a free one reacts at least as
-// often (couple their two draws), so everything below a weighs at most
-// U(a) P(Y < a); with Se < q, U never rises, and everything above b weighs
-// at most U(b) P(Y > b). The band's end is the one farthest in from the
-// window's edge (by bisection) at which that bound, with U from
-// UpperBoundAt and the row's tail (10^-12 relative for its rounding), is at
-// most bandDrop_: at most bandDrop_ is left out, whatever the probes'
-// order. It holds the dominant terms of a far tail, where the whole window
-// at a tiny cutoff is several times as wide.
+// often (couple their two draws); with Se < q it never rises. On the light
+// side (below, with Se >= q), everything beyond an end a weighs at most
+// U(a) P(Y < a): the end is the one farthest in (by bisection) at which that
+// bound, with U from UpperBoundAt and the row's tail (10^-12 relative for its
+// rounding), is at most half of bandDrop_. On the heavy side U is largest at
+// the window's edge, yet far below 1 in a far tail: from the edge e inwards,
+// each of kBandChunks stretches [e, m) weighs at most U(e) P(Y < m) (with
+// Se >= q mirrored), and m is the farthest at which that is at most
+// bandDrop_ / 2 / kBandChunks. So at most bandDrop_ is left out, whatever
+// the probes' order; the band holds the dominant terms of a far tail, where
+// the whole window at a tiny cutoff is two or three times as wide.
 template <class Real>
 void ExactMixture<Real>::Band(std::int32_t n, const Real& se, const Real& q, std::int32_t c)
 {
+    constexpr int kBandChunks = 8;
     bandLo_ = infected_.lo();
     bandHi_ = infected_.hi();
     if (!(bandDrop_ > 0) || bandLo_ == bandHi_) return;
-    const Real room = 1 + Real(1e-12L);
-    if (se >= q) {
-        const auto leaves = [&](std::int32_t a) {
-            const Real below = infected_.Lower(a - 1) * room;
-            return below == 0 || UpperBoundAt(n, a, se, q, c) * below <= bandDrop_;
-        };
-        std::int32_t lo = bandLo_, hi = bandHi_ + 1;  // leaves(lo) holds; hi is past the window
-        while (hi - lo > 1) {
-            const std::int32_t mid = lo + (hi - lo) / 2;
-            (leaves(mid) ? lo : hi) = mid;
+    const Real room = 1 + Real(1e-12L), half = bandDrop_ / 2, chunk = half / kBandChunks;
+    const bool rises = se >= q;
+    // The mass beyond y on the light side (rises: below y), on the heavy
+    // side from y outwards (rises: above y), each bounded above.
+    const auto lightBeyond = [&](std::int32_t y) {
+        return (rises ? infected_.Lower(y - 1) : infected_.Upper(y + 1)) * room;
+    };
+    const auto heavyFrom = [&](std::int32_t y) { return (rises ? infected_.Upper(y) : infected_.Lower(y)) * room; };
+    // The farthest y from `from` towards `to` (one step past the last
+    // candidate) with keep(y), keep(from) holding.
+    const auto farthest = [](std::int32_t from, std::int32_t to, const auto& keep) {
+        while (std::abs(to - from) > 1) {
+            const std::int32_t mid = from + (to - from) / 2;
+            (keep(mid) ? from : to) = mid;
         }
-        bandLo_ = lo;
-    } else {
-        const auto leaves = [&](std::int32_t b) {
-            const Real above = infected_.Upper(b + 1) * room;
-            return above == 0 || UpperBoundAt(n, b, se, q, c) * above <= bandDrop_;
-        };
-        std::int32_t lo = bandLo_ - 1, hi = bandHi_;  // leaves(hi) holds; lo is below the window
-        while (hi - lo > 1) {
-            const std::int32_t mid = lo + (hi - lo) / 2;
-            (leaves(mid) ? hi : lo) = mid;
-        }
-        bandHi_ = hi;
+        return from;
+    };
+    std::int32_t& heavy = rises ? bandHi_ : bandLo_;
+    std::int32_t& light = rises ? bandLo_ : bandHi_;
+    const std::int32_t inwards = rises ? -1 : 1;
+    for (int k = 0; k < kBandChunks && heavy != light; ++k) {
+        const Real u = UpperBoundAt(n, heavy, se, q, c);  // U on the stretch from heavy outwards is at most u
+        const std::int32_t edge = heavy;
+        const auto keep = [&](std::int32_t y) { return y == edge || u * heavyFrom(y - inwards) <= chunk; };
+        heavy = farthest(edge, light + inwards, keep);
+        if (heavy == edge) break;
     }
+    const auto leaves = [&](std::int32_t y) {
+        const Real beyond = lightBeyond(y);
+        return beyond == 0 || UpperBoundAt(n, y, se, q, c) * beyond <= half;
+    };
+    light = farthest(light, heavy - inwards, leaves);
 }
 
 template <class Real>
