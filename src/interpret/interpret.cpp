@@ -1,6 +1,7 @@
 #include "interpret/interpret.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -182,9 +183,20 @@ std::pair<std::int64_t, std::int64_t> BoundedBracket(const InterpretInputs& in, 
 // straight in k); a round that did not halve the bracket's logarithm is
 // followed by one that splits it evenly, so it at least halves every two
 // rounds however the interpolation fares.
+// Rounds left at most: two for each bit of the bracket's width.
+std::int64_t RoundsLeft(std::int64_t bad, std::int64_t good)
+{
+    std::int64_t bits = 0;
+    for (std::int64_t width = good - bad - 1; width > 0; width /= 2) ++bits;
+    return 2 * bits;
+}
+
+// The search's counts for a progress line: told the rounds left after each.
+using RoundsTold = std::function<void(std::int64_t left)>;
+
 template <class AtMostAtK>
 std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long double atZero, long double atTop,
-                               AtMostAtK atMostAt)
+                               AtMostAtK atMostAt, const RoundsTold& told)
 {
     const auto bracket = BoundedBracket(in, top);
     std::int64_t bad = bracket.first, good = bracket.second;
@@ -192,6 +204,7 @@ std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long
     long double atBad = bad == 0 ? atZero : unknown, atGood = good == top ? atTop : unknown;
     bool split = false;
     const auto logWidth = [&] { return std::log(static_cast<long double>(good) / std::max<std::int64_t>(bad, 1)); };
+    told(RoundsLeft(bad, good));
     while (good - bad > 1) {
         const std::int64_t k = split ? Split(bad, good, 1, 2) : Interpolated(bad, atBad, good, atGood, in.alpha);
         const long double before = logWidth();
@@ -199,6 +212,7 @@ std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long
         (value <= in.alpha ? good : bad) = k;
         (value <= in.alpha ? atGood : atBad) = value;
         split = !split && logWidth() > before / 2;
+        told(RoundsLeft(bad, good));
     }
     return good;
 }
@@ -235,7 +249,8 @@ long double DecisionCutoff(const InterpretInputs& in)
 // largest prevalence decides for all of them at once.
 // The exact model's shared tails, where the search builds them, are left in
 // `shared` (for the chart).
-std::optional<double> FreedomFrom(const InterpretInputs& in, std::optional<AtMostByInfected>& shared)
+std::optional<double> FreedomFrom(const InterpretInputs& in, std::optional<AtMostByInfected>& shared,
+                                  const RoundsTold& told)
 {
     const bool binomial = in.model == Model::Binomial;
     const std::int64_t top = binomial ? kBinomialGrid : in.herd;
@@ -254,7 +269,7 @@ std::optional<double> FreedomFrom(const InterpretInputs& in, std::optional<AtMos
         }
         return AtMostAt(in, k);
     };
-    const std::int64_t k = SmallestShownFree(in, top, ends[0], ends[1], atMostAt);
+    const std::int64_t k = SmallestShownFree(in, top, ends[0], ends[1], atMostAt, told);
     return static_cast<double>(k) / static_cast<double>(top);
 }
 
@@ -371,7 +386,34 @@ void AnswerTails(const InterpretInputs& in, Interpretation& r, const ReactorLaw&
 // The freedom prevalence's search and the answer's two costly tails as
 // tasks on the given threads, the search first (mostly the longest): they
 // share no state (each thread keeps its own rows).
-Interpretation InterpretKeeping(const InterpretInputs& in, std::optional<AtMostByInfected>& shared)
+// The progress of the search and the answer's tails: each told done, and
+// done plus what is left, after each step.
+class Steps {
+public:
+    explicit Steps(const InterpretProgress& progress) : progress_(progress) {}
+    void SearchLeft(std::int64_t left)
+    {
+        searchLeft_ = left;
+        Done();
+    }
+    void TailDone()
+    {
+        --tailsLeft_;
+        Done();
+    }
+
+private:
+    void Done()
+    {
+        const std::int64_t done = ++done_;
+        if (progress_) progress_(done, done + searchLeft_.load() + tailsLeft_.load());
+    }
+    const InterpretProgress& progress_;
+    std::atomic<std::int64_t> done_{0}, searchLeft_{2}, tailsLeft_{2};
+};
+
+Interpretation InterpretKeeping(const InterpretInputs& in, std::optional<AtMostByInfected>& shared,
+                                const InterpretProgress& progress = {})
 {
     Interpretation r;
     r.prevalence = *PrevalenceOf(in.prevalenceText);
@@ -379,8 +421,20 @@ Interpretation InterpretKeeping(const InterpretInputs& in, std::optional<AtMostB
     const ReactorLaw infected = InfectedLaw(in, r.infected, r.prevalence);
     std::optional<double> freedom;
     long double atMost = 0, atLeast = 0;
-    Together(in.threads, {[&] { freedom = FreedomFrom(in, shared); }, [&] { atMost = AtMost(infected, in.reactors); },
-                          [&] { atLeast = AtLeast(infected, in.reactors + 1); }});
+    Steps steps(progress);
+    const RoundsTold told = [&steps](std::int64_t left) { steps.SearchLeft(left); };
+    Together(in.threads, {[&] {
+                              freedom = FreedomFrom(in, shared, told);
+                              steps.SearchLeft(0);
+                          },
+                          [&] {
+                              atMost = AtMost(infected, in.reactors);
+                              steps.TailDone();
+                          },
+                          [&] {
+                              atLeast = AtLeast(infected, in.reactors + 1);
+                              steps.TailDone();
+                          }});
     AnswerTails(in, r, infected, atMost, atLeast);
     r.freedomFromPrevalence = freedom;
     return r;
@@ -392,6 +446,12 @@ Interpretation Interpret(const InterpretInputs& in)
 {
     std::optional<AtMostByInfected> shared;
     return InterpretKeeping(in, shared);
+}
+
+Interpretation Interpret(const InterpretInputs& in, const InterpretProgress& progress)
+{
+    std::optional<AtMostByInfected> shared;
+    return InterpretKeeping(in, shared, progress);
 }
 
 // The search's shared tails serve the chart where they are fine enough.
