@@ -29,7 +29,10 @@ r_names <- function(message) {
 # arguments) as the vector's type wants it.
 as_input_type <- function(values, like) {
   if (is.numeric(like)) return(as.numeric(values))
-  if (is.logical(like)) return(utils::type.convert(values, as.is = TRUE))
+  if (is.logical(like)) {
+    number <- suppressWarnings(as.numeric(values))
+    return(if (is.na(number)) values else number)
+  }
   values
 }
 
@@ -41,7 +44,12 @@ run_rows <- function(tool, args, fixed = list()) {
   rows <- recycled_rows(args)
   all <- c(args, fixed)
   options <- paste0("--", chartr("_", "-", names(all)))
-  for (i in seq_along(all)) if (is.factor(all[[i]])) all[[i]] <- as.character(all[[i]])
+  for (i in seq_along(all)) {
+    if (is.factor(all[[i]])) all[[i]] <- as.character(all[[i]])
+    if (!is.atomic(all[[i]]) || !(is.numeric(all[[i]]) || is.character(all[[i]]) || is.logical(all[[i]]))) {
+      stop(names(all)[i], ": not a number, a text or a logical", call. = FALSE)
+    }
+  }
   result <- .pravex_rows(tool, options, unname(all), rows)
   if (nzchar(result$message)) {
     message <- r_names(result$message)
