@@ -32,7 +32,7 @@ tar xzf "$tarball"
 R_LIBS="$work/library" Rscript -e 'library(testthat); library(pravex);
   result <- as.data.frame(test_dir("pravex/tests/testthat", package = "pravex",
                                    load_package = "installed", reporter = "summary", stop_on_failure = TRUE))
-  cat(sprintf("R package: %d passed, %d failed, %d skipped\n", sum(result$passed), sum(result$failed),
+  cat(sprintf("testthat: %d passed, %d failed, %d skipped\n", sum(result$passed), sum(result$failed),
               sum(result$skipped)))'
 if [ "$check" -eq 1 ]; then
   R CMD check --no-manual --no-build-vignettes "$tarball" | tee check.log

@@ -5,6 +5,9 @@
 # the cases keep N * pstar whole.
 test_that("the exact model's herd sensitivity is epiR's rsu.sep.rsfreecalc to 1e-14 relative", {
   skip_if_not_installed("epiR", minimum_version = "2.0.0")
+  # epiR asks timedatectl for the time zone on loading, which warns where
+  # there is no systemd.
+  suppressWarnings(suppressMessages(loadNamespace("epiR")))
   cases <- data.frame(N = c(1000, 1000, 500, 200, 120, 3000),
                       n = c(100, 100, 60, 30, 40, 150),
                       c = c(1, 3, 2, 1, 4, 2),
