@@ -31,7 +31,7 @@ as_input_type <- function(values, like) {
   if (is.numeric(like)) return(as.numeric(values))
   if (is.logical(like)) {
     number <- suppressWarnings(as.numeric(values))
-    return(if (is.na(number)) values else number)
+    return(if (anyNA(number)) values else number)
   }
   values
 }
@@ -63,11 +63,12 @@ run_rows <- function(tool, args, fixed = list()) {
                     if (result$underflows == 1) "" else "s"), call. = FALSE)
   }
   inputs <- lapply(args, rep_len, rows)
-  for (i in seq_len(rows)) {
-    used <- result$used[[i]]
-    for (name in intersect(names(used), names(inputs))) {
-      if (is.na(inputs[[name]][i])) inputs[[name]][i] <- as_input_type(used[[name]], inputs[[name]])
-    }
+  chosen <- unique(unlist(lapply(result$used, names)))
+  for (name in intersect(chosen, names(inputs))) {
+    values <- vapply(result$used, function(used) if (name %in% names(used)) used[[name]] else NA_character_,
+                     character(1))
+    left <- is.na(inputs[[name]]) & !is.na(values)
+    if (any(left)) inputs[[name]][left] <- as_input_type(values[left], inputs[[name]])
   }
   structure(list(rows = rows, inputs = inputs, table = result$table, herds = result$herds),
             class = "pravex_rows")

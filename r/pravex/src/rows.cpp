@@ -124,9 +124,11 @@ Rcpp::List TableOf(const std::vector<std::string>& csvs, int& underflows)
         const std::vector<csv::Record> records = csv::ParseCsv(csvs[i]);
         if (records.empty()) continue;
         const std::vector<std::string>& head = records.front().fields;
-        for (const std::string& name : head)
-            if (columns.emplace(name, std::vector<std::optional<std::string>>(inputRow.size())).second)
-                names.push_back(name);
+        for (const std::string& name : head) {
+            if (columns.count(name)) continue;
+            columns.emplace(name, std::vector<std::optional<std::string>>(inputRow.size()));
+            names.push_back(name);
+        }
         for (std::size_t r = 1; r < records.size(); ++r) {
             inputRow.push_back(static_cast<int>(i) + 1);
             for (auto& [name, fields] : columns) fields.emplace_back();
