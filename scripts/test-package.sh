@@ -113,9 +113,20 @@ run_example() {
   fi
 }
 
+# A use shown without its output names only options that the tool's --help
+# lists, so that a renamed option cannot stay on the page.
+check_options_named() {
+  local tool=$1 line=$2 option
+  run_unpacked "$tool" --help
+  for option in $(grep -oE '(^| )--[a-z][a-z-]*' <<< "$line"); do
+    grep -qE "(^|[ ,])$option( |$)" "$work/actual" || fail "$tool(1): an example's $option is not in $tool --help"
+  done
+}
+
 # The examples of a page's EXAMPLES section: in its no-fill blocks a line
 # "$ command" (a final backslash continues it) and the lines after it, up to
-# the next command or the block's end, which are what the command writes.
+# the next command or the block's end, which are what the command writes; a
+# block without a command shows uses.
 check_examples() {
   local tool=$1 page=$2 section= nofill= line command= expected= continues= examples=0
   while IFS= read -r line; do
@@ -139,6 +150,8 @@ check_examples() {
       command=${line#'$ '} expected=
     elif [ -n "$command" ]; then
       expected+="$line"$'\n'
+    else
+      check_options_named "$tool" "$line"
     fi
     continues=
     [[ -z $command || $command != *' \' ]] || continues=1
