@@ -20,6 +20,10 @@ packages=(
   # The R package (r/pravex): R's compilers and headers, Rcpp, its tests,
   # and epiR, whose values the tests compare with.
   r-base-dev r-cran-rcpp r-cran-testthat r-cran-epir
+  # The Debian package: its manual pages made from --help, its dependencies
+  # found, and its check (scripts/test-package.sh: man -l renders through
+  # groff; readelf is binutils', which build-essential brings).
+  help2man dpkg-dev desktop-file-utils man-db groff-base
 )
 for option in "$@"; do
   case "$option" in
