@@ -117,23 +117,33 @@ SEXP ColumnOf(const std::string& name, const std::vector<std::optional<std::stri
 Rcpp::List TableOf(const std::vector<std::string>& csvs, int& underflows)
 {
     std::vector<std::string> names;
-    std::map<std::string, std::vector<std::optional<std::string>>> columns;
+    std::map<std::string, std::size_t> columnOf;
+    std::vector<std::vector<std::optional<std::string>>> columns;
     std::vector<int> inputRow;
+    std::vector<std::string> lastHead;
+    std::vector<std::size_t> at;  // the columns of lastHead's fields
     for (std::size_t i = 0; i < csvs.size(); ++i) {
         if (csvs[i].empty()) continue;
-        const std::vector<csv::Record> records = csv::ParseCsv(csvs[i]);
+        std::vector<csv::Record> records = csv::ParseCsv(csvs[i]);
         if (records.empty()) continue;
-        const std::vector<std::string>& head = records.front().fields;
-        for (const std::string& name : head) {
-            if (columns.count(name)) continue;
-            columns.emplace(name, std::vector<std::optional<std::string>>(inputRow.size()));
-            names.push_back(name);
+        const std::vector<std::string> head = records.front().fields;
+        if (head != lastHead) {
+            at.clear();
+            for (const std::string& name : head) {
+                const auto [it, added] = columnOf.emplace(name, columns.size());
+                if (added) {
+                    columns.emplace_back(inputRow.size());
+                    names.push_back(name);
+                }
+                at.push_back(it->second);
+            }
+            lastHead = head;
         }
         for (std::size_t r = 1; r < records.size(); ++r) {
             inputRow.push_back(static_cast<int>(i) + 1);
-            for (auto& [name, fields] : columns) fields.emplace_back();
+            for (auto& fields : columns) fields.emplace_back();
             for (std::size_t c = 0; c < head.size() && c < records[r].fields.size(); ++c)
-                columns[head[c]].back() = records[r].fields[c];
+                columns[at[c]].back() = std::move(records[r].fields[c]);
         }
     }
     Rcpp::List out(names.size() + 1);
@@ -141,7 +151,7 @@ Rcpp::List TableOf(const std::vector<std::string>& csvs, int& underflows)
     out[0] = Rcpp::wrap(inputRow);
     outNames[0] = "input_row";
     for (std::size_t c = 0; c < names.size(); ++c) {
-        out[c + 1] = ColumnOf(names[c], columns[names[c]], underflows);
+        out[c + 1] = ColumnOf(names[c], columns[c], underflows);
         outNames[c + 1] = names[c];
     }
     out.attr("names") = outNames;

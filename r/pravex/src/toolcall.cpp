@@ -76,7 +76,9 @@ std::string NumberText(double value)
 
 std::string CapturingStandardError(const std::function<void()>& run)
 {
-    std::ostringstream captured;
+    // One stream kept for the rows: making one a row costs a locale's set-up.
+    thread_local std::ostringstream captured;
+    captured.str({});
     std::streambuf* const was = std::cerr.rdbuf(captured.rdbuf());
     try {
         run();
