@@ -1,0 +1,47 @@
+// Where the Tools windows' forms start: the input window's scenario mapped
+// onto their texts.
+#include <gtest/gtest.h>
+
+#include "forms/designform.h"
+#include "scenario/scenario.h"
+#include "session/toolstart.h"
+
+namespace {
+
+using namespace pravex;
+using pravex::design::Model;
+
+// The scenario's texts without their blanks, the design prevalence's own
+// start while the first prevalence reads as 0, and the exact model while the
+// herd size reads as a herd.
+TEST(ToolStart, DesignFormStartsFromTheScenario)
+{
+    struct Case {
+        const char* popSize;
+        const char* prev1;
+        const char* herd;
+        const char* prevalence;
+        Model model;
+    };
+    const Case cases[] = {
+        {"   90", "0.020", "90", "0.020", Model::Exact},
+        {"    0", "0.020", "0", "0.020", Model::Binomial},
+        {"  abc", "0.000", "abc", "0.01", Model::Binomial},  // 0.01: DesignInputs' own prevalence
+        {"20000", " 1.5 ", "20000", "0.01", Model::Exact},   // beyond the report, within the design's herds
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        s.SetText(FieldId::Sens, " 0.850");
+        s.SetText(FieldId::PopSize, c.popSize);
+        s.SetText(FieldId::Prev1, c.prev1);
+        const forms::DesignForm form = DesignStart(s);
+        EXPECT_EQ(form.Text(forms::kDesignSens), "0.850");
+        EXPECT_EQ(form.Text(forms::kDesignHerd), c.herd);
+        EXPECT_EQ(form.Text(forms::kDesignPrevalence), c.prevalence) << c.prev1;
+        EXPECT_EQ(form.ModelOf(), c.model) << c.popSize;
+        EXPECT_EQ(form.Text(forms::kDesignTargetSens), "0.95");
+        EXPECT_EQ(form.Text(forms::kDesignMaxSample), "");
+    }
+}
+
+}  // namespace
