@@ -42,7 +42,13 @@ std::string NotWholeNumberText(std::string_view given)
 
 std::string RangeText(const Bound& bound)
 {
+    if (bound.lowOpen) return "above " + NumberText(bound.low) + ", at most " + NumberText(bound.high);
     return NumberText(bound.low) + " to " + NumberText(bound.high);
+}
+
+bool Within(double value, const Bound& bound)
+{
+    return (bound.lowOpen ? value > bound.low : value >= bound.low) && value <= bound.high;
 }
 
 std::string Lowercase(std::string text)
@@ -75,7 +81,7 @@ std::string NumberText(double value)
     return ec == std::errc() ? std::string(text, end) : std::string();
 }
 
-Bound FixedBound(const Field& field) { return {field.low, field.high, {}}; }
+Bound FixedBound(const Field& field) { return {field.low, field.high, {}, field.lowOpen}; }
 
 std::string TakesText(const Field& field, const Bound& bound)
 {
@@ -84,7 +90,9 @@ std::string TakesText(const Field& field, const Bound& bound)
     case Kind::File: return "the name of a file";
     case Kind::Count: break;
     case Kind::Proportion:
-    case Kind::Cost: return "a number from " + RangeText(bound) + (bound.by.empty() ? "" : " (" + bound.by + ")");
+    case Kind::Cost:
+        return std::string("a number ") + (bound.lowOpen ? "" : "from ") + RangeText(bound) +
+               (bound.by.empty() ? "" : " (" + bound.by + ")");
     }
     return "a whole number from " + RangeText(bound) + (bound.by.empty() ? "" : " (" + bound.by + ")");
 }
@@ -121,7 +129,7 @@ double ReadNumber(const Field& field, std::string_view text, const Bound& bound)
     if (end != t.data() + t.size() || (ec != std::errc() && ec != std::errc::result_out_of_range) ||
         std::isnan(value))
         throw ErrorOf(field, Problem::NotValid, text, bound);
-    if (ec == std::errc::result_out_of_range || !(value >= bound.low && value <= bound.high))
+    if (ec == std::errc::result_out_of_range || !Within(value, bound))
         throw ErrorOf(field, Problem::OutOfRange, text, bound);
     return value == 0 ? 0.0 : value;  // "-0" is the number 0
 }
@@ -135,7 +143,7 @@ std::int64_t ReadCount(const Field& field, std::string_view text, const Bound& b
     if (end != t.data() + t.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
         throw ErrorOf(field, Problem::NotValid, text, bound);
     // Digits beyond the type are a whole number too, outside any range.
-    if (ec == std::errc::result_out_of_range || static_cast<double>(value) < bound.low || static_cast<double>(value) > bound.high)
+    if (ec == std::errc::result_out_of_range || !Within(static_cast<double>(value), bound))
         throw ErrorOf(field, Problem::OutOfRange, text, bound);
     return value;
 }

@@ -29,8 +29,9 @@ struct Field {
     const char* option;  // the command line's: --option
     const char* title;   // the window's, in its messages ("Herd size")
     Kind kind;
-    double low = 0;  // the range, both ends included
+    double low = 0;  // the range, both ends included but for an open low end
     double high = 0;
+    bool lowOpen = false;  // above `low` (a herd prevalence above 0)
     // The key of the field whose value bounds this one from above where the
     // form uses both (the herd bounds the sample); empty: `high` alone.
     const char* highField = "";
@@ -54,6 +55,7 @@ struct Bound {
     double low = 0;
     double high = 0;
     std::string by{};
+    bool lowOpen = false;
 };
 
 enum class Problem {
@@ -82,7 +84,8 @@ std::string CommandLineText(const Field& field, const FieldError& error);
 // number from 1 to 1000000." (the input window's entry messages).
 std::string WindowText(const Field& field, const FieldError& error);
 // What the field takes, as the window says it: "a whole number from 1 to
-// 2000 (the herd size)", "a number from 0 to 1", "one of binomial, exact".
+// 2000 (the herd size)", "a number from 0 to 1", "a number above 0, at most
+// 1", "one of binomial, exact".
 std::string TakesText(const Field& field, const Bound& bound);
 
 // The fixed bound of the table.
