@@ -2,11 +2,19 @@
 
 #include <string>
 
+#include "survey/survey.h"
+
 namespace pravex {
 
 namespace {
 
 std::string Entry(const std::string& text) { return std::string(forms::Trimmed(text)); }
+
+constexpr double kStartHerds = 1000;
+constexpr double kStartHerdPrevalence = 0.02;
+constexpr double kStartHerdSens = survey::kDefaultTarget;
+constexpr double kStartHerdSpec = 0.99;
+constexpr double kStartPrevalence = 0.05;
 
 }  // namespace
 
@@ -26,6 +34,26 @@ forms::DesignForm DesignStart(const Scenario& from)
     }
     form.Set(forms::kDesignModel, design::ModelName(herd ? design::Model::Exact : design::Model::Binomial));
     return form;
+}
+
+forms::FormTexts SurveyStart(const Scenario& from)
+{
+    using namespace forms;
+    const DesignForm design = DesignStart(from);
+    FormTexts texts(SurveyFields());
+    texts.Set(kSurveyHerds, NumberText(kStartHerds));
+    texts.Set(kSurveyHerdPrevalence, NumberText(kStartHerdPrevalence));
+    for (const char* target : {kSurveyTargetSens, kSurveyTargetSpec, kSurveyTargetHerdSens, kSurveyTargetHerdSpec})
+        texts.Set(target, NumberText(survey::kDefaultTarget));
+    texts.Set(kSurveyHerdSens, NumberText(kStartHerdSens));
+    texts.Set(kSurveyHerdSpec, NumberText(kStartHerdSpec));
+    texts.Set(kSurveySens, design.Text(kDesignSens));
+    texts.Set(kSurveySpec, design.Text(kDesignSpec));
+    texts.Set(kSurveyHerdSize, design.Text(kDesignHerd));
+    texts.Set(kSurveyPrevalence,
+              from.ReadReal(FieldId::Prev1) > 0 ? design.Text(kDesignPrevalence) : NumberText(kStartPrevalence));
+    texts.Set(kSurveyModel, design.Text(kDesignModel));
+    return texts;
 }
 
 }  // namespace pravex

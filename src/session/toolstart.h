@@ -3,6 +3,7 @@
 #pragma once
 
 #include "forms/designform.h"
+#include "forms/surveyform.h"
 #include "scenario/scenario.h"
 
 namespace pravex {
@@ -12,5 +13,12 @@ namespace pravex {
 // reads as 0); the exact model where the herd size reads as a herd, the
 // binomial one otherwise.
 forms::DesignForm DesignStart(const Scenario& from);
+
+// The survey's texts: a population of 1000 herds at herd prevalence 0.02
+// and a herd test typed (herd sensitivity 0.95, specificity 0.99), so that
+// the window answers at once; the animal test from the scenario's test, herd
+// and first prevalence (0.05 while it reads as 0), the model as the design
+// form's start; the targets 0.95; every other entry empty.
+forms::FormTexts SurveyStart(const Scenario& from);
 
 }  // namespace pravex

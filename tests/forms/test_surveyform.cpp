@@ -118,6 +118,7 @@ TEST(SurveyForm, EntriesReadWithinTheTablesBounds)
     const Field& herds = FieldOf(fields, kSurveyHerds);
     EXPECT_EQ(ReadCount(herds, "1000000", FixedBound(herds)), 1'000'000);
     EXPECT_THROW(ReadCount(herds, "1000001", FixedBound(herds)), FieldError);
+    EXPECT_THROW(ReadCount(herds, "0", FixedBound(herds)), FieldError);
 }
 
 }  // namespace

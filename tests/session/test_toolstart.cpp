@@ -2,7 +2,10 @@
 // onto their texts.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "forms/designform.h"
+#include "forms/surveyform.h"
 #include "scenario/scenario.h"
 #include "session/toolstart.h"
 
@@ -42,6 +45,29 @@ TEST(ToolStart, DesignFormStartsFromTheScenario)
         EXPECT_EQ(form.Text(forms::kDesignTargetSens), "0.95");
         EXPECT_EQ(form.Text(forms::kDesignMaxSample), "");
     }
+}
+
+// The survey starts answering at once: a population and a herd test typed,
+// the animal test from the scenario as the design form has it.
+TEST(ToolStart, SurveyTextsStartFromTheScenario)
+{
+    Scenario s;
+    s.SetText(FieldId::Spec, "0.980");
+    s.SetText(FieldId::PopSize, "  200");
+    s.SetText(FieldId::Prev1, "0.000");
+    const forms::FormTexts start = SurveyStart(s);
+    const std::pair<const char*, const char*> expected[] = {
+        {forms::kSurveyHerds, "1000"},        {forms::kSurveyHerdPrevalence, "0.02"},
+        {forms::kSurveyHerdSens, "0.95"},     {forms::kSurveyHerdSpec, "0.99"},
+        {forms::kSurveyTargetSens, "0.95"},   {forms::kSurveyTargetHerdSpec, "0.95"},
+        {forms::kSurveySpec, "0.980"},        {forms::kSurveyHerdSize, "200"},
+        {forms::kSurveyPrevalence, "0.05"},   {forms::kSurveyModel, "exact"},
+        {forms::kSurveyHerdsSampled, ""},     {forms::kSurveySample, ""},
+        {forms::kSurveyCostHerd, ""},
+    };
+    for (const auto& [key, text] : expected) EXPECT_EQ(start.Text(key), text) << key;
+    s.SetText(FieldId::Prev1, "0.200");
+    EXPECT_EQ(SurveyStart(s).Text(forms::kSurveyPrevalence), "0.200");
 }
 
 }  // namespace
