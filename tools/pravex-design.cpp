@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
 #include <functional>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "design/design.h"
 #include "design/paragraph.h"
@@ -47,8 +49,7 @@ struct OptionTexts {
 // The options that steer the run rather than the design.
 void ReadRunOptions(OptionTexts& t)
 {
-    if (t.format.empty()) t.format = "text";
-    if (t.format != "text" && t.format != "csv") Refuse("format", t.format, "not one of text, csv");
+    t.format = t.format.empty() ? "text" : Word("format", t.format, {"text", "csv"});
     if (t.threadsText.empty()) return;
     const auto threads = Parse<std::int64_t>("threads", t.threadsText);
     if (threads < 1 || threads > kMaxThreads)
@@ -158,7 +159,7 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
     } catch (const AtomicFileError& e) {
         std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << "\n";
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
     }
     return kExitFile;
 }
@@ -166,5 +167,9 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
 }  // namespace
 
 #ifndef PRAVEX_TOOL_IN_PROCESS
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv)
+{
+    return pravex::GuardedMain(
+        kProgram, pravex::tool::kExitFile, [](int count, char** words) { return Run(count, words); }, argc, argv);
+}
 #endif

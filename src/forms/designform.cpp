@@ -15,6 +15,7 @@ constexpr char kPictureCount[] = "9999999999";
 constexpr int kProportionDecimals = 6;  // the picture alone would take ".1234567"
 constexpr char kModelChoices[] = "binomial, hypergeometric, exact";
 constexpr char kHerdBound[] = "the herd size";
+constexpr char kBinomialBound[] = "the binomial model's limit";
 constexpr char kMaxSampleDefault[] = "default ";
 constexpr Model kModels[] = {Model::Binomial, Model::Hypergeometric, Model::Exact};
 
@@ -156,7 +157,7 @@ design::DesignInputs DesignForm::ReadOrThrow() const
     in.targetSens = proportion(kDesignTargetSens);
     in.targetSpec = proportion(kDesignTargetSpec);
     const Field& m = FieldOf(table, kDesignMaxSample);
-    Bound sample = in.model == Model::Binomial ? Bound{m.low, design::kMaxSampleBinomial, {}}
+    Bound sample = in.model == Model::Binomial ? Bound{m.low, design::kMaxSampleBinomial, kBinomialBound}
                                                : Bound{m.low, static_cast<double>(in.herd), kHerdBound};
     if (texts_.Given(kDesignMaxSample))
         in.maxSample = static_cast<std::int32_t>(ReadCount(m, Text(kDesignMaxSample), sample));

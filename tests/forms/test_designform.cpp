@@ -176,7 +176,8 @@ TEST(DesignForm, EachFaultInBothWordings)
         {{{"herd", "12.5"}}, "--herd 12.5: not a whole number",
          "Value is not valid for this field type. Herd size takes a whole number from 1 to 1000000."},
         {{{"max-sample", "2000.0"}}, "--max-sample 2000.0: not a whole number (write a whole number, like 2000)",
-         "Value is not valid for this field type. Largest sample size M takes a whole number from 1 to 100000."},
+         "Value is not valid for this field type. Largest sample size M takes a whole number from 1 to 100000 (the "
+         "binomial model's limit)."},
         {{{"target-sens", " "}}, "--target-sens  : empty value",
          "No value entered. Target herd sensitivity takes a number from 0 to 1."},
         {{{"model", "exact"}}, "--herd: the exact model needs a herd size",

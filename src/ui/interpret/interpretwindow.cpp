@@ -28,6 +28,7 @@
 #include "scenario/atomicfile.h"
 #include "probability/infectedcount.h"
 #include "charts/chartview.h"
+#include "ui/common/apperror.h"
 #include "ui/common/numericfield.h"
 #include "ui/input/pxinput.h"
 #include "ui/common/widgets.h"
@@ -65,6 +66,7 @@ constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
 constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kInitialCsvName[] = "interpret.csv";
 constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
+constexpr char kFailed[] = "The interpretation could not be computed: %1";
 constexpr int kCurvePoints = 40;
 constexpr char kChartPage[] = "Chart";
 constexpr char kRoundsPage[] = "R&ounds";
@@ -126,14 +128,19 @@ QString Trimmed(const NumericField* field) { return QString::fromStdString(field
 std::string Shortest(double x) { return QString::number(x).toStdString(); }
 
 // The answer and its chart, on the worker.
-InterpretResult Compute(const interpret::InterpretInputs& in)
+InterpretResult Compute(const interpret::InterpretInputs& in, const std::function<void()>& hold)
 {
     const auto top = [](const interpret::Interpretation& answer) {
         const double freedom = answer.freedomFromPrevalence.value_or(0);
         return std::min(1.0, std::max({kChartReach * freedom, kChartReach * answer.prevalence, kChartLeastTop}));
     };
-    interpret::AnswerAndCurve both = interpret::InterpretAndCurve(in, top, kCurvePoints);
-    return InterpretResult{in, std::move(both.answer), std::move(both.curve)};
+    try {
+        if (hold) hold();
+        interpret::AnswerAndCurve both = interpret::InterpretAndCurve(in, top, kCurvePoints);
+        return InterpretResult{in, std::move(both.answer), std::move(both.curve), {}};
+    } catch (...) {
+        return InterpretResult{in, {}, {}, CurrentErrorText()};
+    }
 }
 
 }  // namespace
@@ -322,7 +329,7 @@ void InterpretWindow::Start(const interpret::InterpretInputs& in)
     stale_ = false;
     watcher_ = new QFutureWatcher<InterpretResult>(this);
     connect(watcher_, &QFutureWatcher<InterpretResult>::finished, this, &InterpretWindow::RunEnded);
-    watcher_->setFuture(QtConcurrent::run([in] { return Compute(in); }));
+    watcher_->setFuture(QtConcurrent::run([in, hold = hold_] { return Compute(in, hold); }));
 }
 
 void InterpretWindow::RunEnded()
@@ -337,6 +344,12 @@ void InterpretWindow::RunEnded()
             pending_.reset();
             Start(next);
         }
+        return;
+    }
+    if (!result.failure.isNull()) {
+        Status->setText(QString::fromLatin1(kFailed).arg(result.failure));
+        SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+        UpdateButtons();
         return;
     }
     shown_ = result;
