@@ -42,13 +42,16 @@ std::string NotWholeNumberText(std::string_view given)
 
 std::string RangeText(const Bound& bound)
 {
-    if (bound.lowOpen) return "above " + NumberText(bound.low) + ", at most " + NumberText(bound.high);
+    if (bound.lowOpen || bound.highOpen)
+        return (bound.lowOpen ? "above " : "from ") + NumberText(bound.low) + ", " +
+               (bound.highOpen ? "below " : "at most ") + NumberText(bound.high);
     return NumberText(bound.low) + " to " + NumberText(bound.high);
 }
 
 bool Within(double value, const Bound& bound)
 {
-    return (bound.lowOpen ? value > bound.low : value >= bound.low) && value <= bound.high;
+    return (bound.lowOpen ? value > bound.low : value >= bound.low) &&
+           (bound.highOpen ? value < bound.high : value <= bound.high);
 }
 
 std::string Lowercase(std::string text)
@@ -81,7 +84,7 @@ std::string NumberText(double value)
     return ec == std::errc() ? std::string(text, end) : std::string();
 }
 
-Bound FixedBound(const Field& field) { return {field.low, field.high, {}, field.lowOpen}; }
+Bound FixedBound(const Field& field) { return {field.low, field.high, {}, field.lowOpen, field.highOpen}; }
 
 std::string TakesText(const Field& field, const Bound& bound)
 {
@@ -91,7 +94,7 @@ std::string TakesText(const Field& field, const Bound& bound)
     case Kind::Count: break;
     case Kind::Proportion:
     case Kind::Cost:
-        return std::string("a number ") + (bound.lowOpen ? "" : "from ") + RangeText(bound) +
+        return std::string("a number ") + (bound.lowOpen || bound.highOpen ? "" : "from ") + RangeText(bound) +
                (bound.by.empty() ? "" : " (" + bound.by + ")");
     }
     return "a whole number from " + RangeText(bound) + (bound.by.empty() ? "" : " (" + bound.by + ")");

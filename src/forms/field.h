@@ -31,7 +31,8 @@ struct Field {
     Kind kind;
     double low = 0;  // the range, both ends included but for an open low end
     double high = 0;
-    bool lowOpen = false;  // above `low` (a herd prevalence above 0)
+    bool lowOpen = false;   // above `low` (a herd prevalence above 0)
+    bool highOpen = false;  // below `high` (alpha below 1)
     // The key of the field whose value bounds this one from above where the
     // form uses both (the herd bounds the sample); empty: `high` alone.
     const char* highField = "";
@@ -56,6 +57,7 @@ struct Bound {
     double high = 0;
     std::string by{};
     bool lowOpen = false;
+    bool highOpen = false;
 };
 
 enum class Problem {
@@ -85,7 +87,7 @@ std::string CommandLineText(const Field& field, const FieldError& error);
 std::string WindowText(const Field& field, const FieldError& error);
 // What the field takes, as the window says it: "a whole number from 1 to
 // 2000 (the herd size)", "a number from 0 to 1", "a number above 0, at most
-// 1", "one of binomial, exact".
+// 1", "a number above 0, below 1", "one of binomial, exact".
 std::string TakesText(const Field& field, const Bound& bound);
 
 // The fixed bound of the table.
