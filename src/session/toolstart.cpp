@@ -36,6 +36,22 @@ forms::DesignForm DesignStart(const Scenario& from)
     return form;
 }
 
+forms::InterpretForm InterpretStart(const Scenario& from)
+{
+    using namespace forms;
+    const DesignForm design = DesignStart(from);
+    InterpretForm form;
+    form.Set(kInterpretSens, design.Text(kDesignSens));
+    form.Set(kInterpretSpec, design.Text(kDesignSpec));
+    form.Set(kInterpretHerd, design.Text(kDesignHerd));
+    form.Set(kInterpretSample, Entry(from.Text(FieldId::StartSam)));
+    form.Set(kInterpretReactors, "0");
+    form.Set(kInterpretPrevalence, from.ReadReal(FieldId::Prev1) > 0 ? design.Text(kDesignPrevalence)
+                                                                     : interpret::InterpretInputs{}.prevalenceText);
+    form.Set(kInterpretModel, design.Text(kDesignModel));
+    return form;
+}
+
 forms::FormTexts SurveyStart(const Scenario& from)
 {
     using namespace forms;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "forms/designform.h"
+#include "forms/interpretform.h"
 #include "forms/surveyform.h"
 #include "scenario/scenario.h"
 
@@ -20,5 +21,11 @@ forms::DesignForm DesignStart(const Scenario& from);
 // and first prevalence (0.05 while it reads as 0), the model as the design
 // form's start; the targets 0.95; every other entry empty.
 forms::FormTexts SurveyStart(const Scenario& from);
+
+// The interpretation from the scenario's test, herd size and start sample
+// size, no reactors, the first prevalence (0.01 while it reads as 0) and the
+// model as the design form's start; alpha its default, no cut-point (x + 1)
+// and no prior.
+forms::InterpretForm InterpretStart(const Scenario& from);
 
 }  // namespace pravex

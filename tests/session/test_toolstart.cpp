@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "forms/designform.h"
+#include "forms/interpretform.h"
 #include "forms/surveyform.h"
 #include "scenario/scenario.h"
 #include "session/toolstart.h"
@@ -68,6 +69,27 @@ TEST(ToolStart, SurveyTextsStartFromTheScenario)
     for (const auto& [key, text] : expected) EXPECT_EQ(start.Text(key), text) << key;
     s.SetText(FieldId::Prev1, "0.200");
     EXPECT_EQ(SurveyStart(s).Text(forms::kSurveyPrevalence), "0.200");
+}
+
+// The interpretation starts from the scenario's test, herd and first sample
+// size, with no reactors.
+TEST(ToolStart, InterpretFormStartsFromTheScenario)
+{
+    Scenario s;
+    s.SetText(FieldId::PopSize, " 2000");
+    s.SetText(FieldId::StartSam, "  150");
+    s.SetText(FieldId::Prev1, "0.000");
+    const forms::InterpretForm start = InterpretStart(s);
+    EXPECT_EQ(start.Text(forms::kInterpretHerd), "2000");
+    EXPECT_EQ(start.Text(forms::kInterpretSample), "150");
+    EXPECT_EQ(start.Text(forms::kInterpretReactors), "0");
+    EXPECT_EQ(start.Text(forms::kInterpretPrevalence), "0.01");
+    EXPECT_EQ(start.Text(forms::kInterpretAlpha), "0.05");
+    EXPECT_EQ(start.Text(forms::kInterpretCutPoint), "");
+    EXPECT_EQ(start.ModelOf(), Model::Exact);
+    EXPECT_EQ(start.Text(forms::kInterpretSens), forms::Trimmed(s.Text(FieldId::Sens)));
+    s.SetText(FieldId::PopSize, "    0");
+    EXPECT_EQ(InterpretStart(s).ModelOf(), Model::Binomial);
 }
 
 }  // namespace
