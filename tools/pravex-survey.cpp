@@ -108,11 +108,11 @@ bool Given(const std::string& text) { return !text.empty(); }
 
 Mode ModeOf(const OptionTexts& t)
 {
-    if (Given(t.registerFile)) return Mode::Register;
-    if (Given(t.herdsSampled)) return Mode::Evaluate;
-    if ((Given(t.costHerd) || Given(t.costAnimal)) && !Given(t.sample) && !Given(t.herdSens) && !Given(t.herdSpec))
-        return Mode::LeastCost;
-    return Mode::Design;
+    return forms::SurveyMode({.registered = Given(t.registerFile),
+                              .herdsSampled = Given(t.herdsSampled),
+                              .costs = Given(t.costHerd) || Given(t.costAnimal),
+                              .typed = Given(t.herdSens) || Given(t.herdSpec),
+                              .sample = Given(t.sample)});
 }
 
 bool AnimalGiven(const OptionTexts& t)

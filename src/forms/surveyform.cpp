@@ -96,6 +96,14 @@ FieldTable SurveyFields()
     return fields;
 }
 
+survey::Mode SurveyMode(const SurveyAsked& a)
+{
+    if (a.registered) return survey::Mode::Register;
+    if (a.herdsSampled) return survey::Mode::Evaluate;
+    if (a.costs && !a.typed && !a.sample) return survey::Mode::LeastCost;
+    return survey::Mode::Design;
+}
+
 Bound SurveyBound(std::string_view key, const survey::SurveyPlan& p, std::optional<std::int64_t> registerHerds)
 {
     const Field& f = FieldOf(SurveyFields(), key);

@@ -38,6 +38,18 @@ inline constexpr char kSurveyCostAnimal[] = "cost-animal";
 // the survey, the herd test typed, the animal test, the costs.
 FieldTable SurveyFields();
 
+// What the entries ask for: a register gives the register; herds sampled,
+// evaluate; a cost with the animal test (`typed` false: the herd test not
+// typed) and no sample, least cost; otherwise the design.
+struct SurveyAsked {
+    bool registered = false;
+    bool herdsSampled = false;
+    bool costs = false;
+    bool typed = false;
+    bool sample = false;
+};
+survey::Mode SurveyMode(const SurveyAsked& asked);
+
 // The bound an entry keeps in the plan as read so far: the herds sampled
 // and the largest number of herds at most the herds H; the herd cut-point
 // at most the herds sampled + 1 (evaluate) or the register's herds + 1

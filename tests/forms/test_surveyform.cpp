@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "forms/surveyform.h"
 
@@ -119,6 +120,22 @@ TEST(SurveyForm, EntriesReadWithinTheTablesBounds)
     EXPECT_EQ(ReadCount(herds, "1000000", FixedBound(herds)), 1'000'000);
     EXPECT_THROW(ReadCount(herds, "1000001", FixedBound(herds)), FieldError);
     EXPECT_THROW(ReadCount(herds, "0", FixedBound(herds)), FieldError);
+}
+
+// The mode follows from what the entries ask for, on the command line and
+// in the window alike.
+TEST(SurveyForm, TheModeFollowsFromTheEntries)
+{
+    const std::pair<SurveyAsked, Mode> cases[] = {
+        {{}, Mode::Design},
+        {{.typed = true}, Mode::Design},
+        {{.registered = true, .herdsSampled = true, .costs = true}, Mode::Register},
+        {{.herdsSampled = true, .costs = true}, Mode::Evaluate},
+        {{.costs = true}, Mode::LeastCost},
+        {{.costs = true, .typed = true}, Mode::Design},   // costs then refused: no animal test
+        {{.costs = true, .sample = true}, Mode::Design},  // costs then refused: the sample is fixed
+    };
+    for (const auto& [asked, mode] : cases) EXPECT_EQ(SurveyMode(asked), mode);
 }
 
 }  // namespace

@@ -407,18 +407,6 @@ void SurveyWindow::StartFromInput()
     InputsChanged();
 }
 
-namespace {
-
-// The mode, as pravex-survey's from its options.
-survey::Mode ModeOf(bool registered, bool sampled, bool costs, bool typed, bool sample)
-{
-    if (registered) return survey::Mode::Register;
-    if (sampled) return survey::Mode::Evaluate;
-    if (costs && !typed && !sample) return survey::Mode::LeastCost;
-    return survey::Mode::Design;
-}
-
-}  // namespace
 
 // Every used entry valid, and given where the mode needs it; the entries'
 // combinations as the command line takes them. False with the first wrong
@@ -475,7 +463,11 @@ std::optional<survey::SurveyPlan> SurveyWindow::ReadPlan()
     const bool typed = !register_ && HerdTestBox->currentIndex() == static_cast<int>(SurveyHerdTest::Typed);
     HerdTestBox->setEnabled(!register_);
     const bool costs = !Empty(CostHerd) || !Empty(CostAnimal);
-    const survey::Mode mode = ModeOf(register_ != nullptr, !Empty(HerdsSampled), costs, typed, !Empty(Sample));
+    const survey::Mode mode = forms::SurveyMode({.registered = register_ != nullptr,
+                                                 .herdsSampled = !Empty(HerdsSampled),
+                                                 .costs = costs,
+                                                 .typed = typed,
+                                                 .sample = !Empty(Sample)});
     const auto model = static_cast<Model>(ModelBox->currentIndex());
     if (!CheckEntries(mode, typed, model)) return std::nullopt;
     survey::SurveyPlan p;
