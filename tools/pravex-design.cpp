@@ -57,12 +57,6 @@ void ReadRunOptions(OptionTexts& t)
     t.threads = static_cast<unsigned>(threads);
 }
 
-std::string Lowercase(std::string text)
-{
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
-
 // The inputs from the options as the form reads them; an option the model
 // does not read is noted on standard error and left out.
 DesignInputs InputsOf(const OptionTexts& t)
@@ -77,8 +71,7 @@ DesignInputs InputsOf(const OptionTexts& t)
         form.Set(fields[i].key, t.fields[i]);
     }
     for (const forms::Field* f : form.Ignored())
-        std::cerr << kProgram << ": note: the " << ModelName(form.ModelOf().value_or(Model::Binomial))
-                  << " model does not use the " << Lowercase(f->title) << "; --" << f->option << " ignored\n";
+        std::cerr << kProgram << ": note: " << forms::IgnoredText(*f, "the binomial model") << "\n";
     auto read = form.Read();
     if (const auto* error = std::get_if<forms::FieldError>(&read))
         throw UsageError{forms::CommandLineText(forms::FieldOf(fields, error->key), *error)};

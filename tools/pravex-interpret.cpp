@@ -58,12 +58,6 @@ std::string OptionTexts::*MemberOf(std::string_view key)
     throw std::logic_error("no option for " + std::string(key));
 }
 
-std::string Lowercase(std::string text)
-{
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
-
 unsigned ThreadsOf(const OptionTexts& t)
 {
     if (t.threads.empty()) return ToolThreads();
@@ -91,8 +85,7 @@ InterpretInputs InputsOf(const OptionTexts& t)
         form.Set(f.key, text);
     }
     for (const forms::Field* f : form.Ignored())
-        std::cerr << kProgram << ": note: the binomial model does not use the " << Lowercase(f->title) << "; --"
-                  << f->option << " ignored\n";
+        std::cerr << kProgram << ": note: " << forms::IgnoredText(*f, "the binomial model") << "\n";
     auto read = form.Read();
     if (const auto* error = std::get_if<forms::FieldError>(&read))
         throw UsageError{forms::CommandLineText(forms::FieldOf(forms::InterpretFields(), error->key), *error)};

@@ -14,9 +14,7 @@ namespace {
 
 // What an empty entry says in a window, before what the field takes.
 constexpr char kNoEntry[] = "No value entered";
-constexpr char kEmptyValue[] = "empty value";
 constexpr char kNotANumber[] = "not a number";
-constexpr char kNotWholeNumber[] = "not a whole number";
 // Beyond 1e15 a double's text would no longer be the whole number meant.
 constexpr double kLargestHinted = 1e15;
 constexpr int kNumberTextSize = 400;  // DBL_MAX in full
@@ -24,20 +22,6 @@ constexpr int kNumberTextSize = 400;  // DBL_MAX in full
 FieldError ErrorOf(const Field& field, Problem problem, std::string_view text, const Bound& bound)
 {
     return FieldError{field.key, problem, std::string(text), bound, {}};
-}
-
-// Why a text is not a whole number, and for a number written otherwise whose
-// value is whole ("1e6", "2000.0") the way to write it.
-std::string NotWholeNumberText(std::string_view given)
-{
-    const std::string_view t = Trimmed(given);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !(std::fabs(value) <= kLargestHinted) ||
-        value != std::trunc(value))
-        return kNotWholeNumber;
-    return std::string(kNotWholeNumber) + " (write a whole number, like " +
-           std::to_string(static_cast<long long>(value)) + ")";
 }
 
 std::string RangeText(const Bound& bound)
@@ -61,6 +45,23 @@ std::string Lowercase(std::string text)
 }
 
 }  // namespace
+
+std::string NotWholeNumberText(std::string_view given)
+{
+    const std::string_view t = Trimmed(given);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !(std::fabs(value) <= kLargestHinted) ||
+        value != std::trunc(value))
+        return kNotWholeNumber;
+    return std::string(kNotWholeNumber) + " (write a whole number, like " +
+           std::to_string(static_cast<long long>(value)) + ")";
+}
+
+std::string IgnoredText(const Field& field, const std::string& ignoredBy)
+{
+    return ignoredBy + " does not use the " + Lowercase(field.title) + "; --" + field.option + " ignored";
+}
 
 const Field& FieldOf(FieldTable table, std::string_view key)
 {

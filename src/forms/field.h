@@ -90,6 +90,18 @@ std::string WindowText(const Field& field, const FieldError& error);
 // 1", "a number above 0, below 1", "one of binomial, exact".
 std::string TakesText(const Field& field, const Bound& bound);
 
+// The command line's words beside a value: a given option's value that is
+// blank, a count's that is not one.
+inline constexpr char kEmptyValue[] = "empty value";
+inline constexpr char kNotWholeNumber[] = "not a whole number";
+// Why a text is not a whole number: kNotWholeNumber, and for a number written
+// otherwise whose value is whole ("1e6", "2000.0") the way to write it:
+// "not a whole number (write a whole number, like 1000000)".
+std::string NotWholeNumberText(std::string_view text);
+// The command line's note on a field given that is not read: "the binomial
+// model does not use the herd size; --herd ignored".
+std::string IgnoredText(const Field& field, const std::string& ignoredBy);
+
 // The fixed bound of the table.
 Bound FixedBound(const Field& field);
 
