@@ -70,11 +70,11 @@ DesignInputs InputsOf(const OptionTexts& t)
             throw UsageError{forms::CommandLineText(fields[i], {fields[i].key, forms::Problem::Empty, t.fields[i]})};
         form.Set(fields[i].key, t.fields[i]);
     }
-    for (const forms::Field* f : form.Ignored())
-        std::cerr << kProgram << ": note: " << forms::IgnoredText(*f, "the binomial model") << "\n";
     auto read = form.Read();
     if (const auto* error = std::get_if<forms::FieldError>(&read))
         throw UsageError{forms::CommandLineText(forms::FieldOf(fields, error->key), *error)};
+    for (const forms::Field* f : form.Ignored())
+        std::cerr << kProgram << ": note: " << forms::IgnoredText(*f, "the binomial model") << "\n";
     return std::get<DesignInputs>(read);
 }
 

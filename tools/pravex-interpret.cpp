@@ -84,11 +84,11 @@ InterpretInputs InputsOf(const OptionTexts& t)
             throw UsageError{forms::CommandLineText(f, {f.key, forms::Problem::Empty, text})};
         form.Set(f.key, text);
     }
-    for (const forms::Field* f : form.Ignored())
-        std::cerr << kProgram << ": note: " << forms::IgnoredText(*f, "the binomial model") << "\n";
     auto read = form.Read();
     if (const auto* error = std::get_if<forms::FieldError>(&read))
         throw UsageError{forms::CommandLineText(forms::FieldOf(forms::InterpretFields(), error->key), *error)};
+    for (const forms::Field* f : form.Ignored())
+        std::cerr << kProgram << ": note: " << forms::IgnoredText(*f, "the binomial model") << "\n";
     InterpretInputs in = std::get<InterpretInputs>(read);
     in.threads = ThreadsOf(t);
     return in;

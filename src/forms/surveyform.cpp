@@ -20,7 +20,7 @@ constexpr char kByHerds[] = "the herds H";
 constexpr char kByHerdsSampled[] = "the herds sampled + 1";
 constexpr char kByRegister[] = "the register's herds + 1";
 constexpr char kByHerdSize[] = "the herd size";
-constexpr char kBySample[] = "the sample + 1";
+constexpr char kBySample[] = "the sample size + 1";
 
 Field Proportion(const char* key, const char* title, const char* valueName, const char* help)
 {

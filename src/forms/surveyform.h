@@ -54,7 +54,7 @@ survey::Mode SurveyMode(const SurveyAsked& asked);
 // and the largest number of herds at most the herds H; the herd cut-point
 // at most the herds sampled + 1 (evaluate) or the register's herds + 1
 // (`registerHerds`, when known); the sample at most the herd size (when
-// given); the cut-point at most the sample + 1; the table's own otherwise.
+// given); the cut-point at most the sample size + 1; the table's own otherwise.
 Bound SurveyBound(std::string_view key, const survey::SurveyPlan& plan,
                   std::optional<std::int64_t> registerHerds = std::nullopt);
 

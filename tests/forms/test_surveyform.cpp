@@ -81,8 +81,8 @@ TEST(SurveyForm, CountsBeyondTheBoundAnotherEntrySets)
          "Value is not within required range. Sample takes a whole number from 1 to 50 (the herd size)."},
         {"sample without a herd", Animal(Mode::Design, 0, 5000, 1), std::nullopt, nullptr, "", ""},
         {"cut-point", Animal(Mode::Design, 50, 20, 22), std::nullopt, kSurveyCut,
-         "--cut-point 22: out of range (1 to 21, the sample + 1)",
-         "Value is not within required range. Cut-point takes a whole number from 1 to 21 (the sample + 1)."},
+         "--cut-point 22: out of range (1 to 21, the sample size + 1)",
+         "Value is not within required range. Cut-point takes a whole number from 1 to 21 (the sample size + 1)."},
         {"the whole herd, never positive", Animal(Mode::Design, 50, 50, 51), std::nullopt, nullptr, "", ""},
     };
     for (const Case& c : cases) {
