@@ -333,9 +333,12 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     add("--threads", t.threads, "Threads for the computation (default: every core)", "N");
 }
 
+// The blank line sets the examples apart, so that the manual page gives them a
+// section of their own.
 constexpr char kFooter[] =
     "Modes: --register FILE a herd register; --herds-sampled evaluate; --cost-herd or --cost-animal with\n"
     "the animal test and no --sample least cost; otherwise the design.\n"
+    "\n"
     "Examples:\n"
     "  pravex-survey --herds 1000 --herd-prevalence 0.02 --herd-sens 0.95 --herd-spec 0.99\n"
     "  pravex-survey --herds 1000 --herd-prevalence 0.02 --herd-size 200 --sens 0.9 --spec 0.99 --prevalence 0.05\n"
