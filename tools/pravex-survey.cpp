@@ -123,9 +123,17 @@ bool AnimalGiven(const OptionTexts& t)
     return false;
 }
 
+// How the survey reads the options given (the model as given, for the
+// herd size's need).
+forms::SurveyReading ReadingOf(const OptionTexts& t, Mode mode, design::Model model = design::Model::Binomial)
+{
+    return {mode, Given(t.herdSens) || Given(t.herdSpec), model, Given(t.sample)};
+}
+
 // The option combinations the modes refuse.
 void CheckCombinations(const OptionTexts& t, Mode mode)
 {
+    const forms::SurveyReading reading = ReadingOf(t, mode);
     if (mode == Mode::Register) {
         const std::pair<const char*, const std::string*> refused[] = {
             {"herds", &t.herds}, {"herds-sampled", &t.herdsSampled}, {"max-herds", &t.maxHerds},
@@ -142,7 +150,7 @@ void CheckCombinations(const OptionTexts& t, Mode mode)
     if (Given(t.herdSens) != Given(t.herdSpec))
         Refuse(Given(t.herdSens) ? "--herd-sens needs --herd-spec" : "--herd-spec needs --herd-sens");
     if (Given(t.cut) && !Given(t.sample)) Refuse("--cut-point needs --sample");
-    if (mode != Mode::Register && Given(t.sample) && !Given(t.cut)) Refuse("--sample needs --cut-point");
+    if (forms::SurveyNeeds(forms::kSurveyCut, reading, false) && !Given(t.cut)) Refuse("--sample needs --cut-point");
     if (Given(t.herdCut) && mode != Mode::Evaluate && mode != Mode::Register)
         Refuse("--herd-cut-point belongs to --herds-sampled or --register");
     if (Given(t.herdSens) && AnimalGiven(t))
@@ -152,8 +160,9 @@ void CheckCombinations(const OptionTexts& t, Mode mode)
                "--spec, --prevalence, ...)");
     if (t.table && mode != Mode::LeastCost) Refuse("--table belongs to least cost (--cost-herd, --cost-animal)");
     if (Given(t.herdsOut) && mode != Mode::Register) Refuse("--herds-out belongs to --register");
-    if (!Given(t.herdPrevalence)) Refuse("--herd-prevalence is needed");
-    if (mode != Mode::Register && !Given(t.herds)) Refuse("--herds is needed");
+    if (forms::SurveyNeeds(forms::kSurveyHerdPrevalence, reading, false) && !Given(t.herdPrevalence))
+        Refuse("--herd-prevalence is needed");
+    if (forms::SurveyNeeds(forms::kSurveyHerds, reading, false) && !Given(t.herds)) Refuse("--herds is needed");
 }
 
 // Exact where there is a herd size (a register's herds have theirs).
@@ -179,8 +188,7 @@ AnimalTest AnimalOf(const OptionTexts& t, Mode mode)
     if (Given(t.targetHerdSens)) a.targetSens = Number(forms::kSurveyTargetHerdSens, t.targetHerdSens);
     if (Given(t.targetHerdSpec)) a.targetSpec = Number(forms::kSurveyTargetHerdSpec, t.targetHerdSpec);
     if (Given(t.herdSize)) a.herd = Whole(forms::kSurveyHerdSize, t.herdSize);
-    const bool needsHerd = a.model != design::Model::Binomial || mode == Mode::LeastCost;
-    if (needsHerd && mode != Mode::Register && !Given(t.herdSize))
+    if (forms::SurveyNeeds(forms::kSurveyHerdSize, ReadingOf(t, mode, a.model), false) && !Given(t.herdSize))
         Refuse(std::string("--herd-size is needed") +
                (mode == Mode::LeastCost ? " for least cost" : std::string(" by the ") + design::ModelName(a.model) +
                                                                   " model"));
@@ -208,7 +216,8 @@ void ReadPopulation(const OptionTexts& t, Plan& p)
             Whole(forms::kSurveyHerdsSampled, t.herdsSampled, forms::SurveyBound(forms::kSurveyHerdsSampled, p));
         if (Given(t.herdCut))
             p.herdCut = Whole(forms::kSurveyHerdCut, t.herdCut, forms::SurveyBound(forms::kSurveyHerdCut, p));
-        else Refuse("--herds-sampled needs --herd-cut-point");
+        else if (forms::SurveyNeeds(forms::kSurveyHerdCut, ReadingOf(t, p.mode), false))
+            Refuse("--herds-sampled needs --herd-cut-point");
     }
     // A register's own length bounds k once the file is read.
     if (p.mode == Mode::Register && Given(t.herdCut)) p.herdCut = Whole(forms::kSurveyHerdCut, t.herdCut);

@@ -1,6 +1,7 @@
 #include "forms/surveyform.h"
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -102,6 +103,48 @@ survey::Mode SurveyMode(const SurveyAsked& a)
     if (a.herdsSampled) return survey::Mode::Evaluate;
     if (a.costs && !a.typed && !a.sample) return survey::Mode::LeastCost;
     return survey::Mode::Design;
+}
+
+namespace {
+
+bool AnimalEntry(std::string_view key)
+{
+    for (const char* k : {kSurveyHerdSize, kSurveySample, kSurveyCut, kSurveySens, kSurveySpec, kSurveyPrevalence,
+                          kSurveyModel, kSurveyTargetHerdSens, kSurveyTargetHerdSpec})
+        if (key == k) return true;
+    return false;
+}
+
+bool IsKey(std::string_view key, std::initializer_list<const char*> keys)
+{
+    for (const char* k : keys)
+        if (key == k) return true;
+    return false;
+}
+
+}  // namespace
+
+bool SurveyUses(std::string_view key, const SurveyReading& r)
+{
+    const bool registered = r.mode == survey::Mode::Register;
+    if (IsKey(key, {kSurveyHerds, kSurveyHerdsSampled, kSurveyMaxHerds})) return !registered;
+    if (IsKey(key, {kSurveyHerdSens, kSurveyHerdSpec})) return r.typed;
+    if (key == kSurveyHerdSize) return !r.typed && !registered;
+    if (AnimalEntry(key)) return !r.typed;
+    return true;
+}
+
+bool SurveyNeeds(std::string_view key, const SurveyReading& r, bool defaultsToo)
+{
+    if (!SurveyUses(key, r)) return false;
+    const bool animal = !r.typed && r.mode != survey::Mode::Register;
+    if (IsKey(key, {kSurveyHerds, kSurveyHerdPrevalence, kSurveyHerdSens, kSurveyHerdSpec})) return true;
+    if (key == kSurveyHerdCut) return r.mode == survey::Mode::Evaluate;
+    if (key == kSurveyHerdSize)
+        return animal && (r.model != design::Model::Binomial || r.mode == survey::Mode::LeastCost);
+    if (key == kSurveyCut) return animal && r.sample;
+    return defaultsToo && IsKey(key, {kSurveyTargetSens, kSurveyTargetSpec, kSurveySens, kSurveySpec,
+                                      kSurveyPrevalence, kSurveyTargetHerdSens, kSurveyTargetHerdSpec});
 }
 
 Bound SurveyBound(std::string_view key, const survey::SurveyPlan& p, std::optional<std::int64_t> registerHerds)

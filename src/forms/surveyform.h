@@ -50,6 +50,29 @@ struct SurveyAsked {
 };
 survey::Mode SurveyMode(const SurveyAsked& asked);
 
+// How the entries are read: the mode, whether the herd test is typed (HSe
+// and HSp; otherwise from the animal test), the model, and whether a sample
+// is given.
+struct SurveyReading {
+    survey::Mode mode = survey::Mode::Design;
+    bool typed = false;
+    design::Model model = design::Model::Binomial;
+    bool sample = false;
+};
+// Whether the survey reads the entry: the herds, the herds sampled and the
+// largest number of herds but in a register (whose herds are its own); the
+// herd test typed or the animal test's entries, whichever gives the herd
+// test (a register's herds each their own size); the rest always (the herd
+// cut-point and the costs, whose use outside their modes is refused).
+bool SurveyUses(std::string_view key, const SurveyReading& reading);
+// Whether an entry the survey reads must be given, having no value of its
+// own to stand for it: the herds, the herd prevalence, the herd cut-point of
+// an evaluation, the typed herd test, the herd size where the model or least
+// cost needs one, the cut-point with a sample; with `defaultsToo` also those
+// the command line defaults (the survey's targets, the animal test's Se, Sp,
+// p* and targets), whose window entries hold them.
+bool SurveyNeeds(std::string_view key, const SurveyReading& reading, bool defaultsToo);
+
 // The bound an entry keeps in the plan as read so far: the herds sampled
 // and the largest number of herds at most the herds H; the herd cut-point
 // at most the herds sampled + 1 (evaluate) or the register's herds + 1

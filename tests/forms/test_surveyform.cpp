@@ -138,4 +138,49 @@ TEST(SurveyForm, TheModeFollowsFromTheEntries)
     for (const auto& [asked, mode] : cases) EXPECT_EQ(SurveyMode(asked), mode);
 }
 
+// Which entries each way of reading uses and needs: the window judges the
+// entries so and the command line refuses the options missing so.
+TEST(SurveyForm, EntriesEachModeUsesAndNeeds)
+{
+    using pravex::design::Model;
+    struct Case {
+        const char* name;
+        SurveyReading reading;
+        const char* key;
+        bool uses, needs, needsWithDefaults;
+    };
+    const SurveyReading typed{Mode::Design, true, Model::Binomial, false};
+    const SurveyReading exact{Mode::Design, false, Model::Exact, false};
+    const SurveyReading binomial{Mode::Design, false, Model::Binomial, false};
+    const SurveyReading sampled{Mode::Design, false, Model::Binomial, true};
+    const SurveyReading leastCost{Mode::LeastCost, false, Model::Binomial, false};
+    const SurveyReading evaluate{Mode::Evaluate, true, Model::Binomial, false};
+    const SurveyReading registered{Mode::Register, false, Model::Exact, false};
+    const Case cases[] = {
+        {"herds", typed, kSurveyHerds, true, true, true},
+        {"a register's herds", registered, kSurveyHerds, false, false, false},
+        {"a register's herds sampled", registered, kSurveyHerdsSampled, false, false, false},
+        {"a register's herd prevalence", registered, kSurveyHerdPrevalence, true, true, true},
+        {"the survey's target", typed, kSurveyTargetSens, true, false, true},
+        {"the typed herd test", typed, kSurveyHerdSens, true, true, true},
+        {"the typed herd test beside the animal test", exact, kSurveyHerdSpec, false, false, false},
+        {"the animal test beside the typed herd test", typed, kSurveySens, false, false, false},
+        {"the animal test's Se", exact, kSurveySens, true, false, true},
+        {"the exact model's herd", exact, kSurveyHerdSize, true, true, true},
+        {"the binomial model's herd", binomial, kSurveyHerdSize, true, false, false},
+        {"least cost's herd", leastCost, kSurveyHerdSize, true, true, true},
+        {"a register's herd sizes", registered, kSurveyHerdSize, false, false, false},
+        {"the cut-point without a sample", binomial, kSurveyCut, true, false, false},
+        {"the cut-point with a sample", sampled, kSurveyCut, true, true, true},
+        {"the herd cut-point of an evaluation", evaluate, kSurveyHerdCut, true, true, true},
+        {"the herd cut-point of a design", typed, kSurveyHerdCut, true, false, false},
+        {"costs", typed, kSurveyCostHerd, true, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SurveyUses(c.key, c.reading), c.uses) << c.name;
+        EXPECT_EQ(SurveyNeeds(c.key, c.reading, false), c.needs) << c.name;
+        EXPECT_EQ(SurveyNeeds(c.key, c.reading, true), c.needsWithDefaults) << c.name;
+    }
+}
+
 }  // namespace

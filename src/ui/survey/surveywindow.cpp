@@ -414,19 +414,12 @@ void SurveyWindow::StartFromInput()
 bool SurveyWindow::CheckEntries(survey::Mode mode, bool typed, Model model)
 {
     const bool registered = mode == survey::Mode::Register;
+    const forms::SurveyReading reading{mode, typed, model, !Empty(Sample)};
     std::array<bool, kSurveyFieldCount> used{}, needed{};
-    used.fill(true);
-    for (std::size_t i : {kHerds, kHerdsSampled, kMaxHerds}) used[i] = !registered;
-    for (std::size_t i : {kHerdSens, kHerdSpec}) used[i] = typed;
-    for (std::size_t i = kHerdSize; i < kCostHerd; ++i) used[i] = !typed;
-    used[kHerdSize] = !typed && !registered;  // a register's herds have each their own size
-    needed[kHerds] = !registered;
-    for (std::size_t i : {kHerdPrevalence, kTargetSurveySens, kTargetSurveySpec}) needed[i] = true;
-    needed[kHerdCut] = mode == survey::Mode::Evaluate;
-    needed[kHerdSens] = needed[kHerdSpec] = typed;
-    needed[kHerdSize] = !typed && !registered && (model != Model::Binomial || mode == survey::Mode::LeastCost);
-    needed[kCutPoint] = !typed && !registered && !Empty(Sample);
-    for (std::size_t i = kSens; i < kCostHerd; ++i) needed[i] = !typed;
+    for (std::size_t i = 0; i < kSurveyFieldCount; ++i) {
+        used[i] = forms::SurveyUses(kSurveyFields[i].key, reading);
+        needed[i] = forms::SurveyNeeds(kSurveyFields[i].key, reading, true);  // an empty entry is no default
+    }
     std::optional<std::pair<std::size_t, QString>> wrong;
     for (std::size_t i = 0; i < kSurveyFieldCount; ++i) {
         NumericField* field = fields_[i];
