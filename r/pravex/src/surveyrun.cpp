@@ -9,15 +9,13 @@ namespace pravex::r {
 
 namespace {
 
-// The tool's Compute, its register read and checked the same way, with
-// nothing when the flag stopped it.
+// The tool's Compute, its register read and its herd cut-point bounded by
+// the same calls, with nothing when the flag stopped it.
 std::optional<SurveyOutput> Answer(const Plan& p, const OptionTexts& t, const Control& control)
 {
     if (p.mode != Mode::Register) return AnswerSurvey(p, nullptr, control);
     const HerdRegister reg = RegisterFile(t.registerFile);
-    if (p.herdCut && *p.herdCut > static_cast<std::int64_t>(reg.sizes.size()) + 1)
-        Refuse("herd-cut-point", t.herdCut,
-               "out of range (1 to " + std::to_string(reg.sizes.size() + 1) + " for this register)");
+    if (p.herdCut) Whole(forms::kSurveyHerdCut, t.herdCut, forms::SurveyBound(forms::kSurveyHerdCut, p, reg.sizes.size()));
     return AnswerSurvey(p, &reg, control);
 }
 
