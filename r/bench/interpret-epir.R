@@ -19,6 +19,12 @@ pravex_time <- system.time(
                            model = "exact", sens = sens, spec = spec)
 )[["elapsed"]]
 
+pravex_time_4 <- system.time(
+  ours_4 <- pravex_interpret(herd = 1000, sample = 100, reactors = reactors, prevalence = prevalence,
+                             model = "exact", sens = sens, spec = spec, threads = 4)
+)[["elapsed"]]
+stopifnot(identical(ours_4$herd_sensitivity, ours$herd_sensitivity))
+
 epir_time <- system.time(
   theirs <- vapply(seq_len(rows), function(i) {
     rsu.sep.rsfreecalc(N = 1000, n = 100, c = reactors[i] + 1, pstar = prevalence[i], se.u = sens, sp.u = spec)
@@ -29,9 +35,11 @@ epir_time <- system.time(
 # count: compared where the two counts agree.
 same <- ours$infected == round(1000 * prevalence)
 relative <- abs(ours$herd_sensitivity[same] - theirs[same]) / theirs[same]
-cat(sprintf("rows: %d (%d distinct), threads: 1\n", rows, nrow(unique(data.frame(reactors, prevalence)))))
+cat(sprintf("rows: %d (%d distinct)\n", rows, nrow(unique(data.frame(reactors, prevalence)))))
 cat(sprintf("pravex_interpret: %.3f s (%.1f us a row)\n", pravex_time, 1e6 * pravex_time / rows))
 cat(sprintf("epiR rsu.sep.rsfreecalc looped: %.3f s (%.1f us a row)\n", epir_time, 1e6 * epir_time / rows))
-cat(sprintf("speed-up: %.1f times\n", epir_time / pravex_time))
+cat(sprintf("pravex_interpret, threads = 4 (rows side by side): %.3f s\n", pravex_time_4))
+cat(sprintf("speed-up: %.1f times on one thread, %.1f times on four\n", epir_time / pravex_time,
+            epir_time / pravex_time_4))
 cat(sprintf("herd sensitivity, %d rows of the same infected count: largest relative difference %.3g\n",
             sum(same), max(relative)))

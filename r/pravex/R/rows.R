@@ -17,6 +17,14 @@ recycled_rows <- function(args) {
   rows
 }
 
+# Threads for the rows side by side: a vector of rows may spread over the
+# threads it gives (its largest), never more than the rows; a threads value
+# left to the tool (NA) keeps them in turn.
+row_workers <- function(threads, rows) {
+  if (!is.numeric(threads) || anyNA(threads) || !length(threads)) return(1L)
+  as.integer(max(1, min(max(threads), rows, 1024)))
+}
+
 # "--herd-prevalence" in a tool's message as the argument's name,
 # "herd_prevalence".
 r_names <- function(message) {
@@ -50,7 +58,7 @@ run_rows <- function(tool, args, fixed = list()) {
       stop(names(all)[i], ": not a number, a text or a logical", call. = FALSE)
     }
   }
-  result <- .pravex_rows(tool, options, unname(all), rows)
+  result <- .pravex_rows(tool, options, unname(all), rows, row_workers(args$threads, rows))
   if (nzchar(result$message)) {
     message <- r_names(result$message)
     if (rows > 1) message <- sprintf("row %d: %s", length(result$status), message)

@@ -23,7 +23,9 @@ pravex_interpret(sample, reactors, prevalence, herd = NA, model = NA, sens = 0.9
   \item{cut_point}{Reactors at which the herd reads positive, 1 to
     \eqn{n + 1}; NA: \eqn{x + 1} (the result read as negative).}
   \item{prior_free}{Prior probability that the herd is free, 0 to 1; NA: none.}
-  \item{threads}{Threads for the computation.}
+  \item{threads}{Threads for the computation: a row's own, or, for several
+    rows, the rows' answers side by side on that many threads (each on one);
+    the doubles are the same.}
 }
 \details{
 Vectors recycle as in \code{\link{pravex_design}}; numbers, errors and

@@ -11,8 +11,8 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // PravexRows
-Rcpp::List PravexRows(std::string tool, Rcpp::CharacterVector options, Rcpp::List values, int rows);
-RcppExport SEXP _pravex_PravexRows(SEXP toolSEXP, SEXP optionsSEXP, SEXP valuesSEXP, SEXP rowsSEXP) {
+Rcpp::List PravexRows(std::string tool, Rcpp::CharacterVector options, Rcpp::List values, int rows, int workers);
+RcppExport SEXP _pravex_PravexRows(SEXP toolSEXP, SEXP optionsSEXP, SEXP valuesSEXP, SEXP rowsSEXP, SEXP workersSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
@@ -20,7 +20,8 @@ BEGIN_RCPP
     Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type options(optionsSEXP);
     Rcpp::traits::input_parameter< Rcpp::List >::type values(valuesSEXP);
     Rcpp::traits::input_parameter< int >::type rows(rowsSEXP);
-    rcpp_result_gen = Rcpp::wrap(PravexRows(tool, options, values, rows));
+    Rcpp::traits::input_parameter< int >::type workers(workersSEXP);
+    rcpp_result_gen = Rcpp::wrap(PravexRows(tool, options, values, rows, workers));
     return rcpp_result_gen;
 END_RCPP
 }
@@ -48,7 +49,7 @@ END_RCPP
 }
 
 static const R_CallMethodDef CallEntries[] = {
-    {"_pravex_PravexRows", (DL_FUNC) &_pravex_PravexRows, 4},
+    {"_pravex_PravexRows", (DL_FUNC) &_pravex_PravexRows, 5},
     {"_pravex_PravexHold", (DL_FUNC) &_pravex_PravexHold, 1},
     {"_pravex_PravexNumbers", (DL_FUNC) &_pravex_PravexNumbers, 1},
     {NULL, NULL, 0}

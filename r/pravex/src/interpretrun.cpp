@@ -20,14 +20,22 @@ RowAnswer InterpretRun(const std::vector<std::string>& words, const std::atomic<
             return false;
         });
         if (!read || cancel) return cancel ? kCancelled : status;
-        const OptionTexts& t = read->t;
-        try {
-            const std::vector<Round> rounds = t.rounds.empty() ? std::vector<Round>() : ReadRounds(t.rounds);
-            a.csv = Compute(t, read->answer, read->in, rounds);
-        } catch (const RoundsFileError& e) {
-            std::cerr << kProgram << ": " << t.rounds << ": " << e.what() << "\n";
-            return kExitFile;
-        }
+        a.later = [read = *read](RowAnswer& answer, const std::atomic<bool>& stop, bool alone) {
+            if (stop) {
+                answer.status = RowStatus::Cancelled;
+                return;
+            }
+            InterpretInputs in = read.in;
+            if (!alone) in.threads = 1;
+            const OptionTexts& t = read.t;
+            try {
+                const std::vector<Round> rounds = t.rounds.empty() ? std::vector<Round>() : ReadRounds(t.rounds);
+                answer.csv = Compute(t, read.answer, in, rounds);
+            } catch (const RoundsFileError& e) {
+                answer.status = RowStatus::Failed;
+                answer.message = t.rounds + ": " + e.what();
+            }
+        };
         return kExitAnswer;
     });
 }

@@ -158,6 +158,31 @@ Rcpp::List TableOf(const std::vector<std::string>& csvs, int& underflows)
     return out;
 }
 
+bool Stopped(RowStatus s) { return s == RowStatus::Refused || s == RowStatus::Failed; }
+
+// The computations the rows left for later, on `workers` threads side by
+// side (each row on one), or in turn on this one.
+void RunLater(std::vector<RowAnswer>& answers, int workers, const std::atomic<bool>& cancel)
+{
+    std::atomic<std::size_t> next{0};
+    const bool alone = workers <= 1;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < answers.size(); i = next++)
+            if (answers[i].later) {
+                try {
+                    answers[i].later(answers[i], cancel, alone);
+                } catch (const std::exception& e) {
+                    answers[i].status = RowStatus::Failed;
+                    answers[i].message = e.what();
+                }
+            }
+    };
+    std::vector<std::thread> side;
+    for (int k = 1; k < workers; ++k) side.emplace_back(work);
+    work();
+    for (std::thread& t : side) t.join();
+}
+
 const char* StatusName(RowStatus s)
 {
     switch (s) {
@@ -179,7 +204,7 @@ const char* StatusName(RowStatus s)
 // the first refusal's message, the notes, the answers' table and the
 // register's per-herd table, and how many values lay below the double range.
 // [[Rcpp::export(.pravex_rows)]]
-Rcpp::List PravexRows(std::string tool, Rcpp::CharacterVector options, Rcpp::List values, int rows)
+Rcpp::List PravexRows(std::string tool, Rcpp::CharacterVector options, Rcpp::List values, int rows, int workers)
 {
     using namespace pravex::r;
     const RowRun run = RunOf(tool);
@@ -191,12 +216,17 @@ Rcpp::List PravexRows(std::string tool, Rcpp::CharacterVector options, Rcpp::Lis
             for (const auto& w : words) {
                 if (cancel) break;
                 answers.push_back(run(w, cancel));
-                const RowStatus s = answers.back().status;
-                if (s == RowStatus::Refused || s == RowStatus::Failed) break;
+                if (Stopped(answers.back().status)) break;
             }
+            if (answers.empty() || !Stopped(answers.back().status)) RunLater(answers, workers, cancel);
         });
     } catch (const InterruptedError&) {
         throw Rcpp::internal::InterruptedException();
+    }
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (!Stopped(answers[i].status)) continue;
+        answers.resize(i + 1);  // the first row refused or failed is the one named
+        break;
     }
     Rcpp::List used(answers.size());
     for (std::size_t i = 0; i < answers.size(); ++i) {

@@ -23,6 +23,10 @@ struct RowAnswer {
     // Values the tool chose where an option was left out (its defaults that
     // depend on other options), by the R argument's name.
     std::vector<std::pair<std::string, std::string>> used;
+    // The row's computation when it may run beside other rows' (it writes
+    // nothing on standard error), left for later; `alone` false: beside
+    // others, on one thread of its own.
+    std::function<void(RowAnswer& answer, const std::atomic<bool>& cancel, bool alone)> later;
 };
 
 // One row's run: the tool's words after its name (options and values).

@@ -35,3 +35,11 @@ test_that("the inputs lead the columns, defaults filled in, and a name the CSV h
   expect_identical(design$max_sample, 10000)
   expect_s3_class(design, "data.frame")
 })
+
+test_that("rows computed side by side on several threads are the rows computed in turn", {
+  args <- list(herd = 400, sample = 40, reactors = rep(0:4, 6), prevalence = seq(0.01, 0.3, length.out = 30))
+  in_turn <- do.call(pravex_interpret, c(args, threads = 1))
+  side_by_side <- do.call(pravex_interpret, c(args, threads = 3))
+  expect_identical(side_by_side$threads, rep(3, 30))
+  expect_identical(side_by_side[names(side_by_side) != "threads"], in_turn[names(in_turn) != "threads"])
+})
