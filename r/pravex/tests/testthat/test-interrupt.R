@@ -1,6 +1,7 @@
 # R's interrupt (Ctrl+C) is SIGINT: a shell sends it to this process a
 # moment after the call has started. The held worker waits for the cancel
-# flag only, so nothing here depends on how fast the machine is.
+# flag only; the design search is a task thousands of times longer than
+# the second before the interrupt.
 
 interrupt_soon <- function() {
   if (.Platform$OS.type != "unix") skip("SIGINT is sent by a Unix shell")
@@ -15,10 +16,11 @@ test_that("an interrupt stops a held call and is R's interrupt condition", {
 
 test_that("an interrupt stops a long design search through its cancel flag", {
   interrupt_soon()
-  # The binomial table of 100000 sample sizes at a small prevalence: far
-  # longer than the second before the interrupt on any machine.
-  outcome <- tryCatch(pravex_design(sens = 0.9, spec = 0.99, prevalence = 1e-4, max_sample = 100000, table = TRUE,
-                                    target_sens = 0.99999, target_spec = 0.99999),
+  # The exact model's table of a million sample sizes in a herd of a million
+  # animals: still unfinished after 25 s here, so the interrupt a second
+  # after the start finds it running on any machine.
+  outcome <- tryCatch(pravex_design(herd = 1e6, sens = 0.9, spec = 0.99, prevalence = 0.001, max_sample = 1e6,
+                                    table = TRUE),
                       interrupt = function(e) "interrupted")
   expect_identical(outcome, "interrupted")
 })
