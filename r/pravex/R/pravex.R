@@ -30,8 +30,9 @@ pravex_rounds <- function(herd_sensitivity, herd_specificity, prior_free, introd
   writeLines(c("herd_sensitivity,herd_specificity",
                paste(.pravex_numbers(as.numeric(herd_sensitivity)), .pravex_numbers(as.numeric(herd_specificity)),
                      sep = ",")), file)
-  run <- with_file_rows(file, "round", run_rows("interpret", list(prior_free = prior_free, introduction = introduction),
-                                                 fixed = list(rounds = file)))
+  run <- with_file_rows(file, "rounds", "round",
+                        run_rows("interpret", list(prior_free = prior_free, introduction = introduction),
+                                 fixed = list(rounds = file)))
   answer_frame(run)
 }
 
@@ -52,7 +53,7 @@ pravex_survey <- function(herds = NA, herd_prevalence, herds_sampled = NA, herd_
   } else {
     file <- register_file(register)
     on.exit(unlink(file))
-    run <- with_file_rows(file, "register row", run_rows("survey", args, fixed = list(register = file)))
+    run <- with_file_rows(file, "register", "register row", run_rows("survey", args, fixed = list(register = file)))
   }
   answer <- answer_frame(run, keep_input_row = any(table))
   if (!is.null(register)) {
@@ -104,16 +105,22 @@ register_file <- function(register) {
   file
 }
 
-# A file's refusal ("FILE: line 3, column x: why") as the rows of what the
-# caller gave ("round 2: x: why"): the file is the function's own.
-with_file_rows <- function(file, what, expr) {
+# A file's refusal ("FILE: line 3, column x: why", "FILE: why") in the
+# words of what the caller gave ("round 2: x: why", "register: why"): the
+# file is the function's own.
+with_file_rows <- function(file, name, row, expr) {
   withCallingHandlers(expr, error = function(e) {
     message <- conditionMessage(e)
-    at <- regmatches(message, regexec(paste0("^(.*)", file, ": line ([0-9]+)(, column ([^:]+))?: (.*)$"), message,
-                                      fixed = FALSE))[[1]]
-    if (length(at)) {
-      where <- sprintf("%s%s %d: %s", at[2], what, as.integer(at[3]) - 1L, if (nzchar(at[5])) paste0(at[5], ": ") else "")
-      stop(paste0(where, at[6]), call. = FALSE)
+    at <- regexpr(file, message, fixed = TRUE)
+    if (at < 0) return()
+    before <- substr(message, 1, at - 1)
+    after <- substring(message, at + nchar(file))
+    line <- regmatches(after, regexec("^: line ([0-9]+)(, column ([^:]+))?: (.*)$", after))[[1]]
+    where <- if (length(line)) {
+      sprintf("%s %d: %s%s", row, as.integer(line[2]) - 1L, if (nzchar(line[4])) paste0(line[4], ": ") else "", line[5])
+    } else {
+      paste0(name, after)
     }
+    stop(paste0(before, where), call. = FALSE)
   })
 }
