@@ -20,7 +20,7 @@
 #include "charts/chartview.h"
 #include "cpus/cpus.h"
 #include "ui/common/jobpool.h"
-#include "ui/chart/savechart.h"
+#include "ui/common/savechart.h"
 #include "ui/common/windowsize.h"
 
 namespace pravex {

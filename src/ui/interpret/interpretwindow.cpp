@@ -1,38 +1,24 @@
 #include "ui/interpret/interpretwindow.h"
 
-#include "cpus/cpus.h"
-
-#include <QApplication>
-#include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <charconv>
-#include <thread>
 #include <utility>
 
-#include "scenario/atomicfile.h"
 #include "probability/infectedcount.h"
 #include "charts/chartview.h"
 #include "ui/common/numericfield.h"
-#include "ui/input/pxinput.h"
 #include "ui/common/widgets.h"
-#include "ui/common/toolwindow.h"
-#include "ui/common/windowsize.h"
 
 namespace pravex {
 
@@ -41,17 +27,14 @@ namespace {
 using design::Model;
 using interpret::Field;
 
-constexpr char kCaption[] = "Pravex Interpret";
-constexpr char kSizeKey[] = "InterpretWindow/Size";
-constexpr int kMinimumWidth = 560;
-constexpr int kMinimumHeight = 360;
+constexpr ToolLook kLook{"InterpretWindow", "Pravex Interpret", "InterpretWindow/Size",
+                         QSize(InterpretWindow::kDefaultWidth, InterpretWindow::kDefaultHeight), QSize(560, 360),
+                         "interpret.csv"};
 constexpr int kPagesMinimumHeight = 260;
-constexpr int kFieldWidth = 96;
 constexpr char kModelCaption[] = "&Model";
 constexpr char kCopyText[] = "&Copy";
 constexpr char kSaveCsvText[] = "Sav&e as CSV...";
-constexpr char kCloseText[] = "Close";
-constexpr char kComputing[] = "Computing...";
+constexpr char kFailed[] = "The interpretation could not be computed: %1";
 constexpr char kEntryError[] = "%1: %2";
 constexpr char kCutPointDefault[] = "x + 1";
 constexpr char kPriorDefault[] = "none";
@@ -61,11 +44,6 @@ constexpr char kValueAxis[] = "Probability";
 constexpr char kCurve[] = "P(at most %1 reactors | infected at p)";
 constexpr char kAlphaLine[] = "alpha %1";
 constexpr char kMarkLabel[] = "Shown free from p = %1";
-constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
-constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
-constexpr char kInitialCsvName[] = "interpret.csv";
-constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
-constexpr int kCurvePoints = 40;
 constexpr char kChartPage[] = "Chart";
 constexpr char kRoundsPage[] = "R&ounds";
 constexpr char kIntroductionCaption[] = "I&ntroduction between rounds";
@@ -85,11 +63,6 @@ constexpr char kRoundAxis[] = "Round";
 constexpr char kFreeCurve[] = "Probability free";
 constexpr char kPriorCurve[] = "Prior free";
 constexpr FieldSpec kIntroductionSpec{FieldId::Prev4, "InterpretIntroduction", FieldKind::Real, "##.######", 0, 1, 0};
-// The chart runs to a few times the freedom prevalence or p*, whichever is
-// larger, and at least to kChartLeastTop.
-constexpr double kChartReach = 3;
-constexpr double kChartLeastTop = 0.02;
-
 constexpr char kPictureProportion[] = "##.######";
 constexpr std::int32_t kMaxCount = interpret::kMaxHerd + 1;
 
@@ -122,60 +95,32 @@ constexpr std::array<InterpretField, 9> kInterpretFields{{
 }};
 
 QString Trimmed(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed(); }
+std::string Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 
 std::string Shortest(double x) { return QString::number(x).toStdString(); }
 
-// The answer and its chart, on the worker.
-InterpretResult Compute(const interpret::InterpretInputs& in)
-{
-    const auto top = [](const interpret::Interpretation& answer) {
-        const double freedom = answer.freedomFromPrevalence.value_or(0);
-        return std::min(1.0, std::max({kChartReach * freedom, kChartReach * answer.prevalence, kChartLeastTop}));
-    };
-    interpret::AnswerAndCurve both = interpret::InterpretAndCurve(in, top, kCurvePoints);
-    return InterpretResult{in, std::move(both.answer), std::move(both.curve)};
-}
-
 }  // namespace
 
-InterpretWindow::InterpretWindow(TPXIn* input) : QWidget(input, Qt::Window), input_(input)
+InterpretWindow::InterpretWindow(QWidget* owner, std::shared_ptr<ToolSession> session)
+    : ToolWindow(owner, kLook, new InterpretJob), session_(std::move(session)),
+      job_(static_cast<InterpretJob*>(Job()))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("InterpretWindow"));
-    setWindowTitle(Latin1(kCaption));
     // The fields, the answer and the pages scroll above the buttons.
-    auto* content = new QWidget;
-    auto* upper = new QVBoxLayout(content);
-    upper->setContentsMargins(0, 0, 0, 0);
-    upper->addLayout(BuildFields());
-    Answer = new QLabel(this);
-    Answer->setWordWrap(true);
-    Answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Status = new QLabel(this);
-    Status->setWordWrap(true);
+    StartContent(BuildFields());
     Chart = new ChartView(this);
     Chart->setFocusPolicy(Qt::NoFocus);
-    upper->addWidget(Answer);
-    upper->addWidget(Status);
     Pages = new QTabWidget(this);
     Pages->addTab(Chart, Latin1(kChartPage));
     Pages->addTab(BuildRoundsPage(), Latin1(kRoundsPage));
     Pages->setMinimumHeight(kPagesMinimumHeight);
-    upper->addWidget(Pages, 1);
-    auto* layout = new QVBoxLayout(this);
-    QScrollArea* scrolling = ScrollingContent(content);
-    WrapToView(Answer, scrolling);
-    layout->addWidget(scrolling, 1);
-    BuildButtons(layout);
-    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
+    AddCopyButton(kCopyText);
+    AddSaveCsvButton(kSaveCsvText);
+    FinishWindow(Pages, nullptr, {Copy, SaveCsv});
+    connect(job_, &InterpretJob::Finished, this, &InterpretWindow::AnswerArrived);
     StartFromInput();
 }
 
-InterpretWindow::~InterpretWindow()
-{
-    StoreWindowSize(*this, kSizeKey);
-    if (watcher_) watcher_->waitForFinished();
-}
+InterpretWindow::~InterpretWindow() = default;
 
 QGridLayout* InterpretWindow::BuildFields()
 {
@@ -185,61 +130,34 @@ QGridLayout* InterpretWindow::BuildFields()
     constexpr int kRows = 3;
     for (std::size_t i = 0; i < kInterpretFields.size(); ++i) {
         const InterpretField& f = kInterpretFields[i];
-        auto* field = new NumericField(f.spec, f.title, this);
-        field->setFixedWidth(kFieldWidth);
+        const int index = static_cast<int>(i);
+        NumericField* field = AddField(grid, index % kRows, 3 * (index / kRows), f.caption, f.title, f.spec);
         this->*f.member = field;
         fields_[i] = field;
-        auto* caption = new QLabel(Latin1(f.caption), this);
-        caption->setBuddy(field);
-        const int index = static_cast<int>(i);
-        grid->addWidget(caption, index % kRows, 3 * (index / kRows));
-        grid->addWidget(field, index % kRows, 3 * (index / kRows) + 1);
-        connect(field, &QLineEdit::textChanged, this, &InterpretWindow::InputsChanged);
     }
     CutPoint->setPlaceholderText(Latin1(kCutPointDefault));
     PriorFree->setPlaceholderText(Latin1(kPriorDefault));
-    ModelBox = new QComboBox(this);
-    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
-        ModelBox->addItem(Latin1(design::ModelName(m)));
-    auto* caption = new QLabel(Latin1(kModelCaption), this);
-    caption->setBuddy(ModelBox);
-    grid->addWidget(caption, kRows, 0);
-    grid->addWidget(ModelBox, kRows, 1);
+    ModelBox = AddModelBox(grid, kRows, 0, kModelCaption);
     grid->setColumnMinimumWidth(2, kFieldWidth / 3);
     grid->setColumnMinimumWidth(5, kFieldWidth / 3);
     grid->setColumnStretch(8, 1);
-    connect(ModelBox, &QComboBox::currentIndexChanged, this, &InterpretWindow::InputsChanged);
     return grid;
 }
 
-void InterpretWindow::BuildButtons(QVBoxLayout* layout)
-{
-    Copy = new QPushButton(Latin1(kCopyText), this);
-    SaveCsv = new QPushButton(Latin1(kSaveCsvText), this);
-    Close = new QPushButton(Latin1(kCloseText), this);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(Copy);
-    row->addWidget(SaveCsv);
-    row->addWidget(Close);
-    layout->addLayout(row);
-    connect(Copy, &QPushButton::clicked, this, &InterpretWindow::CopyClick);
-    connect(SaveCsv, &QPushButton::clicked, this, &InterpretWindow::SaveCsvClick);
-    connect(Close, &QPushButton::clicked, this, &QWidget::close);
-}
-
-// The test and the herd from the input window; the rest as pravex-interpret
+// The test and the herd from the input model; the rest as pravex-interpret
 // defaults them (no reactors in the first sample size).
 void InterpretWindow::StartFromInput()
 {
     filling_ = true;
-    Sens->SetEntryText(Trimmed(input_->Sens).toStdString());
-    Spec->SetEntryText(Trimmed(input_->Spec).toStdString());
-    Herd->SetEntryText(Trimmed(input_->PopSize).toStdString());
-    Sample->SetEntryText(Trimmed(input_->StartSam).toStdString());
+    const Scenario& from = session_->Input().Current();
+    Sens->SetEntryText(Trimmed(from.Text(FieldId::Sens)));
+    Spec->SetEntryText(Trimmed(from.Text(FieldId::Spec)));
+    Herd->SetEntryText(Trimmed(from.Text(FieldId::PopSize)));
+    Sample->SetEntryText(Trimmed(from.Text(FieldId::StartSam)));
     Reactors->SetEntryText("0");
-    const bool prevalenceGiven = input_->Prev1->Status() == EntryStatus::Valid && input_->Prev1->ReadReal() > 0;
-    Prevalence->SetEntryText(prevalenceGiven ? Trimmed(input_->Prev1).toStdString() : "0.01");
+    // Read as 0 unless valid and in range.
+    const bool prevalenceGiven = from.ReadReal(FieldId::Prev1) > 0;
+    Prevalence->SetEntryText(prevalenceGiven ? Trimmed(from.Text(FieldId::Prev1)) : "0.01");
     Alpha->SetEntryText(Shortest(interpret::kDefaultAlpha));
     CutPoint->SetEntryText({});
     PriorFree->SetEntryText({});
@@ -274,7 +192,6 @@ std::optional<interpret::InterpretInputs> InterpretWindow::ReadInputs()
     in.cutPoint = Trimmed(CutPoint).isEmpty() ? 0 : std::max(CutPoint->ReadInt(), -1);
     if (in.cutPoint == 0 && !Trimmed(CutPoint).isEmpty()) in.cutPoint = -1;
     if (!Trimmed(PriorFree).isEmpty()) in.priorFree = PriorFree->ReadReal();
-    in.threads = WindowJobThreads();  // the window keeps a CPU of its own
     if (const auto error = interpret::CheckInputs(in)) {
         const std::size_t i = static_cast<std::size_t>(
             std::find_if(kInterpretFields.begin(), kInterpretFields.end(),
@@ -287,56 +204,29 @@ std::optional<interpret::InterpretInputs> InterpretWindow::ReadInputs()
     return in;
 }
 
-void InterpretWindow::ShowError(NumericField* field, const QString& text)
-{
-    field->MarkError(true);
-    Status->setText(text);
-    SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
-}
-
 void InterpretWindow::InputsChanged()
 {
     if (filling_) return;
     // Whatever was on show answered other entries.
+    job_->Cancel();
+    JobEnded();
     shown_.reset();
     Answer->clear();
     Chart->SetData({});
-    Status->setPalette(QPalette());
-    pending_.reset();
-    if (watcher_) stale_ = true;
+    ClearStatus();
     if (const auto in = ReadInputs()) {
-        Status->setText(Latin1(kComputing));
-        Start(*in);
+        job_->Start(*in);
+        JobStarted();
     }
     UpdateButtons();
 }
 
-// One run at a time: entries that arrive while one is under way wait, and
-// only the newest of them is run next.
-void InterpretWindow::Start(const interpret::InterpretInputs& in)
+void InterpretWindow::AnswerArrived(const InterpretResult& result)
 {
-    if (watcher_) {
-        pending_ = in;
-        return;
-    }
-    stale_ = false;
-    watcher_ = new QFutureWatcher<InterpretResult>(this);
-    connect(watcher_, &QFutureWatcher<InterpretResult>::finished, this, &InterpretWindow::RunEnded);
-    watcher_->setFuture(QtConcurrent::run([in] { return Compute(in); }));
-}
-
-void InterpretWindow::RunEnded()
-{
-    const InterpretResult result = watcher_->result();
-    watcher_->deleteLater();
-    watcher_ = nullptr;
-    if (stale_) {
-        stale_ = false;
-        if (pending_) {
-            const interpret::InterpretInputs next = *pending_;
-            pending_.reset();
-            Start(next);
-        }
+    JobEnded();
+    if (!result.failure.isNull()) {
+        ShowFailure(QString::fromLatin1(kFailed).arg(result.failure));
+        UpdateButtons();
         return;
     }
     shown_ = result;
@@ -390,41 +280,8 @@ bool InterpretWindow::RoundsRefused()
 {
     if (RoundsTable->rowCount() == 0 || !roundRows_.empty()) return false;
     Pages->setCurrentIndex(Pages->indexOf(RoundsTable->parentWidget()));
-    QMessageBox::warning(this, Latin1(kCaption), QString::fromLatin1(kRoundsLeftOut).arg(RoundsStatus->text()));
+    QMessageBox::warning(this, Latin1(Look().caption), QString::fromLatin1(kRoundsLeftOut).arg(RoundsStatus->text()));
     return true;
-}
-
-void InterpretWindow::CopyClick()
-{
-    if (!shown_ || RoundsRefused()) return;
-    QApplication::clipboard()->setText(QString::fromStdString(CsvBytes()));
-}
-
-bool InterpretWindow::SaveCsvTo(const QString& path)
-{
-    if (RoundsRefused()) return false;
-    try {
-        WriteFileAtomically(QFile::encodeName(path).toStdString(), CsvBytes());
-        return true;
-    } catch (const AtomicFileError& e) {
-        QMessageBox::warning(this, Latin1(kCaption),
-                             QString::fromLatin1(kSaveFailed).arg(path, QString::fromStdString(e.Reason())));
-    }
-    return false;
-}
-
-void InterpretWindow::SaveCsvClick()
-{
-    if (!shown_ || RoundsRefused()) return;
-    const QString path = QFileDialog::getSaveFileName(this, Latin1(kCsvDialogTitle), Latin1(kInitialCsvName),
-                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
-    if (!path.isEmpty()) SaveCsvTo(path);
-}
-
-void InterpretWindow::closeEvent(QCloseEvent* event)
-{
-    StoreWindowSize(*this, kSizeKey);
-    QWidget::closeEvent(event);
 }
 
 QWidget* InterpretWindow::BuildRoundsPage()
@@ -573,9 +430,5 @@ void InterpretWindow::RemoveRoundClick()
     RoundsTable->removeRow(current >= 0 ? current : RoundsTable->rowCount() - 1);
     RoundsChanged();
 }
-
-InterpretWindow* FindInterpretWindow(const TPXIn* input) { return FindToolWindow<InterpretWindow>(input); }
-
-InterpretWindow* ShowInterpretWindow(TPXIn* input) { return ShowToolWindow<InterpretWindow>(input); }
 
 }  // namespace pravex
