@@ -50,12 +50,12 @@ std::optional<std::string> FirstMisreadValue(const CLI::App& app, int argc, cons
             if (equals + 1 == word.size()) return name + ": " + kEmptyValue;
         } else if (word.size() == 2 || word[1] == '-') {
             // "-o" or "--output" alone: the next word is its value.
-            if (i + 1 < argc && argv[i + 1][0] == '\0') return name + ": " + kEmptyValue;
             // A flag takes no next word ("--table --herd 5"); a bool one still takes "=false".
             const bool takesNextWord = option->get_items_expected_max() > 0;
+            if (takesNextWord && i + 1 < argc && argv[i + 1][0] == '\0') return name + ": " + kEmptyValue;
             if (optionsAsValues && takesNextWord && (i + 1 == argc || IsOptionWord(app, argv[i + 1])))
                 return LongName(*option, name) + " " + kNeedsValue;
-            ++i;
+            if (takesNextWord) ++i;
         }
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -173,7 +174,11 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     app.add_option("--threads", t.threadsText, "Threads for the computation (default: every CPU the program may run on)")->type_name("N");
 }
 
-int Run(int argc, char** argv)
+// Whether a run goes on once its options are read: the options fuzzer,
+// which runs the tool in its process, stops the long ones there (status 0).
+using PlanGate = std::function<bool(const DesignInputs&, const OptionTexts&)>;
+
+int Run(int argc, char** argv, const PlanGate& goOn = {})
 {
     CLI::App app{"Pravex design: the smallest sample size and cut-point (reactors at which the herd is\n"
                  "declared positive) that reach a target herd sensitivity and herd specificity.",
@@ -195,6 +200,7 @@ int Run(int argc, char** argv)
     } catch (const UsageError& e) {
         return Usage(kProgram, e.message);
     }
+    if (goOn && !goOn(in, t)) return kExitAnswer;
     try {
         const auto [bytes, found] = Compute(in, t);
         Emit(bytes, t.output);
@@ -209,4 +215,6 @@ int Run(int argc, char** argv)
 
 }  // namespace
 
+#ifndef PRAVEX_TOOL_IN_PROCESS
 int main(int argc, char** argv) { return Run(argc, argv); }
+#endif

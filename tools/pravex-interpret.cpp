@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -187,7 +188,11 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     app.add_option("--threads", t.threads, "Threads for the computation (default: every CPU the program may run on)")->type_name("N");
 }
 
-int Run(int argc, char** argv)
+// Whether a run goes on once its options are read: the options fuzzer,
+// which runs the tool in its process, stops the long ones there (status 0).
+using PlanGate = std::function<bool(const InterpretInputs&, bool, const OptionTexts&)>;
+
+int Run(int argc, char** argv, const PlanGate& goOn = {})
 {
     CLI::App app{"Pravex interpret: what x reactors in a sample of n animals say about the herd: shown free\n"
                  "at a design prevalence or not, the herd-level reading, and the probability of freedom.",
@@ -209,6 +214,7 @@ int Run(int argc, char** argv)
     } catch (const UsageError& e) {
         return Usage(kProgram, e.message);
     }
+    if (goOn && !goOn(in, answer, t)) return kExitAnswer;
     try {
         const std::vector<Round> rounds = t.rounds.empty() ? std::vector<Round>() : ReadRounds(t.rounds);
         Emit(Compute(t, answer, in, rounds), t.output);
@@ -225,4 +231,6 @@ int Run(int argc, char** argv)
 
 }  // namespace
 
+#ifndef PRAVEX_TOOL_IN_PROCESS
 int main(int argc, char** argv) { return Run(argc, argv); }
+#endif

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -116,7 +117,10 @@ void CheckCombinations(const OptionTexts& t, Mode mode)
             {"herd-sens", &t.herdSens}, {"herd-spec", &t.herdSpec}};
         for (const auto& [name, text] : refused)
             if (Given(*text)) Refuse(std::string("--") + name + ": not used with --register");
+        if (Given(t.herdSize)) Refuse("--herd-size: not used with --register (each herd's size comes from the register)");
     }
+    if (Given(t.maxHerds) && mode != Mode::Design && mode != Mode::LeastCost)
+        Refuse("--max-herds belongs to the design and least cost (not --herds-sampled)");
     if (mode != Mode::LeastCost && (Given(t.costHerd) || Given(t.costAnimal)))
         Refuse(std::string("--") + (Given(t.costHerd) ? "cost-herd" : "cost-animal") +
                ": costs belong to least cost (the animal test without --sample or --herd-sens)");
@@ -285,10 +289,10 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     add("--herds-sampled", t.herdsSampled, "Evaluate: herds sampled, 1 to H", "M");
     add("--herd-cut-point", t.herdCut, "Evaluate or register: positive herds at which the population is positive",
         "K");
-    add("--max-herds", t.maxHerds, "Largest number of herds considered, 1 to H (default H)", "M");
+    add("--max-herds", t.maxHerds, "Design, least cost: largest number of herds considered, 1 to H (default H)", "M");
     add("--herd-sens", t.herdSens, "Herd sensitivity of the herd test, 0 to 1 (with --herd-spec)", "X");
     add("--herd-spec", t.herdSpec, "Herd specificity of the herd test, 0 to 1 (with --herd-sens)", "X");
-    add("--herd-size", t.herdSize, "Animals in a herd, 1 to 1000000 (the animal test)", "N");
+    add("--herd-size", t.herdSize, "Animals in a herd, 1 to 1000000 (the animal test; not with --register)", "N");
     add("--sample", t.sample, "Animals sampled in a herd, 1 to the herd size (with --cut-point)", "N");
     add("--cut-point", t.cut, "Reactors at which a herd is positive, 1 to n + 1", "C");
     add("--sens", t.sens, "Sensitivity of the animal test, 0 to 1 (default 0.9)", "X");
@@ -322,7 +326,11 @@ constexpr char kFooter[] =
     "  pravex-survey --register herds.csv --herd-prevalence 0.01 --prevalence 0.05 --herds-out plan.csv\n"
     "Exit status: 0 an answer, 3 nothing meets the targets, 2 a bad option or value, 1 a file error.";
 
-int Run(int argc, char** argv)
+// Whether a run goes on once its options are read: the options fuzzer,
+// which runs the tool in its process, stops the long ones there (status 0).
+using PlanGate = std::function<bool(const Plan&, const OptionTexts&)>;
+
+int Run(int argc, char** argv, const PlanGate& goOn = {})
 {
     CLI::App app{"Pravex survey: surveys of many herds, each tested with a herd test, declared positive\n"
                  "at k or more positive herds.",
@@ -338,6 +346,7 @@ int Run(int argc, char** argv)
     } catch (const UsageError& e) {
         return Usage(kProgram, e.message);
     }
+    if (goOn && !goOn(plan, t)) return kExitAnswer;
     try {
         const Output out = ComputeWithProgress(plan, t);
         Emit(out.answer, t.output);
@@ -355,4 +364,6 @@ int Run(int argc, char** argv)
 
 }  // namespace
 
+#ifndef PRAVEX_TOOL_IN_PROCESS
 int main(int argc, char** argv) { return Run(argc, argv); }
+#endif

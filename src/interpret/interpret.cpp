@@ -65,10 +65,13 @@ ReactorLaw InfectedLaw(const InterpretInputs& in, std::int32_t infected, double 
         law.kind = ReactorLaw::Kind::Hypergeometric;
         law.marked = design::FiguresOf(DesignOf(in, prevalence)).positives;
         break;
-    case Model::Binomial:
+    case Model::Binomial: {
         law.kind = ReactorLaw::Kind::Binomial;
-        law.p = ApparentPrevalence(in.sens, in.spec, prevalence);
+        const ExtendedShare share = ApparentShares(in.sens, in.spec, prevalence);
+        law.p = share.positive;
+        law.q = share.negative;
         break;
+    }
     }
     return law;
 }
@@ -84,6 +87,7 @@ ReactorLaw FreeLaw(const InterpretInputs& in)
     } else {
         law.kind = ReactorLaw::Kind::Binomial;
         law.p = 1.0L - in.spec;
+        law.q = in.spec;
     }
     return law;
 }

@@ -50,6 +50,10 @@ public:
     // Bin(n, p), 0 <= p <= 1: the law's support, mode and ratios as
     // BinomialLaw gives them (laws.h).
     void Binomial(std::int32_t n, const Real& p);
+    // The same with q = 1 - p as the caller holds it (formed as a sum of its
+    // own, not as 1 - p): the ratios read the odds p / q, so a p near 1 keeps
+    // the relative precision of q.
+    void Binomial(std::int32_t n, const Real& p, const Real& q);
 
     // Hyp(N, D, n) as HypergeometricLaw gives it (laws.h); the ratios'
     // integer products are exact in long double (below 2^64).
@@ -169,7 +173,13 @@ void PmfRow<Real>::Build(std::int32_t mode, Up up, Down down)
 template <class Real>
 void PmfRow<Real>::Binomial(std::int32_t n, const Real& p)
 {
-    const BinomialLaw<Real> law(n, p);
+    Binomial(n, p, 1 - p);
+}
+
+template <class Real>
+void PmfRow<Real>::Binomial(std::int32_t n, const Real& p, const Real& q)
+{
+    const BinomialLaw<Real> law(n, p, q);
     const TermRange support = Support(law);
     supportLo_ = support.first;
     supportHi_ = support.last;

@@ -248,7 +248,9 @@ TEST_F(DesignCli, EmptyOptionValuesAreRefused)
     for (const std::string& option : options) {
         for (const std::vector<std::string>& args : {std::vector<std::string>{option + "=", "-o", kept},
                                                      std::vector<std::string>{option, "", "--herd", "500"},
-                                                     std::vector<std::string>{option + "=", "500"}}) {
+                                                     std::vector<std::string>{option + "=", "500"},
+                                                     // a flag before it takes no word: the option is still seen
+                                                     std::vector<std::string>{"--table", option, "", "--herd", "50"}}) {
             const Result r = Run(args);
             EXPECT_EQ(r.status, 2) << args[0] << " " << args[1];
             EXPECT_EQ(r.err, "pravex-design: " + option + ": empty value (see pravex-design --help)\n");

@@ -114,6 +114,24 @@ TEST_F(InterpretCli, RoundsAloneAndAfterTheAnswer)
     EXPECT_EQ(r.out, Wrapped(InterpretParagraph(in, Interpret(in))) + "\n" + RoundsText(rows));
 }
 
+// A round impossible under its prior: the text says why the later rounds are
+// empty, on a line after the table; the CSV leaves their fields empty.
+TEST_F(InterpretCli, ImpossibleRoundIsNoted)
+{
+    // Prior 0 and herd sensitivity 1: both terms of Bayes' rule 0.
+    const std::string rounds = Write("rounds.csv", "herd_sensitivity,herd_specificity\n1,0.9\n0.9,0.99\n");
+    Result r = Run({"--rounds", rounds, "--prior-free", "0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string note = "round 1 is impossible under its prior: later rounds have no prior\n";
+    ASSERT_GE(r.out.size(), note.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - note.size()), note) << r.out;
+    EXPECT_NE(r.out.find("\n    2           -            0.9000            0.9900                 -\n"), std::string::npos)
+        << r.out;
+    r = Run({"--rounds", rounds, "--prior-free", "0", "--format", "csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "round,prior_free,herd_sensitivity,herd_specificity,probability_free\n1,0,1,0.9,\n2,,0.9,0.99,\n");
+}
+
 TEST_F(InterpretCli, OutputFileHoldsTheBytes)
 {
     const std::string out = (dir_ / "answer.csv").string();

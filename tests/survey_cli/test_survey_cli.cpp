@@ -109,8 +109,8 @@ TEST_F(SurveyCli, EvaluateWithTheAnimalTestShowsTheHerdDesign)
     a.spec = 0.99;
     a.herd = 300;
     a.prevalence = 0.05;
-    const auto h = pravex::design::EvaluateDesign(a, 40, 2);
-    const SurveyRow row = EvaluateSurvey({500, 25}, {h.hsens, h.hspec}, 60, 3);
+    const auto h = pravex::survey::HerdTest::FromTails(pravex::design::EvaluateTails(a, 40, 2));
+    const SurveyRow row = EvaluateSurvey({500, 25}, h, 60, 3);
     EXPECT_EQ(r.out, std::string(kHeader) + "500,25,60,3," + F(row.sens) + "," + F(row.spec) + ",,40,2," +
                          F(h.hsens) + "," + F(h.hspec) + ",\n");
     const Result text = Run({"--herds", "500", "--herd-prevalence", "0.05", "--herd-sens", "0.9", "--herd-spec",
@@ -207,6 +207,41 @@ TEST_F(SurveyCli, RegisterAnswerAndHerdsOut)
     EXPECT_EQ(plans[1].note, HerdNote::TargetsNotMet);  // the herd of 3 cannot reach 0.95
 }
 
+// A plan written by --herds-out, read back as a register: Pravex's columns
+// replace the register's of the same names, once, and the words say which.
+TEST_F(SurveyCli, HerdsOutFedBackAsARegister)
+{
+    const std::string reg = Write("herds.csv", "herd_id,herd_size,region\nA1,120,north\nB2,3,south\n");
+    const std::string plan = (dir_ / "plan.csv").string(), again = (dir_ / "again.csv").string();
+    const std::vector<std::string> options = {"--herd-prevalence", "0.2", "--sens", "0.9", "--spec", "0.99",
+                                              "--prevalence", "0.1", "--herd-cut-point", "1"};
+    Result r = Run(With({"--register", reg, "--herds-out", plan}, options));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("replaced"), std::string::npos) << r.out;
+    r = Run(With({"--register", plan, "--herds-out", again}, options));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(again), ReadFile(plan));
+    EXPECT_EQ(ReadFile(plan).substr(0, ReadFile(plan).find('\n')),
+              "herd_id,herd_size,sample_size,cut_point,herd_sensitivity,herd_specificity,note,region");
+    std::string words = r.out;
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    EXPECT_NE(words.find("The register's columns sample_size, cut_point, herd_sensitivity, herd_specificity and "
+                         "note are replaced by Pravex's own (see --herds-out)."),
+              std::string::npos)
+        << r.out;
+}
+
+// --max-herds is taken where it bounds a search: the design and least cost.
+TEST_F(SurveyCli, MaxHerdsInTheModesThatUseIt)
+{
+    const Result design = Run(With(kGiven, {"--max-herds", "600"}));
+    EXPECT_EQ(design.status, 0) << design.err;
+    const Result leastCost = Run({"--herds", "100", "--herd-prevalence", "0.1", "--herd-size", "30", "--sens", "0.9",
+                                  "--spec", "0.99", "--prevalence", "0.2", "--cost-herd", "10", "--max-herds", "80",
+                                  "--format", "csv"});
+    EXPECT_NE(leastCost.status, 2) << leastCost.err;
+}
+
 TEST_F(SurveyCli, OptionErrorsAreStatusTwoNamingTheOption)
 {
     const std::string reg = Write("r.csv", "herd_size\n10\n");
@@ -221,6 +256,10 @@ TEST_F(SurveyCli, OptionErrorsAreStatusTwoNamingTheOption)
         {{"--register", reg, "--herd-prevalence", "0.1", "--herd-sens", "0.9", "--herd-spec", "0.9"},
          "--herd-sens: not used with --register"},
         {{"--register", reg, "--herd-prevalence", "0.1", "--max-herds", "5"}, "--max-herds: not used with --register"},
+        {{"--register", reg, "--herd-prevalence", "0.1", "--herd-size", "100"},
+         "--herd-size: not used with --register (each herd's size comes from the register)"},
+        {With(given, {"--herds-sampled", "10", "--herd-cut-point", "2", "--max-herds", "50"}),
+         "--max-herds belongs to the design and least cost (not --herds-sampled)"},
         {With(given, {"--cost-herd", "3"}), "--cost-herd: costs belong to least cost"},
         {{"--herds", "100", "--herd-prevalence", "0.1", "--herd-sens", "0.9"}, "--herd-sens needs --herd-spec"},
         {{"--herds", "100", "--herd-prevalence", "0.1", "--herd-spec", "0.9"}, "--herd-spec needs --herd-sens"},

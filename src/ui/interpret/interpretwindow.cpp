@@ -41,7 +41,7 @@ constexpr char kPriorDefault[] = "none";
 constexpr char kChartTitle[] = "P(%1 or fewer reactors | infected) against the design prevalence";
 constexpr char kPrevalenceAxis[] = "Design prevalence p";
 constexpr char kValueAxis[] = "Probability";
-constexpr char kCurve[] = "P(at most %1 reactors | infected at p)";
+constexpr char kCurve[] = "P(at most %1 | infected at p)";  // the count of reactors
 constexpr char kAlphaLine[] = "alpha %1";
 constexpr char kMarkLabel[] = "Shown free from p = %1";
 constexpr char kChartPage[] = "Chart";
@@ -245,11 +245,15 @@ void InterpretWindow::DrawChart()
     chart.xTitle = Latin1(kPrevalenceAxis);
     chart.yTitle = Latin1(kValueAxis);
     chart.wholeX = false;
-    ChartCurve curve{QString::fromLatin1(kCurve).arg(r.inputs.reactors), {}};
+    ChartCurve curve{QString::fromLatin1(kCurve).arg(QString::fromStdString(
+                         design::Counted(r.inputs.reactors, "reactor", "reactors"))),
+                     {}};
     for (const interpret::CurvePoint& p : r.curve) curve.points.append(QPointF(p.prevalence, p.atMost));
     chart.curves = {std::move(curve)};
     chart.targets = {{QString::fromLatin1(kAlphaLine).arg(r.inputs.alpha), r.inputs.alpha}};
-    if (const auto f = r.answer.freedomFromPrevalence; f && !r.curve.empty() && *f <= r.curve.back().prevalence) {
+    // Marked only where the paragraph gives it.
+    const auto f = interpret::WordedFreedomPrevalence(r.inputs, r.answer);
+    if (f && !r.curve.empty() && *f <= r.curve.back().prevalence) {
         const auto at = std::lower_bound(r.curve.begin(), r.curve.end(), *f,
                                          [](const interpret::CurvePoint& p, double x) { return p.prevalence < x; });
         const double y = at == r.curve.end() ? r.inputs.alpha : at->atMost;
@@ -376,8 +380,10 @@ void InterpretWindow::RoundsChanged()
     if (rounds && !rounds->empty() && !prior) RoundsStatus->setText(Latin1(kRoundsNeedPrior));
     if (!introduction) RoundsStatus->setText(QString::fromStdString(Introduction->ErrorMessage()));
     Introduction->MarkError(!introduction);
-    if (rounds && prior && introduction)
+    if (rounds && prior && introduction) {
         roundRows_ = interpret::Rounds(PriorFree->ReadReal(), Introduction->ReadReal(), *rounds);
+        RoundsStatus->setText(QString::fromStdString(interpret::RoundsNote(roundRows_)));  // as --rounds says it
+    }
     for (std::size_t i = 0; i < roundRows_.size(); ++i) {
         const interpret::RoundRow& row = roundRows_[i];
         const auto shown = [](const std::optional<double>& v) {
