@@ -33,7 +33,12 @@ void Compute(QPromise<InterpretResult>& promise, std::shared_ptr<std::atomic<boo
     in.threads = WindowJobThreads();  // the window keeps a CPU of its own
     in.cancel = cancel.get();
     try {
-        interpret::AnswerAndCurve both = interpret::InterpretAndCurve(in, ChartTop, kCurvePoints);
+        // The answer is the first half of the progress, the chart the second.
+        const auto top = [&promise](const interpret::Interpretation& answer) {
+            promise.setProgressValue(kJobProgressRange / 2);
+            return ChartTop(answer);
+        };
+        interpret::AnswerAndCurve both = interpret::InterpretAndCurve(in, top, kCurvePoints);
         in.cancel = nullptr;  // the result outlives the run's flag
         promise.addResult(InterpretResult{in, std::move(both.answer), std::move(both.curve), {}});
     } catch (const interpret::InterpretCancelled&) {
