@@ -6,10 +6,13 @@
 // latch, never timed.
 #include "guitest.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableWidget>
 #include <QThreadPool>
 
 #include "jobgate.h"
@@ -129,6 +132,7 @@ private slots:
     void progressAndCancelAfterHalfASecond();
     void sizeIsKept_data() { Windows(); }
     void sizeIsKept();
+    void escapeInACellEndsItsEditOnly();
 
 private:
     static void Windows()
@@ -259,6 +263,32 @@ void TestToolWindows::sizeIsKept()
     w = Open(window);
     QCOMPARE(w->size(), chosen);
     QVERIFY(Idle(w));
+}
+
+// Escape while a rounds cell is edited ends that edit, as in any table; the
+// window stays open, and the next Escape closes it.
+void TestToolWindows::escapeInACellEndsItsEditOnly()
+{
+    auto* w = ShowInterpretWindow(PXIn);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(Idle(w));
+    w->Pages->setCurrentIndex(1);
+    w->AddRoundClick();
+    QTableWidgetItem* cell = w->RoundsTable->item(0, 0);
+    QVERIFY(cell);
+    const QString typed = cell->text();
+    w->RoundsTable->setCurrentItem(cell);
+    w->RoundsTable->editItem(cell);
+    const QPointer<QWidget> editor = QApplication::focusWidget();
+    QVERIFY(editor && w->RoundsTable->isAncestorOf(editor));
+    QTest::keyClicks(editor, QStringLiteral("0.5"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    DeliverPendingEvents();
+    QCOMPARE(FindInterpretWindow(PXIn), w);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), kHangMs);  // the editor closed
+    QCOMPARE(cell->text(), typed);  // the edit dropped
+    QTest::keyClick(w, Qt::Key_Escape);
+    QVERIFY(WaitFor([] { return !FindInterpretWindow(PXIn); }));
 }
 
 PRAVEX_GUI_TEST_MAIN(TestToolWindows)
