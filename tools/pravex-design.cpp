@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
 #include <functional>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "design/design.h"
 #include "design/paragraph.h"
@@ -71,16 +73,13 @@ const std::string& TextOf(const OptionTexts& t, InputField field)
 Model ModelOf(const OptionTexts& t)
 {
     if (t.model.empty()) return t.herd.empty() ? Model::Binomial : Model::Exact;
-    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
-        if (t.model == ModelName(m)) return m;
-    Refuse("model", t.model, "not one of binomial, hypergeometric, exact");
+    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, ModelName);
 }
 
 // The options that steer the run rather than the design.
 void ReadRunOptions(OptionTexts& t)
 {
-    if (t.format.empty()) t.format = "text";
-    if (t.format != "text" && t.format != "csv") Refuse("format", t.format, "not one of text, csv");
+    t.format = t.format.empty() ? "text" : Word("format", t.format, {"text", "csv"});
     if (t.threadsText.empty()) return;
     const auto threads = Parse<std::int64_t>("threads", t.threadsText);
     if (threads < 1 || threads > kMaxThreads)
@@ -208,7 +207,7 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
     } catch (const AtomicFileError& e) {
         std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << "\n";
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
     }
     return kExitFile;
 }
@@ -216,5 +215,9 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
 }  // namespace
 
 #ifndef PRAVEX_TOOL_IN_PROCESS
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv)
+{
+    return pravex::GuardedMain(
+        kProgram, pravex::tool::kExitFile, [](int count, char** words) { return Run(count, words); }, argc, argv);
+}
 #endif

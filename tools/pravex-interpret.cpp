@@ -2,6 +2,7 @@
 // herd, and the confidence of freedom over rounds of testing.
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "cpus/cpus.h"
 #include "interpret/interpret.h"
@@ -40,9 +42,7 @@ struct OptionTexts {
 Model ModelOf(const OptionTexts& t)
 {
     if (t.model.empty()) return t.herd.empty() ? Model::Binomial : Model::Exact;
-    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
-        if (t.model == design::ModelName(m)) return m;
-    Refuse("model", t.model, "not one of binomial, hypergeometric, exact");
+    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, design::ModelName);
 }
 
 const char* OptionOf(Field field)
@@ -130,10 +130,9 @@ bool AnswerAsked(const OptionTexts& t)
     return t.rounds.empty();
 }
 
-void CheckRunOptions(const OptionTexts& t)
+void CheckRunOptions(OptionTexts& t)
 {
-    if (!t.format.empty() && t.format != "text" && t.format != "csv")
-        Refuse("format", t.format, "not one of text, csv");
+    if (!t.format.empty()) t.format = Word("format", t.format, {"text", "csv"});
     if (!t.introduction.empty()) {
         Proportion("introduction", t.introduction);
         if (t.rounds.empty()) throw UsageError{"--introduction: only with --rounds"};
@@ -211,6 +210,7 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
     try {
         CheckRunOptions(t);
         if (answer) in = InputsOf(t);
+        CheckOutputs({{"--rounds", t.rounds}}, {{"-o", t.output}});
     } catch (const UsageError& e) {
         return Usage(kProgram, e.message);
     }
@@ -224,7 +224,7 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
     } catch (const AtomicFileError& e) {
         std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << "\n";
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
     }
     return kExitFile;
 }
@@ -232,5 +232,9 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
 }  // namespace
 
 #ifndef PRAVEX_TOOL_IN_PROCESS
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv)
+{
+    return pravex::GuardedMain(
+        kProgram, pravex::tool::kExitFile, [](int count, char** words) { return Run(count, words); }, argc, argv);
+}
 #endif

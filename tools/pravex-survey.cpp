@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "probability/infectedcount.h"
 #include "tools/toolrun.h"
@@ -146,9 +148,8 @@ design::Model ModelOf(const OptionTexts& t, Mode mode)
 {
     if (!Given(t.model))
         return Given(t.herdSize) || mode == Mode::Register ? design::Model::Exact : design::Model::Binomial;
-    for (design::Model m : {design::Model::Binomial, design::Model::Hypergeometric, design::Model::Exact})
-        if (Trim(t.model) == design::ModelName(m)) return m;
-    Refuse("model", t.model, "not one of binomial, hypergeometric, exact");
+    using design::Model;
+    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, design::ModelName);
 }
 
 // The animal test and the herd it is used in.
@@ -220,9 +221,7 @@ Plan PlanOf(const OptionTexts& t)
     }
     if (Given(t.costHerd)) p.costs.herd = Number("cost-herd", t.costHerd, 0, kMaxCost, "0 to 1e9");
     if (Given(t.costAnimal)) p.costs.animal = Number("cost-animal", t.costAnimal, 0, kMaxCost, "0 to 1e9");
-    const std::string format = Given(t.format) ? Trim(t.format) : "text";
-    if (format != "text" && format != "csv") Refuse("format", t.format, "not one of text, csv");
-    p.csv = format == "csv";
+    p.csv = Given(t.format) && Word("format", t.format, {"text", "csv"}) == "csv";
     p.table = t.table;
     if (Given(t.threads)) p.threads = static_cast<unsigned>(Whole("threads", t.threads, 1, kMaxThreads));
     return p;
@@ -343,6 +342,7 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
     Plan plan;
     try {
         plan = PlanOf(t);
+        CheckOutputs({{"--register", t.registerFile}}, {{"-o", t.output}, {"--herds-out", t.herdsOut}});
     } catch (const UsageError& e) {
         return Usage(kProgram, e.message);
     }
@@ -357,7 +357,7 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
     } catch (const AtomicFileError& e) {
         std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << "\n";
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
     }
     return kExitFile;
 }
@@ -365,5 +365,9 @@ int Run(int argc, char** argv, const PlanGate& goOn = {})
 }  // namespace
 
 #ifndef PRAVEX_TOOL_IN_PROCESS
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv)
+{
+    return pravex::GuardedMain(
+        kProgram, pravex::tool::kExitFile, [](int count, char** words) { return Run(count, words); }, argc, argv);
+}
 #endif

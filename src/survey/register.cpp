@@ -186,18 +186,15 @@ void LongDoubleTails(const std::vector<HerdTest>& herds, double prevalence, unsi
     };
     auto falsePositive = [&](std::size_t i) { return Chance{herds[i].falsePositive, herds[i].spec}; };
     std::vector<long double> unusedLower, unusedUpper;
-    std::thread other;
-    bool together = ThreadsOf(threads) > 1;
-    if (together) {
-        try {
-            other = std::thread([&] { RegisterTails<long double>(herds.size(), positive, sens, unusedLower); });
-        } catch (const std::system_error&) {
-            together = false;
-        }
-    }
-    if (!together) RegisterTails<long double>(herds.size(), positive, sens, unusedLower);
-    RegisterTails<long double>(herds.size(), falsePositive, unusedUpper, spec);
-    if (other.joinable()) other.join();
+    ForEachIndex(
+        2, ThreadsOf(threads),
+        [&](std::int64_t i) {
+            if (i == 0)
+                RegisterTails<long double>(herds.size(), positive, sens, unusedLower);
+            else
+                RegisterTails<long double>(herds.size(), falsePositive, unusedUpper, spec);
+        },
+        [] { return false; });
 }
 
 // The same tail at one k in 50 digits on the inputs as decimals, for a near tie.

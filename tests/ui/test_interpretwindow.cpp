@@ -16,6 +16,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <new>
+
 #include "charts/chartview.h"
 #include "probability/infectedcount.h"
 #include "ui/interpret/interpretwindow.h"
@@ -107,6 +110,7 @@ private slots:
     void legendShowsTheParagraphsFreedomPrevalence_data();
     void legendShowsTheParagraphsFreedomPrevalence();
     void roundsGiveTheCommandLinesTable();
+    void failedRunShowsItsErrorLine();
     void roundsTableFitsItsTextsAndKeepsItsButtons();
     void wrongRoundsRefuseCopyAndSave_data();
     void wrongRoundsRefuseCopyAndSave();
@@ -319,6 +323,30 @@ void TestInterpretWindow::roundsGiveTheCommandLinesTable()
     w->PriorFree->setText(QString());
     QCOMPARE(w->RoundsStatus->text(), QStringLiteral("The rounds need a prior probability free."));
     QVERIFY(w->RoundRows().empty());
+}
+
+// A run that fails (out of memory, injected on the worker) shows why on
+// the error line, and no answer; the next entries' run answers again.
+void TestInterpretWindow::failedRunShowsItsErrorLine()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    std::atomic<bool> failing{true};
+    w->Job()->SetHold([&failing](const std::atomic<bool>&, const std::function<void(int)>&) {
+        if (failing) throw std::bad_alloc();
+    });
+    Entries e;
+    Enter(w, e);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Status->text(),
+                              QStringLiteral("The interpretation could not be computed: not enough memory"), 60000);
+    QVERIFY(!w->Shown());
+    QCOMPARE(w->Answer->text(), QString());
+    QVERIFY(!w->Copy->isEnabled());
+    failing = false;
+    e.prevalence = "0.03";
+    w->Prevalence->setText(QString::fromLatin1(e.prevalence));
+    QVERIFY(WaitAnswered(w, e));
+    QCOMPARE(w->Status->text(), QString());
+    QCOMPARE(w->Answer->text().simplified(), QString::fromUtf8(Tool(Options(e))).simplified());
 }
 
 // At the default size every header and value of the rounds' table shows

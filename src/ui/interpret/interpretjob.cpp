@@ -29,10 +29,11 @@ void Compute(QPromise<InterpretResult>& promise, std::shared_ptr<std::atomic<boo
              interpret::InterpretInputs in, JobHold hold)
 {
     promise.setProgressRange(0, kJobProgressRange);
-    if (hold) hold(*cancel, [&promise](int thousandths) { promise.setProgressValue(thousandths); });
     in.threads = WindowJobThreads();  // the window keeps a CPU of its own
     in.cancel = cancel.get();
+    // A failure anywhere, the test's hold too, ends as the run's failure.
     try {
+        if (hold) hold(*cancel, [&promise](int thousandths) { promise.setProgressValue(thousandths); });
         // The answer is the first half of the progress, the chart the second.
         const auto top = [&promise](const interpret::Interpretation& answer) {
             promise.setProgressValue(kJobProgressRange / 2);

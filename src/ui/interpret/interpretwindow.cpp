@@ -17,6 +17,7 @@
 
 #include "probability/infectedcount.h"
 #include "charts/chartview.h"
+#include "ui/common/apperror.h"
 #include "ui/common/numericfield.h"
 #include "ui/common/widgets.h"
 
