@@ -62,7 +62,7 @@ struct ToolLook {
     const char* sizeKey;     // where the window's size is kept
     QSize defaultSize;
     QSize minimumSize;
-    const char* csvName;     // Save as CSV's file name to start with
+    const char* csvName;     // Save as CSV's file name to start with (empty: no Save as CSV)
 };
 
 class ToolWindow : public QWidget {
@@ -109,7 +109,8 @@ protected:
     // FinishWindow last.
     //
     // The field's caption at (row, column) and the field beside it; each
-    // edit runs InputsChanged.
+    // edit runs InputsChanged. Caption, title and entry rule are a row of the
+    // window's field table, which the window keeps in one place.
     NumericField* AddField(QGridLayout* grid, int row, int column, const char* caption, const char* title,
                            const FieldSpec& spec);
     // The models in the order of design::Model, each edit InputsChanged.
