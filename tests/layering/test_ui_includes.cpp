@@ -6,9 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,10 +28,21 @@ struct Include {
     std::string target;  // the included header's folder under ui/
 };
 
+// The folder under ui/ of the header a line includes ("design" for
+// `#include "ui/design/designjob.h"`); empty for any other line.
+std::string IncludedUiFolder(const std::string& line)
+{
+    constexpr std::string_view kInclude = "#include \"ui/";
+    const std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line.compare(at, kInclude.size(), kInclude) != 0) return {};
+    const std::size_t from = at + kInclude.size();
+    const std::size_t slash = line.find('/', from);
+    return slash == std::string::npos ? std::string() : line.substr(from, slash - from);
+}
+
 // Every include of a header under "ui/" in the sources under `root`.
 std::vector<Include> UiIncludes(const fs::path& root)
 {
-    const std::regex include(R"(^\s*#\s*include\s*"ui/([^/"]+)/)");
     std::vector<Include> found;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
@@ -40,9 +51,8 @@ std::vector<Include> UiIncludes(const fs::path& root)
         std::ifstream in(entry.path());
         std::string line;
         while (std::getline(in, line)) {
-            std::smatch m;
-            if (std::regex_search(line, m, include))
-                found.push_back({relative.string(), relative.begin()->string(), m[1].str()});
+            const std::string target = IncludedUiFolder(line);
+            if (!target.empty()) found.push_back({relative.string(), relative.begin()->string(), target});
         }
     }
     return found;
@@ -67,7 +77,17 @@ TEST(UiIncludes, OnlyIntoTheWindowsOpened)
     EXPECT_TRUE(opensOutput);  // the scan does see the includes between folders
 }
 
-// The rule itself, on includes made up for it.
+// A line's include read as its folder, and the rule itself, on includes made
+// up for them.
+TEST(UiIncludes, FolderOfAnInclude)
+{
+    EXPECT_EQ(IncludedUiFolder("#include \"ui/design/designjob.h\""), "design");
+    EXPECT_EQ(IncludedUiFolder("  #include \"ui/common/toolwindow.h\"  // shell"), "common");
+    EXPECT_EQ(IncludedUiFolder("#include \"session/toolsession.h\""), "");
+    EXPECT_EQ(IncludedUiFolder("// #include \"ui/input/pxinput.h\""), "");
+    EXPECT_EQ(IncludedUiFolder("#include <QWidget>"), "");
+}
+
 TEST(UiIncludes, RuleTable)
 {
     const struct {
