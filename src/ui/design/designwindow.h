@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "design/design.h"
+#include "forms/designform.h"
 #include "session/toolsession.h"
 #include "ui/common/toolwindow.h"
 #include "ui/design/designjob.h"
@@ -73,6 +74,8 @@ public slots:
 private:
     QGridLayout* BuildFields();
     void StartFromInput();
+    // The entries on show as the design form's texts.
+    forms::DesignForm Form() const;
     // Reads and judges the entries; shows what is wrong and returns nothing
     // when an entry is wrong.
     std::optional<design::DesignInputs> ReadInputs();
@@ -89,7 +92,8 @@ private:
 
     std::shared_ptr<ToolSession> session_;  // shared: it outlives the window, which may close last
     DesignJob* job_;
-    std::array<NumericField*, 7> fields_{};  // in the order of design::InputField
+    std::array<NumericField*, 7> fields_{};  // in the order of the form's table, the model left out
+    std::array<FieldSpec, 7> specs_{};        // their entry rules, which the fields refer to
     design::DesignInputs inputs_;
     std::optional<DesignResult> shown_;
     bool filling_ = false;  // the fields are being set together: one computation after

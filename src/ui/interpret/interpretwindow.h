@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "interpret/interpret.h"
+#include "scenario/scenario.h"
 #include "session/toolsession.h"
 #include "ui/common/toolwindow.h"
 #include "ui/interpret/interpretjob.h"
@@ -106,6 +107,7 @@ private:
     std::shared_ptr<ToolSession> session_;
     InterpretJob* job_;
     std::array<NumericField*, 9> fields_{};
+    std::array<FieldSpec, 9> specs_{};  // their entry rules, which the fields refer to
     std::optional<InterpretResult> shown_;
     std::vector<interpret::RoundRow> roundRows_;
     bool filling_ = false;

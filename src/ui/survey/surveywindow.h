@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "scenario/scenario.h"
 #include "session/toolsession.h"
 #include "survey/surveyanswer.h"
 #include "ui/common/toolwindow.h"
@@ -143,6 +144,7 @@ private:
     SurveyJob* job_;
     HerdsTableModel* herds_;
     std::array<NumericField*, 19> fields_{};  // in the order of kSurveyFields
+    std::array<FieldSpec, 19> specs_{};        // their entry rules, which the fields refer to
     std::shared_ptr<const survey::HerdRegister> register_;
     survey::SurveyPlan plan_;
     std::optional<SurveyResult> shown_;
