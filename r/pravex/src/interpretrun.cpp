@@ -27,10 +27,12 @@ RowAnswer InterpretRun(const std::vector<std::string>& words, const std::atomic<
             }
             InterpretInputs in = read.in;
             if (!alone) in.threads = 1;
+            in.cancel = &stop;  // the search stops between its rounds; its answer is then not used
             const OptionTexts& t = read.t;
             try {
                 const std::vector<Round> rounds = t.rounds.empty() ? std::vector<Round>() : ReadRounds(t.rounds);
                 answer.csv = Compute(t, read.answer, in, rounds);
+                if (stop) answer.status = RowStatus::Cancelled;
             } catch (const RoundsFileError& e) {
                 answer.status = RowStatus::Failed;
                 answer.message = t.rounds + ": " + e.what();
