@@ -141,6 +141,36 @@ std::int64_t Interpolated(std::int64_t bad, long double atBad, std::int64_t good
     return std::clamp(k, bad + 1, good - 1);
 }
 
+// Where ln P reaches ln alpha, P(R <= x) being mostly Chernoff's bound
+// times a factor that varies slowly: ln P(k) read as C(k) + r(k), C the
+// bound's logarithm at k (which holds the curvature of a far tail) and r
+// straight between the bracket's ends, solved by bisection on k (C falls
+// as k grows). Where the bound says nothing at an end, or the bad end's
+// value is 0 or not known, Interpolated. Any guess inside the bracket keeps the search right;
+// a good one saves its costly points.
+ReactorLaw LawAt(const InterpretInputs& in, std::int64_t k);
+std::int64_t Guessed(const InterpretInputs& in, std::int64_t bad, long double atBad, std::int64_t good,
+                     long double atGood)
+{
+    const auto bound = [&](std::int64_t k) { return LogTailBound(LawAt(in, k), in.reactors, true); };
+    const long double cb = bound(bad), cg = bound(good);
+    if (!(atBad > 0) || !(cb < 0 && cg < 0) || good - bad < 3) return Interpolated(bad, atBad, good, atGood, in.alpha);
+    // Without the good end's value (the bracket's end from the bound alone),
+    // the factor is taken as the bad end's.
+    const long double rb = std::log(atBad) - cb, rg = atGood > 0 ? std::log(atGood) - cg : rb;
+    const long double la = std::log(static_cast<long double>(in.alpha));
+    const auto above = [&](std::int64_t k) {  // the model's ln P at k above ln alpha
+        const long double r = rb + (rg - rb) * static_cast<long double>(k - bad) / static_cast<long double>(good - bad);
+        return bound(k) + r > la;
+    };
+    std::int64_t lo = bad, hi = good;  // the model is above at lo, not at hi
+    while (hi - lo > 1) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        (above(mid) ? lo : hi) = mid;
+    }
+    return std::clamp(hi, bad + 1, good - 1);
+}
+
 // The law at grid point k (as AtMostAt forms it).
 ReactorLaw LawAt(const InterpretInputs& in, std::int64_t k)
 {
@@ -209,7 +239,7 @@ std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long
     const auto logWidth = [&] { return std::log(static_cast<long double>(good) / std::max<std::int64_t>(bad, 1)); };
     told(RoundsLeft(bad, good));
     while (good - bad > 1 && !Stopped(in)) {
-        const std::int64_t k = split ? Split(bad, good, 1, 2) : Interpolated(bad, atBad, good, atGood, in.alpha);
+        const std::int64_t k = split ? Split(bad, good, 1, 2) : Guessed(in, bad, atBad, good, atGood);
         const long double before = logWidth();
         const long double value = atMostAt(k);
         (value <= in.alpha ? good : bad) = k;
