@@ -152,7 +152,8 @@ std::pair<double, double> BoostTimes()
 {
     const Scenario s = BenchScenario(0, 100, 100);
     std::vector<double> ap;
-    for (const pravex::PlanColumn& column : pravex::ResolvePlan(s).Columns()) ap.push_back(column.apparent);
+    const pravex::ReportPlan plan = pravex::ResolvePlan(s);  // kept: the loop's range lives in it
+    for (const pravex::PlanColumn& column : plan.Columns()) ap.push_back(column.apparent);
     double sink = 0;
     const auto time = [&](auto cell) {
         const auto start = std::chrono::steady_clock::now();
