@@ -85,9 +85,12 @@ public:
                 for (auto& section : accurate_[b]) section.resize(rows_);
             }
         }
-        // The threads the system gives; with none, the writing thread
-        // computes each batch itself (Wait).
-        workers_ = StartThreads(std::clamp<std::size_t>(threads, 1, units_), [this] { WorkerLoop(); });
+        // The threads the system gives; with one asked for, or none given,
+        // the writing thread computes each batch itself (Wait): a single
+        // worker beside it would only overlap the writing, and the rows'
+        // texts would then cross between the two cores' caches, which
+        // cost more than the overlap saved.
+        if (threads > 1) workers_ = StartThreads(std::min<std::size_t>(threads, units_), [this] { WorkerLoop(); });
     }
 
     SectionEngine(const SectionEngine&) = delete;
