@@ -25,6 +25,13 @@
 // With n, N <= 10000 the chain's relative bound is below 3e-12, so a cell
 // needs the chain only within some 3e-12 of a half: a few in a thousand
 // million cells.
+//
+// The text's cells take a from the tails counted in double precision
+// (doubletail.h) wherever their ratios allow, and the same argument with
+// that recurrence's bound in place of the extended one (a relative 6e-13
+// at most for 1000 cut-points) and an HSENS's double subtraction from 1
+// (2^-54); the rounding decision itself is then made in double
+// (CertifiedThousandthsDouble).
 #pragma once
 
 #include <array>
@@ -35,6 +42,7 @@
 #include <vector>
 
 #include "report/fast/cellmodel.h"
+#include "report/fast/doubletail.h"
 #include "report/fast/fastterms.h"
 #include "tails/recurrence.h"
 #include "report/section.h"
@@ -59,6 +67,12 @@ std::string FormatAccurate(const ScaledReal& v);
 // `bound` of a, or -1 when a rounding boundary lies within that bound (plus a
 // margin for FormatFixed's 18-digit reduction) of a, or a is outside 0 .. 1.
 int CertifiedThousandths(long double a, long double bound);
+
+// The same decision made in double arithmetic, for a in 0 .. 1: 1000 a and
+// the half taken from it round twice, by at most 2^-44 each (the values
+// lie below 1024), and the decision keeps a margin that covers them, the
+// 18-digit reduction and the bound's own roundings many times over.
+int CertifiedThousandthsDouble(double a, double bound);
 
 // The chain's relative error bound for a cell (see above): count is the
 // cut-point minus 1.
@@ -88,10 +102,15 @@ public:
     std::uint64_t ChainCells() const { return chainCells_.load(std::memory_order_relaxed); }
 
 private:
+    void DoubleFields(std::size_t row, std::size_t column, int first, int count, std::vector<std::vector<std::string>>& sections);
+    void ExtendedFields(std::size_t row, std::size_t column, int first, int count, std::vector<std::vector<std::string>>& sections);
     std::string ChainField(std::size_t row, std::size_t column, int cut);
 
     CellModel model_;                    // the chain's powers formed when a cell first needs them
     std::vector<TailRecurrence> tails_;  // row by row, kTableColumns each
+    // The same cells in double precision where their ratios allow, for the
+    // text; the others' text comes from tails_.
+    std::vector<std::optional<DoubleTail>> doubles_;
     std::atomic<std::uint64_t> chainCells_{0};
 };
 
