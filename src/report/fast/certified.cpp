@@ -113,14 +113,25 @@ int CertifiedThousandthsDouble(double a, double bound)
     return static_cast<int>(printed);
 }
 
-long double ChainBound(bool binomial, int herd, int n, int count)
+namespace {
+
+// ChainBound in Real: the counts are exact integers in either; in double the
+// result may lie a relative 1e-15 below the exact x (1 + 2x), which the
+// double decision's margin covers.
+template <class Real>
+Real ChainBoundIn(bool binomial, int herd, int n, int count)
 {
-    const long double sums = std::clamp(count, -1, n) + 1.0L;
-    const long double stored = (binomial ? 2.0L * n + 1 : static_cast<long double>(herd)) + sums;
-    const long double extended = (binomial ? 3.0L * n + 1 : 2.0L * herd) + sums;
-    const long double x = stored * kStoredUnit + extended * kExtendedUnit;
+    const int sums = std::clamp(count, -1, n) + 1;
+    const int stored = (binomial ? 2 * n + 1 : herd) + sums;
+    const int extended = (binomial ? 3 * n + 1 : 2 * herd) + sums;
+    const Real x = static_cast<Real>(stored) * static_cast<Real>(kStoredUnit) +
+                   static_cast<Real>(extended) * static_cast<Real>(kExtendedUnit);
     return x * (1 + 2 * x);  // at least x / (1 - x) for x <= 1/2
 }
+
+}  // namespace
+
+long double ChainBound(bool binomial, int herd, int n, int count) { return ChainBoundIn<long double>(binomial, herd, n, count); }
 
 CertifiedTable::CertifiedTable(const ReportPlan& plan) : model_(plan, CellModel::Powers::OnFirstUse)
 {
@@ -176,7 +187,7 @@ void CertifiedTable::DoubleFields(std::size_t row, std::size_t column, int first
         const double exactAtMost = L * (1 + 2 * gamma) + kDoubleBelowRange;  // gamma < 1/2
         const double a = hsens ? 1.0 - L : L;
         const double accurate = exactAtMost * gamma + subtraction + kDoubleBelowRange;
-        const double chain = exactAtMost * static_cast<double>(ChainBound(model_.binomial, model_.Herd(), n, cut - 1)) +
+        const double chain = exactAtMost * ChainBoundIn<double>(model_.binomial, model_.Herd(), n, cut - 1) +
                              chainSubtraction + kDoubleBelowRange;
         const int thousandths = CertifiedThousandthsDouble(a, accurate + chain);
         if (thousandths >= 0) {
