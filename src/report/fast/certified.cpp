@@ -133,7 +133,7 @@ Real ChainBoundIn(bool binomial, int herd, int n, int count)
 
 long double ChainBound(bool binomial, int herd, int n, int count) { return ChainBoundIn<long double>(binomial, herd, n, count); }
 
-CertifiedTable::CertifiedTable(const ReportPlan& plan) : model_(plan, CellModel::Powers::OnFirstUse)
+CertifiedTable::CertifiedTable(const ReportPlan& plan, Use use) : model_(plan, CellModel::Powers::OnFirstUse)
 {
     // The sizes ascend (SampleSizes stops before a wrap).
     const std::vector<Count>& rows = model_.sizes;
@@ -143,15 +143,20 @@ CertifiedTable::CertifiedTable(const ReportPlan& plan) : model_(plan, CellModel:
         starts[j] = model_.binomial ? BinomialStarts(model_.P(j), sizes) : HypergeometricStarts(model_.Herd(), model_.D(j), sizes);
     static_assert(kLargestHerd <= kLargestRatioHerd);
     tails_.reserve(rows.size() * kTableColumns);
-    doubles_.reserve(rows.size() * kTableColumns);
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const Count n = rows[row];
         for (std::size_t j = 0; j < kTableColumns; ++j) {
             const CountedReal& start = starts[j][row];
-            tails_.push_back(model_.binomial ? TailRecurrence::Binomial(n, model_.P(j), start)
-                                             : TailRecurrence::Hypergeometric(model_.Herd(), n, model_.D(j), start));
-            doubles_.push_back(model_.binomial ? DoubleTail::Binomial(n, model_.P(j), start)
-                                               : DoubleTail::Hypergeometric(model_.Herd(), n, model_.D(j), start));
+            if (use == Use::Text) {
+                std::optional<DoubleTail> inDouble = model_.binomial ? DoubleTail::Binomial(n, model_.P(j), start)
+                                                                     : DoubleTail::Hypergeometric(model_.Herd(), n, model_.D(j), start);
+                if (inDouble) {
+                    tails_.emplace_back(*inDouble);
+                    continue;
+                }
+            }
+            tails_.emplace_back(model_.binomial ? TailRecurrence::Binomial(n, model_.P(j), start)
+                                                : TailRecurrence::Hypergeometric(model_.Herd(), n, model_.D(j), start));
         }
     }
 }
@@ -159,7 +164,7 @@ CertifiedTable::CertifiedTable(const ReportPlan& plan) : model_(plan, CellModel:
 void CertifiedTable::Fields(std::size_t row, std::size_t column, int first, int count,
                             std::vector<std::vector<std::string>>& sections)
 {
-    if (doubles_[row * kTableColumns + column])
+    if (std::holds_alternative<DoubleTail>(tails_[row * kTableColumns + column]))
         DoubleFields(row, column, first, count, sections);
     else
         ExtendedFields(row, column, first, count, sections);
@@ -170,7 +175,7 @@ void CertifiedTable::Fields(std::size_t row, std::size_t column, int first, int 
 void CertifiedTable::DoubleFields(std::size_t row, std::size_t column, int first, int count,
                                   std::vector<std::vector<std::string>>& sections)
 {
-    DoubleTail& tails = *doubles_[row * kTableColumns + column];
+    DoubleTail& tails = std::get<DoubleTail>(tails_[row * kTableColumns + column]);
     const Count n = model_.sizes[row];
     const std::size_t at = kSizeWidth + static_cast<std::size_t>(kFieldWidth) * column;
     const bool hsens = column != 0;
@@ -202,7 +207,7 @@ void CertifiedTable::DoubleFields(std::size_t row, std::size_t column, int first
 void CertifiedTable::ExtendedFields(std::size_t row, std::size_t column, int first, int count,
                                     std::vector<std::vector<std::string>>& sections)
 {
-    TailRecurrence& tails = tails_[row * kTableColumns + column];
+    TailRecurrence& tails = std::get<TailRecurrence>(tails_[row * kTableColumns + column]);
     const Count n = model_.sizes[row];
     const std::size_t at = kSizeWidth + static_cast<std::size_t>(kFieldWidth) * column;
     tails.ForEachLowerInRange(first, count, [&](int s, long double L, std::int64_t units) {
@@ -235,7 +240,7 @@ void CertifiedTable::ExtendedFields(std::size_t row, std::size_t column, int fir
 void CertifiedTable::Values(std::size_t row, std::size_t column, int first, int count,
                             std::vector<std::vector<AccurateRow>>& sections)
 {
-    TailRecurrence& tails = tails_[row * kTableColumns + column];
+    TailRecurrence& tails = std::get<TailRecurrence>(tails_[row * kTableColumns + column]);
     for (int s = 0; s < count; ++s) {
         const int cut = first + s;
         AccurateRow& out = sections[static_cast<std::size_t>(s)][row];

@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "report/fast/cellmodel.h"
@@ -83,7 +84,10 @@ long double ChainBound(bool binomial, int herd, int n, int count);
 // says they serve.
 class CertifiedTable {
 public:
-    explicit CertifiedTable(const ReportPlan& plan);
+    // What the table serves: the report's text (Fields; its cells in double
+    // precision wherever their ratios allow) or the accurate values (Values).
+    enum class Use { Text, Values };
+    CertifiedTable(const ReportPlan& plan, Use use);
     CertifiedTable(const CertifiedTable&) = delete;
     CertifiedTable& operator=(const CertifiedTable&) = delete;
 
@@ -94,8 +98,10 @@ public:
     // The field of (row, column) for the cut-points first .. first + count
     // - 1 into sections[s][row], at the column's place; the rows' texts are
     // already the row's length. Cells of one (row, column) in cut order.
+    // Use::Text only.
     void Fields(std::size_t row, std::size_t column, int first, int count, std::vector<std::vector<std::string>>& sections);
-    // The same cells' accurate values into sections[s][row].
+    // The same cells' accurate values into sections[s][row]; Use::Values
+    // only.
     void Values(std::size_t row, std::size_t column, int first, int count, std::vector<std::vector<AccurateRow>>& sections);
 
     // Cells so far that the chain decided.
@@ -107,10 +113,9 @@ private:
     std::string ChainField(std::size_t row, std::size_t column, int cut);
 
     CellModel model_;                    // the chain's powers formed when a cell first needs them
-    std::vector<TailRecurrence> tails_;  // row by row, kTableColumns each
-    // The same cells in double precision where their ratios allow, for the
-    // text; the others' text comes from tails_.
-    std::vector<std::optional<DoubleTail>> doubles_;
+    // Row by row, kTableColumns each: for the text a cell's tails in double
+    // precision where its ratios allow, else (and for the values) extended.
+    std::vector<std::variant<TailRecurrence, DoubleTail>> tails_;
     std::atomic<std::uint64_t> chainCells_{0};
 };
 

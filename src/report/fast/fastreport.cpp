@@ -492,7 +492,7 @@ void BuildReportFast(const ReportPlan& plan, ReportLines& lines, const FastRepor
 void WriteReportFast(const ReportPlan& plan, LineSink& lines, const FastReportOptions& options)
 {
     if (options.certify && !plan.Cuts().Empty() && plan.Certified()) {
-        CertifiedTable table(plan);
+        CertifiedTable table(plan, CertifiedTable::Use::Text);
         SectionFeed feed(plan, table.Model(), &table, SectionEngine::Keep::Texts, options);
         FastSectionWriter writer(plan, feed);
         WriteSections(plan, lines, writer, options.sectionStarted);
@@ -539,7 +539,7 @@ void ForEachAccurateRow(const ReportPlan& plan, const std::function<void(Count c
             options);
         return;
     }
-    CertifiedTable table(plan);
+    CertifiedTable table(plan, CertifiedTable::Use::Values);
     SectionFeed feed(plan, table.Model(), &table, SectionEngine::Keep::Accurate, options);
     ForEachCutPoint(plan.Cuts(), [&](Count cut) {
         const std::vector<AccurateRow>& rows = feed.Accurate(cut);
