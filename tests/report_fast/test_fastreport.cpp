@@ -983,21 +983,22 @@ std::vector<Big> ExactHypergeometricTerms(int N, int n, int D)
 }
 
 // Every cut-point's value against the exact tail: within the bound that
-// the tail states for it (or both below the frames' range).
-void ExpectWithinStatedBound(DoubleTail tail, const std::vector<Big>& exact, const std::string& label)
+// the tail states for it. Returns how many exact values lie below 1e-308.
+int ExpectWithinStatedBound(DoubleTail tail, const std::vector<Big>& exact, const std::string& label)
 {
     const int cuts = static_cast<int>(exact.size());
-    int checked = 0;
+    int checked = 0, tiny = 0;
     tail.ForEachLower(0, cuts, [&](int cut, double L, std::int64_t units) {
         const Big& e = exact[static_cast<std::size_t>(cut)];
-        if (e < Big(0x1p-500) && L < 0x1p-500) return;
+        if (e > 0 && e < Big(1e-308)) ++tiny;
         // The 60-digit sums' own error (some 1e-59) on top.
-        const Big bound = e * RelativeBoundDouble(units) + Big(1e-50);
+        const Big bound = e * RelativeBoundDouble(units) + Big(kDoubleTailAbsolute) + Big(1e-50);
         ASSERT_LE(abs(Big(L) - e), bound) << label << " cut " << cut << ": " << FullPrecision(L) << " exact " << e.str(20)
                                           << ", " << units << " roundings";
         ++checked;
     });
-    EXPECT_GT(checked, 0) << label;
+    EXPECT_EQ(checked, cuts) << label;
+    return tiny;
 }
 
 TEST(DoubleTail, LowerTailsWithinTheirStatedBoundOfExactValues)
@@ -1007,13 +1008,15 @@ TEST(DoubleTail, LowerTailsWithinTheirStatedBoundOfExactValues)
     const std::pair<int, double> binomial[] = {{1, 0.3},      {40, 0.999},     {300, 0.2},       {2000, 0.135},
                                                {10000, 0.05}, {10000, 0.5},    {5000, 1e-5},     {3000, 0.95},
                                                {200, 1e-100}, {10000, 0.0415}, {1000, 0.0015625}};
+    int tiny = 0;
     for (const auto& [n, p] : binomial) {
         const std::vector<CountedReal> starts = BinomialStarts(p, {n});
         const std::optional<DoubleTail> tail = DoubleTail::Binomial(n, p, starts[0]);
         const std::string label = "binomial " + std::to_string(n) + " " + FullPrecision(p);
         ASSERT_TRUE(tail.has_value()) << label;
-        ExpectWithinStatedBound(*tail, ExactLowerTails(ExactTerms(n, p)), label);
+        tiny += ExpectWithinStatedBound(*tail, ExactLowerTails(ExactTerms(n, p)), label);
     }
+    EXPECT_GT(tiny, 1000) << "tails below the double range";
     const std::array<int, 3> hypergeometric[] = {{10000, 500, 1000}, {300, 299, 150}, {10000, 9000, 5000}, {90, 40, 3}};
     for (const auto& [N, n, D] : hypergeometric) {
         const std::vector<CountedReal> starts = HypergeometricStarts(N, D, {n});

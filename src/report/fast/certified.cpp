@@ -32,7 +32,7 @@ constexpr long double kRoundToInteger = 0x1.8p63L;
 constexpr double kDoubleFieldMargin = 1e-12;
 constexpr double kDoubleRoundToInteger = 0x1.8p52;
 constexpr double kDoubleHalfUnit = 0x1p-54;
-constexpr double kDoubleBelowRange = 0x1p-500;  // the double tails' values below their frames' range
+constexpr double kDoubleBelowRange = kDoubleTailAbsolute;  // the double tails' values far below the double range
 
 constexpr int kFieldWidth = 10;
 constexpr int kDecimals = 3;

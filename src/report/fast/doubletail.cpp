@@ -11,6 +11,7 @@ namespace {
 constexpr double kRatioLimit = 0x1p400;
 // Extended roundings of 2^-64 that together count as one of 2^-53.
 constexpr std::int64_t kExtendedPerDouble = 1 << 11;
+constexpr std::int64_t kSmallestSubnormalExponent = -1074;
 
 }  // namespace
 
@@ -66,10 +67,10 @@ void DoubleTail::Start(const CountedReal& start)
     termUnits_ = (start.units + kExtendedPerDouble - 1) / kExtendedPerDouble + 1;
 }
 
+// 2^e_, exact down to the smallest subnormal, 0 below it (see the header).
 double DoubleTail::FrameScale() const
 {
-    // Below the normal range the sum's value is below 10001 * 2^500 * 2^-1022.
-    if (e_ < -1022) return 0.0;
+    if (e_ < kSmallestSubnormalExponent) return 0.0;
     return std::ldexp(1.0, static_cast<int>(e_));
 }
 

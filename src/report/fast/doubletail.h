@@ -33,8 +33,11 @@
 // is kept apart, frozen, once it is beyond 2^900 times the term: the terms
 // have passed the mode then (before it the sum is at most 10001 times the
 // term), so all later terms together are below 2^-886 of it, one more
-// rounding. The value s 2^e is formed only at the end; where 2^e is below
-// the double range the value is below 2^-500 and comes out as 0 or tiny.
+// rounding. The value s 2^e is formed only at the end, by one product with
+// 2^e, exact or a subnormal result (an absolute 2^-1075 at most); for 2^e
+// below 2^-1074 it is taken as 0, and since s < 2^902 (below kFreeze times
+// a term in [1, 2), plus at most 10001 terms below 2) the value is then
+// below 2^-172: an absolute error of 2^-160 covers both.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +49,9 @@ namespace pravex {
 
 // One rounding of a double step, relative.
 inline constexpr double kDoubleUnit = 0x1p-53;
+// The tails' absolute error on top of the relative one (values far below
+// the double range).
+inline constexpr double kDoubleTailAbsolute = 0x1p-160;
 
 // gamma(units) for roundings of 2^-53, rounded up as RelativeBoundExtended
 // rounds it (x (1 + 2x) for x = units u <= 1/2, and a margin of 2^-40 over
@@ -71,8 +77,8 @@ public:
     static DoubleTail Hypergeometric(int N, int n, int D, const CountedReal& start);
 
     // visit(i, L, units) for cut = first + i, i = 0 .. count - 1: L the
-    // computed lower tail (a double), its exact value within
-    // RelativeBoundDouble(units) of it, or both below 2^-500.
+    // computed lower tail (a double), its exact value P within
+    // RelativeBoundDouble(units) P + kDoubleTailAbsolute of it.
     template <class Visit>
     void ForEachLower(int first, int count, Visit&& visit);
 
