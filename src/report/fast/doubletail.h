@@ -40,10 +40,15 @@
 // below 2^-172: an absolute error of 2^-160 covers both.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <optional>
 
 #include "tails/recurrence.h"
+
+// Each double operation rounds once, to double: SSE arithmetic, no excess
+// precision (and -ffp-contract=off: no fused steps).
+static_assert(FLT_EVAL_METHOD == 0, "the double tails count one rounding of 2^-53 per operation");
 
 namespace pravex {
 
