@@ -20,7 +20,7 @@ namespace pravex::design {
 
 struct EndState {
     std::optional<Reach> exact;
-    long double upper = 1, lower = 0;  // bounds on the evaluated HSe
+    long double upper = kAboveOne, lower = 0;  // bounds on the evaluated HSe
     bool coarse = false, fine = false, estimated = false;  // what has been asked
 };
 

@@ -32,6 +32,7 @@ long double NormalUpper(long double z) { return 0.5L * std::erfc(static_cast<dou
 long double ThirdMoment(long double p) { return p * (1 - p) * (p * p + (1 - p) * (1 - p)); }
 
 long double Clip(long double p) { return std::clamp(p, 0.0L, 1.0L); }
+long double ClipUpper(long double p) { return std::clamp(p, 0.0L, kAboveOne); }
 
 }  // namespace
 
@@ -73,6 +74,10 @@ HseBounds::Normal HseBounds::AtInfected(std::int32_t n, std::int32_t c, long dou
     return {NormalUpper((c - mean) / sd) + s * delta, NormalUpper((c - 1 - mean) / sd) - s * delta};
 }
 
+// G(Y) <= G(y0) + (Se - q) H (Y - y0)+ with y0 = ceil(E[Y]) (G grows with y,
+// by at most (Se - q) H a step), and E[(Y - y0)+] <= sd(Y) / 2, sd(Y) of
+// Hyp(N, d, n); below, G(Y) >= G(y0) - (Se - q) H (y0 - Y)+ with y0 =
+// floor(E[Y]). E[Y]'s rounding moves y0 by far less than kMargin covers.
 HseRange HseBounds::Coarse(std::int32_t n, std::int32_t c) const
 {
     if (!usable_ || n < 1) return {};
@@ -83,9 +88,12 @@ HseRange HseBounds::Coarse(std::int32_t n, std::int32_t c) const
         (se_ - q_) * LargestPointMass(n - std::min(n, infected_)) * std::sqrt(std::max(0.0L, varY)) / 2;
     const long double s = Scale();
     const Normal above = AtInfected(n, c, std::ceil(meanY)), below = AtInfected(n, c, std::floor(meanY));
-    return {Clip(below.lower - s * (mixture + kMargin)), Clip(above.upper + s * (mixture + kMargin))};
+    return {Clip(below.lower - s * (mixture + kMargin)), ClipUpper(above.upper + s * (mixture + kMargin))};
 }
 
+// sum over Y's row of P(Y = y) min(1, upper at y), and the same of
+// max(0, lower at y): the row's terms are within 1e-12 relative (tails.h),
+// inside kMargin.
 HseRange HseBounds::Fine(std::int32_t n, std::int32_t c) const
 {
     if (!usable_ || n < 1) return {};
@@ -95,14 +103,19 @@ HseRange HseBounds::Fine(std::int32_t n, std::int32_t c) const
     for (std::int32_t y = infected.lo(); y <= infected.hi(); ++y) {
         const long double w = infected.Term(y);
         const Normal at = AtInfected(n, c, y);
-        upper += w * Clip(at.upper);
-        lower += w * Clip(at.lower);
+        upper += w * std::min(1.0L, at.upper);
+        lower += w * std::max(0.0L, at.lower);
     }
     // The row leaves out at most 2 kCutoff of Y's mass, which may hold G = 1.
     const long double s = Scale(), out = 2 * TailCutoff<long double>();
-    return {Clip(lower - s * kMargin), Clip(upper + s * (out + kMargin))};
+    return {Clip(lower - s * kMargin), ClipUpper(upper + s * (out + kMargin))};
 }
 
+// HSe(n, c(n)) <= 1 - tSp + TV, TV <= E[Y] (Se - q) H(n - min(n, d)) (see
+// the header); on a block a .. b, E[Y] <= b d / N and H(n - min(n, d)) <=
+// H(a - min(a, d)), since n - min(n, d) grows with n and H falls with its
+// size. HSp(n, c(n)) reaches tSp at least to within 1e-12 (the tie width),
+// inside kMargin.
 bool HseBounds::NothingMeetsUpTo(std::int32_t maxSample) const
 {
     if (!usable_) return false;

@@ -42,9 +42,13 @@
 
 namespace pravex::design {
 
+// Room above 1 for an upper bound: a value the evaluator sums to 1 may lie
+// a rounding above it.
+inline constexpr long double kAboveOne = 1 + 1e-9L;
+
 // Bounds on the evaluator's HSe(n, c): lower <= value <= upper.
 struct HseRange {
-    long double lower = 0, upper = 1;
+    long double lower = 0, upper = kAboveOne;
 };
 
 class HseBounds {

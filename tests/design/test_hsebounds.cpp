@@ -156,9 +156,9 @@ TEST_P(BoundsHold, AtEveryRunsEnds)
 INSTANTIATE_TEST_SUITE_P(Bounds, BoundsHold, ::testing::ValuesIn(kCases));
 
 // The nothing-meets bound decides the cases it was made for: Sp 0.5 in a
-// herd of a million, the figures 0.45, 0.17, 0.09 (against 0.95) at p 0.001,
-// 0.0003, 0.0001 by the normal bound on H; and it stays silent where a
-// design exists.
+// herd of a million, where 1 - tSp plus the distance bound comes to 0.451,
+// 0.146, 0.082 (against 0.95) at p 0.001, 0.0003, 0.0001 (the same blocks
+// summed in Python from lgamma); and it stays silent where a design exists.
 TEST(HseBounds, NothingMeetsInAHerdOfAMillionAtSpecificityHalf)
 {
     for (const double p : {0.001, 0.0003, 0.0001}) {
@@ -249,6 +249,11 @@ TEST(HseBounds, TargetSpecificityZeroIsOneRunAtCutPointOne)
         EXPECT_TRUE(ev.Sens(answer->design.sampleSize, 1).reaches);
         EXPECT_FALSE(ev.Sens(answer->design.sampleSize - 1, 1).reaches);
         EXPECT_EQ(answer->allLargerMeetFrom, answer->design.sampleSize);
+        if (in.model == Model::Binomial) {
+            // AP = 0.0189: 1 - 0.9811^157 = 0.949998355..., 1 - 0.9811^158 =
+            // 0.950943386... (50 digits).
+            EXPECT_EQ(answer->design.sampleSize, 158);
+        }
     }
 }
 
