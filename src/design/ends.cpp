@@ -26,6 +26,21 @@ void Ends::Tighten(std::size_t i, long double lower, long double upper)
     end.upper = std::min(end.upper, upper);
 }
 
+namespace {
+
+// The variance of Bin(E[Y], Se) from which the band's rows (some 14 standard
+// deviations wide) cost more than the fine bound's two normal tails a count.
+constexpr long double kCheapBandVariance = 9;
+
+}  // namespace
+
+bool Ends::FineFirst(std::size_t i) const
+{
+    const DesignInputs& in = ev_.inputs();
+    const long double se = in.sens, meanY = static_cast<long double>(run(i).end) * ev_.figures().infected / in.herd;
+    return se >= 1 || meanY * se * (1 - se) > kCheapBandVariance;
+}
+
 bool Ends::Coarse(const std::vector<std::size_t>& runs)
 {
     if (!bounds_.Usable()) return true;
@@ -43,7 +58,7 @@ bool Ends::Fine(const std::vector<std::size_t>& runs)
     if (!bounds_.Usable()) return true;
     return parallel_(static_cast<std::int64_t>(runs.size()), [&](std::int64_t k) {
         const std::size_t i = runs[static_cast<std::size_t>(k)];
-        if (states_[i].fine || states_[i].exact) return;
+        if (states_[i].fine || states_[i].exact || !FineFirst(i)) return;
         states_[i].fine = true;
         const HseRange r = bounds_.Fine(run(i).end, run(i).cut);
         Tighten(i, r.lower, r.upper);

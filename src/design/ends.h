@@ -39,6 +39,11 @@ public:
     // Whether the pass or ExactEstimate gave an estimate at run i.
     bool HasEstimate(std::size_t i) const { return estimates_[i].Known(); }
     const HseBounds& bounds() const { return bounds_; }
+    // Whether the fine bounds cost less than the estimate at run i: where
+    // the sample holds few infected the band (or the triangle of every
+    // count) is a few cells a row and far tighter, so the run goes from the
+    // coarse bounds straight to it (Fine passes it over).
+    bool FineFirst(std::size_t i) const;
 
     // Each fills in what it names for the runs given (those already known
     // are passed over) on the worker threads; false when cancelled.

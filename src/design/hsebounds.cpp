@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numbers>
 
 #include "tails/tails.h"
 
@@ -15,7 +16,7 @@ namespace {
 constexpr long double kBerryEsseen = 0.5600L;
 // See the header: above every rounding and the evaluator's own bound.
 constexpr long double kMargin = 1e-9L;
-// H(m) from lgamma is within some 1e-12 relative; counted with room.
+// H(m)'s few roundings in double, some 1e-15 relative, counted with room.
 constexpr long double kPointMassSlack = 1 + 1e-9L;
 // The blocks of sizes over which the nothing-meets bound is taken.
 constexpr std::int32_t kBlockShare = 64;
@@ -49,29 +50,54 @@ HseBounds::HseBounds(const DesignEvaluator& ev) : ev_(ev)
     usable_ = in.model == Model::Exact && q_ > 0 && q_ < 1 && se_ >= q_ && herd_ > 0;
 }
 
-// The mode's term of Bin(m, q) (the mode at floor((m + 1) q)) from lgamma,
-// taken up by its slack; 1 for m = 0.
+// The mode's term of Bin(m, q), k = floor((m + 1) q), from above. For
+// 1 <= k <= m - 1, Robbins' Stirling bounds (n! = sqrt(2 pi n) (n / e)^n
+// e^r, 1 / (12 n + 1) < r < 1 / (12 n)) give C(m, k) <= sqrt(m / (2 pi k
+// (m - k))) m^m / (k^k (m - k)^(m - k)) (the exponents' sum r_m - r_k -
+// r_(m-k) is negative), and q^k (1 - q)^(m - k) m^m / (k^k (m - k)^(m - k))
+// = exp(-m KL(k / m || q)) <= 1; so H(m) <= sqrt(m / (2 pi k (m - k))), within
+// some 1 / (m q (1 - q)) relative of H itself. At k = 0 or m the term is
+// (1 - q)^m or q^m. Taken up by a slack for the roundings.
 long double HseBounds::LargestPointMass(std::int32_t m) const
 {
     if (m <= 0) return 1;
-    const auto k = std::min<std::int32_t>(m, static_cast<std::int32_t>(std::floor((m + 1) * q_)));
-    const long double log = std::lgamma(m + 1.0L) - std::lgamma(k + 1.0L) - std::lgamma(m - k + 1.0L) +
-                            k * std::log(q_) + (m - k) * std::log1p(-q_);
-    return std::min(1.0L, std::exp(log) * kPointMassSlack);
+    // In double: its roundings, some 1e-15 relative, are inside the slack.
+    const auto q = static_cast<double>(q_);
+    const auto k = std::min<std::int32_t>(m, static_cast<std::int32_t>((m + 1.0) * q));
+    double term = 0;
+    if (k == 0)
+        term = std::pow(1 - q, m);
+    else if (k == m)
+        term = std::pow(q, m);
+    else
+        term = std::sqrt(m / (2 * std::numbers::pi * k * static_cast<double>(m - k)));
+    return std::min(1.0L, term * kPointMassSlack);
 }
 
-// The Berry-Esseen bounds on G(y) at y infected (y may be any real in
-// [0, n]: the moments are linear in it).
-HseBounds::Normal HseBounds::AtInfected(std::int32_t n, std::int32_t c, long double y) const
+// X_y's moments at y infected (y may be any real in [0, n]: they are linear
+// in it), with Berry-Esseen's term for the bounds on G(y).
+HseBounds::Moments HseBounds::AtInfected(std::int32_t n, long double y) const
 {
     const long double free = n - y;
-    const long double mean = y * se_ + free * q_;
     const long double var = y * se_ * (1 - se_) + free * q_ * (1 - q_);
-    if (!(var > 0)) return {1, 0};
+    if (!(var > 0)) return {0, 0, 0, true};
     const long double sd = std::sqrt(var);
-    const long double delta = kBerryEsseen * (y * ThirdMoment(se_) + free * ThirdMoment(q_)) / (var * sd);
-    const long double s = Scale();
-    return {NormalUpper((c - mean) / sd) + s * delta, NormalUpper((c - 1 - mean) / sd) - s * delta};
+    const long double third = y * ThirdMoment(se_) + free * ThirdMoment(q_);
+    return {y * se_ + free * q_, sd, kBerryEsseen * third / (var * sd), false};
+}
+
+// G(y) <= Phibar((c - mu) / s) + Delta: x rising to c in P(X_y <= x) >=
+// Phi((x - mu) / s) - Delta.
+long double HseBounds::Moments::Upper(std::int32_t c, long double scale) const
+{
+    return degenerate ? 1 : NormalUpper((c - mean) / sd) + scale * delta;
+}
+
+// G(y) >= Phibar((c - 1 - mu) / s) - Delta: x = c - 1 in P(X_y <= x) <=
+// Phi((x - mu) / s) + Delta.
+long double HseBounds::Moments::Lower(std::int32_t c, long double scale) const
+{
+    return degenerate ? 0 : NormalUpper((c - 1 - mean) / sd) - scale * delta;
 }
 
 // G(Y) <= G(y0) + (Se - q) H (Y - y0)+ with y0 = ceil(E[Y]) (G grows with y,
@@ -84,11 +110,12 @@ HseRange HseBounds::Coarse(std::int32_t n, std::int32_t c) const
     const long double meanY = n * share_;
     const long double varY =
         herd_ > 1 ? n * share_ * (1 - share_) * (herd_ - n) / static_cast<long double>(herd_ - 1) : 0.0L;
-    const long double mixture =
-        (se_ - q_) * LargestPointMass(n - std::min(n, infected_)) * std::sqrt(std::max(0.0L, varY)) / 2;
+    const long double spread = (se_ - q_) * std::sqrt(std::max(0.0L, varY)) / 2;
+    const long double mixture = spread > 0 ? spread * LargestPointMass(n - std::min(n, infected_)) : 0;
     const long double s = Scale();
-    const Normal above = AtInfected(n, c, std::ceil(meanY)), below = AtInfected(n, c, std::floor(meanY));
-    return {Clip(below.lower - s * (mixture + kMargin)), ClipUpper(above.upper + s * (mixture + kMargin))};
+    const long double upper = AtInfected(n, std::ceil(meanY)).Upper(c, s);
+    const long double lower = AtInfected(n, std::floor(meanY)).Lower(c, s);
+    return {Clip(lower - s * (mixture + kMargin)), ClipUpper(upper + s * (mixture + kMargin))};
 }
 
 // sum over Y's row of P(Y = y) min(1, upper at y), and the same of
@@ -99,15 +126,15 @@ HseRange HseBounds::Fine(std::int32_t n, std::int32_t c) const
     if (!usable_ || n < 1) return {};
     thread_local PmfRow<long double> infected;
     infected.Hypergeometric(herd_, infected_, n);
+    const long double s = Scale(), out = 2 * TailCutoff<long double>();
     long double upper = 0, lower = 0;
     for (std::int32_t y = infected.lo(); y <= infected.hi(); ++y) {
         const long double w = infected.Term(y);
-        const Normal at = AtInfected(n, c, y);
-        upper += w * std::min(1.0L, at.upper);
-        lower += w * std::max(0.0L, at.lower);
+        const Moments at = AtInfected(n, y);
+        upper += w * std::min(1.0L, at.Upper(c, s));
+        lower += w * std::max(0.0L, at.Lower(c, s));
     }
     // The row leaves out at most 2 kCutoff of Y's mass, which may hold G = 1.
-    const long double s = Scale(), out = 2 * TailCutoff<long double>();
     return {Clip(lower - s * kMargin), ClipUpper(upper + s * (out + kMargin))};
 }
 

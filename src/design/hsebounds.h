@@ -65,14 +65,19 @@ public:
     // True only when no size up to maxSample can meet both targets.
     bool NothingMeetsUpTo(std::int32_t maxSample) const;
 
-    // H(m), the largest point mass of Bin(m, q), from above.
+    // H(m), the largest point mass of Bin(m, q), from above (a sqrt, see
+    // the code).
     long double LargestPointMass(std::int32_t m) const;
 
 private:
-    struct Normal {
-        long double upper, lower;  // the bounds on G(y) at one y, unclipped
+    // X_y's mean, standard deviation and Berry-Esseen term at y infected.
+    struct Moments {
+        long double mean, sd, delta;
+        bool degenerate;  // no spread: no bound
+        long double Upper(std::int32_t c, long double scale) const;  // on G(y), unclipped
+        long double Lower(std::int32_t c, long double scale) const;
     };
-    Normal AtInfected(std::int32_t n, std::int32_t c, long double y) const;
+    Moments AtInfected(std::int32_t n, long double y) const;
 
     const DesignEvaluator& ev_;
     bool usable_ = false;

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -186,20 +187,28 @@ long double Floor(const Ends& ends, std::size_t last)
     return floor;
 }
 
-// Where the bounds say something: the runs 0 .. last in order of their
-// coarse upper bounds, highest first, taken in growing batches while one can
-// still reach the best lower bound so far: each batch's fine bounds, then the
-// estimates of those whose fine bound still reaches it. Most runs are then
-// left below the floor without an estimate. false when cancelled.
+// Where the bounds say something: the runs 0 .. last that their coarse
+// bounds leave able to reach the best lower bound so far, those whose
+// estimate is cheap (Ends::FineFirst) estimated at once, the others in order
+// of their coarse upper bounds, highest first, in growing batches while one
+// can still reach the floor: each batch's fine bounds, then the estimates
+// of those whose fine bound still reaches it. Most runs are then left below
+// the floor without an estimate. false when cancelled.
 bool RaiseFloor(Ends& ends, std::size_t last)
 {
-    constexpr std::size_t kFirstBatch = 64, kLastBatch = 4096;
+    constexpr std::size_t kFirstBatch = 64, kLastBatch = 65536;
     if (!ends.bounds().Usable()) return true;
     std::vector<std::size_t> order(last + 1);
     for (std::size_t i = 0; i <= last; ++i) order[i] = i;
     if (!ends.Coarse(order)) return false;
     long double floor = Floor(ends, last);
-    std::erase_if(order, [&](std::size_t i) { return ends[i].exact || ends[i].upper < floor; });
+    const auto below = [&](std::size_t i) { return ends[i].exact || ends[i].upper < floor; };
+    std::erase_if(order, below);
+    std::vector<std::size_t> cheap;
+    std::copy_if(order.begin(), order.end(), std::back_inserter(cheap), [&](std::size_t i) { return !ends.FineFirst(i); });
+    if (!ends.Estimate(cheap)) return false;
+    floor = Floor(ends, last);
+    std::erase_if(order, [&](std::size_t i) { return below(i) || !ends.FineFirst(i); });
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return ends[a].upper > ends[b].upper || (ends[a].upper == ends[b].upper && a < b);
     });
@@ -207,10 +216,10 @@ bool RaiseFloor(Ends& ends, std::size_t last)
          at += batch, batch = std::min(2 * batch, kLastBatch)) {
         std::vector<std::size_t> runs(order.begin() + static_cast<std::ptrdiff_t>(at),
                                       order.begin() + static_cast<std::ptrdiff_t>(std::min(order.size(), at + batch)));
-        std::erase_if(runs, [&](std::size_t i) { return ends[i].upper < floor; });
+        std::erase_if(runs, below);
         if (!ends.Fine(runs)) return false;
         for (const std::size_t i : runs) floor = std::max(floor, ends[i].lower);
-        std::erase_if(runs, [&](std::size_t i) { return ends[i].upper < floor; });
+        std::erase_if(runs, below);
         if (!ends.Estimate(runs)) return false;
         for (const std::size_t i : runs) floor = std::max(floor, ends[i].lower);
     }

@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, BoundsHold, ::testing::ValuesIn(kCases));
 // The nothing-meets bound decides the cases it was made for: Sp 0.5 in a
 // herd of a million, where 1 - tSp plus the distance bound comes to 0.451,
 // 0.146, 0.082 (against 0.95) at p 0.001, 0.0003, 0.0001 (the same blocks
-// summed in Python from lgamma); and it stays silent where a design exists.
+// summed in Python); and it stays silent where a design exists.
 TEST(HseBounds, NothingMeetsInAHerdOfAMillionAtSpecificityHalf)
 {
     for (const double p : {0.001, 0.0003, 0.0001}) {
@@ -174,8 +174,9 @@ TEST(HseBounds, NothingMeetsInAHerdOfAMillionAtSpecificityHalf)
     }
 }
 
-// H(m) is Bin(m, q)'s largest point mass from above, and close: against
-// Boost.Math's pdf at every k of small laws and at the mode of large ones.
+// H(m) is Bin(m, q)'s largest point mass from above, and close (within
+// exp(1 / (m q (1 - q))), the Stirling bound's own slack): against
+// Boost.Math's pdf at every k of small laws and around the mode of large ones.
 TEST(HseBounds, LargestPointMassAgainstBoost)
 {
     for (const double sp : {0.5, 0.7, 0.99, 0.999}) {
@@ -193,7 +194,8 @@ TEST(HseBounds, LargestPointMassAgainstBoost)
             }
             const long double h = bounds.LargestPointMass(m);
             EXPECT_GE(h, largest) << "Sp " << sp << " m " << m;
-            EXPECT_LE(h, largest * (1 + 1e-8L)) << "Sp " << sp << " m " << m;
+            const long double room = m > 0 ? std::exp(1 / (m * q * (1 - q))) : 1;
+            EXPECT_LE(h, largest * room * (1 + 1e-8L)) << "Sp " << sp << " m " << m;
         }
     }
 }
