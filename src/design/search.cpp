@@ -12,13 +12,17 @@
 // estimates HSe at each run's end, with its bound, where the model allows
 // (the exact model's over a band of the terms that carry mass, for any
 // number of infected in the sample: runs.h, band.cpp).
-// The smallest design lies in the first run whose last size meets: the
-// estimates (or a Chernoff bound) settle the hopeless runs, and only the
-// undecided are evaluated, in blocks on the worker threads; the best HSe
-// when nothing meets is evaluated only at the runs whose bounds reach the
-// largest lower bound. The size from which all larger meet is found from the
-// last run backwards, with each run's first size evaluated on the worker
-// threads (or taken as meeting where a Chernoff bound already proves it).
+// The smallest design lies in the first run whose last size meets: cheap
+// bounds on the exact model's HSe (hsebounds.h), the estimates or a
+// Chernoff bound settle the hopeless runs, each only where the cheaper
+// could not (ends.h), and only the undecided are evaluated, in blocks on the
+// worker threads. Where a total-variation bound shows that no size up to M
+// can meet, that search is not made. The best HSe when nothing meets is
+// looked for from the highest bounds down, and evaluated only at the runs
+// whose bounds reach the largest lower bound. The size from which all
+// larger meet is found from the last run backwards, in blocks, each run's
+// first size settled by the bounds or a Chernoff bound where they can and
+// evaluated on the worker threads where they cannot, until one fails.
 // The table evaluates every n instead. Every value shown, the search's, the
 // table's and the chart's alike, comes from the evaluator at its (n, c), so
 // they are the same bits whatever the path and the threads.
