@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "design/design.h"
 #include "design/paragraph.h"
@@ -70,16 +73,13 @@ const std::string& TextOf(const OptionTexts& t, InputField field)
 Model ModelOf(const OptionTexts& t)
 {
     if (t.model.empty()) return t.herd.empty() ? Model::Binomial : Model::Exact;
-    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
-        if (t.model == ModelName(m)) return m;
-    Refuse("model", t.model, "not one of binomial, hypergeometric, exact");
+    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, ModelName);
 }
 
 // The options that steer the run rather than the design.
 void ReadRunOptions(OptionTexts& t)
 {
-    if (t.format.empty()) t.format = "text";
-    if (t.format != "text" && t.format != "csv") Refuse("format", t.format, "not one of text, csv");
+    t.format = t.format.empty() ? "text" : Word("format", t.format, {"text", "csv"});
     if (t.threadsText.empty()) return;
     const auto threads = Parse<std::int64_t>("threads", t.threadsText);
     if (threads < 1 || threads > kMaxThreads)
@@ -173,7 +173,11 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     app.add_option("--threads", t.threadsText, "Threads for the computation (default: every CPU the program may run on)")->type_name("N");
 }
 
-int Run(int argc, char** argv)
+// Whether a run goes on once its options are read: the options fuzzer,
+// which runs the tool in its process, stops the long ones there (status 0).
+using PlanGate = std::function<bool(const DesignInputs&, const OptionTexts&)>;
+
+int Run(int argc, char** argv, const PlanGate& goOn = {})
 {
     CLI::App app{"Pravex design: the smallest sample size and cut-point (reactors at which the herd is\n"
                  "declared positive) that reach a target herd sensitivity and herd specificity.",
@@ -195,6 +199,7 @@ int Run(int argc, char** argv)
     } catch (const UsageError& e) {
         return Usage(kProgram, e.message);
     }
+    if (goOn && !goOn(in, t)) return kExitAnswer;
     try {
         const auto [bytes, found] = Compute(in, t);
         Emit(bytes, t.output);
@@ -202,11 +207,17 @@ int Run(int argc, char** argv)
     } catch (const AtomicFileError& e) {
         std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << "\n";
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
     }
     return kExitFile;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+#ifndef PRAVEX_TOOL_IN_PROCESS
+int main(int argc, char** argv)
+{
+    return pravex::GuardedMain(
+        kProgram, pravex::tool::kExitFile, [](int count, char** words) { return Run(count, words); }, argc, argv);
+}
+#endif

@@ -2,8 +2,10 @@
 // herd, and the confidence of freedom over rounds of testing.
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "cpus/cpus.h"
 #include "interpret/interpret.h"
@@ -39,9 +42,7 @@ struct OptionTexts {
 Model ModelOf(const OptionTexts& t)
 {
     if (t.model.empty()) return t.herd.empty() ? Model::Binomial : Model::Exact;
-    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
-        if (t.model == design::ModelName(m)) return m;
-    Refuse("model", t.model, "not one of binomial, hypergeometric, exact");
+    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, design::ModelName);
 }
 
 const char* OptionOf(Field field)
@@ -129,10 +130,9 @@ bool AnswerAsked(const OptionTexts& t)
     return t.rounds.empty();
 }
 
-void CheckRunOptions(const OptionTexts& t)
+void CheckRunOptions(OptionTexts& t)
 {
-    if (!t.format.empty() && t.format != "text" && t.format != "csv")
-        Refuse("format", t.format, "not one of text, csv");
+    if (!t.format.empty()) t.format = Word("format", t.format, {"text", "csv"});
     if (!t.introduction.empty()) {
         Proportion("introduction", t.introduction);
         if (t.rounds.empty()) throw UsageError{"--introduction: only with --rounds"};
@@ -187,7 +187,11 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     app.add_option("--threads", t.threads, "Threads for the computation (default: every CPU the program may run on)")->type_name("N");
 }
 
-int Run(int argc, char** argv)
+// Whether a run goes on once its options are read: the options fuzzer,
+// which runs the tool in its process, stops the long ones there (status 0).
+using PlanGate = std::function<bool(const InterpretInputs&, bool, const OptionTexts&)>;
+
+int Run(int argc, char** argv, const PlanGate& goOn = {})
 {
     CLI::App app{"Pravex interpret: what x reactors in a sample of n animals say about the herd: shown free\n"
                  "at a design prevalence or not, the herd-level reading, and the probability of freedom.",
@@ -206,9 +210,11 @@ int Run(int argc, char** argv)
     try {
         CheckRunOptions(t);
         if (answer) in = InputsOf(t);
+        CheckOutputs({{"--rounds", t.rounds}}, {{"-o", t.output}});
     } catch (const UsageError& e) {
         return Usage(kProgram, e.message);
     }
+    if (goOn && !goOn(in, answer, t)) return kExitAnswer;
     try {
         const std::vector<Round> rounds = t.rounds.empty() ? std::vector<Round>() : ReadRounds(t.rounds);
         Emit(Compute(t, answer, in, rounds), t.output);
@@ -218,11 +224,17 @@ int Run(int argc, char** argv)
     } catch (const AtomicFileError& e) {
         std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << "\n";
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
     }
     return kExitFile;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+#ifndef PRAVEX_TOOL_IN_PROCESS
+int main(int argc, char** argv)
+{
+    return pravex::GuardedMain(
+        kProgram, pravex::tool::kExitFile, [](int count, char** words) { return Run(count, words); }, argc, argv);
+}
+#endif

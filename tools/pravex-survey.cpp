@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -14,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "probability/infectedcount.h"
 #include "tools/toolrun.h"
@@ -116,7 +119,10 @@ void CheckCombinations(const OptionTexts& t, Mode mode)
             {"herd-sens", &t.herdSens}, {"herd-spec", &t.herdSpec}};
         for (const auto& [name, text] : refused)
             if (Given(*text)) Refuse(std::string("--") + name + ": not used with --register");
+        if (Given(t.herdSize)) Refuse("--herd-size: not used with --register (each herd's size comes from the register)");
     }
+    if (Given(t.maxHerds) && mode != Mode::Design && mode != Mode::LeastCost)
+        Refuse("--max-herds belongs to the design and least cost (not --herds-sampled)");
     if (mode != Mode::LeastCost && (Given(t.costHerd) || Given(t.costAnimal)))
         Refuse(std::string("--") + (Given(t.costHerd) ? "cost-herd" : "cost-animal") +
                ": costs belong to least cost (the animal test without --sample or --herd-sens)");
@@ -142,9 +148,8 @@ design::Model ModelOf(const OptionTexts& t, Mode mode)
 {
     if (!Given(t.model))
         return Given(t.herdSize) || mode == Mode::Register ? design::Model::Exact : design::Model::Binomial;
-    for (design::Model m : {design::Model::Binomial, design::Model::Hypergeometric, design::Model::Exact})
-        if (Trim(t.model) == design::ModelName(m)) return m;
-    Refuse("model", t.model, "not one of binomial, hypergeometric, exact");
+    using design::Model;
+    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, design::ModelName);
 }
 
 // The animal test and the herd it is used in.
@@ -216,9 +221,7 @@ Plan PlanOf(const OptionTexts& t)
     }
     if (Given(t.costHerd)) p.costs.herd = Number("cost-herd", t.costHerd, 0, kMaxCost, "0 to 1e9");
     if (Given(t.costAnimal)) p.costs.animal = Number("cost-animal", t.costAnimal, 0, kMaxCost, "0 to 1e9");
-    const std::string format = Given(t.format) ? Trim(t.format) : "text";
-    if (format != "text" && format != "csv") Refuse("format", t.format, "not one of text, csv");
-    p.csv = format == "csv";
+    p.csv = Given(t.format) && Word("format", t.format, {"text", "csv"}) == "csv";
     p.table = t.table;
     if (Given(t.threads)) p.threads = static_cast<unsigned>(Whole("threads", t.threads, 1, kMaxThreads));
     return p;
@@ -285,10 +288,10 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     add("--herds-sampled", t.herdsSampled, "Evaluate: herds sampled, 1 to H", "M");
     add("--herd-cut-point", t.herdCut, "Evaluate or register: positive herds at which the population is positive",
         "K");
-    add("--max-herds", t.maxHerds, "Largest number of herds considered, 1 to H (default H)", "M");
+    add("--max-herds", t.maxHerds, "Design, least cost: largest number of herds considered, 1 to H (default H)", "M");
     add("--herd-sens", t.herdSens, "Herd sensitivity of the herd test, 0 to 1 (with --herd-spec)", "X");
     add("--herd-spec", t.herdSpec, "Herd specificity of the herd test, 0 to 1 (with --herd-sens)", "X");
-    add("--herd-size", t.herdSize, "Animals in a herd, 1 to 1000000 (the animal test)", "N");
+    add("--herd-size", t.herdSize, "Animals in a herd, 1 to 1000000 (the animal test; not with --register)", "N");
     add("--sample", t.sample, "Animals sampled in a herd, 1 to the herd size (with --cut-point)", "N");
     add("--cut-point", t.cut, "Reactors at which a herd is positive, 1 to n + 1", "C");
     add("--sens", t.sens, "Sensitivity of the animal test, 0 to 1 (default 0.9)", "X");
@@ -311,9 +314,12 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     add("--threads", t.threads, "Threads for the computation (default: every core)", "N");
 }
 
+// The blank line sets the examples apart, so that the manual page gives them a
+// section of their own.
 constexpr char kFooter[] =
     "Modes: --register FILE a herd register; --herds-sampled evaluate; --cost-herd or --cost-animal with\n"
     "the animal test and no --sample least cost; otherwise the design.\n"
+    "\n"
     "Examples:\n"
     "  pravex-survey --herds 1000 --herd-prevalence 0.02 --herd-sens 0.95 --herd-spec 0.99\n"
     "  pravex-survey --herds 1000 --herd-prevalence 0.02 --herd-size 200 --sens 0.9 --spec 0.99 --prevalence 0.05\n"
@@ -322,7 +328,11 @@ constexpr char kFooter[] =
     "  pravex-survey --register herds.csv --herd-prevalence 0.01 --prevalence 0.05 --herds-out plan.csv\n"
     "Exit status: 0 an answer, 3 nothing meets the targets, 2 a bad option or value, 1 a file error.";
 
-int Run(int argc, char** argv)
+// Whether a run goes on once its options are read: the options fuzzer,
+// which runs the tool in its process, stops the long ones there (status 0).
+using PlanGate = std::function<bool(const Plan&, const OptionTexts&)>;
+
+int Run(int argc, char** argv, const PlanGate& goOn = {})
 {
     CLI::App app{"Pravex survey: surveys of many herds, each tested with a herd test, declared positive\n"
                  "at k or more positive herds.",
@@ -335,9 +345,11 @@ int Run(int argc, char** argv)
     Plan plan;
     try {
         plan = PlanOf(t);
+        CheckOutputs({{"--register", t.registerFile}}, {{"-o", t.output}, {"--herds-out", t.herdsOut}});
     } catch (const UsageError& e) {
         return Usage(kProgram, e.message);
     }
+    if (goOn && !goOn(plan, t)) return kExitAnswer;
     try {
         const Output out = ComputeWithProgress(plan, t);
         Emit(out.answer, t.output);
@@ -348,11 +360,17 @@ int Run(int argc, char** argv)
     } catch (const AtomicFileError& e) {
         std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << "\n";
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
     }
     return kExitFile;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+#ifndef PRAVEX_TOOL_IN_PROCESS
+int main(int argc, char** argv)
+{
+    return pravex::GuardedMain(
+        kProgram, pravex::tool::kExitFile, [](int count, char** words) { return Run(count, words); }, argc, argv);
+}
+#endif

@@ -213,7 +213,7 @@ thread_local std::vector<Real> BandCells::u_, BandCells::t_, BandCells::b_;
 RunEstimate ExactEstimate::Band(const CarriedTail& free, std::int32_t back) const
 {
     const std::int32_t n = free.n() - back, c = free.k() + 1;
-    const long double se = ev_.inputs().sens, q = ev_.figures().falsePositive;
+    const long double se = ev_.Se(), q = ev_.FalsePositive();
     if (!usable_ || !(se > 0 && se < 1 && q > 0 && q < 1) || !free.Valid() || n < 1) return {};
     thread_local PmfRow<long double> infected;
     infected.Hypergeometric(ev_.inputs().herd, ev_.figures().infected, n);

@@ -112,4 +112,10 @@ HerdProbabilities EvaluateDesign(const DesignInputs& in, std::int32_t n, std::in
     return {static_cast<double>(evaluator.Hse(n, cut)), static_cast<double>(evaluator.Hsp(n, cut))};
 }
 
+HerdTails EvaluateTails(const DesignInputs& in, std::int32_t n, std::int32_t cut)
+{
+    const DesignEvaluator evaluator(in);
+    return {evaluator.Hse(n, cut), evaluator.Hsp(n, cut), evaluator.MissHsp(n, cut)};
+}
+
 }  // namespace pravex::design

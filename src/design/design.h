@@ -32,8 +32,18 @@
 // precision, rounded to the nearest integer with halves to even, as the
 // report forms them (WholeCount).
 //
-// Every probability is within 1e-12 absolute of the true value (the tails
-// module states the bounds; in practice some 1e-15).
+// The binomial model's AP and 1 - AP are each formed in extended precision
+// (ApparentShares), not as the report's double: the rows read their odds.
+//
+// Every probability is a tail of its law for the inputs' doubles, proven
+// within the tails module's relative bound ((7 w + 1) u for one row, u =
+// 2^-64, w its width; the exact model's mixtures as tails.h and reactors.h
+// count them) plus what the rows leave out (2 TailCutoff, 1.7e-21,
+// absolute), and for the binomial model AP's own rounding, 8.0002 u times
+// the tail's condition (at most 15 n u in all, as reactortails.h counts
+// it): within 1e-12 absolute everywhere, and within 1e-14 relative of any
+// value above 1e-6 for samples up to 10^4. Measured: the tests' exact cases
+// within some 1e-16 relative.
 #pragma once
 
 #include <atomic>
@@ -69,6 +79,17 @@ struct DesignInputs {
     double targetSens = kDefaultTarget;
     double targetSpec = kDefaultTarget;
     std::int32_t maxSample = 0;  // M; 0 means the default for the model
+    // Se, 1 - Sp and Sp as the exact model's sums read them, where the caller
+    // holds them closer than the doubles above: a survey's herd test, whose
+    // figures are tails in extended precision (1 - HSp its own upper tail,
+    // not 1 minus HSp's double). Unset, they are sens, 1 - spec and spec.
+    // The texts, the counts and the 50-digit ties still read the doubles.
+    struct Rates {
+        long double sens = 0;
+        long double falsePositive = 0;
+        long double spec = 1;
+    };
+    std::optional<Rates> rates;
 };
 
 // Which input is wrong and why: the caller names the field in its own words
@@ -165,6 +186,15 @@ struct HerdProbabilities {
     double hspec = 0;
 };
 HerdProbabilities EvaluateDesign(const DesignInputs& in, std::int32_t n, std::int32_t cut);
+// The same as the tails they are, in extended precision, with 1 - HSp as the
+// free herd's own upper tail P(reactors >= c), never 1 minus HSp: within the
+// tails module's bounds relative of each (tails.h, reactors.h).
+struct HerdTails {
+    long double hsens = 0;          // HSe(n, c)
+    long double hspec = 1;          // HSp(n, c)
+    long double falsePositive = 0;  // 1 - HSp(n, c)
+};
+HerdTails EvaluateTails(const DesignInputs& in, std::int32_t n, std::int32_t cut);
 
 // Texts shared by pravex-design and the Design window.
 const char* ModelName(Model model);  // "binomial", "hypergeometric", "exact"

@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "design/decide.h"
+#include "probability/probability.h"
 #include "tails/reactors.h"
 #include "tails/tails.h"
 
 namespace pravex::design {
 
 struct DesignEvaluator::Precise {
-    Precise50 se, q, ap;
+    Precise50 se, q, sp, ap, apMiss;
 };
 
 struct DesignEvaluator::Reactors {
@@ -19,40 +20,62 @@ struct DesignEvaluator::Reactors {
 DesignEvaluator::DesignEvaluator(const DesignInputs& in)
     : in_(in), figures_(FiguresOf(in)), precise_(std::make_unique<Precise>())
 {
+    const ExtendedShare free = ApparentShares(in.sens, in.spec, 0.0);
+    const ExtendedShare infected = ApparentShares(in.sens, in.spec, in.prevalence);
     se_ = in.sens;
-    q_ = figures_.falsePositive;
-    ap_ = figures_.apparentPrevalence;
+    q_ = free.positive;
+    sp_ = free.negative;
+    ap_ = infected.positive;
+    apMiss_ = infected.negative;
+    if (in.rates) {
+        se_ = in.rates->sens;
+        q_ = in.rates->falsePositive;
+        sp_ = in.rates->spec;
+    }
     const Precise50 se = DecimalOf(in.sens), sp = DecimalOf(in.spec), p = DecimalOf(in.prevalence);
     precise_->se = se;
     precise_->q = 1 - sp;
+    precise_->sp = sp;
     precise_->ap = p * se + (1 - p) * (1 - sp);
+    precise_->apMiss = p * (1 - se) + (1 - p) * sp;
 }
 
 DesignEvaluator::~DesignEvaluator() = default;
 
 namespace {
 
-// The two probabilities in one precision: each thread keeps its own rows.
+// The free herd's row in one precision: Bin(n, q) with sp = 1 - q as given,
+// or Hyp(N, D0, n). Each thread keeps its own rows.
 template <class Real>
-Real SpecIn(const DesignInputs& in, const HerdFigures& f, const Real& q, std::int32_t n, std::int32_t c)
+const PmfRow<Real>& FreeRow(const DesignInputs& in, const HerdFigures& f, const Real& q, const Real& sp,
+                            std::int32_t n)
 {
     thread_local PmfRow<Real> row;
     if (in.model == Model::Hypergeometric)
         row.Hypergeometric(in.herd, f.freePositives, n);
     else
-        row.Binomial(n, q);
-    return row.Lower(c - 1);
+        row.Binomial(n, q, sp);
+    return row;
 }
 
+// The two probabilities in one precision.
+template <class Real>
+Real SpecIn(const DesignInputs& in, const HerdFigures& f, const Real& q, const Real& sp, std::int32_t n,
+            std::int32_t c)
+{
+    return FreeRow(in, f, q, sp, n).Lower(c - 1);
+}
+
+// ap and apMiss: AP and 1 - AP, each formed as a sum of its own.
 template <class Real>
 Real SensIn(const DesignInputs& in, const HerdFigures& f, const Real& se, const Real& q, const Real& ap,
-            std::int32_t n, std::int32_t c)
+            const Real& apMiss, std::int32_t n, std::int32_t c)
 {
     thread_local PmfRow<Real> row;
     thread_local ExactMixture<Real> mixture;
     switch (in.model) {
     case Model::Binomial:
-        row.Binomial(n, ap);
+        row.Binomial(n, ap, apMiss);
         return row.Upper(c);
     case Model::Hypergeometric:
         row.Hypergeometric(in.herd, f.positives, n);
@@ -68,8 +91,8 @@ Real SensIn(const DesignInputs& in, const HerdFigures& f, const Real& se, const 
 DesignEvaluator::Law DesignEvaluator::LawOf(Herd herd) const
 {
     const bool free = herd == Herd::Free;
-    if (in_.model == Model::Hypergeometric) return {true, 0, in_.herd, free ? figures_.freePositives : figures_.positives};
-    return {false, free ? q_ : ap_, 0, 0};
+    if (in_.model == Model::Hypergeometric) return {true, 0, 1, in_.herd, free ? figures_.freePositives : figures_.positives};
+    return {false, free ? q_ : ap_, free ? sp_ : apMiss_, 0, 0};
 }
 
 void DesignEvaluator::Row(Herd herd, std::int32_t n, PmfRow<long double>& row) const
@@ -78,15 +101,20 @@ void DesignEvaluator::Row(Herd herd, std::int32_t n, PmfRow<long double>& row) c
     if (law.hypergeometric)
         row.Hypergeometric(law.N, law.D, n);
     else
-        row.Binomial(n, law.p);
+        row.Binomial(n, law.p, law.q);
 }
 
-long double DesignEvaluator::Hsp(std::int32_t n, std::int32_t c) const { return SpecIn(in_, figures_, q_, n, c); }
+long double DesignEvaluator::Hsp(std::int32_t n, std::int32_t c) const { return SpecIn(in_, figures_, q_, sp_, n, c); }
+
+long double DesignEvaluator::MissHsp(std::int32_t n, std::int32_t c) const
+{
+    return FreeRow(in_, figures_, q_, sp_, n).Upper(c);
+}
 
 long double DesignEvaluator::Hse(std::int32_t n, std::int32_t c) const
 {
     if (in_.model == Model::Exact && ByReactors(n)) return ExactHse(n, c);
-    return SensIn(in_, figures_, se_, q_, ap_, n, c);
+    return SensIn(in_, figures_, se_, q_, ap_, apMiss_, n, c);
 }
 
 // Which sum of the exact model costs less at this n, from the widths of the
@@ -142,7 +170,7 @@ bool DesignEvaluator::Reaches(long double value, double target, bool sens, std::
 {
     const Precise& p = *precise_;
     return Decide(value, target, target == 1 && CertainlyOne(sens, n, c), [&] {
-        return sens ? SensIn(in_, figures_, p.se, p.q, p.ap, n, c) : SpecIn(in_, figures_, p.q, n, c);
+        return sens ? SensIn(in_, figures_, p.se, p.q, p.ap, p.apMiss, n, c) : SpecIn(in_, figures_, p.q, p.sp, n, c);
     });
 }
 

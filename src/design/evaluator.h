@@ -33,6 +33,7 @@ public:
     struct Law {
         bool hypergeometric = false;
         long double p = 0;          // binomial: the chance of a reactor
+        long double q = 1;          // binomial: 1 - p, formed as a sum of its own
         std::int32_t N = 0, D = 0;  // hypergeometric: herd and reactors in it
     };
     Law LawOf(Herd herd) const;
@@ -42,6 +43,12 @@ public:
     // an infected herd >= c). Safe to call from several threads at once.
     long double Hsp(std::int32_t n, std::int32_t c) const;
     long double Hse(std::int32_t n, std::int32_t c) const;
+    // 1 - HSp(n, c) = P(reactors of a free herd >= c), the row's upper tail.
+    long double MissHsp(std::int32_t n, std::int32_t c) const;
+    // Se and 1 - Sp as the exact model's sums read them (the inputs' rates
+    // where given, else the doubles').
+    long double Se() const { return se_; }
+    long double FalsePositive() const { return q_; }
     Reach Spec(std::int32_t n, std::int32_t c) const;
     Reach Sens(std::int32_t n, std::int32_t c) const;
     // True only when a Chernoff bound proves that HSe(n, c) reaches the
@@ -62,7 +69,9 @@ private:
 
     DesignInputs in_;
     HerdFigures figures_;
-    long double se_, q_, ap_;  // Se, 1 - Sp and AP as the doubles the report forms
+    // Se, 1 - Sp, Sp, AP and 1 - AP in extended precision (ApparentShares:
+    // AP is not the report's double here), or the inputs' rates.
+    long double se_, q_, sp_, ap_, apMiss_;
     std::unique_ptr<Precise> precise_;
     mutable std::once_flag reactorsMade_;
     mutable std::unique_ptr<Reactors> reactors_;

@@ -54,9 +54,9 @@ void CarriedTail::NextSize()
         term_ *= static_cast<long double>((N - D - n + k) * (n + 1)) / static_cast<long double>((n + 1 - k) * (N - n));
         termError_ = (termError_ + 2 * kUnit) * kSlack;
     } else {
-        const long double p = law_.p;
+        const long double p = law_.p, q = law_.q;
         removed = p * term_;
-        term_ *= static_cast<long double>(n + 1) * (1 - p) / static_cast<long double>(n + 1 - k);
+        term_ *= static_cast<long double>(n + 1) * q / static_cast<long double>(n + 1 - k);
         termError_ = (termError_ + 4 * kUnit) * kSlack;
     }
     lower_ -= removed;
@@ -74,8 +74,8 @@ void CarriedTail::NextCut()
         term_ *= static_cast<long double>((D - k) * (n - k)) / static_cast<long double>((k + 1) * (N - D - n + k + 1));
         termError_ = (termError_ + 2 * kUnit) * kSlack;
     } else {
-        const long double p = law_.p;
-        term_ *= static_cast<long double>(n - k) * p / (static_cast<long double>(k + 1) * (1 - p));
+        const long double p = law_.p, q = law_.q;
+        term_ *= static_cast<long double>(n - k) * p / (static_cast<long double>(k + 1) * q);
         termError_ = (termError_ + 5 * kUnit) * kSlack;
     }
     lower_ += term_;  // P(X = k + 1)
@@ -108,7 +108,7 @@ ExactEstimate::ExactEstimate(const DesignEvaluator& ev) : ev_(ev)
     rows_.resize(kMaxEstimatedInfected + 1);
     PmfRow<long double> row;
     for (std::int32_t y = 0; y <= kMaxEstimatedInfected; ++y) {
-        row.Binomial(y, static_cast<long double>(in.sens));
+        row.Binomial(y, ev.Se());
         for (std::int32_t j = 0; j <= y; ++j) rows_[static_cast<std::size_t>(y)].push_back(row.Term(j));
     }
 }
@@ -130,7 +130,7 @@ RunEstimate ExactEstimate::Triangle(const CarriedTail& free, std::int32_t back) 
     infected.Hypergeometric(ev_.inputs().herd, ev_.figures().infected, n);
     const std::int32_t ylo = infected.lo(), yhi = infected.hi();
     if (yhi > kMaxEstimatedInfected) return {};
-    const long double q = ev_.figures().falsePositive;
+    const long double q = ev_.FalsePositive();
     // T(m, j) for j = c - yhi - 1 .. c - 1 at index j - (c - yhi - 1), and
     // U(m, t) for t = c - yhi .. c at index t - (c - yhi), at m = n + back.
     const std::int32_t w = yhi + 1, jlo = c - yhi - 1;

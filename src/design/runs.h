@@ -12,8 +12,9 @@
 // The carried values are not the rows' own (those come from the mode); they
 // only decide: each carries a bound on its error, grown at every step by
 // what the step can add (a relative 4 u on the term: one rounding each for
-// 1 - p, the product, the quotient and the product with T; on the tail the
-// term's error times its weight, and one rounding of each result), and
+// q = 1 - p as the law holds it, the product, the quotient and the product
+// with T; on the tail the term's error times its weight, and one rounding of
+// each result), and
 // where the carried tail lies within that bound, the row's own bound and the
 // tie width of its target, the evaluator decides from the row. Elsewhere
 // the carried value and the row's value lie on the same side of the target,

@@ -74,7 +74,7 @@ long double RowTail(const ReactorLaw& law, long double cutoff, Read read)
     thread_local PmfRow<long double> row;
     row.SetCutoff(cutoff);
     if (law.kind == ReactorLaw::Kind::Binomial)
-        row.Binomial(law.n, law.p);
+        row.Binomial(law.n, law.p, law.q ? *law.q : 1 - law.p);
     else
         row.Hypergeometric(law.herd, law.marked, law.n);
     return read(row);

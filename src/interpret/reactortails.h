@@ -8,17 +8,29 @@
 // value found. The search stops too once value plus that mass is below half
 // the smallest double: the exact value then reads as 0 in a double.
 //
-// Precision: within kRelativeGoal (8.7e-19) plus the rows' rounding,
-// (7 w + 6 s + 2) u relative with u = 2^-64, w the widest row and s the span
-// of infected counts (the tails module counts it): below 2e-15 for rows up to
-// 10^4 wide, and bounded by 4e-14 for the widest the limits allow (10^5); the
-// rounding is a random walk in practice, and the tests find every value within
-// 1e-15 relative of its exact rational. A value positive and within the
-// double range never comes out as 0. A tail that Chernoff's bound puts below
-// half the smallest double is 0 at once (its double is 0).
+// Precision, proven, relative to the exact tail for the inputs' doubles,
+// u = 2^-64 (every step in x87 extended precision):
+//  - the mass left out, at most kRelativeGoal (8.7e-19);
+//  - the rows' rounding, (7 w + 6 s + 2) u, w the widest row and s the span
+//    of infected counts (the tails module counts it; s = 0 for one row);
+//  - binomial laws: the chance p and its complement q each within 4.0001 u
+//    (ApparentShares; 1 - Sp and Sp exact for Sp of at least 2^-11), so the
+//    odds p / q within 8.0002 u, which moves a tail T by at most 8.0002 u
+//    kappa, kappa = n p q P(Bin(n - 1, p) = x) / T, at most (n - x) p for
+//    T = P(R <= x) and c q for P(R >= c) (T holds its largest term).
+// With w <= n + 1 and kappa <= n that is below 15 n u + 2 u: 8.2e-15 for
+// samples up to 10^4 and 8.2e-14 at the largest, 10^5; a tail within the
+// double range lies within some 40 standard deviations of the mean, where
+// w and kappa stay below 3 10^4 and the bound below 5e-14 (kTailBound).
+// Measured: the tests' exact cases (rationals and 50-digit sums, far tails
+// of 10^5 animals among them) are all within 1e-16 relative, the rounding a
+// random walk. A value positive and within the double range never comes out
+// as 0. A tail that Chernoff's bound puts below half the smallest double is
+// 0 at once (its double is 0).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pravex::interpret {
@@ -37,7 +49,15 @@ struct ReactorLaw {
     std::int32_t marked = 0;  // test positives (hypergeometric) or infected animals (mixture)
     double se = 0;
     double sp = 1;
+    // Binomial: 1 - p where it is formed as a sum of its own (the odds read
+    // it, so a p near 1 keeps its relative precision); unset, 1 - p.
+    std::optional<long double> q;
 };
+
+// The relative bound above for the widest rows (samples of 10^5) whose
+// tails lie within the double range; 1e-14 for samples up to 10^4.
+inline constexpr long double kTailBound = 5e-14L;
+inline constexpr long double kTailBoundTo10000 = 1e-14L;
 
 // The mass left out may be at most this share of the value: 2^-60.
 inline constexpr long double kRelativeGoal = 0x1p-60L;

@@ -58,12 +58,16 @@ double HypergeometricCumulative(Count N, Count n, Count D, Count count)
     return ClampedProbability(r);
 }
 
-double ApparentPrevalence(double se, double sp, double x)
+ExtendedShare ApparentShares(double se, double sp, double x)
 {
     const long double t = static_cast<long double>(se) * x;
     const long double u = (1.0L - sp) * (1.0L - x);
-    return static_cast<double>(u + t);
+    const long double missed = (1.0L - se) * x;
+    const long double kept = static_cast<long double>(sp) * (1.0L - x);
+    return {u + t, kept + missed};
 }
+
+double ApparentPrevalence(double se, double sp, double x) { return static_cast<double>(ApparentShares(se, sp, x).positive); }
 
 Wide IntPower(double x, Count m)
 {

@@ -37,8 +37,25 @@ double HypergeometricCumulative(Count N, Count n, Count D, Count count);
 
 // Se x + (1 - Sp)(1 - x), the share of test positives at prevalence x: both
 // products and the differences in extended precision, the sum stored once as
-// a double. The report's columns and the design finder share these bits.
+// a double. The report's columns and the design finder's head share these
+// bits.
 double ApparentPrevalence(double se, double sp, double x);
+
+// The same share and its complement (1 - Se) x + Sp (1 - x), each kept in
+// extended precision: the tails of the design finder, pravex-interpret and
+// the survey read these, not the double (whose rounding, 2^-53 relative,
+// a far tail of 10^5 animals magnifies some 10^4 times). Each is a sum of
+// two products of non-negative numbers: 1 - Se, 1 - Sp and 1 - x are exact
+// for doubles of at least 2^-11 (one rounding each below), the products and
+// the sum one rounding each: at most four roundings reach either part, so
+// each is within 4.0001 u relative of its exact value for the doubles,
+// u = 2^-64. ApparentPrevalence is the first rounded to a double, bit for
+// bit.
+struct ExtendedShare {
+    long double positive = 0;  // Se x + (1 - Sp)(1 - x)
+    long double negative = 1;  // (1 - Se) x + Sp (1 - x)
+};
+ExtendedShare ApparentShares(double se, double sp, double x);
 
 // probability * herd with the product in extended precision, rounded to the
 // nearest whole number with halves to even (the default rounding mode): the

@@ -23,11 +23,6 @@ using design::Precise50;
 
 namespace {
 
-// q = 1 - HSp as the design finder forms 1 - Sp (in extended precision,
-// rounded to a double), so that a survey evaluated here and one found by the
-// search carry the same figures.
-double FalsePositive(double hspec) { return static_cast<double>(1.0L - hspec); }
-
 // P(reactors >= k) in the mixture, in the given precision.
 template <class Real>
 Real SensIn(const Population& pop, std::int32_t m, std::int32_t k, const Real& se, const Real& q)
@@ -36,11 +31,12 @@ Real SensIn(const Population& pop, std::int32_t m, std::int32_t k, const Real& s
     return mixture.Upper(pop.herds, pop.infected, m, se, q, k);
 }
 
+// P(false positives <= k - 1), q and sp = 1 - q each as the herd test holds it.
 template <class Real>
-Real SpecIn(std::int32_t m, std::int32_t k, const Real& q)
+Real SpecIn(std::int32_t m, std::int32_t k, const Real& q, const Real& sp)
 {
     thread_local PmfRow<Real> row;
-    row.Binomial(m, q);
+    row.Binomial(m, q, sp);
     return row.Lower(k - 1);
 }
 
@@ -76,16 +72,33 @@ std::int32_t FewestPositives(const Population& pop, const HerdTest& test, std::i
     const std::int32_t lo = std::max(0, m - (pop.herds - pop.infected)), hi = std::min(m, pop.infected);
     std::int32_t fewest = m;
     for (std::int32_t y = lo; y <= hi; ++y)
-        fewest = std::min(fewest, (test.hsens == 1 ? y : 0) + (test.hspec == 0 ? m - y : 0));
+        fewest = std::min(fewest, (test.sens == 1 ? y : 0) + (test.spec == 0 ? m - y : 0));
     return fewest;
 }
 
 }  // namespace
 
+HerdTest::HerdTest(double hse, double hsp)
+    : hsens(hse), hspec(hsp), sens(hse), spec(hsp), falsePositive(1.0L - hsp)
+{
+}
+
+HerdTest HerdTest::FromTails(const design::HerdTails& tails)
+{
+    HerdTest t(static_cast<double>(tails.hsens), static_cast<double>(tails.hspec));
+    t.sens = tails.hsens;
+    t.spec = tails.hspec;
+    t.falsePositive = tails.falsePositive;
+    return t;
+}
+
+// The herd test's figures as it carries them: SSe's mixture reads HSe and
+// 1 - HSp (its own 1 - HSe and HSp formed inside, whose absolute error is
+// all an upper tail feels), SSp's row 1 - HSp and HSp.
 SurveyRow EvaluateSurvey(const Population& pop, const HerdTest& test, std::int32_t m, std::int32_t k,
                          const Targets& targets)
 {
-    const double se = test.hsens, q = FalsePositive(test.hspec);
+    const long double se = test.sens, q = test.falsePositive, sp = test.spec;
     const std::int32_t span = std::min(m, pop.infected) + 1;
     const long double sens = k > m ? 0.0L : Accurate(span, [&](auto zero) {
         using Real = decltype(zero);
@@ -94,14 +107,14 @@ SurveyRow EvaluateSurvey(const Population& pop, const HerdTest& test, std::int32
     // A single row leaves out at most 2 cutoffs: span 0 in the bound.
     const long double spec = Accurate(0, [&](auto zero) {
         using Real = decltype(zero);
-        return SpecIn<Real>(m, k, Real(q));
+        return SpecIn<Real>(m, k, Real(q), Real(sp));
     });
     SurveyRow row{m, k, static_cast<double>(sens), static_cast<double>(spec), false, false};
     row.sensMeets = Decide(sens, targets.sens, targets.sens == 1 && k <= FewestPositives(pop, test, m), [&] {
         return SensIn<Precise50>(pop, m, k, DecimalOf(test.hsens), 1 - DecimalOf(test.hspec));
     });
     row.specMeets = Decide(spec, targets.spec, q == 0 || k > m,
-                           [&] { return SpecIn<Precise50>(m, k, 1 - DecimalOf(test.hspec)); });
+                           [&] { return SpecIn<Precise50>(m, k, 1 - DecimalOf(test.hspec), DecimalOf(test.hspec)); });
     return row;
 }
 

@@ -115,8 +115,7 @@ std::optional<CostChoice> Evaluate(const Population& pop, const Costs& costs, co
 
 HerdTest HerdOf(const AnimalTest& test, std::int32_t n, std::int32_t c)
 {
-    const design::HerdProbabilities h = design::EvaluateDesign(test, n, c);
-    return {h.hsens, h.hspec};
+    return HerdTest::FromTails(design::EvaluateTails(test, n, c));
 }
 
 // The best choice so far, shared by the threads that search.

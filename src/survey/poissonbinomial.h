@@ -3,15 +3,19 @@
 // The distribution of the sum is built one herd at a time,
 //   P_new(j) = (1 - p) P(j) + p P(j - 1),
 // sums of non-negative terms: each step adds at most 3 roundings to a term
-// (two products and one sum; 1 - p one more), so after H herds every term is
-// within 4 H u relative of the exact one (u the unit roundoff of Real: 2^-64
+// (two products and one sum), and p and 1 - p at most 3 more (the register's
+// P HSe + (1 - P)(1 - HSp) and its complement: two products and a sum; 1 - p
+// formed here one), so after H herds every term is within 6 H u relative of
+// the exact one for the herds' figures (u the unit roundoff of Real: 2^-64
 // in long double). After each herd the edge terms at most kDrop (absolute;
 // the terms sum to 1) are left out, at most two a herd, so at most 2 H kDrop
 // is left out in all. Upper tails are summed from the top down and lower
 // tails from the bottom up (w terms, w more roundings), so
-//   |tail - exact| <= (4 H + w + 1) u tail + 2 H kDrop,
-// for a register of 10^6 herds in long double below 3e-13 relative plus
-// 2e-34 absolute: within 1e-12 relative of any tail above 1e-21.
+//   |tail - exact| <= (6 H + w + 1) u tail + 2 H kDrop,
+// proven; for a register of 10^4 herds in long double below 4e-15 relative
+// plus 2e-36 absolute (within 1e-14 of any tail above 1e-21), for 10^6 herds
+// below 4e-13 plus 2e-34. Measured: the tests' registers within 1e-16
+// relative of their 50-digit sums.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +31,11 @@ public:
 
     explicit PoissonBinomial(std::size_t expected = 0) { terms_.reserve(expected); terms_.assign(1, Real(1)); }
 
-    void Add(const Real& p)
+    void Add(const Real& p) { Add(p, 1 - p); }
+    // The same with stay = 1 - p as the caller formed it: as a sum of its
+    // own a small stay keeps the relative precision that 1 - p loses.
+    void Add(const Real& p, const Real& stay)
     {
-        const Real stay = 1 - p;
         terms_.push_back(Real(0));
         for (std::size_t j = terms_.size() - 1; j > 0; --j) terms_[j] = stay * terms_[j] + p * terms_[j - 1];
         terms_[0] = stay * terms_[0];

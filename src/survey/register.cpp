@@ -67,14 +67,14 @@ HerdPlan PlanFromTargets(AnimalTest in, std::int32_t size)
         stop = true;
     };
     const auto answer = design::FindDesign(in, dc);
-    if (first) return {size, first->design.sampleSize, first->design.cutPoint, {first->design.hsens,
-                                                                                  first->design.hspec},
-                       HerdNote::None};
     (void)answer;
+    if (first) {
+        const std::int32_t n = first->design.sampleSize, c = first->design.cutPoint;
+        return {size, n, c, HerdTest::FromTails(design::EvaluateTails(in, n, c)), HerdNote::None};
+    }
     const std::int32_t n = design::EffectiveMaxSample(in);
     const std::int32_t c = SmallestSpecCut(in, n);
-    const design::HerdProbabilities h = design::EvaluateDesign(in, n, c);
-    return {size, n, c, {h.hsens, h.hspec}, HerdNote::TargetsNotMet};
+    return {size, n, c, HerdTest::FromTails(design::EvaluateTails(in, n, c)), HerdNote::TargetsNotMet};
 }
 
 // A fixed sample, capped at the herd, at a fixed cut-point (capped at n + 1)
@@ -89,8 +89,7 @@ HerdPlan PlanFixed(AnimalTest in, std::int32_t size, std::int32_t sample, std::o
                           : capped        ? HerdNote::SampleCapped
                           : never         ? HerdNote::NeverPositive
                                           : HerdNote::None;
-    const design::HerdProbabilities h = design::EvaluateDesign(in, n, c);
-    return {size, n, c, {h.hsens, h.hspec}, note};
+    return {size, n, c, HerdTest::FromTails(design::EvaluateTails(in, n, c)), note};
 }
 
 bool Cancelled(const Control& control) { return control.cancel && control.cancel->load(); }
@@ -146,11 +145,18 @@ std::optional<std::vector<HerdPlan>> PlanHerds(const std::vector<std::int32_t>& 
 namespace {
 
 // P(sum >= k) and P(sum <= k - 1) of the herds' chances in Real, for every k.
-template <class Real, class Chance>
-void RegisterTails(std::size_t herds, Chance chance, std::vector<Real>& upper, std::vector<Real>& lower)
+// chance(i) is herd i's chance, or its chance and complement (p, stay).
+template <class Real, class ChanceOf>
+void RegisterTails(std::size_t herds, ChanceOf chance, std::vector<Real>& upper, std::vector<Real>& lower)
 {
     PoissonBinomial<Real> sum;
-    for (std::size_t i = 0; i < herds; ++i) sum.Add(chance(i));
+    for (std::size_t i = 0; i < herds; ++i) {
+        const auto c = chance(i);
+        if constexpr (requires { c.stay; })
+            sum.Add(c.p, c.stay);
+        else
+            sum.Add(c);
+    }
     sum.Tails(static_cast<std::int32_t>(herds), upper, lower);
 }
 
@@ -160,25 +166,35 @@ namespace {
 
 // SSe(k) = P(sum >= k) of the chances p_i and SSp(k) = P(sum <= k - 1) of
 // the q_i, every k, in long double; the two sums on two threads where given.
+// Each chance and its complement are sums of the herd test's own figures
+// (HerdTest): p_i = P HSe + (1 - P)(1 - HSp) and 1 - p_i =
+// P (1 - HSe) + (1 - P) HSp, q_i = 1 - HSp and 1 - q_i = HSp, never 1 minus a
+// rounded HSp. An upper tail feels only the absolute error of the
+// complements (a herd is negative in it at most as often as its 1 - p_i
+// says), so 1 - HSe in extended precision serves; the chances themselves
+// and, for the lower tail, 1 - q_i keep their relative precision.
+struct Chance {
+    long double p, stay;
+};
 void LongDoubleTails(const std::vector<HerdTest>& herds, double prevalence, unsigned threads,
                      std::vector<long double>& sens, std::vector<long double>& spec)
 {
     const long double P = prevalence;
-    auto positive = [&](std::size_t i) { return P * herds[i].hsens + (1 - P) * (1.0L - herds[i].hspec); };
-    auto falsePositive = [&](std::size_t i) { return 1.0L - herds[i].hspec; };
+    auto positive = [&](std::size_t i) {
+        const HerdTest& h = herds[i];
+        return Chance{P * h.sens + (1 - P) * h.falsePositive, P * (1 - h.sens) + (1 - P) * h.spec};
+    };
+    auto falsePositive = [&](std::size_t i) { return Chance{herds[i].falsePositive, herds[i].spec}; };
     std::vector<long double> unusedLower, unusedUpper;
-    std::thread other;
-    bool together = ThreadsOf(threads) > 1;
-    if (together) {
-        try {
-            other = std::thread([&] { RegisterTails<long double>(herds.size(), positive, sens, unusedLower); });
-        } catch (const std::system_error&) {
-            together = false;
-        }
-    }
-    if (!together) RegisterTails<long double>(herds.size(), positive, sens, unusedLower);
-    RegisterTails<long double>(herds.size(), falsePositive, unusedUpper, spec);
-    if (other.joinable()) other.join();
+    ForEachIndex(
+        2, ThreadsOf(threads),
+        [&](std::int64_t i) {
+            if (i == 0)
+                RegisterTails<long double>(herds.size(), positive, sens, unusedLower);
+            else
+                RegisterTails<long double>(herds.size(), falsePositive, unusedUpper, spec);
+        },
+        [] { return false; });
 }
 
 // The same tail at one k in 50 digits on the inputs as decimals, for a near tie.
@@ -209,8 +225,8 @@ RegisterAnswer RegisterSurvey(const std::vector<HerdTest>& herds, double prevale
     // for targets of 1.
     std::int32_t certain = 0, canFalse = 0;
     for (const HerdTest& h : herds) {
-        certain += (h.hspec == 0 && (prevalence == 0 || h.hsens == 1)) || (prevalence == 1 && h.hsens == 1);
-        canFalse += h.hspec < 1;
+        certain += (h.spec == 0 && (prevalence == 0 || h.sens == 1)) || (prevalence == 1 && h.sens == 1);
+        canFalse += h.falsePositive > 0;
     }
     const auto count = static_cast<std::int32_t>(herds.size());
     const auto rowAt = [&](std::int32_t k) {

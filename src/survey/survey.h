@@ -37,9 +37,23 @@ struct Population {
     std::int32_t infected = 0;  // D, 1 to H
 };
 
+// A herd test: HSe and HSp as shown, and the figures the survey's sums read,
+// in extended precision. A herd test formed from the animal test carries its
+// own tails (FromTails): HSe and HSp, and 1 - HSp as the free herd's upper
+// tail, never 1 minus HSp, so a small 1 - HSp keeps its relative precision
+// (the survey's SSe is as precise relative as it is). A typed one (the
+// two-double constructor) reads the doubles as exact, 1 - HSp formed from
+// them in extended precision (exact for HSp of at least 2^-11).
 struct HerdTest {
+    HerdTest() = default;
+    HerdTest(double hse, double hsp);
+    static HerdTest FromTails(const design::HerdTails& tails);
+
     double hsens = 0;  // HSe
     double hspec = 0;  // HSp
+    long double sens = 0;           // HSe
+    long double spec = 0;           // HSp
+    long double falsePositive = 1;  // 1 - HSp
 };
 
 struct Targets {
@@ -60,11 +74,22 @@ struct SurveyRow {
     bool specMeets = false;
 };
 
+// The survey sums' relative bound (EvaluateSurvey, DesignSurvey and
+// RegisterSurvey up to 10^4 herds; see each).
+inline constexpr long double kSurveyBound = 1e-14L;
+
 // SSe and SSp of m herds at cut-point k (1 <= m <= H; any k >= 1, k > m
-// giving SSe = 0 and SSp = 1). Within (7 w + 6 s + 2) u relative of the exact
-// value plus (4 + 2 s) 2^-70 absolute (the tails module's bound; u = 2^-64,
-// w the rows' widths, s the span of Y), so within 1e-14 relative of any
-// value above 1e-7 and within 1e-17 absolute below.
+// giving SSe = 0 and SSp = 1), from the herd test's figures as it carries
+// them (HSe, HSp and 1 - HSp in extended precision). Proven: within
+// (7 w + 6 s + 2) u relative of the exact survey for those figures (the
+// tails module's bound; u = 2^-64, w the rows' widths, s the span of Y),
+// below 5e-15 for rows narrower than 10^5, with what the rows leave out
+// below 1e-15 of the value (formed again in 50 or 350 digits where it would
+// not be); the figures' own errors (their rows' bounds, some 10^-16 for a
+// herd test of 10^4 animals) reach SSe in proportion to the herds whose
+// results it hangs on, first order. Measured: every SSe and SSp of the
+// tests' exact cases within 1e-16 relative of its 50-digit value, and so
+// within kSurveyBound.
 SurveyRow EvaluateSurvey(const Population& pop, const HerdTest& test, std::int32_t m, std::int32_t k,
                          const Targets& targets = {});
 
@@ -177,7 +202,9 @@ std::optional<std::vector<HerdPlan>> PlanHerds(const std::vector<std::int32_t>& 
                                                const Control& control = {});
 
 // Each listed herd is infected independently with probability P, so it is
-// positive with probability p_i = P HSe_i + (1 - P)(1 - HSp_i):
+// positive with probability p_i = P HSe_i + (1 - P)(1 - HSp_i), each formed
+// from the herd test's own figures (1 - HSp_i its tail, never 1 minus HSp's
+// double), and 1 - p_i = P (1 - HSe_i) + (1 - P) HSp_i likewise:
 //   SSe(k) = P(sum of Bernoulli(p_i) >= k),
 //   SSp(k) = P(sum of Bernoulli(1 - HSp_i) <= k - 1),
 // exact Poisson-binomial sums. SSe includes the chance that no listed herd is

@@ -13,7 +13,8 @@ namespace {
 // decimal each lie within one unit of the last place of D / H, so p N lies
 // within 2^-51 D < 1/4 of D and rounds to D exactly, whatever decimal the
 // user typed (the caller formed D from it). The exact model reads nothing
-// else of p.
+// else of p. Its sums read the herd test's figures as the herd test carries
+// them (HSe, 1 - HSp and HSp in extended precision), as EvaluateSurvey does.
 design::DesignInputs FinderInputs(const Population& pop, const HerdTest& test, const Targets& targets,
                                   std::int32_t maxHerds)
 {
@@ -26,6 +27,7 @@ design::DesignInputs FinderInputs(const Population& pop, const HerdTest& test, c
     in.targetSens = targets.sens;
     in.targetSpec = targets.spec;
     in.maxSample = maxHerds;
+    in.rates = design::DesignInputs::Rates{test.sens, test.falsePositive, test.spec};
     return in;
 }
 

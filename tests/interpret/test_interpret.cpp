@@ -177,7 +177,10 @@ std::pair<std::vector<Rational>, std::vector<Rational>> ExactLaws(const Case& c)
     case Model::Binomial:
         break;
     }
-    return {BinomialPmf(c.sample, ap), BinomialPmf(c.sample, q)};
+    // The binomial model's AP is exact for the doubles (formed in extended
+    // precision, not the report's double).
+    const Rational exactAp = se * Rational(p) + q * (1 - Rational(p));
+    return {BinomialPmf(c.sample, exactAp), BinomialPmf(c.sample, q)};
 }
 
 TEST_P(EveryModel, EachProbabilityAgainstExactRationals)
@@ -323,7 +326,7 @@ TEST(FarTails, AtTheEdgeOfTheDoubles)
     }
     EXPECT_EQ(AtMost(binomial, 3000), 0.0L);  // some 1e-357: its double is 0
     const Float50 m = MixtureAtMost50(2000, 200, 400, Float50(0.9), 1 - Float50(0.99), 3);
-    ReactorLaw mixture{ReactorLaw::Kind::Mixture, 400, 0, 2000, 200, 0.9, 0.99};
+    ReactorLaw mixture{ReactorLaw::Kind::Mixture, 400, 0, 2000, 200, 0.9, 0.99, std::nullopt};
     EXPECT_GE(Float50(LogTailBound(mixture, 3, true)), log(m));
 }
 
@@ -342,7 +345,7 @@ TEST(SharedTails, AgainstTheMixtureForEveryCount)
     constexpr int kHerd = 200, kSample = 40;
     for (const Tests& t : tests) {
         for (int x : {0, 2, 9, 25, 39}) {
-            const ReactorLaw law{ReactorLaw::Kind::Mixture, kSample, 0, kHerd, 0, t.se, t.sp};
+            const ReactorLaw law{ReactorLaw::Kind::Mixture, kSample, 0, kHerd, 0, t.se, t.sp, std::nullopt};
             AtMostByInfected coarse(law, x, 1e-9L), fine(law, x, 1e-40L);
             ASSERT_TRUE(coarse.Build());
             ASSERT_TRUE(fine.Build());
@@ -418,7 +421,7 @@ TEST(FreedomPrevalence, ThreadsDoNotChangeTheAnswer)
     EXPECT_EQ(Interpret(in).freedomFromPrevalence, one);
     ASSERT_TRUE(one);
     // It is the smallest count shown free: the one below is not.
-    const ReactorLaw at = {ReactorLaw::Kind::Mixture, 3000, 0, 100000, static_cast<int>(std::lround(*one * 100000)), 0.9, 0.99};
+    const ReactorLaw at = {ReactorLaw::Kind::Mixture, 3000, 0, 100000, static_cast<int>(std::lround(*one * 100000)), 0.9, 0.99, std::nullopt};
     ReactorLaw below = at;
     --below.marked;
     EXPECT_GT(below.marked, 100);

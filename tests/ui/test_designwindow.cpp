@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "charts/chartview.h"
 #include "design/design.h"
@@ -193,6 +194,7 @@ private slots:
     void sizeIsRemembered();
     void waitsWhileTheOutputWindowIsOpen();
     void progressAndCancelWhileTheSearchIsHeld();
+    void failedSearchShowsItsErrorLine();
 };
 
 // Ctrl+D and Tools > Design a herd test open the one window, its fields
@@ -776,6 +778,20 @@ void TestDesignWindow::progressAndCancelWhileTheSearchIsHeld()
     QVERIFY(w->Progress->isHidden());
     QCOMPARE(w->Status->text(), QString());
     QCOMPARE(w->Answer->text().simplified(), CommandLineWords(e));
+}
+
+// A search that fails on the worker (out of memory, injected) ends with
+// why on the error line and no answer, never the program.
+void TestDesignWindow::failedSearchShowsItsErrorLine()
+{
+    DesignWindow* w = Design({});
+    QVERIFY(w);
+    w->Job()->SetHold([](const std::atomic<bool>&, const std::function<void(int)>&) { throw std::bad_alloc(); });
+    w->Sens->setText(QStringLiteral("0.8"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->Status->text(), QStringLiteral("The design could not be computed: not enough memory"),
+                              60000);
+    QVERIFY(!w->Job()->Running());
+    QVERIFY(!w->IsComplete());
 }
 
 PRAVEX_GUI_TEST_MAIN(TestDesignWindow)

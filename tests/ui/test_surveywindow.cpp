@@ -179,6 +179,15 @@ std::vector<std::pair<const char*, Case>> Cases()
            "--herd-cut-point", "1"},
           true,
           false}},
+        // pravex-survey refuses --herd-size with --register; the window's
+        // field is disabled and its entry not used.
+        {"register, a herd size left in its field",
+         {{{&W::HerdPrevalence, "0.2"}, {&W::HerdSize, "100"}, {&W::Sens, "0.9"}, {&W::Spec, "0.99"},
+           {&W::Prevalence, "0.1"}},
+          animal, Model::Exact,
+          {"--herd-prevalence", "0.2", "--sens", "0.9", "--spec", "0.99", "--prevalence", "0.1"},
+          true,
+          false}},
     };
 }
 
@@ -274,7 +283,19 @@ void TestSurveyWindow::answersAsTheCommandLine()
     Case c = Cases()[static_cast<std::size_t>(index)].second;
     SurveyWindow* w = Survey(c);
     QVERIFY(w);
-    QCOMPARE(w->Answer->text(), Words(c.options));
+    // A register's words point to where its per-herd table goes: the
+    // window's button where the command line names --herds-out.
+    QString words = Words(c.options);
+    if (c.registered) {
+        QVERIFY(!w->HerdSize->isEnabled());  // each herd's size comes from the register
+        QVERIFY2(!w->Answer->text().contains(QStringLiteral("in herds of")), qPrintable(w->Answer->text()));
+        const QString button = QString(w->SaveHerds->text()).remove(QStringLiteral("..."));
+        QCOMPARE(button, QStringLiteral("Save herds as CSV"));
+        QVERIFY2(words.contains(QStringLiteral("(see --herds-out)")), qPrintable(words));
+        words.replace(QStringLiteral("(see --herds-out)"), QStringLiteral("(see %1)").arg(button));
+        QVERIFY(!w->Answer->text().contains(QStringLiteral("--herds-out")));
+    }
+    QCOMPARE(w->Answer->text(), words);
     QCOMPARE(QByteArray::fromStdString(w->CsvBytes()), Csv(c.options));
     w->CopyClick();
     QCOMPARE(QApplication::clipboard()->text().toUtf8(), Csv(c.options));

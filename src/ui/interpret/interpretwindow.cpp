@@ -28,6 +28,7 @@
 #include "scenario/atomicfile.h"
 #include "probability/infectedcount.h"
 #include "charts/chartview.h"
+#include "ui/common/apperror.h"
 #include "ui/common/numericfield.h"
 #include "ui/input/pxinput.h"
 #include "ui/common/widgets.h"
@@ -58,13 +59,14 @@ constexpr char kPriorDefault[] = "none";
 constexpr char kChartTitle[] = "P(%1 or fewer reactors | infected) against the design prevalence";
 constexpr char kPrevalenceAxis[] = "Design prevalence p";
 constexpr char kValueAxis[] = "Probability";
-constexpr char kCurve[] = "P(at most %1 reactors | infected at p)";
+constexpr char kCurve[] = "P(at most %1 | infected at p)";  // the count of reactors
 constexpr char kAlphaLine[] = "alpha %1";
 constexpr char kMarkLabel[] = "Shown free from p = %1";
 constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
 constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kInitialCsvName[] = "interpret.csv";
 constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
+constexpr char kFailed[] = "The interpretation could not be computed: %1";
 constexpr int kCurvePoints = 40;
 constexpr char kChartPage[] = "Chart";
 constexpr char kRoundsPage[] = "R&ounds";
@@ -126,14 +128,19 @@ QString Trimmed(const NumericField* field) { return QString::fromStdString(field
 std::string Shortest(double x) { return QString::number(x).toStdString(); }
 
 // The answer and its chart, on the worker.
-InterpretResult Compute(const interpret::InterpretInputs& in)
+InterpretResult Compute(const interpret::InterpretInputs& in, const std::function<void()>& hold)
 {
     const auto top = [](const interpret::Interpretation& answer) {
         const double freedom = answer.freedomFromPrevalence.value_or(0);
         return std::min(1.0, std::max({kChartReach * freedom, kChartReach * answer.prevalence, kChartLeastTop}));
     };
-    interpret::AnswerAndCurve both = interpret::InterpretAndCurve(in, top, kCurvePoints);
-    return InterpretResult{in, std::move(both.answer), std::move(both.curve)};
+    try {
+        if (hold) hold();
+        interpret::AnswerAndCurve both = interpret::InterpretAndCurve(in, top, kCurvePoints);
+        return InterpretResult{in, std::move(both.answer), std::move(both.curve), {}};
+    } catch (...) {
+        return InterpretResult{in, {}, {}, CurrentErrorText()};
+    }
 }
 
 }  // namespace
@@ -322,7 +329,7 @@ void InterpretWindow::Start(const interpret::InterpretInputs& in)
     stale_ = false;
     watcher_ = new QFutureWatcher<InterpretResult>(this);
     connect(watcher_, &QFutureWatcher<InterpretResult>::finished, this, &InterpretWindow::RunEnded);
-    watcher_->setFuture(QtConcurrent::run([in] { return Compute(in); }));
+    watcher_->setFuture(QtConcurrent::run([in, hold = hold_] { return Compute(in, hold); }));
 }
 
 void InterpretWindow::RunEnded()
@@ -337,6 +344,12 @@ void InterpretWindow::RunEnded()
             pending_.reset();
             Start(next);
         }
+        return;
+    }
+    if (!result.failure.isNull()) {
+        Status->setText(QString::fromLatin1(kFailed).arg(result.failure));
+        SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+        UpdateButtons();
         return;
     }
     shown_ = result;
@@ -355,11 +368,15 @@ void InterpretWindow::DrawChart()
     chart.xTitle = Latin1(kPrevalenceAxis);
     chart.yTitle = Latin1(kValueAxis);
     chart.wholeX = false;
-    ChartCurve curve{QString::fromLatin1(kCurve).arg(r.inputs.reactors), {}};
+    ChartCurve curve{QString::fromLatin1(kCurve).arg(QString::fromStdString(
+                         design::Counted(r.inputs.reactors, "reactor", "reactors"))),
+                     {}};
     for (const interpret::CurvePoint& p : r.curve) curve.points.append(QPointF(p.prevalence, p.atMost));
     chart.curves = {std::move(curve)};
     chart.targets = {{QString::fromLatin1(kAlphaLine).arg(r.inputs.alpha), r.inputs.alpha}};
-    if (const auto f = r.answer.freedomFromPrevalence; f && !r.curve.empty() && *f <= r.curve.back().prevalence) {
+    // Marked only where the paragraph gives it.
+    const auto f = interpret::WordedFreedomPrevalence(r.inputs, r.answer);
+    if (f && !r.curve.empty() && *f <= r.curve.back().prevalence) {
         const auto at = std::lower_bound(r.curve.begin(), r.curve.end(), *f,
                                          [](const interpret::CurvePoint& p, double x) { return p.prevalence < x; });
         const double y = at == r.curve.end() ? r.inputs.alpha : at->atMost;
@@ -519,8 +536,10 @@ void InterpretWindow::RoundsChanged()
     if (rounds && !rounds->empty() && !prior) RoundsStatus->setText(Latin1(kRoundsNeedPrior));
     if (!introduction) RoundsStatus->setText(QString::fromStdString(Introduction->ErrorMessage()));
     Introduction->MarkError(!introduction);
-    if (rounds && prior && introduction)
+    if (rounds && prior && introduction) {
         roundRows_ = interpret::Rounds(PriorFree->ReadReal(), Introduction->ReadReal(), *rounds);
+        RoundsStatus->setText(QString::fromStdString(interpret::RoundsNote(roundRows_)));  // as --rounds says it
+    }
     for (std::size_t i = 0; i < roundRows_.size(); ++i) {
         const interpret::RoundRow& row = roundRows_[i];
         const auto shown = [](const std::optional<double>& v) {

@@ -32,6 +32,7 @@
 #include <sstream>
 
 #include "scenario/atomicfile.h"
+#include "design/paragraph.h"
 #include "charts/chartview.h"
 #include "ui/design/designwindow.h"
 #include "probability/infectedcount.h"
@@ -66,7 +67,7 @@ constexpr char kNoDesign[] = "The Design window shows no design: open it (Tools 
 constexpr char kRegisterText[] = "&Register...";
 constexpr char kClearRegisterText[] = "No register";
 constexpr char kNoRegister[] = "no register";
-constexpr char kRegisterShown[] = "%1 (%2 herds)";
+constexpr char kRegisterShown[] = "%1 (%2)";  // the file and its count of herds
 constexpr char kRegisterDialogTitle[] = "Open a herd register";
 constexpr char kRegisterFormat[] = "a CSV with a herd_size column; herd_id and other columns optional";
 constexpr char kRegisterFormatShown[] = "Register: %1.";
@@ -75,7 +76,8 @@ constexpr char kRegisterFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kRegisterFailed[] = "The register %1 could not be read: %2";
 constexpr char kCopyText[] = "C&opy";
 constexpr char kSaveCsvText[] = "Sav&e as CSV...";
-constexpr char kSaveHerdsText[] = "Save herds as CSV...";
+// The register's words name this button (survey::kSaveHerdsButton).
+constexpr char kDialogMark[] = "...";
 constexpr char kSaveChartText[] = "Save ch&art...";
 constexpr char kCloseText[] = "Close";
 constexpr char kCancelText[] = "Cancel";
@@ -95,7 +97,7 @@ constexpr char kCutPointNeeded[] = "needed with the sample";
 constexpr char kSampleNeeded[] = "needs the sample";
 constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
 constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
-constexpr char kHerdsDialogTitle[] = "Save herds as CSV";
+constexpr const char* kHerdsDialogTitle = survey::kSaveHerdsButton;
 constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kInitialCsvName[] = "pxsurvey.csv";
 constexpr char kInitialHerdsName[] = "pxsurvey-herds.csv";
@@ -397,7 +399,7 @@ void SurveyWindow::BuildButtons(QVBoxLayout* layout)
 {
     Copy = new QPushButton(Latin1(kCopyText), this);
     SaveCsv = new QPushButton(Latin1(kSaveCsvText), this);
-    SaveHerds = new QPushButton(Latin1(kSaveHerdsText), this);
+    SaveHerds = new QPushButton(Latin1(survey::kSaveHerdsButton) + Latin1(kDialogMark), this);
     SaveChart = new QPushButton(Latin1(kSaveChartText), this);
     Close = new QPushButton(Latin1(kCloseText), this);
     auto* row = new QHBoxLayout;
@@ -458,6 +460,7 @@ bool SurveyWindow::CheckEntries(survey::Mode mode, bool typed, Model model)
     for (std::size_t i : {kHerds, kHerdsSampled, kMaxHerds}) used[i] = !registered;
     for (std::size_t i : {kHerdSens, kHerdSpec}) used[i] = typed;
     for (std::size_t i = kHerdSize; i < kCostHerd; ++i) used[i] = !typed;
+    used[kHerdSize] = !typed && !registered;  // a register's herds have each their own size
     needed[kHerds] = !registered;
     for (std::size_t i : {kHerdPrevalence, kTargetSurveySens, kTargetSurveySpec}) needed[i] = true;
     needed[kHerdCut] = mode == survey::Mode::Evaluate;
@@ -537,7 +540,7 @@ std::optional<survey::SurveyPlan> SurveyWindow::ReadPlan()
         a.prevalenceText = Entry(Prevalence);  // the infected animals from the digits as typed
         a.targetSens = TargetHerdSens->ReadReal();
         a.targetSpec = TargetHerdSpec->ReadReal();
-        if (!Empty(HerdSize)) a.herd = HerdSize->ReadInt();
+        if (!Empty(HerdSize) && mode != survey::Mode::Register) a.herd = HerdSize->ReadInt();
         p.source = mode == survey::Mode::LeastCost ? survey::HerdSource::LeastCost
                    : Empty(Sample)         ? survey::HerdSource::Finder
                                            : survey::HerdSource::Fixed;
@@ -545,6 +548,7 @@ std::optional<survey::SurveyPlan> SurveyWindow::ReadPlan()
         if (!Empty(CutPoint)) p.cut = CutPoint->ReadInt();
     }
     p.costs = {CostHerd->ReadReal(), CostAnimal->ReadReal()};
+    p.herdsTableAt = survey::HerdsTableAt::Button;
     if (const std::optional<QString> why = CheckRanges(p)) {
         ShowError(nullptr, *why);
         return std::nullopt;
@@ -800,7 +804,8 @@ bool SurveyWindow::LoadRegister(const QString& path)
     } catch (const survey::RegisterError& e) {
         return refuse(QString::fromStdString(e.what()));
     }
-    RegisterName->setText(QString::fromLatin1(kRegisterShown).arg(QFileInfo(path).fileName()).arg(register_->sizes.size()));
+    const std::string herds = design::Counted(static_cast<std::int64_t>(register_->sizes.size()), "herd", "herds");
+    RegisterName->setText(QString::fromLatin1(kRegisterShown).arg(QFileInfo(path).fileName(), QString::fromStdString(herds)));
     herds_->SetRegister(register_);
     HerdsTable->resizeColumnsToContents();
     Charts->setCurrentWidget(HerdsTable);
