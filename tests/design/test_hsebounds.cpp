@@ -43,13 +43,16 @@ struct BoundCase {
 
 void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.what; }
 
-// Small and medium cases where the runs lie a size or two apart (Sp near
+// Small and medium cases (a dozen and more) where the runs lie a size or two apart (Sp near
 // 0.5), with few and many infected, meeting in a sawtooth and not, the
 // targets at their ends, and the two models the bounds leave alone.
 const BoundCase kCases[] = {
     {"Sp 0.5, 200 infected, none meets", Inputs(Model::Exact, 0.9, 0.5, 20'000, 0.01, 3000)},
     {"Sp 0.5, a sawtooth design", Inputs(Model::Exact, 0.9, 0.5, 20'000, 0.05, 8000)},
     {"Sp 0.55, many infected", Inputs(Model::Exact, 0.9, 0.55, 5000, 0.05, 5000, 0.9, 0.9)},
+    // Some 200 infected in the larger samples: the fine bounds come before
+    // the estimates there, the runs taken from the highest bound down.
+    {"Sp 0.5, 1000 infected, none meets", Inputs(Model::Exact, 0.9, 0.5, 50'000, 0.02, 10'000)},
     {"tiny p: 30 infected in a million", Inputs(Model::Exact, 0.9, 0.5, 1'000'000, 0.00003, 4000)},
     {"Se 0.6, Sp 0.7", Inputs(Model::Exact, 0.6, 0.7, 5000, 0.05, 2500, 0.8, 0.9)},
     {"Sp 0.99, ordinary herd", Inputs(Model::Exact, 0.9, 0.99, 3000, 0.02, 3000)},
