@@ -22,7 +22,8 @@
 //    the same below with y0 <= E[Y]. Or, finer, the sum over Y's own row of
 //    P(Y = y) times the bound at y.
 // Every bound is widened by kMargin, far above the roundings of its few
-// dozen operations (some 1e-17 relative each, and Y's row within 1e-12) and
+// dozen operations (some 1e-16 relative each: the normal tails and H are
+// formed in double, the rest in long double; Y's row within 1e-12) and
 // the evaluator's own bound (1e-12), so it bounds the value the evaluator
 // gives, and a value it puts below a target is below it by more than the
 // tie width.
