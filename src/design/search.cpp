@@ -290,31 +290,37 @@ bool FindAllLargerFrom(const DesignEvaluator& ev, const HseBounds& bounds, const
     constexpr std::size_t kFirstBlock = 16, kLastBlock = 4096;
     const std::int64_t total = kAnswerStretches * answer.maxSample;
     const std::size_t later = all.size() - designRun - 1;
-    answer.complete = true;  // once this returns true
-    if (!ev.Sens(all.back().end, all.back().cut).reaches) return true;
-    std::vector<char> startMeets(later, 0);
-    for (std::size_t done = 0, block = kFirstBlock; done < later; done += block, block = std::min(2 * block, kLastBlock)) {
+    const auto decided = [&](std::optional<std::int32_t> from) {
+        answer.allLargerMeetFrom = from;
+        answer.complete = true;
+        return true;
+    };
+    if (!ev.Sens(all.back().end, all.back().cut).reaches) return decided(std::nullopt);
+    std::vector<char> startMeets(all.size(), 0);  // by run index
+    std::int32_t from = answer.design.sampleSize;
+    for (std::size_t done = 0, block = kFirstBlock; done < later;
+         done += block, block = std::min(2 * block, kLastBlock)) {
         const std::size_t count = std::min(block, later - done), top = all.size() - 1 - done;
         ParallelFor(
             static_cast<std::int64_t>(count), ThreadCount(control), control,
-            [&](std::int64_t k) { startMeets[top - static_cast<std::size_t>(k) - designRun - 1] =
-                                      StartMeets(ev, bounds, all[top - static_cast<std::size_t>(k)]) ? 1 : 0; },
+            [&](std::int64_t k) {
+                const std::size_t i = top - static_cast<std::size_t>(k);
+                startMeets[i] = StartMeets(ev, bounds, all[i]) ? 1 : 0;
+            },
             [](std::int64_t) {});
         if (Cancelled(control)) return false;
         for (std::size_t i = top; i + count > top; --i) {
-            if (startMeets[i - designRun - 1]) {
-                answer.allLargerMeetFrom = all[i].start;
-                continue;
+            if (!startMeets[i]) {
+                const bool endMeets = i == all.size() - 1 || ev.Sens(all[i].end, all[i].cut).reaches;
+                return decided(endMeets ? std::optional(FirstMeeting(ev, all[i], all[i].start + 1)) :
+                                          std::optional(from));
             }
-            const bool endMeets = i == all.size() - 1 || ev.Sens(all[i].end, all[i].cut).reaches;
-            if (endMeets) answer.allLargerMeetFrom = FirstMeeting(ev, all[i], all[i].start + 1);
-            return true;
+            from = all[i].start;
         }
-        Report(control, 2 * answer.maxSample + static_cast<std::int64_t>(done + count) * answer.maxSample /
-                                                   static_cast<std::int64_t>(later), total);
+        const auto share = static_cast<std::int64_t>(done + count) * answer.maxSample / static_cast<std::int64_t>(later);
+        Report(control, 2 * answer.maxSample + share, total);
     }
-    answer.allLargerMeetFrom = answer.design.sampleSize;
-    return true;
+    return decided(answer.design.sampleSize);
 }
 
 }  // namespace
