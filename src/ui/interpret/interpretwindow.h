@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "interpret/interpret.h"
+#include "scenario/scenario.h"
 
 class QComboBox;
 class QTableWidget;
@@ -131,6 +132,7 @@ private:
 
     TPXIn* input_;
     std::array<NumericField*, 9> fields_{};
+    std::array<FieldSpec, 9> specs_{};  // their entry rules, which the fields refer to
     QFutureWatcher<InterpretResult>* watcher_ = nullptr;
     std::optional<interpret::InterpretInputs> pending_;  // the newest entries, while a run is under way
     bool stale_ = false;  // the run under way answers entries no longer held
