@@ -339,7 +339,7 @@ void TestSurveyWindow::wrongEntryShowsItsErrorAndNoStaleAnswer_data()
     QTest::newRow("test sensitivity not a number") << "SurveySens" << "0.9-" << "" << "SurveySens"
                                                    << "Value is not valid for this field type. Test sensitivity takes a number from 0 to 1.";
     QTest::newRow("a cost with a fixed sample") << "CostHerd" << "10" << "SurveySample=20;SurveyCutPoint=2" << "CostHerd"
-                                                << "Cost per herd: costs belong to least cost (the animal test without a sample)";
+                                                << "Cost per herd: belongs to least cost (the animal test without a sample)";
 }
 
 // A wrong entry: its field red, the message naming it and what it takes, no

@@ -36,6 +36,10 @@ class QTableView;
 class QTimer;
 class QVBoxLayout;
 
+namespace pravex::forms {
+class SurveyForm;
+}
+
 namespace pravex {
 
 class HerdsTableModel;
@@ -152,8 +156,7 @@ private:
     void BuildButtons(QVBoxLayout* layout);
     void StartFromInput();
     std::optional<survey::SurveyPlan> ReadPlan();
-    bool CheckEntries(survey::Mode mode, bool typed, design::Model model);
-    std::optional<QString> CheckRanges(const survey::SurveyPlan& plan);
+    forms::SurveyForm EntriesForm() const;
     void ShowError(NumericField* field, const QString& text);
     void InputsChanged();
     void ShowProgress();
