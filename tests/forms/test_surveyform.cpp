@@ -445,4 +445,74 @@ TEST(SurveyForm, EachEntryAloneAsTheWindowMarksIt)
     EXPECT_EQ(form.EntryError(kSurveyModel)->problem, Problem::NotOneOf);
 }
 
+// The same entries, every value given, as the command line reads them and
+// as the window does (the herd test from its list, an empty field needed):
+// one verdict, the same plan or the same wrong entry and kind of fault.
+TEST(SurveyForm, CommandLineAndWindowGiveOneVerdict)
+{
+    const Entries survey = {{kSurveyHerds, "100"}, {kSurveyHerdPrevalence, "0.1"}, {kSurveyTargetSens, "0.9"},
+                            {kSurveyTargetSpec, "0.9"}};
+    const Entries typed = With(survey, {{kSurveyHerdSens, "0.9"}, {kSurveyHerdSpec, "0.95"}});
+    const Entries animal = With(survey, {{kSurveyHerdSize, "50"}, {kSurveySens, "0.9"}, {kSurveySpec, "0.99"},
+                                         {kSurveyPrevalence, "0.2"}, {kSurveyModel, "exact"},
+                                         {kSurveyTargetHerdSens, "0.9"}, {kSurveyTargetHerdSpec, "0.9"}});
+    struct Case {
+        const char* name;
+        Entries entries;
+        bool registered = false;
+        const char* key = nullptr;  // nullptr: a plan
+    };
+    Entries registerEntries;
+    for (const auto& entry : animal)
+        if (std::string(entry.first) != kSurveyHerds && std::string(entry.first) != kSurveyHerdSize)
+            registerEntries.push_back(entry);
+    const Case cases[] = {
+        {"design, typed", typed},
+        {"evaluate", With(typed, {{kSurveyHerdsSampled, "10"}, {kSurveyHerdCut, "2"}})},
+        {"a herd cut-point in the design", With(typed, {{kSurveyHerdCut, "2"}}), false, kSurveyHerdCut},
+        {"an evaluation without its herd cut-point", With(typed, {{kSurveyHerdsSampled, "10"}}), false,
+         kSurveyHerdCut},
+        {"the largest number of herds in an evaluation",
+         With(typed, {{kSurveyHerdsSampled, "10"}, {kSurveyHerdCut, "2"}, {kSurveyMaxHerds, "50"}}), false,
+         kSurveyMaxHerds},
+        {"a cost with the herd test typed", With(typed, {{kSurveyCostHerd, "1"}}), false, kSurveyCostHerd},
+        {"herds sampled beyond the herds", With(typed, {{kSurveyHerdsSampled, "101"}, {kSurveyHerdCut, "2"}}), false,
+         kSurveyHerdsSampled},
+        {"no herds", With(typed, {{kSurveyHerds, ""}}), false, kSurveyHerds},
+        {"design, the animal test", animal},
+        {"least cost", With(animal, {{kSurveyCostHerd, "10"}, {kSurveyCostAnimal, "1"}})},
+        {"a sample without a cut-point", With(animal, {{kSurveySample, "5"}}), false, kSurveyCut},
+        {"a cut-point without a sample", With(animal, {{kSurveyCut, "2"}}), false, kSurveyCut},
+        {"a sample beyond the herd", With(animal, {{kSurveySample, "51"}, {kSurveyCut, "1"}}), false, kSurveySample},
+        {"a cost with a fixed sample", With(animal, {{kSurveySample, "5"}, {kSurveyCut, "1"}, {kSurveyCostHerd, "1"}}),
+         false, kSurveyCostHerd},
+        {"the exact model without a herd", With(animal, {{kSurveyHerdSize, ""}}), false, kSurveyHerdSize},
+        {"a register", registerEntries, true},
+        {"a herd cut-point beyond the register's herds + 1", With(registerEntries, {{kSurveyHerdCut, "5"}}), true,
+         kSurveyHerdCut},
+    };
+    for (const Case& c : cases) {
+        bool herdTestTyped = false;
+        for (const auto& [key, text] : c.entries)
+            herdTestTyped = herdTestTyped || std::string(key) == kSurveyHerdSens;
+        const auto commandLine = FormOf({c.entries, c.registered, 3}).Read();
+        const auto window = FormOf({c.entries, c.registered, 3, EmptyEntries::AreNeeded, herdTestTyped}).Read();
+        const auto* lineError = std::get_if<FieldError>(&commandLine);
+        const auto* windowError = std::get_if<FieldError>(&window);
+        ASSERT_EQ(lineError != nullptr, windowError != nullptr) << c.name;
+        if (!c.key) {
+            if (lineError) {
+                ADD_FAILURE() << c.name << ": " << CommandLineText(FieldOf(SurveyFields(), lineError->key), *lineError);
+                continue;
+            }
+            EXPECT_EQ(Summary(std::get<SurveyPlan>(commandLine)), Summary(std::get<SurveyPlan>(window))) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(lineError) << c.name;
+        EXPECT_EQ(lineError->key, c.key) << c.name;
+        EXPECT_EQ(windowError->key, c.key) << c.name;
+        EXPECT_EQ(lineError->problem, windowError->problem) << c.name;
+    }
+}
+
 }  // namespace
