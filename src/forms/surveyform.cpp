@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "design/design.h"
@@ -193,64 +194,33 @@ constexpr const char* kAnimalKeys[] = {kSurveyHerdSize, kSurveySample, kSurveyCu
 constexpr char kByEvaluation[] = "an evaluation (herds sampled)";
 constexpr char kByLeastCost[] = "least cost";
 constexpr char kBySampleGiven[] = "the sample";
+constexpr char kByHerdSens[] = "the herd sensitivity";
+constexpr char kByHerdSpec[] = "the herd specificity";
 
 // The combinations' words, the command line's and the window's.
-const Company& WithRegister()
-{
-    static const Company with{"--register", "a register"};
-    return with;
-}
-const Company& WithRegisterSizes()
-{
-    static const Company with{"--register (each herd's size comes from the register)",
-                              "a register (each herd's size comes from the register)"};
-    return with;
-}
-const Company& MaxHerdsModes()
-{
-    static const Company with{"the design and least cost (not --herds-sampled)",
-                              "the design and least cost (not herds sampled)"};
-    return with;
-}
-const Company& CostsModes()
-{
-    static const Company with{"least cost (the animal test without --sample or --herd-sens)",
-                              "least cost (the animal test without a sample)"};
-    return with;
-}
-const Company& HerdCutModes()
-{
-    static const Company with{"--herds-sampled or --register", "herds sampled or a register"};
-    return with;
-}
-const Company& WithSample()
-{
-    static const Company with{"--sample", "the sample"};
-    return with;
-}
-const Company& WithTypedTest()
-{
-    static const Company with{"--herd-sens and --herd-spec (they give the herd test)", "the herd test typed"};
-    return with;
-}
-const Company& HerdTestAlternatives()
-{
-    static const Company with{"with --herd-spec; or the animal test: --herd-size, --sens, --spec, --prevalence, ...",
-                              "with the herd specificity; or the animal test"};
-    return with;
-}
+struct Words {
+    const char* commandLine;
+    const char* window;
+};
+constexpr Words kWithRegister{"--register", "a register"};
+constexpr Words kWithRegisterSizes{"--register (each herd's size comes from the register)",
+                                   "a register (each herd's size comes from the register)"};
+constexpr Words kMaxHerdsModes{"the design and least cost (not --herds-sampled)",
+                               "the design and least cost (not herds sampled)"};
+constexpr Words kCostsModes{"least cost (the animal test without --sample or --herd-sens)",
+                            "least cost (the animal test without a sample)"};
+constexpr Words kHerdCutModes{"--herds-sampled or --register", "herds sampled or a register"};
+constexpr Words kWithSample{"--sample", "the sample"};
+constexpr Words kWithTypedTest{"--herd-sens and --herd-spec (they give the herd test)", "the herd test typed"};
+constexpr Words kHerdTestAlternatives{
+    "with --herd-spec; or the animal test: --herd-size, --sens, --spec, --prevalence, ...",
+    "with the herd specificity; or the animal test"};
 
 FieldError ErrorAt(std::string_view key, Problem problem, const std::string& text, std::string neededBy = {},
-                   Company with = {})
+                   Words with = {"", ""})
 {
     const Field& f = FieldOf(SurveyFields(), key);
-    return FieldError{f.key, problem, text, FixedBound(f), std::move(neededBy), std::move(with)};
-}
-
-std::string Lowercase(std::string text)
-{
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
+    return FieldError{f.key, problem, text, FixedBound(f), std::move(neededBy), {with.commandLine, with.window}};
 }
 
 }  // namespace
@@ -345,30 +315,29 @@ std::variant<survey::SurveyPlan, FieldError> SurveyForm::Read() const
 void SurveyForm::CheckCombinations() const
 {
     const survey::Mode mode = Mode();
-    const auto refuse = [this](const char* key, Problem problem, const Company& with) {
+    const auto refuse = [this](const char* key, Problem problem, const Words& with) {
         throw ErrorAt(key, problem, Text(key), {}, with);
     };
     if (mode == survey::Mode::Register) {
         for (const char* key : {kSurveyHerds, kSurveyHerdsSampled, kSurveyMaxHerds, kSurveyHerdSens, kSurveyHerdSpec})
-            if (Given(key)) refuse(key, Problem::NotUsedWith, WithRegister());
-        if (Given(kSurveyHerdSize)) refuse(kSurveyHerdSize, Problem::NotUsedWith, WithRegisterSizes());
+            if (Given(key)) refuse(key, Problem::NotUsedWith, kWithRegister);
+        if (Given(kSurveyHerdSize)) refuse(kSurveyHerdSize, Problem::NotUsedWith, kWithRegisterSizes);
     }
     if (Given(kSurveyMaxHerds) && mode != survey::Mode::Design && mode != survey::Mode::LeastCost)
-        refuse(kSurveyMaxHerds, Problem::BelongsTo, MaxHerdsModes());
+        refuse(kSurveyMaxHerds, Problem::BelongsTo, kMaxHerdsModes);
     for (const char* key : {kSurveyCostHerd, kSurveyCostAnimal})
-        if (Given(key) && mode != survey::Mode::LeastCost) refuse(key, Problem::BelongsTo, CostsModes());
+        if (Given(key) && mode != survey::Mode::LeastCost) refuse(key, Problem::BelongsTo, kCostsModes);
     if (Typed()) {
-        const std::pair<const char*, const char*> pairs[] = {{kSurveyHerdSpec, kSurveyHerdSens},
-                                                             {kSurveyHerdSens, kSurveyHerdSpec}};
-        for (const auto& [key, other] : pairs)
-            if (!Given(key) && Given(other))
-                throw ErrorAt(key, Problem::Needed, Text(key),
-                              "the " + Lowercase(FieldOf(SurveyFields(), other).title));
+        // Each of HSe and HSp needs the other.
+        const std::tuple<const char*, const char*, const char*> pairs[] = {
+            {kSurveyHerdSpec, kSurveyHerdSens, kByHerdSens}, {kSurveyHerdSens, kSurveyHerdSpec, kByHerdSpec}};
+        for (const auto& [key, other, neededBy] : pairs)
+            if (!Given(key) && Given(other)) throw ErrorAt(key, Problem::Needed, Text(key), neededBy);
     }
-    if (Given(kSurveyCut) && !Given(kSurveySample)) refuse(kSurveyCut, Problem::NeedsOther, WithSample());
+    if (Given(kSurveyCut) && !Given(kSurveySample)) refuse(kSurveyCut, Problem::NeedsOther, kWithSample);
     if (Needs(kSurveyCut) && !Given(kSurveyCut)) throw ErrorAt(kSurveyCut, Problem::Needed, Text(kSurveyCut), kBySampleGiven);
     if (Given(kSurveyHerdCut) && mode != survey::Mode::Evaluate && mode != survey::Mode::Register)
-        refuse(kSurveyHerdCut, Problem::BelongsTo, HerdCutModes());
+        refuse(kSurveyHerdCut, Problem::BelongsTo, kHerdCutModes);
     CheckNeeded();
 }
 
@@ -377,9 +346,9 @@ void SurveyForm::CheckNeeded() const
 {
     if (Typed())
         for (const char* key : kAnimalKeys)
-            if (Given(key)) throw ErrorAt(key, Problem::NotUsedWith, Text(key), {}, WithTypedTest());
+            if (Given(key)) throw ErrorAt(key, Problem::NotUsedWith, Text(key), {}, kWithTypedTest);
     if (!Typed() && !AnimalGiven() && Mode() != survey::Mode::Register)
-        throw ErrorAt(kSurveyHerdSens, Problem::Needed, Text(kSurveyHerdSens), {}, HerdTestAlternatives());
+        throw ErrorAt(kSurveyHerdSens, Problem::Needed, Text(kSurveyHerdSens), {}, kHerdTestAlternatives);
     for (const char* key : {kSurveyHerdPrevalence, kSurveyHerds})
         if (Needs(key) && !Given(key)) throw ErrorAt(key, Problem::Needed, Text(key));
 }
