@@ -135,15 +135,21 @@ HerdRegister RegisterFile(const std::string& path)
 
 Output Chosen(const Plan& p, const SurveyOutput& out) { return {p.csv ? out.csv : out.text, out.herds, out.found}; }
 
-Output Compute(const Plan& p, const OptionTexts& t, const Control& control)
+// The answer, or nothing where the control's cancel flag stopped it (the
+// tool sets none; a caller in the process may).
+std::optional<Output> Compute(const Plan& p, const OptionTexts& t, const Control& control)
 {
+    std::optional<SurveyOutput> out;
     if (p.mode == Mode::Register) {
         const HerdRegister reg = RegisterFile(t.registerFile);
         // The register's herds bound the herd cut-point.
         SurveyPlanOf(FormOf(t, static_cast<std::int64_t>(reg.sizes.size())));
-        return Chosen(p, *AnswerSurvey(p, &reg, control));
+        out = AnswerSurvey(p, &reg, control);
+    } else {
+        out = AnswerSurvey(p, nullptr, control);
     }
-    return Chosen(p, *AnswerSurvey(p, nullptr, control));
+    if (!out) return std::nullopt;
+    return Chosen(p, *out);
 }
 
 // The atomic save, its failure in the shared words naming the file.
@@ -158,7 +164,7 @@ Output ComputeWithProgress(const Plan& plan, const OptionTexts& t)
         const std::int64_t percent = total > 0 ? done * 100 / total : 0;
         line.Show(std::string(kProgram) + ": " + std::to_string(percent) + "% done");
     };
-    return Compute(plan, t, control);
+    return *Compute(plan, t, control);  // no cancel flag: always an answer
 }
 
 void Save(const std::string& path, const std::string& bytes)
