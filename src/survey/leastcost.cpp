@@ -195,6 +195,26 @@ void Seed(const Population& pop, const AnimalTest& test, const Costs& costs, con
 
 bool Cancelled(const Control& control) { return control.cancel && control.cancel->load(); }
 
+// The sample sizes in the order least cost searches them: first every
+// kSpread-th of the whole range from the top down, so that a cheap survey
+// anywhere in it makes the largest m worth trying small for all the others,
+// then the rest in order.
+constexpr std::int32_t kSpread = 32;
+std::vector<std::int32_t> SearchOrder(std::int32_t top)
+{
+    const std::int32_t step = std::max(1, top / kSpread);
+    std::vector<std::int32_t> order;
+    order.reserve(static_cast<std::size_t>(top));
+    std::vector<bool> taken(static_cast<std::size_t>(top) + 1, false);
+    for (std::int32_t n = top; n >= 1; n -= step) {
+        order.push_back(n);
+        taken[static_cast<std::size_t>(n)] = true;
+    }
+    for (std::int32_t n = 1; n <= top; ++n)
+        if (!taken[static_cast<std::size_t>(n)]) order.push_back(n);
+    return order;
+}
+
 }  // namespace
 
 double SurveyCost(const Costs& costs, std::int32_t n, std::int32_t m) { return m * (costs.herd + n * costs.animal); }
@@ -217,10 +237,11 @@ std::optional<std::optional<CostChoice>> LeastCost(const Population& pop, const 
     std::atomic<std::int32_t> end{top + 1};
     std::mutex lock;
     std::int64_t done = 0;
+    const std::vector<std::int32_t> order = SearchOrder(top);
     ForEachIndex(
         top, ThreadsOf(control.threads),
         [&](std::int64_t i) {
-            const auto n = static_cast<std::int32_t>(i + 1);
+            const std::int32_t n = order[static_cast<std::size_t>(i)];
             if (n < end) {
                 if (CannotMeet(pop, targets, 1, 0, LargestWorthTrying(best.Get(), costs, n, maxHerds))) {
                     for (std::int32_t e = end; n < e && !end.compare_exchange_weak(e, n);) {
