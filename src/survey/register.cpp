@@ -123,16 +123,26 @@ std::optional<std::vector<HerdPlan>> PlanHerds(const std::vector<std::int32_t>& 
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     std::vector<HerdPlan> plans(distinct.size());
     std::mutex lock;
-    std::int64_t done = 0;
-    const auto total = static_cast<std::int64_t>(distinct.size());
+    // Progress by the work: a size's search runs over its samples, so it
+    // counts as many as it may take (a fixed sample: one).
+    const auto work = [&](std::int32_t size) -> std::int64_t {
+        if (rule.sample) return 1;
+        AnimalTest in = rule.animal;
+        in.herd = size;
+        in.maxSample = 0;
+        return design::EffectiveMaxSample(in);
+    };
+    std::int64_t done = 0, total = 0;
+    for (const std::int32_t size : distinct) total += work(size);
     ForEachIndex(
-        total, ThreadsOf(control.threads),
+        static_cast<std::int64_t>(distinct.size()), ThreadsOf(control.threads),
         [&](std::int64_t i) {
             const std::int32_t size = distinct[static_cast<std::size_t>(i)];
             plans[static_cast<std::size_t>(i)] = rule.sample ? PlanFixed(rule.animal, size, *rule.sample, rule.cut)
                                                              : PlanFromTargets(rule.animal, size);
             const std::lock_guard<std::mutex> guard(lock);
-            if (control.progress) control.progress(++done, total);
+            done += work(size);
+            if (control.progress) control.progress(done, total);
         },
         [&] { return Cancelled(control); });
     if (Cancelled(control)) return std::nullopt;

@@ -194,3 +194,27 @@ TEST(RegisterSums, DistinctHerdsKeepHerdByHerdBits)
 }
 
 }  // namespace
+
+namespace {
+
+// Planning reports its progress by the samples each size's search may take,
+// so a register of small herds and one large one is not "half done" after
+// the small ones.
+TEST(RegisterSums, PlanningProgressCountsTheWork)
+{
+    pravex::survey::HerdPlanRule rule;
+    rule.animal.model = pravex::design::Model::Exact;
+    rule.animal.sens = 0.9;
+    rule.animal.spec = 0.99;
+    rule.animal.prevalence = 0.05;
+    std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+    pravex::survey::Control control;
+    control.threads = 1;
+    control.progress = [&](std::int64_t done, std::int64_t total) { calls.emplace_back(done, total); };
+    ASSERT_TRUE(pravex::survey::PlanHerds({20, 3000, 20, 5}, rule, control));
+    // Sizes 5, 20 and 3000 once each, in order: 5, 25 and 3025 of 3025.
+    const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {{5, 3025}, {25, 3025}, {3025, 3025}};
+    EXPECT_EQ(calls, expected);
+}
+
+}  // namespace
