@@ -9,9 +9,6 @@
 // Standard output and standard error go to files in the fuzzer's folder.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -34,54 +31,7 @@ constexpr int kUsage = 2, kFailed = 1;
 constexpr std::uint64_t kMaxComparedLines = 2000;  // longer reports: the status only
 constexpr char kProgram[] = "pravex-report";
 
-struct Captured {
-    int status = -1;
-    std::string out, err;
-};
-
-// Points descriptor `fd` at `path` until Restore.
-class Redirect {
-public:
-    Redirect(int fd, const std::string& path) : fd_(fd), saved_(::dup(fd))
-    {
-        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        Require(file >= 0 && saved_ >= 0 && ::dup2(file, fd) == fd, "cannot redirect a standard stream");
-        ::close(file);
-    }
-    ~Redirect()
-    {
-        ::dup2(saved_, fd_);
-        ::close(saved_);
-    }
-    Redirect(const Redirect&) = delete;
-    Redirect& operator=(const Redirect&) = delete;
-
-private:
-    int fd_, saved_;
-};
-
-Captured Run(const std::vector<std::string>& words)
-{
-    std::vector<std::string> args{kProgram};
-    args.insert(args.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = Folder().File("stdout"), err = Folder().File("stderr");
-    Captured c;
-    {
-        std::fflush(stdout);
-        const Redirect toOut(STDOUT_FILENO, out), toErr(STDERR_FILENO, err);
-        c.status = RunReportCommand(static_cast<int>(args.size()), argv.data());
-        std::cout.flush();
-        std::cerr.flush();
-        std::fflush(stdout);
-        std::fflush(stderr);
-    }
-    c.out = ReadBytes(out);
-    c.err = ReadBytes(err);
-    return c;
-}
+Captured Run(const std::vector<std::string>& words) { return RunCaptured(kProgram, words, RunReportCommand); }
 
 // ------------------------------------------------------------ the command line
 

@@ -3,46 +3,50 @@
 // tests' support (the reference report's text).
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#ifdef PRAVEX_FUZZ_REFERENCE
 #include "report/report.h"
 #include "support/testsupport.h"
+#endif
 
 namespace pravex::fuzz {
+
+// What the input being checked did (the command line and what it wrote),
+// shown beside a failed check.
+inline std::string& Context()
+{
+    static std::string context;
+    return context;
+}
 
 // Stops the run with the reason: libFuzzer keeps the input that did it.
 inline void Require(bool holds, const char* what)
 {
     if (holds) return;
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::fprintf(stderr, "fuzz check failed: %s\n%s", what, Context().c_str());
     std::abort();
 }
 
-// A fresh folder under TMPDIR (or /tmp), removed when the fuzzer ends.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pravex-fuzz-XXXXXX").string();
-        Require(::mkdtemp(pattern.data()) != nullptr, "cannot make the temporary folder");
-        path_ = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string File(const char* name) const { return (path_ / name).string(); }
+// The run's own folder under TMPDIR (or /tmp), made before the fuzzing
+// starts (fuzzsupport.cpp's LLVMFuzzerInitialize) and removed however the
+// run ends: libFuzzer ends an interrupted, timed-out or crashed run with
+// _Exit, past every destructor, so a guardian process that waits for the
+// fuzzer removes it.
+const std::filesystem::path& FolderPath();
 
-private:
-    std::filesystem::path path_;
+struct TempFolder {
+    std::string File(const char* name) const { return (FolderPath() / name).string(); }
 };
 
 // How many inputs reached a check, printed when the fuzzer ends: the
@@ -60,13 +64,6 @@ private:
     unsigned long long count_ = 0;
 };
 
-// The one folder of the run.
-inline const TempFolder& Folder()
-{
-    static const TempFolder folder;
-    return folder;
-}
-
 inline void WriteBytes(const std::string& path, const void* data, std::size_t size)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -80,7 +77,73 @@ inline std::string ReadBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The one folder of the run.
+inline const TempFolder& Folder()
+{
+    static const TempFolder folder;
+    return folder;
+}
+
+// Points descriptor `fd` at `path` until it ends.
+class Redirect {
+public:
+    Redirect(int fd, const std::string& path) : fd_(fd), saved_(::dup(fd))
+    {
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        Require(file >= 0 && saved_ >= 0 && ::dup2(file, fd) == fd, "cannot redirect a standard stream");
+        ::close(file);
+    }
+    ~Redirect()
+    {
+        ::dup2(saved_, fd_);
+        ::close(saved_);
+    }
+    Redirect(const Redirect&) = delete;
+    Redirect& operator=(const Redirect&) = delete;
+
+private:
+    int fd_, saved_;
+};
+
+// A program's run in the process as a script sees it.
+struct Captured {
+    int status = -1;
+    std::string out, err;
+};
+
+// run(argc, argv) on the program's name and the words, standard output and
+// standard error into files of the folder, read back.
+template <class Run>
+Captured RunCaptured(const char* program, const std::vector<std::string>& words, Run run)
+{
+    std::vector<std::string> args{program};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out = Folder().File("stdout"), err = Folder().File("stderr");
+    Captured c;
+    {
+        std::fflush(stdout);
+        const Redirect toOut(STDOUT_FILENO, out), toErr(STDERR_FILENO, err);
+        c.status = run(static_cast<int>(args.size()), argv.data());
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(stdout);
+        std::fflush(stderr);
+    }
+    c.out = ReadBytes(out);
+    c.err = ReadBytes(err);
+    Context() = "command line:";
+    for (const std::string& a : args) Context() += " [" + a + "]";
+    Context() += "\nstatus " + std::to_string(c.status) + "\nstandard output:\n" + c.out.substr(0, 2000) +
+                 "\nstandard error:\n" + c.err.substr(0, 2000) + "\n";
+    return c;
+}
+
+#ifdef PRAVEX_FUZZ_REFERENCE
 // The reference report as the report file holds it (the tests' own).
 using testsupport::ReferenceText;
+#endif
 
 }  // namespace pravex::fuzz

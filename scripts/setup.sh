@@ -17,6 +17,10 @@ packages=(
   # Liberation Mono, whose wider captions run into their fields.
   fonts-dejavu-core
   xvfb xauth imagemagick xdotool
+  # The Debian package: its manual pages made from --help, its dependencies
+  # found, and its check (scripts/test-package.sh: man -l renders through
+  # groff; readelf is binutils', which build-essential brings).
+  help2man dpkg-dev desktop-file-utils man-db groff-base
 )
 for option in "$@"; do
   case "$option" in

@@ -6,11 +6,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "forms/field.h"
 
 namespace pravex {
 
 // What follows an option's name in a refusal of its empty value.
-inline constexpr char kEmptyValue[] = "empty value";
+inline constexpr const char* kEmptyValue = forms::kEmptyValue;
 // What follows an option's long name when the word after it is an option.
 inline constexpr char kNeedsValue[] = "needs a value";
 
@@ -21,8 +24,11 @@ inline constexpr char kNeedsValue[] = "needs a value";
 // it sees them. Words after "--" are left alone.
 std::optional<std::string> EmptyOptionValue(const CLI::App& app, int argc, const char* const* argv);
 
-// The refusal, without the program's name, of the first option value that
-// the parser would misread, or nothing:
+// The refusal, without the program's name, of the first option that the
+// parser would misread or refuse in its own words, or nothing:
+// - a name the program does not know ("--herd", "-x", "--herd=5"), with the
+//   nearest names it knows (NearestOptionNames):
+//   "--herd: unknown option; did you mean --herds or --herd-size?";
 // - an empty value, as EmptyOptionValue finds it: "-o: empty value";
 // - a value given as the next word that is itself an option (it begins with
 //   "--", or is a name the program knows, such as "-o"), or no next word at
@@ -30,11 +36,39 @@ std::optional<std::string> EmptyOptionValue(const CLI::App& app, int argc, const
 //   would take "-o --help" for a file named "--help" and "--sens --spec 0.5"
 //   for a sensitivity "--spec"; a file of such a name is "-o ./--help", and
 //   a value joined by "=" ("--output=--x") is taken as written.
+// Words after "--" are left alone.
 // The one check that every Pravex tool runs before it parses.
 std::optional<std::string> MisreadOptionValue(const CLI::App& app, int argc, const char* const* argv);
 
+// What follows an unknown option's name in its refusal.
+inline constexpr char kUnknownOption[] = "unknown option";
+// The most names an unknown option's refusal suggests.
+inline constexpr std::size_t kMostSuggestions = 3;
+
+// The program's long option names (without "--") nearest to a name it does
+// not know (dashes before it dropped), best first, at most kMostSuggestions:
+// first the misspellings: within two edits (letters added, dropped, changed
+// or two swapped) and one in three letters, fewest first; then the name that another Pravex tool gives to
+// what the typed name means there (pravex-survey's --herd-size for
+// pravex-design's --herd); and only when there is none of either, the names
+// that begin with the typed one or that it begins with, nearest first. Ties
+// keep the order of --help.
+std::vector<std::string> NearestOptionNames(const CLI::App& app, std::string_view typed);
+
+// The edits that turn one text into the other: letters added, dropped,
+// changed, or two neighbours swapped (the optimal string alignment distance).
+std::size_t EditDistance(std::string_view a, std::string_view b);
+
+// The position of the word among `words` that the text is, blanks around it
+// trimmed (" csv" is csv), or nothing.
+std::optional<std::size_t> WordIndex(std::string_view text, const std::vector<std::string_view>& words);
+
+// What follows a word option's value that is none of its words:
+// "not one of text, csv".
+std::string NotOneOfText(const std::vector<std::string_view>& words);
+
 // What follows a whole-number option's value when it is not one.
-inline constexpr char kNotWholeNumber[] = "not a whole number";
+inline constexpr const char* kNotWholeNumber = forms::kNotWholeNumber;
 
 // The value without the blanks (spaces) around it, as the input window's
 // entry fields take their texts (pravex-report's "--sens ' 0.5'" is 0.5).

@@ -4,16 +4,22 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "probability/infectedcount.h"
 #include "tools/toolrun.h"
@@ -23,6 +29,7 @@
 #include "tools/standardoutput.h"
 #include "survey/survey.h"
 #include "survey/surveyanswer.h"
+#include "forms/surveyform.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"
@@ -36,7 +43,6 @@ using namespace pravex::tool;
 
 constexpr char kProgram[] = "pravex-survey";
 constexpr unsigned kMaxThreads = 1024;
-constexpr std::int32_t kMaxHerdSize = 1'000'000;
 
 
 // The options' texts as given; empty when not given.
@@ -64,26 +70,36 @@ using tool::Refuse;
 
 std::string Trim(const std::string& text) { return std::string(TrimmedValue(text)); }
 
-double Number(const std::string& option, const std::string& raw, double lo, double hi, const std::string& range)
+// The option's value as the survey's form reads it, within `bound` (the
+// table's own unless another entry sets it).
+double Number(const char* key, const std::string& text, const forms::Bound& bound)
 {
-    const std::string text = Trim(raw);
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc::result_out_of_range) Refuse(option, raw, "out of range (" + range + ")");
-    if (ec != std::errc() || ptr != text.data() + text.size() || text.empty()) Refuse(option, raw, "not a number");
-    if (!(value >= lo && value <= hi)) Refuse(option, raw, "out of range (" + range + ")");
-    return value;
+    const forms::Field& field = forms::FieldOf(forms::SurveyFields(), key);
+    try {
+        return forms::ReadNumber(field, text, bound);
+    } catch (const forms::FieldError& error) {
+        throw UsageError{forms::CommandLineText(field, error)};
+    }
 }
 
-double Probability(const std::string& option, const std::string& raw) { return Number(option, raw, 0, 1, "0 to 1"); }
-
-std::int32_t Whole(const std::string& option, const std::string& raw, std::int64_t lo, std::int64_t hi)
+double Number(const char* key, const std::string& text)
 {
-    const auto value = WholeNumberValue(raw);
-    if (!value) Refuse(option, raw, NotWholeNumberText(raw));
-    if (*value < lo || *value > hi)
-        Refuse(option, raw, "out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
-    return static_cast<std::int32_t>(*value);
+    return Number(key, text, forms::FixedBound(forms::FieldOf(forms::SurveyFields(), key)));
+}
+
+std::int32_t Whole(const char* key, const std::string& text, const forms::Bound& bound)
+{
+    const forms::Field& field = forms::FieldOf(forms::SurveyFields(), key);
+    try {
+        return static_cast<std::int32_t>(forms::ReadCount(field, text, bound));
+    } catch (const forms::FieldError& error) {
+        throw UsageError{forms::CommandLineText(field, error)};
+    }
+}
+
+std::int32_t Whole(const char* key, const std::string& text)
+{
+    return Whole(key, text, forms::FixedBound(forms::FieldOf(forms::SurveyFields(), key)));
 }
 
 bool Given(const std::string& text) { return !text.empty(); }
@@ -92,11 +108,11 @@ bool Given(const std::string& text) { return !text.empty(); }
 
 Mode ModeOf(const OptionTexts& t)
 {
-    if (Given(t.registerFile)) return Mode::Register;
-    if (Given(t.herdsSampled)) return Mode::Evaluate;
-    if ((Given(t.costHerd) || Given(t.costAnimal)) && !Given(t.sample) && !Given(t.herdSens) && !Given(t.herdSpec))
-        return Mode::LeastCost;
-    return Mode::Design;
+    return forms::SurveyMode({.registered = Given(t.registerFile),
+                              .herdsSampled = Given(t.herdsSampled),
+                              .costs = Given(t.costHerd) || Given(t.costAnimal),
+                              .typed = Given(t.herdSens) || Given(t.herdSpec),
+                              .sample = Given(t.sample)});
 }
 
 bool AnimalGiven(const OptionTexts& t)
@@ -107,23 +123,34 @@ bool AnimalGiven(const OptionTexts& t)
     return false;
 }
 
+// How the survey reads the options given (the model as given, for the
+// herd size's need).
+forms::SurveyReading ReadingOf(const OptionTexts& t, Mode mode, design::Model model = design::Model::Binomial)
+{
+    return {mode, Given(t.herdSens) || Given(t.herdSpec), model, Given(t.sample)};
+}
+
 // The option combinations the modes refuse.
 void CheckCombinations(const OptionTexts& t, Mode mode)
 {
+    const forms::SurveyReading reading = ReadingOf(t, mode);
     if (mode == Mode::Register) {
         const std::pair<const char*, const std::string*> refused[] = {
             {"herds", &t.herds}, {"herds-sampled", &t.herdsSampled}, {"max-herds", &t.maxHerds},
             {"herd-sens", &t.herdSens}, {"herd-spec", &t.herdSpec}};
         for (const auto& [name, text] : refused)
             if (Given(*text)) Refuse(std::string("--") + name + ": not used with --register");
+        if (Given(t.herdSize)) Refuse("--herd-size: not used with --register (each herd's size comes from the register)");
     }
+    if (Given(t.maxHerds) && mode != Mode::Design && mode != Mode::LeastCost)
+        Refuse("--max-herds belongs to the design and least cost (not --herds-sampled)");
     if (mode != Mode::LeastCost && (Given(t.costHerd) || Given(t.costAnimal)))
         Refuse(std::string("--") + (Given(t.costHerd) ? "cost-herd" : "cost-animal") +
                ": costs belong to least cost (the animal test without --sample or --herd-sens)");
     if (Given(t.herdSens) != Given(t.herdSpec))
         Refuse(Given(t.herdSens) ? "--herd-sens needs --herd-spec" : "--herd-spec needs --herd-sens");
     if (Given(t.cut) && !Given(t.sample)) Refuse("--cut-point needs --sample");
-    if (mode != Mode::Register && Given(t.sample) && !Given(t.cut)) Refuse("--sample needs --cut-point");
+    if (forms::SurveyNeeds(forms::kSurveyCut, reading, false) && !Given(t.cut)) Refuse("--sample needs --cut-point");
     if (Given(t.herdCut) && mode != Mode::Evaluate && mode != Mode::Register)
         Refuse("--herd-cut-point belongs to --herds-sampled or --register");
     if (Given(t.herdSens) && AnimalGiven(t))
@@ -133,8 +160,9 @@ void CheckCombinations(const OptionTexts& t, Mode mode)
                "--spec, --prevalence, ...)");
     if (t.table && mode != Mode::LeastCost) Refuse("--table belongs to least cost (--cost-herd, --cost-animal)");
     if (Given(t.herdsOut) && mode != Mode::Register) Refuse("--herds-out belongs to --register");
-    if (!Given(t.herdPrevalence)) Refuse("--herd-prevalence is needed");
-    if (mode != Mode::Register && !Given(t.herds)) Refuse("--herds is needed");
+    if (forms::SurveyNeeds(forms::kSurveyHerdPrevalence, reading, false) && !Given(t.herdPrevalence))
+        Refuse("--herd-prevalence is needed");
+    if (forms::SurveyNeeds(forms::kSurveyHerds, reading, false) && !Given(t.herds)) Refuse("--herds is needed");
 }
 
 // Exact where there is a herd size (a register's herds have theirs).
@@ -142,9 +170,8 @@ design::Model ModelOf(const OptionTexts& t, Mode mode)
 {
     if (!Given(t.model))
         return Given(t.herdSize) || mode == Mode::Register ? design::Model::Exact : design::Model::Binomial;
-    for (design::Model m : {design::Model::Binomial, design::Model::Hypergeometric, design::Model::Exact})
-        if (Trim(t.model) == design::ModelName(m)) return m;
-    Refuse("model", t.model, "not one of binomial, hypergeometric, exact");
+    using design::Model;
+    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, design::ModelName);
 }
 
 // The animal test and the herd it is used in.
@@ -152,17 +179,16 @@ AnimalTest AnimalOf(const OptionTexts& t, Mode mode)
 {
     AnimalTest a;
     a.model = ModelOf(t, mode);
-    if (Given(t.sens)) a.sens = Probability("sens", t.sens);
-    if (Given(t.spec)) a.spec = Probability("spec", t.spec);
+    if (Given(t.sens)) a.sens = Number(forms::kSurveySens, t.sens);
+    if (Given(t.spec)) a.spec = Number(forms::kSurveySpec, t.spec);
     if (Given(t.prevalence)) {
-        a.prevalence = Probability("prevalence", t.prevalence);
+        a.prevalence = Number(forms::kSurveyPrevalence, t.prevalence);
         a.prevalenceText = Trim(t.prevalence);  // the infected animals from the digits as typed
     }
-    if (Given(t.targetHerdSens)) a.targetSens = Probability("target-herd-sens", t.targetHerdSens);
-    if (Given(t.targetHerdSpec)) a.targetSpec = Probability("target-herd-spec", t.targetHerdSpec);
-    if (Given(t.herdSize)) a.herd = Whole("herd-size", t.herdSize, 1, kMaxHerdSize);
-    const bool needsHerd = a.model != design::Model::Binomial || mode == Mode::LeastCost;
-    if (needsHerd && mode != Mode::Register && !Given(t.herdSize))
+    if (Given(t.targetHerdSens)) a.targetSens = Number(forms::kSurveyTargetHerdSens, t.targetHerdSens);
+    if (Given(t.targetHerdSpec)) a.targetSpec = Number(forms::kSurveyTargetHerdSpec, t.targetHerdSpec);
+    if (Given(t.herdSize)) a.herd = Whole(forms::kSurveyHerdSize, t.herdSize);
+    if (forms::SurveyNeeds(forms::kSurveyHerdSize, ReadingOf(t, mode, a.model), false) && !Given(t.herdSize))
         Refuse(std::string("--herd-size is needed") +
                (mode == Mode::LeastCost ? " for least cost" : std::string(" by the ") + design::ModelName(a.model) +
                                                                   " model"));
@@ -172,26 +198,29 @@ AnimalTest AnimalOf(const OptionTexts& t, Mode mode)
 // The population and the survey's own options.
 void ReadPopulation(const OptionTexts& t, Plan& p)
 {
-    if (p.mode != Mode::Register) p.pop.herds = Whole("herds", t.herds, 1, kMaxHerds);
-    p.prevalence = Number("herd-prevalence", t.herdPrevalence, 0, 1, "above 0, at most 1");
+    if (p.mode != Mode::Register) p.pop.herds = Whole(forms::kSurveyHerds, t.herds);
+    p.prevalence = Number(forms::kSurveyHerdPrevalence, t.herdPrevalence);
     p.prevalenceText = Trim(t.herdPrevalence);
-    if (!(p.prevalence > 0)) Refuse("herd-prevalence", t.herdPrevalence, "out of range (above 0, at most 1)");
     if (p.mode != Mode::Register) {
         const auto d = InfectedCount(Trim(t.herdPrevalence), p.pop.herds);
         if (!d) Refuse("herd-prevalence", t.herdPrevalence, "not a number");
         p.pop.infected = static_cast<std::int32_t>(*d);
-        p.maxHerds = Given(t.maxHerds) ? Whole("max-herds", t.maxHerds, 1, p.pop.herds) : p.pop.herds;
+        p.maxHerds = Given(t.maxHerds) ? Whole(forms::kSurveyMaxHerds, t.maxHerds,
+                                               forms::SurveyBound(forms::kSurveyMaxHerds, p))
+                                       : p.pop.herds;
     }
-    if (Given(t.targetSurveySens)) p.targets.sens = Probability("target-survey-sens", t.targetSurveySens);
-    if (Given(t.targetSurveySpec)) p.targets.spec = Probability("target-survey-spec", t.targetSurveySpec);
+    if (Given(t.targetSurveySens)) p.targets.sens = Number(forms::kSurveyTargetSens, t.targetSurveySens);
+    if (Given(t.targetSurveySpec)) p.targets.spec = Number(forms::kSurveyTargetSpec, t.targetSurveySpec);
     if (p.mode == Mode::Evaluate) {
-        p.herdsSampled = Whole("herds-sampled", t.herdsSampled, 1, p.pop.herds);
-        if (Given(t.herdCut)) p.herdCut = Whole("herd-cut-point", t.herdCut, 1, std::int64_t{p.herdsSampled} + 1);
-        else Refuse("--herds-sampled needs --herd-cut-point");
+        p.herdsSampled =
+            Whole(forms::kSurveyHerdsSampled, t.herdsSampled, forms::SurveyBound(forms::kSurveyHerdsSampled, p));
+        if (Given(t.herdCut))
+            p.herdCut = Whole(forms::kSurveyHerdCut, t.herdCut, forms::SurveyBound(forms::kSurveyHerdCut, p));
+        else if (forms::SurveyNeeds(forms::kSurveyHerdCut, ReadingOf(t, p.mode), false))
+            Refuse("--herds-sampled needs --herd-cut-point");
     }
     // A register's own length bounds k once the file is read.
-    if (p.mode == Mode::Register && Given(t.herdCut))
-        p.herdCut = Whole("herd-cut-point", t.herdCut, 1, std::int64_t{kMaxHerds} + 1);
+    if (p.mode == Mode::Register && Given(t.herdCut)) p.herdCut = Whole(forms::kSurveyHerdCut, t.herdCut);
 }
 
 Plan PlanOf(const OptionTexts& t)
@@ -202,7 +231,7 @@ Plan PlanOf(const OptionTexts& t)
     ReadPopulation(t, p);
     if (Given(t.herdSens)) {
         p.source = HerdSource::Given;
-        p.given = {Probability("herd-sens", t.herdSens), Probability("herd-spec", t.herdSpec)};
+        p.given = {Number(forms::kSurveyHerdSens, t.herdSens), Number(forms::kSurveyHerdSpec, t.herdSpec)};
         p.givenSensText = Trim(t.herdSens);
         p.givenSpecText = Trim(t.herdSpec);
     } else {
@@ -210,17 +239,19 @@ Plan PlanOf(const OptionTexts& t)
         p.source = p.mode == Mode::LeastCost ? HerdSource::LeastCost
                    : Given(t.sample)         ? HerdSource::Fixed
                                              : HerdSource::Finder;
-        const std::int64_t herd = p.animal.herd > 0 ? p.animal.herd : kMaxHerdSize;
-        if (Given(t.sample)) p.sample = Whole("sample", t.sample, 1, herd);
-        if (Given(t.cut)) p.cut = Whole("cut-point", t.cut, 1, std::int64_t{p.sample} + 1);
+        if (Given(t.sample)) p.sample = Whole(forms::kSurveySample, t.sample, forms::SurveyBound(forms::kSurveySample, p));
+        if (Given(t.cut)) p.cut = Whole(forms::kSurveyCut, t.cut, forms::SurveyBound(forms::kSurveyCut, p));
     }
-    if (Given(t.costHerd)) p.costs.herd = Number("cost-herd", t.costHerd, 0, kMaxCost, "0 to 1e9");
-    if (Given(t.costAnimal)) p.costs.animal = Number("cost-animal", t.costAnimal, 0, kMaxCost, "0 to 1e9");
-    const std::string format = Given(t.format) ? Trim(t.format) : "text";
-    if (format != "text" && format != "csv") Refuse("format", t.format, "not one of text, csv");
-    p.csv = format == "csv";
+    if (Given(t.costHerd)) p.costs.herd = Number(forms::kSurveyCostHerd, t.costHerd);
+    if (Given(t.costAnimal)) p.costs.animal = Number(forms::kSurveyCostAnimal, t.costAnimal);
+    p.csv = Given(t.format) && Word("format", t.format, {"text", "csv"}) == "csv";
     p.table = t.table;
-    if (Given(t.threads)) p.threads = static_cast<unsigned>(Whole("threads", t.threads, 1, kMaxThreads));
+    if (Given(t.threads)) {
+        const auto threads = Parse<std::int64_t>("threads", t.threads);
+        if (threads < 1 || threads > kMaxThreads)
+            Refuse("threads", t.threads, "out of range (1 to " + std::to_string(kMaxThreads) + ")");
+        p.threads = static_cast<unsigned>(threads);
+    }
     return p;
 }
 
@@ -243,9 +274,7 @@ Output Compute(const Plan& p, const OptionTexts& t, const Control& control)
 {
     if (p.mode == Mode::Register) {
         const HerdRegister reg = RegisterFile(t.registerFile);
-        if (p.herdCut && *p.herdCut > static_cast<std::int64_t>(reg.sizes.size()) + 1)
-            Refuse("herd-cut-point", t.herdCut,
-                   "out of range (1 to " + std::to_string(reg.sizes.size() + 1) + " for this register)");
+        if (p.herdCut) Whole(forms::kSurveyHerdCut, t.herdCut, forms::SurveyBound(forms::kSurveyHerdCut, p, reg.sizes.size()));
         return Chosen(p, *AnswerSurvey(p, &reg, control));
     }
     return Chosen(p, *AnswerSurvey(p, nullptr, control));
@@ -275,33 +304,35 @@ void Save(const std::string& path, const std::string& bytes)
     }
 }
 
+// The member that holds the survey field's option.
+std::string OptionTexts::*MemberOf(std::string_view key)
+{
+    static constexpr std::pair<const char*, std::string OptionTexts::*> kMembers[] = {
+        {forms::kSurveyHerds, &OptionTexts::herds}, {forms::kSurveyHerdPrevalence, &OptionTexts::herdPrevalence},
+        {forms::kSurveyHerdsSampled, &OptionTexts::herdsSampled}, {forms::kSurveyHerdCut, &OptionTexts::herdCut},
+        {forms::kSurveyMaxHerds, &OptionTexts::maxHerds}, {forms::kSurveyHerdSens, &OptionTexts::herdSens},
+        {forms::kSurveyHerdSpec, &OptionTexts::herdSpec}, {forms::kSurveyHerdSize, &OptionTexts::herdSize},
+        {forms::kSurveySample, &OptionTexts::sample}, {forms::kSurveyCut, &OptionTexts::cut},
+        {forms::kSurveySens, &OptionTexts::sens}, {forms::kSurveySpec, &OptionTexts::spec},
+        {forms::kSurveyPrevalence, &OptionTexts::prevalence}, {forms::kSurveyModel, &OptionTexts::model},
+        {forms::kSurveyTargetHerdSens, &OptionTexts::targetHerdSens},
+        {forms::kSurveyTargetHerdSpec, &OptionTexts::targetHerdSpec},
+        {forms::kSurveyTargetSens, &OptionTexts::targetSurveySens},
+        {forms::kSurveyTargetSpec, &OptionTexts::targetSurveySpec},
+        {forms::kSurveyCostHerd, &OptionTexts::costHerd}, {forms::kSurveyCostAnimal, &OptionTexts::costAnimal},
+    };
+    for (const auto& [name, member] : kMembers)
+        if (key == name) return member;
+    throw std::logic_error("no option for " + std::string(key));
+}
+
 void AddOptions(CLI::App& app, OptionTexts& t)
 {
-    const auto add = [&](const char* name, std::string& to, const char* help, const char* type) {
+    const auto add = [&](const std::string& name, std::string& to, const std::string& help, const char* type) {
         app.add_option(name, to, help)->type_name(type);
     };
-    add("--herds", t.herds, "Herds in the population, 1 to 1000000", "H");
-    add("--herd-prevalence", t.herdPrevalence, "Design herd prevalence, above 0, at most 1", "P");
-    add("--herds-sampled", t.herdsSampled, "Evaluate: herds sampled, 1 to H", "M");
-    add("--herd-cut-point", t.herdCut, "Evaluate or register: positive herds at which the population is positive",
-        "K");
-    add("--max-herds", t.maxHerds, "Largest number of herds considered, 1 to H (default H)", "M");
-    add("--herd-sens", t.herdSens, "Herd sensitivity of the herd test, 0 to 1 (with --herd-spec)", "X");
-    add("--herd-spec", t.herdSpec, "Herd specificity of the herd test, 0 to 1 (with --herd-sens)", "X");
-    add("--herd-size", t.herdSize, "Animals in a herd, 1 to 1000000 (the animal test)", "N");
-    add("--sample", t.sample, "Animals sampled in a herd, 1 to the herd size (with --cut-point)", "N");
-    add("--cut-point", t.cut, "Reactors at which a herd is positive, 1 to n + 1", "C");
-    add("--sens", t.sens, "Sensitivity of the animal test, 0 to 1 (default 0.9)", "X");
-    add("--spec", t.spec, "Specificity of the animal test, 0 to 1 (default 0.99)", "X");
-    add("--prevalence", t.prevalence, "Design prevalence within an infected herd, 0 to 1 (default 0.01)", "P");
-    add("--model", t.model, "exact (default with a herd size), hypergeometric or binomial",
-        "binomial|hypergeometric|exact");
-    add("--target-herd-sens", t.targetHerdSens, "Target herd sensitivity of the herd design (default 0.95)", "X");
-    add("--target-herd-spec", t.targetHerdSpec, "Target herd specificity of the herd design (default 0.95)", "X");
-    add("--target-survey-sens", t.targetSurveySens, "Target survey sensitivity (default 0.95)", "X");
-    add("--target-survey-spec", t.targetSurveySpec, "Target survey specificity (default 0.95)", "X");
-    add("--cost-herd", t.costHerd, "Least cost: cost per herd sampled, 0 to 1e9", "X");
-    add("--cost-animal", t.costAnimal, "Least cost: cost per animal tested, 0 to 1e9", "X");
+    for (const forms::Field& f : forms::SurveyFields())
+        add(std::string("--") + f.option, t.*MemberOf(f.key), f.help, f.valueName);
     add("--register", t.registerFile, "A CSV of herds with a herd_size column (and herd_id): every herd tested",
         "FILE");
     add("--herds-out", t.herdsOut, "Register: one row per herd into FILE", "FILE");
@@ -311,9 +342,12 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     add("--threads", t.threads, "Threads for the computation (default: every core)", "N");
 }
 
+// The blank line sets the examples apart, so that the manual page gives them a
+// section of their own.
 constexpr char kFooter[] =
     "Modes: --register FILE a herd register; --herds-sampled evaluate; --cost-herd or --cost-animal with\n"
     "the animal test and no --sample least cost; otherwise the design.\n"
+    "\n"
     "Examples:\n"
     "  pravex-survey --herds 1000 --herd-prevalence 0.02 --herd-sens 0.95 --herd-spec 0.99\n"
     "  pravex-survey --herds 1000 --herd-prevalence 0.02 --herd-size 200 --sens 0.9 --spec 0.99 --prevalence 0.05\n"
@@ -322,7 +356,11 @@ constexpr char kFooter[] =
     "  pravex-survey --register herds.csv --herd-prevalence 0.01 --prevalence 0.05 --herds-out plan.csv\n"
     "Exit status: 0 an answer, 3 nothing meets the targets, 2 a bad option or value, 1 a file error.";
 
-int Run(int argc, char** argv)
+// Whether a run goes on once its options are read: the options fuzzer,
+// which runs the tool in its process, stops the long ones there (status 0).
+using PlanGate = std::function<bool(const Plan&, const OptionTexts&)>;
+
+int Run(int argc, char** argv, const PlanGate& goOn = {})
 {
     CLI::App app{"Pravex survey: surveys of many herds, each tested with a herd test, declared positive\n"
                  "at k or more positive herds.",
@@ -335,9 +373,11 @@ int Run(int argc, char** argv)
     Plan plan;
     try {
         plan = PlanOf(t);
+        CheckOutputs({{"--register", t.registerFile}}, {{"-o", t.output}, {"--herds-out", t.herdsOut}});
     } catch (const UsageError& e) {
         return Usage(kProgram, e.message);
     }
+    if (goOn && !goOn(plan, t)) return kExitAnswer;
     try {
         const Output out = ComputeWithProgress(plan, t);
         Emit(out.answer, t.output);
@@ -348,11 +388,17 @@ int Run(int argc, char** argv)
     } catch (const AtomicFileError& e) {
         std::cerr << kProgram << ": " << AtomicFileMessage(e, t.output) << "\n";
     } catch (const std::exception& e) {
-        std::cerr << kProgram << ": " << e.what() << "\n";
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
     }
     return kExitFile;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+#ifndef PRAVEX_TOOL_IN_PROCESS
+int main(int argc, char** argv)
+{
+    return pravex::GuardedMain(
+        kProgram, pravex::tool::kExitFile, [](int count, char** words) { return Run(count, words); }, argc, argv);
+}
+#endif

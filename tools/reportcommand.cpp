@@ -21,10 +21,12 @@
 
 #include <unistd.h>
 
+#include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "report/csvtable.h"
 #include "report/fast/fastreport.h"
 #include "numberfields/numberfields.h"
+#include "tools/fileclash.h"
 #include "tools/optionvalues.h"
 #include "plan/plan.h"
 #include "tools/reportcommand.h"
@@ -135,6 +137,9 @@ void ApplyOption(Scenario& scenario, FieldId id, const std::string& option, cons
     const FieldSpec& spec = Field(id);
     EntryValue value = ParseEntry(spec, text);
     if (text.find_first_not_of(' ') == std::string::npos) value.status = EntryStatus::NotValid;
+    if (value.status == EntryStatus::NotInRange)
+        throw UsageFailure("--" + option + " " + text + ": " + EntryMessage(value.status) + " (" +
+                           FieldRangeText(spec) + ")");
     if (value.status != EntryStatus::Valid)
         throw UsageFailure("--" + option + " " + text + ": " + EntryMessage(value.status));
     if (spec.kind == FieldKind::Real)
@@ -254,12 +259,21 @@ CLI::Validator ThreadCount()
         "");
 }
 
+// The word among `words` that the option's value is, blanks around it
+// trimmed, as the other tools read their words.
+std::string WordOption(const char* option, const std::string& text, const std::vector<std::string_view>& words)
+{
+    const auto index = WordIndex(text, words);
+    if (!index) throw UsageFailure("--" + std::string(option) + " " + text + ": " + NotOneOfText(words));
+    return std::string(words[*index]);
+}
+
 void DeclareOptions(CLI::App& app, Options& o, std::vector<std::string>& memberTexts)
 {
     app.set_version_flag("--version", std::string(kProgram) + " " + PRAVEX_VERSION);
     app.add_option(kScenarioArgument, o.scenarioFile, "Scenario file to start from (80-byte record)")->type_name("");
     app.add_option("--protocol", o.protocol, "Sampling with or without replacement (default: without)")
-        ->type_name("with|without")->check(CLI::IsMember({"with", "without"}).description(""));
+        ->type_name("with|without");
     const auto& members = MemberOptions();
     memberTexts.resize(members.size());
     for (std::size_t i = 0; i < members.size(); ++i)
@@ -270,7 +284,7 @@ void DeclareOptions(CLI::App& app, Options& o, std::vector<std::string>& memberT
         ->type_name("FILE");
     app.add_option("--format", o.format, "report: the report text (default); csv: one row per cut-point and sample size, "
                    "the exact probabilities to 17 significant digits (HSENS as the upper tail itself)")
-        ->type_name("report|csv")->check(CLI::IsMember({"report", "csv"}).description(""));
+        ->type_name("report|csv");
     app.add_option("--threads", o.threads, "Threads for the computation (default: every CPU the program may run on)")
         ->type_name("N")->transform(ThreadCount());
     app.footer("Examples:\n"
@@ -312,6 +326,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
     // An empty name (an unset variable in "$FILE") is not "no file".
     if (app.count(kScenarioArgument) && options.scenarioFile.empty())
         throw UsageFailure(std::string(kScenarioArgument) + ": " + kEmptyValue);
+    options.protocol = WordOption("protocol", options.protocol, {"with", "without"});
+    options.format = WordOption("format", options.format, {"report", "csv"});
+    if (const auto clash = OutputClash({{kScenarioArgument, options.scenarioFile}},
+                                       {{"-o", options.output}, {"--save-scenario", options.saveScenario, true}}))
+        throw UsageFailure(*clash);
     for (std::size_t i = 0; i < memberTexts.size(); ++i)
         options.members.push_back(app.count(std::string("--") + MemberOptions()[i].name) ? std::optional(memberTexts[i])
                                                                                           : std::nullopt);
@@ -395,7 +414,7 @@ void WriteOutput(const ReportPlan& plan, const Options& o)
     } catch (const AtomicFileError& e) {
         throw RunError{kExitChecks, AtomicFileMessage(e, o.output)};
     } catch (const std::exception& e) {
-        throw RunError{kExitChecks, e.what()};
+        throw RunError{kExitChecks, FailureText(e)};
     }
 }
 
@@ -415,6 +434,9 @@ int pravex::RunReportCommand(int argc, char** argv)
     } catch (const RunError& e) {
         std::cerr << kProgram << ": " << e.message << "\n";
         return e.status;
+    } catch (const std::exception& e) {  // out of memory while reading the scenario, say
+        std::cerr << kProgram << ": " << FailureText(e) << "\n";
+        return kExitChecks;
     }
     return 0;
 }

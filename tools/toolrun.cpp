@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "scenario/atomicfile.h"
 #include "tools/standardoutput.h"
@@ -11,6 +12,24 @@ namespace pravex::tool {
 void Refuse(const std::string& option, const std::string& text, const std::string& why)
 {
     throw UsageError{"--" + option + " " + text + ": " + why};
+}
+
+std::size_t WordChoice(const std::string& option, const std::string& given, const std::vector<std::string_view>& words)
+{
+    const auto index = WordIndex(given, words);
+    if (!index) Refuse(option, given, NotOneOfText(words));
+    return *index;
+}
+
+std::string Word(const std::string& option, const std::string& given, std::initializer_list<std::string_view> words)
+{
+    const std::vector<std::string_view> choices(words);
+    return std::string(choices[WordChoice(option, given, choices)]);
+}
+
+void CheckOutputs(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs)
+{
+    if (auto clash = OutputClash(inputs, outputs)) throw UsageError{std::move(*clash)};
 }
 
 double Proportion(const std::string& option, const std::string& text)

@@ -1,19 +1,27 @@
 // What every Pravex command-line tool does around its own computation: the
 // exit statuses, refusing an option's value in one wording, reading a
-// number the way the input window's fields read it, parsing the command line
-// (misread values refused first, --help and --version written as an answer
-// is), and writing the answer to standard output or through the atomic save.
+// number the way the input window's fields read it and a word among the
+// option's words, parsing the command line (misread values and unknown
+// options refused first, --help and --version written as an answer is),
+// refusing outputs onto the inputs, and writing the answer to standard output
+// or through the atomic save.
 #pragma once
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
+#include "tools/fileclash.h"
 #include "tools/optionvalues.h"
 
 namespace pravex::tool {
@@ -33,18 +41,43 @@ struct UsageError {
 
 // The whole text as a number, blanks around it trimmed as the fields trim
 // them, or a usage error naming the option ("not a number", "not a whole
-// number", "out of range").
+// number", "out of range"). A whole number beyond the type is its lowest or
+// highest value, so that the caller's range check refuses it with the range
+// ("--herd 9223372036854775807: out of range (1 to 1000000)").
 template <class T>
 T Parse(const std::string& option, const std::string& given)
 {
-    const std::string_view text = TrimmedValue(given);
-    T value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec == std::errc::result_out_of_range) Refuse(option, given, "out of range");
-    if (ec != std::errc() || ptr != end || text.empty())
-        Refuse(option, given, std::is_integral_v<T> ? NotWholeNumberText(given) : "not a number");
-    return value;
+    if constexpr (std::is_integral_v<T>) {
+        static_assert(std::is_signed_v<T> && sizeof(T) <= sizeof(long long));
+        const auto value = WholeNumberValue(given);
+        if (!value) Refuse(option, given, NotWholeNumberText(given));
+        return static_cast<T>(std::clamp<long long>(*value, std::numeric_limits<T>::min(),
+                                                    std::numeric_limits<T>::max()));
+    } else {
+        const std::string_view text = TrimmedValue(given);
+        T value{};
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        if (ec == std::errc::result_out_of_range) Refuse(option, given, "out of range");
+        if (ec != std::errc() || ptr != end || text.empty()) Refuse(option, given, "not a number");
+        return value;
+    }
+}
+
+// The position of the word among `words` that the value is, blanks around it
+// trimmed, or a usage error: "--format xml: not one of text, csv".
+std::size_t WordChoice(const std::string& option, const std::string& given, const std::vector<std::string_view>& words);
+
+// The word itself: Word("format", " csv", {"text", "csv"}) is "csv".
+std::string Word(const std::string& option, const std::string& given, std::initializer_list<std::string_view> words);
+
+// The choice whose name the value is: Choice("model", "exact ", models, ModelName).
+template <class T, std::size_t N>
+T Choice(const std::string& option, const std::string& given, const std::array<T, N>& choices, const char* (*nameOf)(T))
+{
+    std::vector<std::string_view> words;
+    for (const T& choice : choices) words.push_back(nameOf(choice));
+    return choices[WordChoice(option, given, words)];
 }
 
 // A probability, 0 to 1 ("out of range (0 to 1)" otherwise).
@@ -52,6 +85,11 @@ double Proportion(const std::string& option, const std::string& text);
 
 // Writes "program: message (see program --help)" to standard error; kExitUsage.
 int Usage(const char* program, const std::string& message);
+
+// A usage error for the first output that names an input's file or an
+// earlier output's (OutputClash words it); checked before anything is read
+// or written.
+void CheckOutputs(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
 
 // Parses the command line. Nothing when the tool goes on; otherwise its exit
 // status: --help and --version written to standard output (kExitFile with

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <system_error>
 
 namespace pravex {
@@ -81,6 +82,8 @@ std::vector<std::thread> StartThreads(std::size_t count, const std::function<voi
             threads.push_back(start(body));
         } catch (const std::system_error&) {
             break;  // the system gives no more: the started ones do the work
+        } catch (const std::bad_alloc&) {
+            break;  // nor memory for one more
         }
     }
     return threads;

@@ -49,7 +49,7 @@ ThreadFactory SetThreadFactory(ThreadFactory factory);
 
 // Starts up to `count` threads, each running body(); returns those that
 // started, fewer when the system refuses one (std::system_error), none when
-// it refuses the first. The caller joins them.
+// it refuses the first (or has no memory for one). The caller joins them.
 std::vector<std::thread> StartThreads(std::size_t count, const std::function<void()>& body);
 
 }  // namespace pravex

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "design/design.h"
+#include "design/paragraph.h"
 #include "numberfields/numberfields.h"
 #include "design/shownvalue.h"
 
@@ -46,7 +47,7 @@ std::string Shown(double probability, double target, bool meets)
 std::string Count(std::int32_t n) { return std::to_string(n); }
 
 // "1 animal", "2 animals".
-std::string Animals(std::int32_t n) { return Count(n) + (n == 1 ? " animal" : " animals"); }
+std::string Animals(std::int32_t n) { return Counted(n, "animal", "animals"); }
 
 // "n animals at c or more reactors", and where c exceeds n, that such a herd
 // is never declared positive (a target specificity of 1 with Sp below 1).
@@ -66,8 +67,9 @@ std::string Setting(const DesignInputs& in, const HerdFigures& f)
                "prevalence " + Decimal(in.prevalence) + ", " + test + ", so each sampled animal tests positive "
                "with probability " + Derived(f.apparentPrevalence) + ".";
     case Model::Hypergeometric:
-        return "Hypergeometric model: a herd of " + Animals(in.herd) + " holding " + Count(f.positives) +
-               (f.positives == 1 ? " test-positive animal" : " test-positive animals") + " when infected at design prevalence " + Decimal(in.prevalence) + " and " +
+        return "Hypergeometric model: a herd of " + Animals(in.herd) + " holding " +
+               Counted(f.positives, "test-positive animal", "test-positive animals") +
+               " when infected at design prevalence " + Decimal(in.prevalence) + " and " +
                Count(f.freePositives) + " when free, sampled without replacement; " + test + ".";
     case Model::Exact:
         break;

@@ -22,4 +22,9 @@ std::string Wrapped(const std::string& text)
     return out + line + "\n";
 }
 
+std::string Counted(std::int64_t n, std::string_view one, std::string_view many)
+{
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 }  // namespace pravex::design

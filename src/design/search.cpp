@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "cpus/cpus.h"
+#include "cpus/parallel.h"
 #include "design/design.h"
 #include "design/evaluator.h"
 #include "design/runs.h"
@@ -43,40 +44,28 @@ bool Cancelled(const DesignControl& control) { return control.cancel && control.
 unsigned ThreadCount(const DesignControl& control) { return ToolThreads(control.threads); }
 
 // fn(i) for i = 0 .. count - 1 on up to `threads` threads, in blocks taken in
-// order; stops early when cancelled. progress(done) is called under a lock,
-// with done never smaller than before.
+// order; stops early when cancelled, or when a call throws (thrown here).
+// progress(done) is called under a lock, with done never smaller than
+// before.
 template <class Fn, class Progress>
 void ParallelFor(std::int64_t count, unsigned threads, const DesignControl& control, Fn fn, Progress progress)
 {
     constexpr std::int64_t kBlock = 16;
     if (count <= 0) return;
-    std::atomic<std::int64_t> next{0}, done{0};
+    std::atomic<std::int64_t> done{0};
     std::mutex lock;
     std::int64_t reported = 0;
-    auto work = [&] {
-        for (;;) {
-            if (Cancelled(control)) return;
-            const std::int64_t first = next.fetch_add(kBlock);
-            if (first >= count) return;
-            const std::int64_t last = std::min(count, first + kBlock);
+    ForEachIndex(
+        (count + kBlock - 1) / kBlock, threads,
+        [&](std::int64_t block) {
+            const std::int64_t first = block * kBlock, last = std::min(count, first + kBlock);
             for (std::int64_t i = first; i < last; ++i) fn(i);
             const std::int64_t now = done += last - first;
             const std::lock_guard<std::mutex> guard(lock);
             reported = std::max(reported, now);
             progress(reported);
-        }
-    };
-    const unsigned extra = static_cast<unsigned>(std::min<std::int64_t>(threads, (count + kBlock - 1) / kBlock)) - 1;
-    // The threads the system gives, down to none: this one works too.
-    std::vector<std::thread> pool = StartThreads(extra, work);
-    const struct Join {
-        std::vector<std::thread>& pool;
-        ~Join()
-        {
-            for (auto& thread : pool) thread.join();
-        }
-    } join{pool};
-    work();
+        },
+        [&] { return Cancelled(control); });
 }
 
 // The first n in [from, run.end] that meets; run.end meets.

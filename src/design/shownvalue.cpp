@@ -71,6 +71,28 @@ std::string NonFinite(double x, int k)
 
 }  // namespace
 
+std::string CutSignificant(double value, int digits)
+{
+    digits = std::clamp(digits, 1, kMaxSignificantDigits);
+    if (value == 0) return "0";
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+    const std::string_view written(text, static_cast<std::size_t>(end - text));
+    const std::size_t e = written.find('e');
+    if (e == std::string_view::npos) return std::string(written);  // nan, inf
+    // The mantissa's digits without its point: "-8.8123" gives "-", "88123".
+    const std::string_view mantissa = written.substr(0, e);
+    const std::string_view sign = mantissa.front() == '-' ? mantissa.substr(0, 1) : std::string_view();
+    std::string kept;
+    for (const char c : mantissa.substr(sign.size()))
+        if (c != '.' && kept.size() < static_cast<std::size_t>(digits)) kept += c;
+    while (kept.size() > 1 && kept.back() == '0') kept.pop_back();
+    std::string out(sign);
+    out += kept.substr(0, 1);
+    if (kept.size() > 1) out.append(".").append(kept, 1);
+    return out.append(written.substr(e));
+}
+
 std::string CutProbability(double value, int decimals)
 {
     decimals = Decimals(decimals);

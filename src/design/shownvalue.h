@@ -38,4 +38,18 @@ std::string CutProbability(double value, int decimals = kDefaultShownDecimals);
 // decision (the rule above).
 std::string ShownProbability(double value, double target, bool meets, int decimals = kDefaultShownDecimals);
 
+// Below this a probability cut to four decimals shows as 0.0000, and a limit
+// written to four decimals loses its digits: such values show in significant
+// digits instead (CutSignificant) where they stand beside a limit.
+inline constexpr double kFourDecimalFloor = 1e-4;
+inline constexpr int kMaxSignificantDigits = 17;  // every double's shortest decimal fits
+
+// The value's shortest decimal that reads back as the double, cut towards
+// zero to `digits` significant digits (1 to kMaxSignificantDigits), in
+// exponent form as std::to_chars writes it with the mantissa's trailing zeros
+// dropped: 8.8123e-10 gives "8.8e-10" at 2 digits, 8.0123e-10 "8e-10";
+// "0" for 0, "nan", "inf" for those. The cut is on the decimal digits, so it
+// is exact: the shown value is never above the value.
+std::string CutSignificant(double value, int digits);
+
 }  // namespace pravex::design

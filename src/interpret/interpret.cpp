@@ -1,16 +1,14 @@
 #include "interpret/interpret.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 
+#include "cpus/parallel.h"
 #include "probability/infectedcount.h"
 #include "probability/probability.h"
 #include "interpret/reactortails.h"
@@ -95,25 +93,13 @@ ReactorLaw FreeLaw(const InterpretInputs& in)
 // The tasks on up to `threads` threads, the calling one among them: each
 // thread takes the next task not yet taken, so the first start first and a
 // thread done early takes on the rest; a thread that cannot start leaves its
-// share to the others.
+// share to the others. A task that throws ends the rest untaken, and its
+// exception is thrown here.
 void Together(unsigned threads, const std::vector<std::function<void()>>& tasks)
 {
-    if (tasks.empty()) return;
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < tasks.size(); i = next++) tasks[i]();
-    };
-    const std::size_t extra = std::min<std::size_t>(std::max(threads, 1u) - 1, tasks.size() - 1);
-    std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < extra; ++i) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work();
-    for (std::thread& worker : workers) worker.join();
+    ForEachIndex(
+        static_cast<std::int64_t>(tasks.size()), threads, [&](std::int64_t i) { tasks[static_cast<std::size_t>(i)](); },
+        [] { return false; });
 }
 
 // P(R <= x | infected) at the grid point k: d = k infected (finite models,

@@ -143,7 +143,11 @@ namespace pravex::interpret {
 // against alpha and the confidence of freedom, the freedom prevalence, the
 // probability of x or more if free, the herd-level reading and, with a prior,
 // the probability of freedom. Probabilities cut to four decimals, by the
-// shown-value rule where they stand beside alpha.
+// shown-value rule where they stand beside alpha; beside an alpha or as a
+// value below 0.0001, in significant digits (design/shownvalue.h). A result
+// no herd gives, a perfectly specific test's reactor and a test whose reactor
+// is no likelier in an infected herd than in a free one each say so in place
+// of the freedom sentences.
 std::string InterpretParagraph(const InterpretInputs& in, const Interpretation& r);
 // Broken at blanks into lines of at most 78 characters, ending in a line
 // feed, as every tool's paragraph is.
@@ -158,8 +162,18 @@ std::string CutText(double p);
 // significant digits, so that "shown free from f" stays true of the value
 // shown (0.02192 would not be: P(R <= 0) there is above alpha); "0" for 0.
 std::string FreedomPrevalenceText(double f);
-// The rounds' table as CSV (header and rows) or aligned text.
+// The freedom prevalence where the paragraph gives one: none for a result no
+// herd gives, a perfectly specific test's reactor or a test whose reactor is
+// no likelier in an infected herd than in a free one (the CSV keeps it).
+std::optional<double> WordedFreedomPrevalence(const InterpretInputs& in, const Interpretation& r);
+// The rounds' table as CSV (header and rows, empty fields where a round has
+// no prior) or aligned text ("-" there, and RoundsNote's line after the
+// table when it has one).
 std::string RoundsCsv(const std::vector<RoundRow>& rows);
 std::string RoundsText(const std::vector<RoundRow>& rows);
+// Why later rounds show nothing: "round 1 is impossible under its prior:
+// later rounds have no prior" (without the second part for the last round);
+// empty when every round has its prior and its answer.
+std::string RoundsNote(const std::vector<RoundRow>& rows);
 
 }  // namespace pravex::interpret

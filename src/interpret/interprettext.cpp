@@ -2,12 +2,14 @@
 // and the Interpret window.
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "probability/infectedcount.h"
 #include "interpret/interpret.h"
 #include "numberfields/numberfields.h"
+#include "design/paragraph.h"
 #include "design/shownvalue.h"
 
 namespace pravex::interpret {
@@ -51,66 +53,172 @@ std::string CutAtMost(double p, double limit, bool meets)
     return FixedText((std::floor(limit * scale * kDecimalsUp) + 1) / scale, kShownDecimals);
 }
 
-// The rule for a value beside a target it must reach (confidence 1 - p
-// against 1 - alpha).
-std::string CutAtLeast(long double value, double target, bool meets)
-{
-    return design::ShownProbability(static_cast<double>(value), target, meets, kShownDecimals);
-}
-
 std::string Count(std::int32_t n) { return std::to_string(n); }
 
-std::string Animals(std::int32_t n, const char* one, const char* many) { return Count(n) + " " + (n == 1 ? one : many); }
+using design::Counted;
+
+// ------------------------------------------------------------ beside alpha
+
+// Four decimals show a comparison with alpha truthfully only where both are
+// at least 0.0001: below it alpha is written as typed in exponent form and
+// the value in the fewest significant digits (at least two) that stand on
+// the decision's side of alpha ("8.8e-10, above alpha 1e-10").
+constexpr int kLeastSignificant = 2;
+
+bool Small(double x) { return x < design::kFourDecimalFloor; }
+
+std::string AlphaText(double alpha) { return Small(alpha) ? ShortestDecimal(alpha) : Decimal(alpha); }
+
+double ValueOf(const std::string& shown)
+{
+    double value = 0;
+    std::from_chars(shown.data(), shown.data() + shown.size(), value);  // the C locale's point, whatever the user's
+    return value;
+}
+
+// A value below 0.0001 beside alpha. Cut, it is never above the value, so at
+// or below alpha it is truthful at once; above alpha, digits are added until
+// it shows above alpha, and a value above alpha only in extended precision
+// (its double is alpha) shows the next double above alpha.
+std::string SmallBesideAlpha(double p, double alpha, bool atOrBelow)
+{
+    for (int digits = kLeastSignificant; digits <= design::kMaxSignificantDigits; ++digits) {
+        const std::string shown = design::CutSignificant(p, digits);
+        if (atOrBelow || ValueOf(shown) > alpha) return shown;
+    }
+    return ShortestDecimal(std::nextafter(alpha, 1.0));
+}
+
+// A probability judged against alpha from below (p <= alpha), as shown
+// beside it: four decimals by the shown-value rule where value and alpha are
+// both at least 0.0001; a value of at least 0.0001 beside a smaller alpha is
+// above it, and its four decimals show so.
+std::string BesideAlpha(double p, double alpha, bool atOrBelow)
+{
+    if (!Small(p)) return Small(alpha) ? Cut(p) : CutAtMost(p, alpha, atOrBelow);
+    return SmallBesideAlpha(p, alpha, atOrBelow);
+}
+
+// The confidence 1 - p beside its target 1 - alpha: four decimals, or as many
+// as 1 - alpha has (up to 15) where alpha is below 0.0001, so that 1 - 1e-10
+// shows 0.9999999999 rather than 1.0000.
+std::string ConfidenceText(long double confidence, double alpha)
+{
+    const double target = 1 - alpha;
+    int decimals = kShownDecimals;
+    if (Small(alpha)) {
+        const std::string digits = Decimal(target);
+        const std::size_t point = digits.find('.');
+        const int written = point == std::string::npos ? 0 : static_cast<int>(digits.size() - point - 1);
+        decimals = std::clamp(written, kShownDecimals, design::kMaxShownDecimals);
+    }
+    return design::ShownProbability(static_cast<double>(confidence), target, true, decimals);
+}
+
+// ------------------------------------------------------------ the paragraph
 
 std::string Setting(const InterpretInputs& in, const Interpretation& r)
 {
-    const std::string result = Animals(in.reactors, "reactor", "reactors") + " in " +
-                               Animals(in.sample, "animal", "animals");
+    const std::string result = Counted(in.reactors, "reactor", "reactors") + " in " +
+                               Counted(in.sample, "animal", "animals");
     const std::string test = "a test of sensitivity " + Decimal(in.sens) + " and specificity " + Decimal(in.spec);
     const std::string prevalence = Decimal(r.prevalence);
     switch (in.model) {
     case Model::Exact:
         return result + " from a herd of " + Count(in.herd) + ", which holds " +
-               Animals(r.infected, "infected animal", "infected animals") + " if infected at design prevalence " +
+               Counted(r.infected, "infected animal", "infected animals") + " if infected at design prevalence " +
                prevalence + "; " + test + " (exact model).";
     case Model::Hypergeometric:
-        return result + " from a herd of " + Count(in.herd) + ", which holds " + Count(r.positives) +
-               " test-positive animals if infected at design prevalence " + prevalence + " and " +
-               Count(r.freePositives) + " if free; " + test + " (hypergeometric model).";
+        return result + " from a herd of " + Count(in.herd) + ", which holds " +
+               Counted(r.positives, "test-positive animal", "test-positive animals") +
+               " if infected at design prevalence " + prevalence + " and " + Count(r.freePositives) +
+               " if free; " + test + " (hypergeometric model).";
     case Model::Binomial:
         break;
     }
     return result + " at design prevalence " + prevalence + "; " + test + " (binomial model).";
 }
 
-std::string Freedom(const InterpretInputs& in, const Interpretation& r)
+// What the count can say, decided on the test alone, in this order: a result
+// no herd gives; a reactor to a test that never reacts in a free herd; a
+// test whose reactor is no likelier in an infected herd than in a free one
+// (then P(R <= x | infected) does not fall as the prevalence grows, and no
+// count shows freedom); else the count is weighed against alpha.
+enum class Evidence { Impossible, Infected, NoInformation, Weighed };
+
+Evidence EvidenceOf(const InterpretInputs& in)
 {
-    const std::string x = Count(in.reactors);
-    const std::string alpha = Decimal(in.alpha);
-    std::string s = " The probability of " + x + " or fewer reactors if the herd is infected is " +
-                    CutAtMost(r.pAtMostIfInfected, in.alpha, r.shownFree) +
-                    (r.shownFree ? ", at or below alpha " : ", above alpha ") + alpha + ": the herd is " +
-                    (r.shownFree ? "" : "not ") + "shown free at design prevalence " + Decimal(r.prevalence);
-    if (r.shownFree) s += " with confidence " + CutAtLeast(r.confidence, 1 - in.alpha, true);
-    s += ".";
-    if (!r.freedomFromPrevalence)
-        s += " No design prevalence shows it free.";
-    else if (*r.freedomFromPrevalence == 0)
-        s += " It is shown free at every design prevalence above 0.";
-    else
-        s += " It is shown free at every design prevalence from " + FreedomPrevalenceText(*r.freedomFromPrevalence) + ".";
-    s += " The probability of " + x + " or more reactors if the herd is free is " +
-         CutAtMost(r.pAtLeastIfFree, in.alpha, r.unlikelyIfFree) +
-         (r.unlikelyIfFree ? ", at or below alpha: the result is unlikely in a free herd." : ".");
-    return s;
+    const bool neverReacts = in.sens == 0 && in.spec == 1, alwaysReacts = in.sens == 1 && in.spec == 0;
+    if ((neverReacts && in.reactors > 0) || (alwaysReacts && in.reactors < in.sample)) return Evidence::Impossible;
+    if (in.spec == 1 && in.reactors > 0) return Evidence::Infected;
+    if (static_cast<long double>(in.sens) <= 1.0L - in.spec) return Evidence::NoInformation;
+    return Evidence::Weighed;
 }
 
+constexpr char kNeverReacts[] = "a test of sensitivity 0 and specificity 1 never reacts";
+constexpr char kAlwaysReacts[] = "a test of sensitivity 1 and specificity 0 reacts in every animal";
+
+std::string AtMostWords(const InterpretInputs& in)
+{
+    return " The probability of " + Count(in.reactors) + " or fewer reactors if the herd is infected is ";
+}
+
+std::string AtLeastFreeWords(const InterpretInputs& in, const Interpretation& r)
+{
+    return " The probability of " + Count(in.reactors) + " or more reactors if the herd is free is " +
+           BesideAlpha(r.pAtLeastIfFree, in.alpha, r.unlikelyIfFree) +
+           (r.unlikelyIfFree ? ", at or below alpha: the result is unlikely in a free herd." : ".");
+}
+
+std::string FreedomPrevalenceWords(const Interpretation& r)
+{
+    if (!r.freedomFromPrevalence) return " No design prevalence shows it free.";
+    if (*r.freedomFromPrevalence == 0) return " It is shown free at every design prevalence above 0.";
+    return " It is shown free at every design prevalence from " + FreedomPrevalenceText(*r.freedomFromPrevalence) + ".";
+}
+
+std::string Weighed(const InterpretInputs& in, const Interpretation& r)
+{
+    std::string s = AtMostWords(in) + BesideAlpha(r.pAtMostIfInfected, in.alpha, r.shownFree) +
+                    (r.shownFree ? ", at or below alpha " : ", above alpha ") + AlphaText(in.alpha) +
+                    ": the herd is " + (r.shownFree ? "" : "not ") + "shown free at design prevalence " +
+                    Decimal(r.prevalence);
+    if (r.shownFree) s += " with confidence " + ConfidenceText(r.confidence, in.alpha);
+    return s + "." + FreedomPrevalenceWords(r) + AtLeastFreeWords(in, r);
+}
+
+std::string Freedom(const InterpretInputs& in, const Interpretation& r)
+{
+    switch (EvidenceOf(in)) {
+    case Evidence::Impossible:
+        return std::string(" This result is impossible in an infected herd and in a free one alike: ") +
+               (in.sens == 0 ? kNeverReacts : kAlwaysReacts) + ".";
+    case Evidence::Infected:
+        return " With specificity 1, a free herd gives no reactor: a perfectly specific test's reactor shows the "
+               "herd infected." + AtMostWords(in) + Cut(r.pAtMostIfInfected) + ".";
+    case Evidence::NoInformation:
+        return " A reactor is no likelier in an infected herd than in a free one (sensitivity at most 1 - "
+               "specificity), so the count cannot show freedom." + AtMostWords(in) + Cut(r.pAtMostIfInfected) +
+               "." + AtLeastFreeWords(in, r);
+    case Evidence::Weighed:
+        break;
+    }
+    return Weighed(in, r);
+}
+
+// Without a cut-point of its own the reading takes x + 1, the lowest at which
+// this result counts as negative: it says so rather than that the result is
+// negative.
 std::string Reading(const InterpretInputs& in, const Interpretation& r)
 {
-    std::string s = " Read with the cut-point " + Count(r.cutPoint) + " (positive at " + Count(r.cutPoint) +
-                    " or more reactors), the result is " + (r.negative ? "negative" : "positive") +
-                    ": herd sensitivity " + Cut(r.herdSensitivity) + ", herd specificity " +
-                    Cut(r.herdSpecificity) + ".";
+    const std::string figures =
+        ": herd sensitivity " + Cut(r.herdSensitivity) + ", herd specificity " + Cut(r.herdSpecificity) + ".";
+    std::string s = " Read with the cut-point " + Count(r.cutPoint);
+    if (in.cutPoint == 0)
+        s += ", the lowest at which this result counts as negative" + figures;
+    else
+        s += " (positive at " + Count(r.cutPoint) + " or more reactors), the result is " +
+             (r.negative ? "negative" : "positive") + figures;
     if (!in.priorFree) return s;
     s += " With a prior probability of freedom of " + Decimal(*in.priorFree);
     if (r.impossibleUnderPrior) return s + ", the result is impossible under the prior.";
@@ -132,6 +240,11 @@ std::string FreedomPrevalenceText(double f)
     const int decimals = std::max(0, kPrevalenceDigits - 1 - exponent);
     const long double scale = std::pow(10.0L, decimals);
     return Decimal(static_cast<double>(std::ceil(f * scale * (1 - 1e-15L)) / scale));
+}
+
+std::optional<double> WordedFreedomPrevalence(const InterpretInputs& in, const Interpretation& r)
+{
+    return EvidenceOf(in) == Evidence::Weighed ? r.freedomFromPrevalence : std::nullopt;
 }
 
 std::string InterpretParagraph(const InterpretInputs& in, const Interpretation& r)
@@ -174,7 +287,19 @@ std::string RoundsText(const std::vector<RoundRow>& rows)
     for (const RoundRow& r : rows)
         out += line(Count(r.round), shown(r.priorFree), Cut(r.herdSensitivity), Cut(r.herdSpecificity),
                     shown(r.probabilityFree));
-    return out;
+    const std::string note = RoundsNote(rows);
+    return note.empty() ? out : out + note + "\n";
+}
+
+std::string RoundsNote(const std::vector<RoundRow>& rows)
+{
+    for (const RoundRow& r : rows) {
+        if (!r.priorFree || r.probabilityFree) continue;
+        const bool later = static_cast<std::size_t>(r.round) < rows.size();
+        return "round " + Count(r.round) + " is impossible under its prior" +
+               (later ? ": later rounds have no prior" : "");
+    }
+    return "";
 }
 
 }  // namespace pravex::interpret

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <numeric>
 #include <tuple>
-#include <thread>
 
 #include "design/decide.h"
 #include "survey/parallel.h"
@@ -257,27 +256,22 @@ void LongDoubleTails(const std::vector<HerdTest>& herds, double prevalence, cons
     };
     auto falsePositive = [&](std::size_t i) { return Chance{herds[i].falsePositive, herds[i].spec}; };
     std::vector<long double> unusedLower, unusedUpper;
-    const auto sumSens = [&] {
-        const auto groups = GroupsBy(herds.size(), [&](std::size_t i) {
-            return std::tuple{herds[i].sens, herds[i].falsePositive, herds[i].spec};
-        });
-        RegisterTails<long double>(count, groups, positive, done, sens, unusedLower);
-    };
-    std::thread other;
-    bool together = ThreadsOf(control.threads) > 1;
-    if (together) {
-        try {
-            other = std::thread(sumSens);
-        } catch (const std::system_error&) {
-            together = false;
-        }
-    }
-    if (!together) sumSens();
-    const auto groups = GroupsBy(herds.size(), [&](std::size_t i) {
-        return std::pair{herds[i].falsePositive, herds[i].spec};
-    });
-    RegisterTails<long double>(count, groups, falsePositive, done, unusedUpper, spec);
-    if (other.joinable()) other.join();
+    ForEachIndex(
+        2, ThreadsOf(control.threads),
+        [&](std::int64_t i) {
+            if (i == 0) {
+                const auto groups = GroupsBy(herds.size(), [&](std::size_t h) {
+                    return std::tuple{herds[h].sens, herds[h].falsePositive, herds[h].spec};
+                });
+                RegisterTails<long double>(count, groups, positive, done, sens, unusedLower);
+            } else {
+                const auto groups = GroupsBy(herds.size(), [&](std::size_t h) {
+                    return std::pair{herds[h].falsePositive, herds[h].spec};
+                });
+                RegisterTails<long double>(count, groups, falsePositive, done, unusedUpper, spec);
+            }
+        },
+        [] { return false; });
 }
 
 // The same tail at one k in 50 digits on the inputs as decimals, for a near tie.

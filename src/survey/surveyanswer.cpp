@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "design/paragraph.h"
 #include "design/shownvalue.h"
@@ -16,6 +17,7 @@ namespace {
 
 using design::CutProbability;
 using design::ShownProbability;
+using design::Counted;
 using design::Wrapped;
 
 constexpr char kEmptyAnswer[] = ",,,,,,,,,,,\n";
@@ -50,7 +52,7 @@ struct HerdChoice {
 std::string AnimalWords(const AnimalTest& a)
 {
     const std::string herd =
-        a.model == design::Model::Binomial || a.herd == 0 ? "" : " in herds of " + Field(a.herd) + " animals";
+        a.model == design::Model::Binomial || a.herd == 0 ? "" : " in herds of " + Counted(a.herd, "animal", "animals");
     return std::string(design::ModelName(a.model)) + " model" + herd + ", design prevalence " +
            Decimal(a.prevalence) + " within an infected herd, a test of sensitivity " + Decimal(a.sens) +
            " and specificity " + Decimal(a.spec);
@@ -58,7 +60,7 @@ std::string AnimalWords(const AnimalTest& a)
 
 std::string DesignWords(std::int32_t n, std::int32_t c, const std::string& hse, const std::string& hsp)
 {
-    return Field(n) + " animals a herd, the herd positive at " + Field(c) + " or more reactors (herd sensitivity " +
+    return Counted(n, "animal", "animals") + " a herd, the herd positive at " + Field(c) + " or more reactors (herd sensitivity " +
            hse + ", herd specificity " + hsp + ")";
 }
 
@@ -89,7 +91,7 @@ std::optional<HerdChoice> ChooseHerdTest(const SurveyPlan& p, const Control& con
                                 " and herd specificity at least " + Decimal(p.animal.targetSpec);
     if (!a->found) {
         h.found = false;
-        h.words = "No sample of up to " + Field(a->maxSample) + " animals reaches the herd targets (" + targets +
+        h.words = "No sample of up to " + Counted(a->maxSample, "animal", "animals") + " reaches the herd targets (" + targets +
                   "); " + AnimalWords(p.animal) + ".";
         return h;
     }
@@ -108,7 +110,7 @@ std::optional<HerdChoice> ChooseHerdTest(const SurveyPlan& p, const Control& con
 
 std::string PopulationWords(const SurveyPlan& p)
 {
-    return "A population of " + Field(p.pop.herds) + " herds with " + Field(p.pop.infected) +
+    return "A population of " + Counted(p.pop.herds, "herd", "herds") + " with " + Field(p.pop.infected) +
            " infected (herd prevalence " + p.prevalenceText + ")";
 }
 
@@ -141,7 +143,7 @@ std::string LargerWords(const SurveyDesign& d)
     const std::string upTo = " up to " + Field(d.maxHerds);
     if (d.design.herdsSampled == d.maxHerds) return " No larger number of herds was considered.";
     if (!d.allLargerMeetFrom)
-        return " Larger numbers do not all meet both targets: " + Field(d.maxHerds) + " herds do not.";
+        return " Larger numbers do not all meet both targets: " + Counted(d.maxHerds, "herd does", "herds do") + " not.";
     if (*d.allLargerMeetFrom == d.design.herdsSampled) return " Every larger number" + upTo + " also meets both targets.";
     return " Not every larger number of herds meets both targets: every number from " + Field(*d.allLargerMeetFrom) +
            upTo + " does.";
@@ -155,7 +157,7 @@ SurveyOutput Evaluate(const SurveyPlan& p, const HerdChoice& h)
     out.herdTest = h.test;
     out.evaluated = r;
     const std::string text = PopulationWords(p) + ". Sample " + Field(r.herdsSampled) + " of " +
-                             Field(p.pop.herds) + " herds, " + h.words + ", and declare the population positive at " +
+                             Counted(p.pop.herds, "herd", "herds") + ", " + h.words + ", and declare the population positive at " +
                              Field(r.cutPoint) + " or more positive herds: " + SurveyFigures(r, p.targets) + ". " +
                              TargetWords(p.targets) + (r.sensMeets && r.specMeets ? " Both are met." : " Not both are met.");
     out.text = Wrapped(text);
@@ -178,8 +180,8 @@ std::optional<SurveyOutput> Design(const SurveyPlan& p, const HerdChoice& h, con
         out.text = Wrapped(text + " No number of herds up to " + Field(p.maxHerds) + " meets both targets.");
         return out;
     }
-    text += " Sample " + Field(d.design.herdsSampled) + " of " + Field(p.pop.herds) +
-            " herds and declare the population positive at " + Field(d.design.cutPoint) +
+    text += " Sample " + Field(d.design.herdsSampled) + " of " + Counted(p.pop.herds, "herd", "herds") +
+            " and declare the population positive at " + Field(d.design.cutPoint) +
             " or more positive herds: " + SurveyFigures(d.design, p.targets) + "." + LargerWords(d);
     out.text = Wrapped(text);
     return out;
@@ -248,12 +250,12 @@ std::optional<SurveyOutput> LeastCostAnswer(const SurveyPlan& p, const Control& 
     std::string text = PopulationWords(p) + "; " + AnimalWords(p.animal) + ". " +
                        TargetWords(p.targets) + " " + CostWords(p.costs);
     if (!best) {
-        out.text = Wrapped(text + " No herd design with up to " + Field(LargestAnimalSample(p.animal)) +
-                           " animals meets both targets with up to " + Field(p.maxHerds) + " herds.");
+        out.text = Wrapped(text + " No herd design with up to " + Counted(LargestAnimalSample(p.animal), "animal", "animals") +
+                           " meets both targets with up to " + Counted(p.maxHerds, "herd", "herds") + ".");
         return out;
     }
     text += " The least cost, " + Decimal(best->cost) + ", is to sample " + Field(best->survey.design.herdsSampled) +
-            " of " + Field(p.pop.herds) + " herds, " +
+            " of " + Counted(p.pop.herds, "herd", "herds") + ", " +
             DesignWords(best->sampleSize, best->cutPoint, CutProbability(best->herd.hsens),
                         CutProbability(best->herd.hspec)) +
             ", and declare the population positive at " + Field(best->survey.design.cutPoint) +
@@ -274,19 +276,87 @@ std::string CsvText(const std::string& text)
     return out + "\"";
 }
 
-std::string HerdsCsv(const HerdRegister& reg, const std::vector<HerdPlan>& plans)
+const char* HerdsTableName(const SurveyPlan& p)
+{
+    return p.herdsTableAt == HerdsTableAt::Button ? kSaveHerdsButton : kHerdsOutOption;
+}
+
+// A register column's name as a header compares it: blanks around it and
+// the quotes of a quoted name left out.
+std::string ColumnName(std::string_view written)
+{
+    const auto first = written.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return "";
+    written = written.substr(first, written.find_last_not_of(" \t") - first + 1);
+    if (written.size() < 2 || written.front() != '"' || written.back() != '"') return std::string(written);
+    std::string name;
+    for (std::size_t i = 1; i + 1 < written.size(); ++i) {
+        name += written[i];
+        if (written[i] == '"') ++i;  // "" is one quote
+    }
+    return name;
+}
+
+// The register's other columns that the per-herd table keeps: one named like
+// a column Pravex writes (a plan fed back in as a register, a second
+// herd_size) is replaced by Pravex's, so no name comes out twice.
+struct KeptColumns {
+    std::vector<bool> kept;              // per column of reg.keptHeader
+    std::vector<std::string> replaced;   // the replaced names, each once, in the register's order
+};
+
+KeptColumns KeptColumnsOf(const HerdRegister& reg)
+{
+    std::vector<std::string> written;
+    const std::string_view header = kHerdsHeader;
+    for (std::size_t start = 0; start <= header.size();) {
+        const std::size_t end = std::min(header.find(',', start), header.size());
+        written.emplace_back(header.substr(start, end - start));
+        start = end + 1;
+    }
+    KeptColumns k;
+    for (const std::string& column : reg.keptHeader) {
+        const std::string name = ColumnName(column);
+        const bool clashes = std::find(written.begin(), written.end(), name) != written.end();
+        k.kept.push_back(!clashes);
+        if (clashes && std::find(k.replaced.begin(), k.replaced.end(), name) == k.replaced.end())
+            k.replaced.push_back(name);
+    }
+    return k;
+}
+
+std::string HerdsCsv(const HerdRegister& reg, const std::vector<HerdPlan>& plans, const KeptColumns& columns)
 {
     std::string out = kHerdsHeader;
-    for (const std::string& name : reg.keptHeader) out += "," + name;
+    for (std::size_t c = 0; c < reg.keptHeader.size(); ++c)
+        if (columns.kept[c]) out += "," + reg.keptHeader[c];
     out += "\n";
     for (std::size_t i = 0; i < plans.size(); ++i) {
         const HerdPlan& h = plans[i];
         out += reg.ids[i] + "," + Field(h.herdSize) + "," + Field(h.sampleSize) + "," + Field(h.cutPoint) + "," +
                Field(h.test.hsens) + "," + Field(h.test.hspec) + "," + CsvText(HerdNoteText(h.note));
-        for (const std::string& field : reg.kept[i]) out += "," + field;
+        for (std::size_t c = 0; c < reg.kept[i].size(); ++c)
+            if (columns.kept[c]) out += "," + reg.kept[i][c];
         out += "\n";
     }
     return out;
+}
+
+// "a, b and c".
+std::string Listed(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
+std::string ReplacedWords(const SurveyPlan& p, const KeptColumns& columns)
+{
+    if (columns.replaced.empty()) return "";
+    const bool one = columns.replaced.size() == 1;
+    return std::string(" The register's ") + (one ? "column " : "columns ") + Listed(columns.replaced) +
+           (one ? " is" : " are") + " replaced by Pravex's own (see " + HerdsTableName(p) + ").";
 }
 
 std::string RuleWords(const SurveyPlan& p)
@@ -297,7 +367,7 @@ std::string RuleWords(const SurveyPlan& p)
     const std::string cut = p.cut > 0 ? "at " + Field(p.cut) + " or more reactors"
                                       : "at the smallest cut-point reaching herd specificity " +
                                             Decimal(p.animal.targetSpec);
-    return "each by sampling " + Field(p.sample) + " animals (the whole herd where it is smaller), positive " + cut;
+    return "each by sampling " + Counted(p.sample, "animal", "animals") + " (the whole herd where it is smaller), positive " + cut;
 }
 
 std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegister& reg, const Control& control)
@@ -318,7 +388,8 @@ std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegist
     const RegisterAnswer a = RegisterSurvey(tests, p.prevalence, p.targets, p.herdCut, control);
     if (control.cancel && control.cancel->load()) return std::nullopt;
     SurveyOutput out;
-    out.herds = HerdsCsv(reg, plans);
+    const KeptColumns columns = KeptColumnsOf(reg);
+    out.herds = HerdsCsv(reg, plans, columns);
     out.herdPlans = plans;
     out.found = a.found;
     const std::string herds = Field(a.herds);
@@ -326,12 +397,13 @@ std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegist
                                                           Field(a.row.sens) + "," + Field(a.row.spec) + ",,,,,,\n"
                                                     : kEmptyAnswer);
     const long double none = std::exp(static_cast<long double>(a.herds) * std::log1p(-static_cast<long double>(p.prevalence)));
-    std::string text = "A register of " + herds + " herds, each infected independently with probability " +
+    std::string text = "A register of " + Counted(a.herds, "herd", "herds") + ", each infected independently with probability " +
                        p.prevalenceText + "; every listed herd is tested, " + RuleWords(p) + "; " +
                        AnimalWords(p.animal) + ". " + TargetWords(p.targets);
     if (noted > 0)
-        text += " " + std::to_string(noted) + (noted == 1 ? " herd carries" : " herds carry") +
-                " a note (see --herds-out).";
+        text += " " + Counted(static_cast<std::int64_t>(noted), "herd carries", "herds carry") + " a note (see " +
+                HerdsTableName(p) + ").";
+    text += ReplacedWords(p, columns);
     if (!a.found) {
         text += " No number of positive herds meets both targets: at " + Field(a.row.cutPoint) +
                 ", the fewest whose survey specificity reaches its target, " + SurveyFigures(a.row, p.targets) + ".";

@@ -15,6 +15,12 @@ namespace pravex::survey {
 
 enum class Mode { Evaluate, Design, LeastCost, Register };
 
+// Where a register's per-herd table is saved, as the words name it: the
+// command line's option or the Survey window's button.
+enum class HerdsTableAt { Option, Button };
+inline constexpr char kHerdsOutOption[] = "--herds-out";
+inline constexpr char kSaveHerdsButton[] = "Save herds as CSV";
+
 // Where the herd test comes from.
 enum class HerdSource { Given, Fixed, Finder, LeastCost };
 
@@ -34,6 +40,7 @@ struct SurveyPlan {
     std::int32_t maxHerds = 0;
     Costs costs;
     bool table = false;  // least cost: the least cost for each n
+    HerdsTableAt herdsTableAt = HerdsTableAt::Option;  // named in a register's words
 };
 
 inline constexpr char kAnswerHeader[] =
@@ -47,7 +54,10 @@ inline constexpr char kHerdsHeader[] =
 struct SurveyOutput {
     std::string text;   // the paragraph, wrapped (or the least-cost table)
     std::string csv;    // the CSV answer (or the least-cost table)
-    std::string herds;  // a register's per-herd table
+    // A register's per-herd table: Pravex's columns, then the register's
+    // others, where one named like Pravex's is replaced by it (the words
+    // name those).
+    std::string herds;
     bool found = true;  // something meets (the exit status 0 rather than 3)
     // The figures behind the words, for charts.
     HerdTest herdTest;                       // the herd test used (evaluate, design)

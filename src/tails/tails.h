@@ -97,6 +97,15 @@ private:
 // read. With w the rows' widths and s the span of y: within
 // (7 w + 6 s + 2) u relative plus (4 + 2 s) kCutoff absolute: below 2e-15
 // for the largest herds here.
+//
+// The rows Bin(y, Se) are made upwards in y and read downwards, so they
+// cannot all be kept: a herd of 10^6 would want gigabytes. The draws are
+// made once to set marks (a copy of the row) at even steps, and each stretch
+// between two marks is drawn again from its mark, the last stretch first,
+// in as many levels as it takes to keep at most RowSlots rows or marks a
+// level (some kRowBytes). Every row is drawn by the same steps from the same
+// start, so the values are the same bits as if all were kept; the work is
+// one pass of the draws more a level.
 template <class Real>
 class ExactMixture {
 public:
@@ -109,17 +118,45 @@ public:
         start_.SetCutoff(cutoff);
     }
 
+    // The bytes of rows (or marks) a level keeps: kRowBytes unless set. Fewer
+    // cost a pass of the draws more a level, never a different value.
+    static constexpr std::size_t kRowBytes = std::size_t{16} << 20;
+    void SetRowBytes(std::size_t bytes) { rowBytes_ = bytes; }
+
 private:
-    void InfectedRows(const Real& se);
+    // Bin(y, Se) from j = lo.
+    struct Draw {
+        std::int32_t lo = 0;
+        std::vector<Real> terms;
+    };
+    // One infected animal more: Bin(y, Se) to Bin(y + 1, Se).
+    void DrawOnce(Draw& row, const Real& se) const;
+    // The `count` rows from the one in walk_ (row 0 of them) kept as rows
+    // 0 .. count - 1 (count at most slots_); with `extent`, their j noted.
+    void KeepRows(std::int32_t count, const Real& se, bool extent);
+    // visit(from + i, row) for the rows i = count - 1 down to 0 from the one
+    // in walk_ (row 0), at `level` of the marks; prepare() once every row's
+    // j is noted (level 0, before the first visit).
+    template <class Prepare, class Visit>
+    void Backwards(std::size_t level, std::int32_t from, std::int32_t count, const Real& se, const Prepare& prepare,
+                   const Visit& visit);
     Real InnerSum(std::size_t row, std::int32_t c, std::int32_t base) const;
 
     PmfRow<Real> infected_, start_;
     Real cutoff_ = TailCutoff<Real>();
-    // Bin(y, Se) for y = infected_.lo() .. hi(): row i holds its terms from
-    // j = rowLo_[i] at rowTerms_[rowStart_[i]] up to rowStart_[i + 1].
-    std::vector<Real> rowTerms_, draw_;
+    // The rows or marks a level keeps: rowBytes_ of rows as wide as
+    // `width`, at least two (one level more halves the rows at worst).
+    std::int32_t RowSlots(std::int32_t width) const;
+    std::size_t rowBytes_ = kRowBytes;
+    std::int32_t slots_ = 2;
+    // Up to slots_ rows Bin(y, Se): row i holds its terms from j = rowLo_[i]
+    // at rowTerms_[rowStart_[i]] up to rowStart_[i + 1].
+    std::vector<Real> rowTerms_;
     std::vector<std::size_t> rowStart_;
     std::vector<std::int32_t> rowLo_;
+    Draw walk_;
+    std::vector<std::vector<Draw>> marks_;  // a level's marks, each level's own
+    std::int32_t jlo_ = 0, jhi_ = 0;        // the j every row holds, from the first pass
     std::vector<Real> freeUpper_;  // P(Bin(m, q) >= t) at t = base + index
 };
 
@@ -235,31 +272,82 @@ Real PmfRow<Real>::Upper(std::int32_t k) const
 }
 
 template <class Real>
-void ExactMixture<Real>::InfectedRows(const Real& se)
+std::int32_t ExactMixture<Real>::RowSlots(std::int32_t width) const
+{
+    constexpr std::size_t kLeast = 2, kMost = std::numeric_limits<std::int32_t>::max();
+    const std::size_t rowBytes = sizeof(Real) * static_cast<std::size_t>(std::max(width, 1));
+    return static_cast<std::int32_t>(std::clamp<std::size_t>(rowBytes_ / rowBytes, kLeast, kMost));
+}
+
+template <class Real>
+void ExactMixture<Real>::DrawOnce(Draw& row, const Real& se) const
 {
     const Real cutoff = cutoff_;
-    start_.Binomial(infected_.lo(), se);
-    draw_.clear();
-    for (std::int32_t j = start_.lo(); j <= start_.hi(); ++j) draw_.push_back(start_.Term(j));
-    std::int32_t lo = start_.lo();
+    std::vector<Real>& draw = row.terms;
+    // From the top down so each term reads the one below it before that is
+    // replaced.
+    draw.push_back(Real(0));
+    for (std::size_t i = draw.size() - 1; i > 0; --i) draw[i] = se * draw[i - 1] + (1 - se) * draw[i];
+    draw[0] = (1 - se) * draw[0];
+    if (draw.size() > 1 && draw.back() <= cutoff) draw.pop_back();
+    if (draw.size() > 1 && draw.front() <= cutoff) {
+        draw.erase(draw.begin());
+        ++row.lo;
+    }
+}
+
+template <class Real>
+void ExactMixture<Real>::KeepRows(std::int32_t count, const Real& se, bool extent)
+{
     rowTerms_.clear();
     rowStart_.assign(1, 0);
     rowLo_.clear();
-    for (std::int32_t y = infected_.lo();; ++y) {
-        rowLo_.push_back(lo);
-        rowTerms_.insert(rowTerms_.end(), draw_.begin(), draw_.end());
+    for (std::int32_t i = 0;; ++i) {
+        rowLo_.push_back(walk_.lo);
+        rowTerms_.insert(rowTerms_.end(), walk_.terms.begin(), walk_.terms.end());
         rowStart_.push_back(rowTerms_.size());
-        if (y == infected_.hi()) break;
-        // One infected animal more, from the top down so each term reads the
-        // one below it before that is replaced.
-        draw_.push_back(Real(0));
-        for (std::size_t i = draw_.size() - 1; i > 0; --i) draw_[i] = se * draw_[i - 1] + (1 - se) * draw_[i];
-        draw_[0] = (1 - se) * draw_[0];
-        if (draw_.size() > 1 && draw_.back() <= cutoff) draw_.pop_back();
-        if (draw_.size() > 1 && draw_.front() <= cutoff) {
-            draw_.erase(draw_.begin());
-            ++lo;
+        if (extent) {
+            jlo_ = std::min(jlo_, walk_.lo);
+            jhi_ = std::max(jhi_, walk_.lo + static_cast<std::int32_t>(walk_.terms.size()) - 1);
         }
+        if (i + 1 == count) break;
+        DrawOnce(walk_, se);
+    }
+}
+
+template <class Real>
+template <class Prepare, class Visit>
+void ExactMixture<Real>::Backwards(std::size_t level, std::int32_t from, std::int32_t count, const Real& se,
+                                   const Prepare& prepare, const Visit& visit)
+{
+    const bool first = level == 0;
+    if (count <= slots_) {
+        KeepRows(count, se, first);
+        if (first) prepare();
+        for (std::int32_t i = count; i-- > 0;) visit(from + i, static_cast<std::size_t>(i));
+        return;
+    }
+    const std::int32_t every = count / slots_ + (count % slots_ != 0);
+    if (marks_.size() <= level) marks_.resize(level + 1);
+    std::size_t used = 0;
+    for (std::int32_t i = 0;; ++i) {
+        if (i % every == 0) {
+            if (marks_[level].size() <= used) marks_[level].emplace_back();
+            marks_[level][used++] = walk_;
+        }
+        if (first) {
+            jlo_ = std::min(jlo_, walk_.lo);
+            jhi_ = std::max(jhi_, walk_.lo + static_cast<std::int32_t>(walk_.terms.size()) - 1);
+        }
+        if (i + 1 == count) break;
+        DrawOnce(walk_, se);
+    }
+    if (first) prepare();
+    for (std::size_t m = used; m-- > 0;) {
+        // marks_ may grow at the levels below: read this level's by index.
+        walk_ = marks_[level][m];
+        const auto skip = static_cast<std::int32_t>(m) * every;
+        Backwards(level + 1, from + skip, std::min(every, count - skip), se, prepare, visit);
     }
 }
 
@@ -280,30 +368,37 @@ Real ExactMixture<Real>::Upper(std::int32_t N, std::int32_t d, std::int32_t n, c
     if (c <= 0) return Real(1);
     if (c > n) return Real(0);
     infected_.Hypergeometric(N, d, n);
-    InfectedRows(se);
     const std::int32_t ylo = infected_.lo(), yhi = infected_.hi();
+    start_.Binomial(yhi, se);  // about the widest row
+    slots_ = RowSlots(start_.hi() - start_.lo() + 1);
+    start_.Binomial(ylo, se);
+    walk_.lo = start_.lo();
+    walk_.terms.clear();
+    for (std::int32_t j = start_.lo(); j <= start_.hi(); ++j) walk_.terms.push_back(start_.Term(j));
+    jlo_ = jhi_ = walk_.lo;
     // The t that the inner sums read: c - j over every row's j; the first free
     // row (y = yhi) also covers the t that the draws after it read.
-    std::int32_t jlo = rowLo_[0], jhi = jlo;
-    for (std::size_t i = 0; i + 1 < rowStart_.size(); ++i) {
-        jlo = std::min(jlo, rowLo_[i]);
-        jhi = std::max(jhi, rowLo_[i] + static_cast<std::int32_t>(rowStart_[i + 1] - rowStart_[i]) - 1);
-    }
-    const std::int32_t base = c - jhi - (yhi - ylo), top = c - jlo;
-    start_.Binomial(n - yhi, q);
-    freeUpper_.resize(static_cast<std::size_t>(top - base + 1));
-    for (std::int32_t t = base; t <= top; ++t) freeUpper_[static_cast<std::size_t>(t - base)] = start_.Upper(t);
+    std::int32_t base = 0;
+    const auto prepare = [&] {
+        base = c - jhi_ - (yhi - ylo);
+        const std::int32_t top = c - jlo_;
+        start_.Binomial(n - yhi, q);
+        freeUpper_.resize(static_cast<std::size_t>(top - base + 1));
+        for (std::int32_t t = base; t <= top; ++t) freeUpper_[static_cast<std::size_t>(t - base)] = start_.Upper(t);
+    };
     Real total = 0;
-    for (std::int32_t y = yhi; y >= ylo; --y) {
+    const auto visit = [&](std::int32_t i, std::size_t row) {
+        const std::int32_t y = ylo + i;
         if (y < yhi) {  // one free animal more: m = n - y
             const std::size_t lowest = static_cast<std::size_t>(yhi - y);
-            for (std::size_t i = freeUpper_.size() - 1; i >= lowest; --i)
-                freeUpper_[i] = base + static_cast<std::int32_t>(i) <= 0
+            for (std::size_t k = freeUpper_.size() - 1; k >= lowest; --k)
+                freeUpper_[k] = base + static_cast<std::int32_t>(k) <= 0
                                     ? Real(1)
-                                    : q * freeUpper_[i - 1] + (1 - q) * freeUpper_[i];
+                                    : q * freeUpper_[k - 1] + (1 - q) * freeUpper_[k];
         }
-        total += infected_.Term(y) * InnerSum(static_cast<std::size_t>(y - ylo), c, base);
-    }
+        total += infected_.Term(y) * InnerSum(row, c, base);
+    };
+    Backwards(0, 0, yhi - ylo + 1, se, prepare, visit);
     return std::min(total, Real(1));
 }
 

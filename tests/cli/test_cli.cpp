@@ -320,8 +320,8 @@ TEST_F(CliTest, AnOptionIsNeverTakenForTheValueBeforeIt)
     EXPECT_EQ(ReadFile(dir_ / "--x"), GoldenText(kGoldenDefault));
     ASSERT_EQ(Run({"-o", "./--help"}, inFolder).status, 0);
     EXPECT_EQ(ReadFile(dir_ / "--help"), GoldenText(kGoldenDefault));
-    EXPECT_EQ(Run({"--spec", "-0.1"}).err,
-              "pravex-report: --spec -0.1: Value is not within required range (see pravex-report --help)\n");
+    EXPECT_EQ(Run({"--spec", "-0.1"}).err, "pravex-report: --spec -0.1: Value is not within required range (a number "
+                                           "from 0 to 1) (see pravex-report --help)\n");
 }
 
 TEST_F(CliTest, FileErrorsNameTheFile)
@@ -472,31 +472,38 @@ TEST_F(CliTest, ThreadCountDoesNotChangeTheReport)
 
 
 // Standard output that cannot be written says why, as -o does, and so do
-// --help and --version: a full device (a node of the test's own), a closed
-// descriptor, a reader gone where SIGPIPE is ignored.
+// --help and --version: a closed descriptor, a reader gone where SIGPIPE is
+// ignored.
 TEST_F(CliTest, StandardOutputFailuresNameTheReason)
 {
-    const fs::path full = dir_ / "full";
-    const bool haveFull = ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
     const pravex::testsupport::ReaderlessPipe readerless;
     const struct {
         std::vector<std::string> args;
         std::string redirection, setup, reason;
     } cases[] = {
-        {{}, ">'" + full.string() + "'", "", "Disk full"},
-        {{"--help"}, ">'" + full.string() + "'", "", "Disk full"},
-        {{"--version"}, ">'" + full.string() + "'", "", "Disk full"},
         {{}, ">&-", "", "Bad file descriptor"},
         {{"--help"}, ">&-", "", "Bad file descriptor"},
         {{"--version"}, ">&-", "", "Bad file descriptor"},
         {{}, readerless.Redirection(), "trap '' PIPE; ", "Broken pipe"},
     };
     for (const auto& c : cases) {
-        if (!haveFull && c.reason == "Disk full") continue;  // making a device node needs root
         const Result r = RunProgramWithOutput(PRAVEX_REPORT_BINARY, c.args, dir_, c.redirection, c.setup);
         const std::string label = (c.args.empty() ? "report" : c.args.front()) + " " + c.redirection;
         EXPECT_EQ(r.status, 1) << label;
         EXPECT_EQ(r.err, "pravex-report: standard output: write failed: " + c.reason + "\n") << label;
+    }
+}
+
+// And a full device (a node of the test's own) is "Disk full".
+TEST_F(CliTest, FullStandardOutputIsDiskFull)
+{
+    const fs::path full = dir_ / "full";
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "making a device node needs root: " << std::strerror(errno);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--help"}, {"--version"}}) {
+        const Result r = RunProgramWithOutput(PRAVEX_REPORT_BINARY, args, dir_, ">'" + full.string() + "'");
+        EXPECT_EQ(r.status, 1) << (args.empty() ? "report" : args.front());
+        EXPECT_EQ(r.err, "pravex-report: standard output: write failed: Disk full\n");
     }
 }
 
@@ -817,6 +824,128 @@ TEST_F(CliTest, ThreadsTheSystemRefusesMeanFewerThreads)
         EXPECT_EQ(limited.err, "");
         EXPECT_TRUE(limited.out == expected.out) << format;
     }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Outputs onto the scenario file or onto one another, and the refusals that
+// the option parser worded in its own way.
+
+namespace {
+
+class CliFilesTest : public CliTest {
+protected:
+    // Run in the test's folder, so that names are spelled as a user spells them.
+    Result RunHere(const std::vector<std::string>& args) const
+    {
+        return RunProgram(PRAVEX_REPORT_BINARY, args, dir_, "cd '" + dir_.string() + "' && ");
+    }
+};
+
+// -o onto the scenario file, or both outputs onto one file, by any name that
+// reaches it, is refused before anything is read or written: the 80 bytes
+// of the scenario stay as they were.
+TEST_F(CliFilesTest, OutputsOntoTheScenarioOrOneAnotherAreRefused)
+{
+    SaveScenarioFile((dir_ / "s.PVX").string(), RecordFromScenario(WorkedBinomial()));
+    std::ofstream(dir_ / "old.txt") << "old report";
+    fs::create_hard_link(dir_ / "s.PVX", dir_ / "hard.PVX");
+    fs::create_symlink("s.PVX", dir_ / "link.PVX");
+    fs::create_directory(dir_ / "sub");
+    const struct {
+        std::vector<std::string> args;
+        std::string refusal;
+    } cases[] = {
+        {{"s.PVX", "-o", "s.PVX"}, "-o names the input file s.PVX"},
+        {{"s.PVX", "--output", "hard.PVX"}, "-o names the input file s.PVX"},
+        {{"link.PVX", "-o", "./s.PVX"}, "-o names the input file link.PVX"},
+        {{"s.PVX", "-o", "sub/../link.PVX"}, "-o names the input file s.PVX"},
+        {{"s.PVX", "-o", "s.PVX", "--save-scenario", "s.PVX"}, "-o names the input file s.PVX"},
+        {{"-o", "old.txt", "--save-scenario", "old.txt"}, "--save-scenario names the same file as -o: old.txt"},
+        {{"-o", "f", "--save-scenario", "f"}, "--save-scenario names the same file as -o: f"},
+        {{"-o", "f", "--save-scenario", "./f"}, "--save-scenario names the same file as -o: f"},
+        {{"-o", "sub/../f", "--save-scenario", "f"}, "--save-scenario names the same file as -o: sub/../f"},
+        {{"s.PVX", "-o", "x.txt", "--save-scenario", "x.txt"}, "--save-scenario names the same file as -o: x.txt"},
+    };
+    const auto before = FolderContents(dir_.string());
+    for (const auto& c : cases) {
+        const Result r = RunHere(c.args);
+        EXPECT_EQ(r.status, 2) << c.refusal;
+        EXPECT_EQ(r.err, "pravex-report: " + c.refusal + " (see pravex-report --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    auto after = FolderContents(dir_.string());
+    after.erase("stdout"), after.erase("stderr");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after.at("s.PVX").size(), kScenarioRecordSize);
+}
+
+// --save-scenario onto the scenario read is an update that loses nothing;
+// what is written in place stays allowed as both outputs.
+TEST_F(CliFilesTest, SavingTheScenarioBackAndOutputsWrittenInPlaceAreAllowed)
+{
+    const std::string scenario = (dir_ / "s.PVX").string();
+    SaveScenarioFile(scenario, RecordFromScenario(WorkedBinomial()));
+    const Result updated = RunHere({"s.PVX", "--herd", "500", "--save-scenario", "./s.PVX", "-o", "report.txt"});
+    EXPECT_EQ(updated.status, 0) << updated.err;
+    Scenario expected = WorkedBinomial();
+    expected.SetText(FieldId::PopSize, "500");
+    const std::string expectedFile = (dir_ / "expected.PVX").string();
+    SaveScenarioFile(expectedFile, RecordFromScenario(expected));
+    EXPECT_EQ(ReadFile(scenario), ReadFile(expectedFile));
+    const std::string report = Run({expectedFile}).out;
+    EXPECT_NE(report.find("Herd size =   500."), std::string::npos) << report;
+    EXPECT_TRUE(ReadFile(dir_ / "report.txt") == report);
+
+    const Result descriptor = RunHere({"s.PVX", "-o", "/proc/self/fd/1", "--save-scenario", "/proc/self/fd/1"});
+    EXPECT_EQ(descriptor.status, 0) << descriptor.err;
+    EXPECT_EQ(descriptor.out.substr(0, kScenarioRecordSize), ReadFile(scenario));
+    EXPECT_TRUE(descriptor.out.substr(kScenarioRecordSize) == report);
+    if (::mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "making a device node needs root: " << std::strerror(errno);
+    const Result device = RunHere({"s.PVX", "-o", "null", "--save-scenario", "./null"});
+    EXPECT_EQ(device.status, 0) << device.err;
+    EXPECT_EQ(device.out, "");
+}
+
+TEST_F(CliTest, UnknownOptionsHugeNumbersAndBlankedWords)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string refusal;
+    } cases[] = {
+        {{"--herd-size", "100"}, "--herd-size: unknown option; did you mean --herd?"},
+        {{"--prevalence", "0.1"}, "--prevalence: unknown option; did you mean --prev?"},
+        {{"--cut-point=2"}, "--cut-point: unknown option; did you mean --cuts?"},
+        {{"--sample", "10:20:10"}, "--sample: unknown option; did you mean --samples?"},
+        {{"--bogus"}, "--bogus: unknown option"},
+        {{"-x"}, "-x: unknown option"},
+        {{"--herd", "9223372036854775807"},
+         "--herd 9223372036854775807: Value is not within required range (a whole number from 1 to 10000)"},
+        {{"--samples", "10:99999999999999999999:10"},
+         "--samples 99999999999999999999: Value is not within required range (a whole number from 1 to 10000)"},
+        {{"--protocol", "sometimes"}, "--protocol sometimes: not one of with, without"},
+        {{"--format", "xml"}, "--format xml: not one of report, csv"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.refusal;
+        EXPECT_EQ(r.err, "pravex-report: " + c.refusal + " (see pravex-report --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    std::vector<std::string> blanks = kWorkedBinomialOptions;
+    blanks[1] = " with ";
+    blanks.insert(blanks.end(), {"--format", " csv"});
+    std::vector<std::string> plain = kWorkedBinomialOptions;
+    plain.insert(plain.end(), {"--format", "csv"});
+    const Result expected = Run(plain), trimmed = Run(blanks);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    EXPECT_EQ(trimmed.status, 0) << trimmed.err;
+    EXPECT_EQ(trimmed.out, expected.out);
+    const Result report = Run({"--protocol", "with ", "--sens", "0.9", "--spec", "0.95", "--prev",
+                               "0.1,0.2,0.3,0.4,0.5", "--samples", "10:35:10", "--cuts", "1:3"});
+    EXPECT_TRUE(report.out == GoldenText(kGoldenWorkedBinomial)) << report.err;
 }
 
 }  // namespace

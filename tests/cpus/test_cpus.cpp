@@ -1,5 +1,6 @@
 // The CPUs a computation takes: the quota of a cpu.max text, the affinity
-// mask, a window's one fewer; starting threads where the system refuses some.
+// mask, a window's one fewer; starting threads where the system refuses some;
+// the parallel loop carrying a failure on any thread to its caller.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -7,6 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <latch>
+#include <mutex>
+#include <new>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "cpus/cpus.h"
+#include "cpus/parallel.h"
 #include "support/testsupport.h"
 
 namespace pravex {
@@ -111,6 +116,92 @@ TEST(StartThreads, TakesTheThreadsTheSystemGives)
         const int expected = std::min(allowed, 5);
         EXPECT_EQ(threads.size(), static_cast<std::size_t>(expected)) << allowed << " allowed";
         EXPECT_EQ(ran.load(), expected) << allowed << " allowed";
+    }
+}
+
+// A failure on a thread other than the caller's is thrown to the caller
+// (it would end the program), whatever it is: the two tasks meet at a latch,
+// so each runs on a thread of its own, and the one off the calling thread
+// throws.
+TEST(ForEachIndex, CarriesAWorkersExceptionToTheCaller)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto run = [&](auto failure) {
+        std::latch met(2);
+        ForEachIndex(
+            2, 2,
+            [&](std::int64_t) {
+                met.arrive_and_wait();
+                if (std::this_thread::get_id() != caller) throw failure;
+            },
+            [] { return false; });
+    };
+    EXPECT_THROW(run(std::bad_alloc()), std::bad_alloc);
+    EXPECT_THROW(run(std::runtime_error("task failed")), std::runtime_error);
+    EXPECT_THROW(run(42), int);
+}
+
+// After a failure no index is taken. On one thread: the indices up to the
+// failing one ran, none after. On two: the worker's thread is held until
+// the caller's task has seen it end (its body returns only after keeping
+// the failure), so the caller must stop at once.
+std::latch* workerEnded = nullptr;
+std::thread SignallingEnd(std::function<void()> body)
+{
+    return std::thread([body = std::move(body)] {
+        body();
+        workerEnded->count_down();
+    });
+}
+
+TEST(ForEachIndex, TakesNoIndexAfterAFailure)
+{
+    for (const int failing : {0, 3, 9}) {
+        std::vector<std::int64_t> ran;
+        EXPECT_THROW(ForEachIndex(
+                         10, 1,
+                         [&](std::int64_t i) {
+                             ran.push_back(i);
+                             if (i == failing) throw std::bad_alloc();
+                         },
+                         [] { return false; }),
+                     std::bad_alloc);
+        EXPECT_EQ(ran.size(), static_cast<std::size_t>(failing + 1)) << "failing at " << failing;
+    }
+    std::latch ended(1), met(2);
+    workerEnded = &ended;
+    const ThreadFactory before = SetThreadFactory(&SignallingEnd);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> ran{0};
+    EXPECT_THROW(ForEachIndex(
+                     1000, 2,
+                     [&](std::int64_t i) {
+                         ++ran;
+                         if (i >= 2) return;
+                         met.arrive_and_wait();
+                         if (std::this_thread::get_id() != caller) throw std::bad_alloc();
+                         ended.wait();
+                     },
+                     [] { return false; }),
+                 std::bad_alloc);
+    SetThreadFactory(before);
+    EXPECT_EQ(ran.load(), 2);
+}
+
+// Without a failure every index runs once, on as many threads as asked.
+TEST(ForEachIndex, RunsEveryIndexOnce)
+{
+    for (const unsigned threads : {1u, 2u, 5u}) {
+        std::mutex lock;
+        std::vector<int> seen(100, 0);
+        ForEachIndex(
+            100, threads,
+            [&](std::int64_t i) {
+                const std::lock_guard<std::mutex> guard(lock);
+                ++seen[static_cast<std::size_t>(i)];
+            },
+            [] { return false; });
+        EXPECT_EQ(seen, std::vector<int>(100, 1)) << threads << " threads";
     }
 }
 

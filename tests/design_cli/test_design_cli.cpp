@@ -6,6 +6,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -196,23 +198,13 @@ TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
         const char* message;
     };
     const Bad bad[] = {
+        // The form's verdicts and wordings have their own table (test_forms); here
+        // the command line reads through it, and a given option has a value.
         {{"--sens", "1.5"}, "--sens 1.5: out of range (0 to 1)"},
-        {{"--spec", "abc"}, "--spec abc: not a number"},
-        {{"--prevalence", "0.1x"}, "--prevalence 0.1x: not a number"},
-        {{"--target-sens", "-0.5"}, "--target-sens -0.5: out of range (0 to 1)"},
-        {{"--target-spec", "nan"}, "--target-spec nan: not a number"},
-        {{"--herd", "0"}, "--herd 0: out of range (1 to 1000000)"},
-        {{"--herd", "1000001"}, "--herd 1000001: out of range (1 to 1000000)"},
-        {{"--herd", "12.5"}, "--herd 12.5: not a whole number ("},
-        {{"--herd", "1e6"}, "--herd 1e6: not a whole number (write a whole number, like 1000000) ("},
-        {{"--max-sample", "2000.0"}, "--max-sample 2000.0: not a whole number (write a whole number, like 2000) ("},
-        {{"--herd", "99999999999999999999"}, "--herd 99999999999999999999: out of range"},
-        {{"--sens", " "}, "--sens  : not a number"},
-        {{"--herd", "2000", "--max-sample", "2001"}, "--max-sample 2001: above the herd size (2000)"},
-        {{"--max-sample", "100001"}, "--max-sample 100001: out of range"},
-        {{"--max-sample", "0"}, "--max-sample 0: out of range"},
-        {{"--model", "poisson"}, "--model poisson: not one of binomial, hypergeometric, exact"},
+        {{"--herd", "2000", "--max-sample", "2001"}, "--max-sample 2001: out of range (1 to 2000, the herd size)"},
         {{"--model", "exact"}, "--herd: the exact model needs a herd size"},
+        {{"--sens", " "}, "--sens  : empty value"},
+        {{"--herd", "  "}, "--herd   : empty value"},
         {{"--format", "xml"}, "--format xml: not one of text, csv"},
         {{"--threads", "0"}, "--threads 0: out of range (1 to 1024)"},
         {{"--threads", "two"}, "--threads two: not a whole number ("},
@@ -248,7 +240,9 @@ TEST_F(DesignCli, EmptyOptionValuesAreRefused)
     for (const std::string& option : options) {
         for (const std::vector<std::string>& args : {std::vector<std::string>{option + "=", "-o", kept},
                                                      std::vector<std::string>{option, "", "--herd", "500"},
-                                                     std::vector<std::string>{option + "=", "500"}}) {
+                                                     std::vector<std::string>{option + "=", "500"},
+                                                     // a flag before it takes no word: the option is still seen
+                                                     std::vector<std::string>{"--table", option, "", "--herd", "50"}}) {
             const Result r = Run(args);
             EXPECT_EQ(r.status, 2) << args[0] << " " << args[1];
             EXPECT_EQ(r.err, "pravex-design: " + option + ": empty value (see pravex-design --help)\n");
@@ -306,32 +300,40 @@ TEST_F(DesignCli, OutputFileWrittenWholeAndFileErrors)
 }
 
 // Standard output that cannot be written says why, as -o does, and so do
-// --help and --version: a full device (a node of the test's own), a closed
-// descriptor, a reader gone where SIGPIPE is ignored.
+// --help and --version: a closed descriptor, a reader gone where SIGPIPE is
+// ignored.
 TEST_F(DesignCli, StandardOutputFailuresNameTheReason)
 {
-    const fs::path full = dir_ / "full";
-    const bool haveFull = ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
     const pravex::testsupport::ReaderlessPipe readerless;
     const struct {
         std::vector<std::string> args;
         std::string redirection, setup, reason;
     } cases[] = {
-        {kHerd2000, ">'" + full.string() + "'", "", "Disk full"},
-        {{"--help"}, ">'" + full.string() + "'", "", "Disk full"},
-        {{"--version"}, ">'" + full.string() + "'", "", "Disk full"},
         {kHerd2000, ">&-", "", "Bad file descriptor"},
         {{"--help"}, ">&-", "", "Bad file descriptor"},
         {{"--version"}, ">&-", "", "Bad file descriptor"},
         {kHerd2000, readerless.Redirection(), "trap '' PIPE; ", "Broken pipe"},
     };
     for (const auto& c : cases) {
-        if (!haveFull && c.reason == "Disk full") continue;  // making a device node needs root
         const Result r = pravex::testsupport::RunProgramWithOutput(PRAVEX_DESIGN_BINARY, c.args, dir_, c.redirection,
                                                                    c.setup);
         EXPECT_EQ(r.status, 1) << c.args.front() << " " << c.redirection;
         EXPECT_EQ(r.err, "pravex-design: standard output: write failed: " + c.reason + "\n")
             << c.args.front() << " " << c.redirection;
+    }
+}
+
+// And a full device (a node of the test's own) is "Disk full".
+TEST_F(DesignCli, FullStandardOutputIsDiskFull)
+{
+    const fs::path full = dir_ / "full";
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "making a device node needs root: " << std::strerror(errno);
+    for (const std::vector<std::string>& args : {kHerd2000, {"--help"}, {"--version"}}) {
+        const Result r =
+            pravex::testsupport::RunProgramWithOutput(PRAVEX_DESIGN_BINARY, args, dir_, ">'" + full.string() + "'");
+        EXPECT_EQ(r.status, 1) << args.front();
+        EXPECT_EQ(r.err, "pravex-design: standard output: write failed: Disk full\n");
     }
 }
 
@@ -357,6 +359,41 @@ TEST_F(DesignCli, HelpAndVersion)
     r = Run({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("pravex-design ", 0), 0u) << r.out;
+}
+
+// The refusals that the option parser worded in its own way: an unknown
+// option with the nearest names, a whole number beyond any type with the
+// option's range; and words read with the blanks around them trimmed.
+TEST_F(DesignCli, UnknownOptionsHugeNumbersAndBlankedWords)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string refusal;
+    } cases[] = {
+        {With(kHerd2000, {"--herd-size", "100"}), "--herd-size: unknown option; did you mean --herd?"},
+        {With(kHerd2000, {"--target-herd-sens", "0.9"}),
+         "--target-herd-sens: unknown option; did you mean --target-sens?"},
+        {With(kHerd2000, {"--table", "--prevalance", "0.1"}), "--prevalance: unknown option; did you mean --prevalence?"},
+        {With(kHerd2000, {"-x"}), "-x: unknown option"},
+        {{"--herd", "9223372036854775807"}, "--herd 9223372036854775807: out of range (1 to 1000000)"},
+        {{"--herd", "-9223372036854775809"}, "--herd -9223372036854775809: out of range (1 to 1000000)"},
+        {{"--max-sample", "99999999999999999999"},
+         "--max-sample 99999999999999999999: out of range (1 to 100000, the binomial model's limit)"},
+        {{"--threads", "9223372036854775808"}, "--threads 9223372036854775808: out of range (1 to 1024)"},
+        {{"--format", "xml"}, "--format xml: not one of text, csv"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.refusal;
+        EXPECT_EQ(r.err, "pravex-design: " + c.refusal + " (see pravex-design --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    const Result plain = Run(With(kHerd2000, {"--model", "hypergeometric", "--format", "text"}));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out.rfind("Hypergeometric model: ", 0), 0u) << plain.out;
+    const Result blanks = Run(With(kHerd2000, {"--model", " hypergeometric", "--format", " text "}));
+    EXPECT_EQ(blanks.status, 0) << blanks.err;
+    EXPECT_EQ(blanks.out, plain.out);
 }
 
 }  // namespace

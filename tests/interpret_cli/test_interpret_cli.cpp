@@ -38,9 +38,11 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Run in the test's folder, so that even a file named by mistake stays in it.
-    Result Run(const std::vector<std::string>& args) const
+    // shellSetup runs first (a resource limit).
+    Result Run(const std::vector<std::string>& args, const std::string& shellSetup = "") const
     {
-        return pravex::testsupport::RunProgram(PRAVEX_INTERPRET_BINARY, args, dir_, "cd '" + dir_.string() + "' && ");
+        return pravex::testsupport::RunProgram(PRAVEX_INTERPRET_BINARY, args, dir_,
+                                               shellSetup + "cd '" + dir_.string() + "' && ");
     }
     std::string Write(const std::string& name, const std::string& text) const
     {
@@ -114,6 +116,24 @@ TEST_F(InterpretCli, RoundsAloneAndAfterTheAnswer)
     EXPECT_EQ(r.out, Wrapped(InterpretParagraph(in, Interpret(in))) + "\n" + RoundsText(rows));
 }
 
+// A round impossible under its prior: the text says why the later rounds are
+// empty, on a line after the table; the CSV leaves their fields empty.
+TEST_F(InterpretCli, ImpossibleRoundIsNoted)
+{
+    // Prior 0 and herd sensitivity 1: both terms of Bayes' rule 0.
+    const std::string rounds = Write("rounds.csv", "herd_sensitivity,herd_specificity\n1,0.9\n0.9,0.99\n");
+    Result r = Run({"--rounds", rounds, "--prior-free", "0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string note = "round 1 is impossible under its prior: later rounds have no prior\n";
+    ASSERT_GE(r.out.size(), note.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - note.size()), note) << r.out;
+    EXPECT_NE(r.out.find("\n    2           -            0.9000            0.9900                 -\n"), std::string::npos)
+        << r.out;
+    r = Run({"--rounds", rounds, "--prior-free", "0", "--format", "csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "round,prior_free,herd_sensitivity,herd_specificity,probability_free\n1,0,1,0.9,\n2,,0.9,0.99,\n");
+}
+
 TEST_F(InterpretCli, OutputFileHoldsTheBytes)
 {
     const std::string out = (dir_ / "answer.csv").string();
@@ -148,7 +168,7 @@ TEST_F(InterpretCli, BadOptionsAndValues)
         {With(base, {"--alpha", "1"}), "--alpha 1: out of range"},
         {With(base, {"--alpha", "0"}), "--alpha 0: out of range"},
         {With(base, {"--cut-point", "0"}), "--cut-point 0: out of range"},
-        {With(base, {"--cut-point", "22"}), "--cut-point 22: out of range (1 to 21)"},
+        {With(base, {"--cut-point", "22"}), "--cut-point 22: out of range (1 to 21, the sample size + 1)"},
         {With(base, {"--prior-free", "2"}), "--prior-free 2: out of range (0 to 1)"},
         {With(base, {"--format", "xml"}), "--format xml"},
         {With(base, {"--threads", "0"}), "--threads 0: out of range"},
@@ -198,6 +218,151 @@ TEST_F(InterpretCli, FileErrors)
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+// An address-space limit (ulimit -v) holds the program to a memory size;
+// the sanitizers' builds reserve shadow memory far beyond any such limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A herd of 10^6 at prevalence 0.5: the mixture's rows are some 10^4 wide
+// over a span of some 10^4 (they took 2.4 GB kept all at once).
+const std::vector<std::string> kLargeHerd = {"--herd",  "1000000", "--sample", "100000", "--reactors",
+                                             "50000",   "--sens",  "0.7",      "--spec", "0.6",
+                                             "--prevalence", "0.5", "--format", "csv"};
+
+InterpretInputs LargeHerd()
+{
+    InterpretInputs in;
+    in.model = Model::Exact;
+    in.herd = 1'000'000;
+    in.sample = 100'000;
+    in.reactors = 50'000;
+    in.sens = 0.7;
+    in.spec = 0.6;
+    in.prevalenceText = "0.5";
+    return in;
+}
+
+// Within 400 MB of address space, thread stacks and all, on three threads;
+// the same answer as the library's.
+TEST_F(InterpretCli, LargeHerdWithinItsMemory)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory exceeds any address-space limit";
+    const Result r = Run(With(kLargeHerd, {"--threads", "3"}), "ulimit -v 409600; ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, InterpretCsv(LargeHerd(), Interpret(LargeHerd())));
+}
+
+// Out of memory, on the calling thread or a worker's, is said as such with
+// status 1: never the runtime's abort (SIGABRT).
+TEST_F(InterpretCli, OutOfMemoryIsSaidWithStatusOne)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory exceeds any address-space limit";
+    for (const char* threads : {"1", "3"}) {
+        const Result r = Run(With(kLargeHerd, {"--threads", threads}), "ulimit -v 49152; ");
+        EXPECT_EQ(r.status, 1) << threads << " threads";
+        EXPECT_EQ(r.err, "pravex-interpret: not enough memory\n") << threads << " threads";
+        EXPECT_EQ(r.out, "") << threads << " threads";
+    }
+}
+
+// An output onto the rounds' file, by any name that reaches it, is refused
+// before anything is read or written: the rounds stay as they were.
+TEST_F(InterpretCli, OutputOntoTheRoundsIsRefused)
+{
+    Write("rounds.csv", "herd_sensitivity,herd_specificity\n0.9,0.99\n");
+    fs::create_hard_link(dir_ / "rounds.csv", dir_ / "hard.csv");
+    fs::create_symlink("rounds.csv", dir_ / "link.csv");
+    fs::create_directory(dir_ / "sub");
+    const struct {
+        std::string rounds, output, input;  // the input as the refusal names it
+    } cases[] = {
+        {"rounds.csv", "rounds.csv", "rounds.csv"},
+        {"rounds.csv", "hard.csv", "rounds.csv"},
+        {"rounds.csv", "link.csv", "rounds.csv"},
+        {"link.csv", "rounds.csv", "link.csv"},
+        {"rounds.csv", "./rounds.csv", "rounds.csv"},
+        {"rounds.csv", "sub/../rounds.csv", "rounds.csv"},
+        {"missing.csv", "./missing.csv", "missing.csv"},  // a name not there yet
+    };
+    const auto before = pravex::testsupport::FolderContents(dir_.string());
+    for (const auto& c : cases) {
+        for (const char* option : {"-o", "--output"}) {
+            const Result r = Run({"--rounds", c.rounds, "--prior-free", "0.5", option, c.output});
+            EXPECT_EQ(r.status, 2) << c.rounds << " " << c.output;
+            EXPECT_EQ(r.err, "pravex-interpret: -o names the input file " + c.input +
+                                 " (see pravex-interpret --help)\n");
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    auto after = pravex::testsupport::FolderContents(dir_.string());
+    after.erase("stdout"), after.erase("stderr");
+    EXPECT_EQ(after, before);
+    const Result other = Run({"--rounds", "link.csv", "--prior-free", "0.5", "-o", "sub/rounds.csv"});
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(ReadFile((dir_ / "sub" / "rounds.csv").string()), Run({"--rounds", "rounds.csv", "--prior-free", "0.5"}).out);
+}
+
+// What is written in place stays allowed: a descriptor of the program's own
+// (here the test's standard output file) and a device (a node of the test's).
+TEST_F(InterpretCli, OutputsWrittenInPlaceAreAllowed)
+{
+    const std::string rounds = Write("rounds.csv", "herd_sensitivity,herd_specificity\n0.9,0.99\n");
+    const std::vector<std::string> base = {"--rounds", rounds, "--prior-free", "0.5"};
+    const Result plain = Run(base);
+    const Result descriptor = Run(With(base, {"-o", "/proc/self/fd/1"}));
+    EXPECT_EQ(descriptor.status, 0) << descriptor.err;
+    EXPECT_EQ(descriptor.out, plain.out);
+    if (::mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "making a device node needs root: " << std::strerror(errno);
+    const Result device = Run(With(base, {"-o", "null"}));
+    EXPECT_EQ(device.status, 0) << device.err;
+    EXPECT_EQ(device.out, "");
+    EXPECT_EQ(ReadFile(rounds), "herd_sensitivity,herd_specificity\n0.9,0.99\n");
+}
+
+// The refusals that the option parser worded in its own way: an unknown
+// option with the nearest names, a whole number beyond any type with the
+// option's range; and words read with the blanks around them trimmed.
+TEST_F(InterpretCli, UnknownOptionsHugeNumbersAndBlankedWords)
+{
+    const std::vector<std::string> base = {"--sample", "20", "--reactors", "1", "--prevalence", "0.1"};
+    const struct {
+        std::vector<std::string> args;
+        std::string refusal;
+    } cases[] = {
+        {With(base, {"--herd-size", "100"}), "--herd-size: unknown option; did you mean --herd?"},
+        {With(base, {"--sampel", "100"}), "--sampel: unknown option; did you mean --sample?"},
+        {With(base, {"--cutpoint=2"}), "--cutpoint: unknown option; did you mean --cut-point?"},
+        {With(base, {"--xyz"}), "--xyz: unknown option"},
+        {With(base, {"--herd", "9223372036854775807"}), "--herd 9223372036854775807: out of range (1 to 1000000)"},
+        {{"--sample", "99999999999999999999", "--reactors", "1", "--prevalence", "0.1"},
+         "--sample 99999999999999999999: out of range (1 to 100000, the binomial model's limit)"},
+        {{"--sample", "20", "--reactors", "-9223372036854775809", "--prevalence", "0.1"},
+         "--reactors -9223372036854775809: out of range (0 to 20, the sample size)"},
+        {With(base, {"--cut-point", "9223372036854775807"}), "--cut-point 9223372036854775807: out of range (1 to 21, the sample size + 1)"},
+        {With(base, {"--threads", "9223372036854775808"}), "--threads 9223372036854775808: out of range (1 to 1024)"},
+        {With(base, {"--model", "poisson"}), "--model poisson: not one of binomial, hypergeometric, exact"},
+        {With(base, {"--format", " xml "}), "--format  xml : not one of text, csv"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.refusal;
+        EXPECT_EQ(r.err, "pravex-interpret: " + c.refusal + " (see pravex-interpret --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    const std::vector<std::string> herd = With(base, {"--herd", "100"});
+    const Result plain = Run(With(herd, {"--model", "hypergeometric", "--format", "csv"}));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Result blanks = Run(With(herd, {"--model", " hypergeometric ", "--format", "csv  "}));
+    EXPECT_EQ(blanks.status, 0) << blanks.err;
+    EXPECT_EQ(blanks.out, plain.out);
+    EXPECT_NE(plain.out.find("\nhypergeometric,100,20,1,"), std::string::npos) << plain.out;
 }
 
 // The rounds' file read only where it is a file or a pipe, and within the

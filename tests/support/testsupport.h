@@ -20,6 +20,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -100,6 +101,20 @@ inline std::set<std::string> FolderNames(const std::string& folder)
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
+}
+
+// The regular files of the folder (through links too) with their bytes, and
+// the names of everything else in it: equal before and after a run, they
+// show that the run wrote nothing there.
+inline std::map<std::string, std::string> FolderContents(const std::string& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::error_code error;
+        const bool regular = std::filesystem::is_regular_file(entry.path(), error);
+        contents[entry.path().filename().string()] = regular ? ReadFile(entry.path().string()) : "(not a file)";
+    }
+    return contents;
 }
 
 // ---------------------------------------------------------------- processes

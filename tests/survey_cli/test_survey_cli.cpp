@@ -7,6 +7,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -207,6 +210,41 @@ TEST_F(SurveyCli, RegisterAnswerAndHerdsOut)
     EXPECT_EQ(plans[1].note, HerdNote::TargetsNotMet);  // the herd of 3 cannot reach 0.95
 }
 
+// A plan written by --herds-out, read back as a register: Pravex's columns
+// replace the register's of the same names, once, and the words say which.
+TEST_F(SurveyCli, HerdsOutFedBackAsARegister)
+{
+    const std::string reg = Write("herds.csv", "herd_id,herd_size,region\nA1,120,north\nB2,3,south\n");
+    const std::string plan = (dir_ / "plan.csv").string(), again = (dir_ / "again.csv").string();
+    const std::vector<std::string> options = {"--herd-prevalence", "0.2", "--sens", "0.9", "--spec", "0.99",
+                                              "--prevalence", "0.1", "--herd-cut-point", "1"};
+    Result r = Run(With({"--register", reg, "--herds-out", plan}, options));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("replaced"), std::string::npos) << r.out;
+    r = Run(With({"--register", plan, "--herds-out", again}, options));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(again), ReadFile(plan));
+    EXPECT_EQ(ReadFile(plan).substr(0, ReadFile(plan).find('\n')),
+              "herd_id,herd_size,sample_size,cut_point,herd_sensitivity,herd_specificity,note,region");
+    std::string words = r.out;
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    EXPECT_NE(words.find("The register's columns sample_size, cut_point, herd_sensitivity, herd_specificity and "
+                         "note are replaced by Pravex's own (see --herds-out)."),
+              std::string::npos)
+        << r.out;
+}
+
+// --max-herds is taken where it bounds a search: the design and least cost.
+TEST_F(SurveyCli, MaxHerdsInTheModesThatUseIt)
+{
+    const Result design = Run(With(kGiven, {"--max-herds", "600"}));
+    EXPECT_EQ(design.status, 0) << design.err;
+    const Result leastCost = Run({"--herds", "100", "--herd-prevalence", "0.1", "--herd-size", "30", "--sens", "0.9",
+                                  "--spec", "0.99", "--prevalence", "0.2", "--cost-herd", "10", "--max-herds", "80",
+                                  "--format", "csv"});
+    EXPECT_NE(leastCost.status, 2) << leastCost.err;
+}
+
 TEST_F(SurveyCli, OptionErrorsAreStatusTwoNamingTheOption)
 {
     const std::string reg = Write("r.csv", "herd_size\n10\n");
@@ -221,6 +259,10 @@ TEST_F(SurveyCli, OptionErrorsAreStatusTwoNamingTheOption)
         {{"--register", reg, "--herd-prevalence", "0.1", "--herd-sens", "0.9", "--herd-spec", "0.9"},
          "--herd-sens: not used with --register"},
         {{"--register", reg, "--herd-prevalence", "0.1", "--max-herds", "5"}, "--max-herds: not used with --register"},
+        {{"--register", reg, "--herd-prevalence", "0.1", "--herd-size", "100"},
+         "--herd-size: not used with --register (each herd's size comes from the register)"},
+        {With(given, {"--herds-sampled", "10", "--herd-cut-point", "2", "--max-herds", "50"}),
+         "--max-herds belongs to the design and least cost (not --herds-sampled)"},
         {With(given, {"--cost-herd", "3"}), "--cost-herd: costs belong to least cost"},
         {{"--herds", "100", "--herd-prevalence", "0.1", "--herd-sens", "0.9"}, "--herd-sens needs --herd-spec"},
         {{"--herds", "100", "--herd-prevalence", "0.1", "--herd-spec", "0.9"}, "--herd-spec needs --herd-sens"},
@@ -240,16 +282,16 @@ TEST_F(SurveyCli, OptionErrorsAreStatusTwoNamingTheOption)
          "--herd-prevalence 0: out of range (above 0, at most 1)"},
         {{"--herds", "100", "--herd-prevalence", "0.1", "--herd-sens", "1.5", "--herd-spec", "0.9"},
          "--herd-sens 1.5: out of range (0 to 1)"},
-        {With(given, {"--herds-sampled", "101"}), "--herds-sampled 101: out of range (1 to 100)"},
+        {With(given, {"--herds-sampled", "101"}), "--herds-sampled 101: out of range (1 to 100, the herds H)"},
         {With(given, {"--herds-sampled", "10", "--herd-cut-point", "12"}),
-         "--herd-cut-point 12: out of range (1 to 11)"},
+         "--herd-cut-point 12: out of range (1 to 11, the herds sampled + 1)"},
         {{"--herds", "100", "--herd-prevalence", "0.1", "--herd-size", "50", "--cost-animal", "-1"},
-         "--cost-animal -1: out of range (0 to 1e9)"},
+         "--cost-animal -1: out of range (0 to 1000000000)"},
         {{"--herds", "100", "--herd-prevalence", "0.1", "--herd-size", "50", "--sample", "51", "--cut-point", "1"},
-         "--sample 51: out of range (1 to 50)"},
+         "--sample 51: out of range (1 to 50, the herd size)"},
         {{"--herds", "100", "--herd-prevalence", "0.1"}, "the herd test is needed"},
         {{"--register", reg, "--herd-prevalence", "0.1", "--herd-cut-point", "3"},
-         "--herd-cut-point 3: out of range (1 to 2 for this register)"},
+         "--herd-cut-point 3: out of range (1 to 2, the register's herds + 1)"},
         {With(given, {"--table"}), "--table belongs to least cost"},
         {With(given, {"--threads", "abc"}), "--threads abc: not a whole number"},
     };
@@ -296,6 +338,109 @@ TEST_F(SurveyCli, OutputFileHoldsTheAnswer)
     EXPECT_EQ(ReadFile(out), Run(kGiven).out);
     EXPECT_EQ(pravex::testsupport::FolderNames(dir_.string()),
               (std::set<std::string>{"answer.csv", "stdout", "stderr"}));
+}
+
+// A register surveyed with every herd's plan written out (status 0).
+const std::vector<std::string> kRegisterRun = {"--register", "herds.csv", "--herd-prevalence", "0.2", "--sens", "0.9",
+                                               "--spec", "0.98", "--prevalence", "0.1", "--herd-cut-point", "1"};
+constexpr char kRegister[] = "herd_id,herd_size\nA7,120\nC9,800\n";
+
+// An output onto the register or onto the other output, by any name that
+// reaches it, is refused before anything is read or written. Run in the
+// test's folder, so that names are spelled as a user spells them.
+TEST_F(SurveyCli, OutputsOntoTheRegisterOrOneAnotherAreRefused)
+{
+    Write("herds.csv", kRegister);
+    Write("answer.txt", "kept\n");
+    fs::create_hard_link(dir_ / "herds.csv", dir_ / "hard.csv");
+    fs::create_symlink("herds.csv", dir_ / "link.csv");
+    fs::create_symlink("sub/../plan.csv", dir_ / "dangling");
+    fs::create_directory(dir_ / "sub");
+    const struct {
+        std::vector<std::string> outputs;
+        std::string refusal;
+    } cases[] = {
+        {{"-o", "herds.csv"}, "-o names the input file herds.csv"},
+        {{"--output", "hard.csv"}, "-o names the input file herds.csv"},
+        {{"--herds-out", "herds.csv"}, "--herds-out names the input file herds.csv"},
+        {{"--herds-out", "link.csv"}, "--herds-out names the input file herds.csv"},
+        {{"--herds-out", "sub/../herds.csv"}, "--herds-out names the input file herds.csv"},
+        {{"-o", "answer.txt", "--herds-out", "answer.txt"}, "--herds-out names the same file as -o: answer.txt"},
+        {{"-o", "plan.csv", "--herds-out", "plan.csv"}, "--herds-out names the same file as -o: plan.csv"},
+        {{"-o", "plan.csv", "--herds-out", "./plan.csv"}, "--herds-out names the same file as -o: plan.csv"},
+        {{"--herds-out", "sub/../plan.csv", "-o", "plan.csv"}, "--herds-out names the same file as -o: plan.csv"},
+        {{"-o", "dangling", "--herds-out", "plan.csv"}, "--herds-out names the same file as -o: dangling"},
+    };
+    const auto before = pravex::testsupport::FolderContents(dir_.string());
+    for (const auto& c : cases) {
+        const Result r = pravex::testsupport::RunProgram(PRAVEX_SURVEY_BINARY, With(kRegisterRun, c.outputs), dir_,
+                                                         "cd '" + dir_.string() + "' && ");
+        EXPECT_EQ(r.status, 2) << c.refusal;
+        EXPECT_EQ(r.err, "pravex-survey: " + c.refusal + " (see pravex-survey --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    auto after = pravex::testsupport::FolderContents(dir_.string());
+    after.erase("stdout"), after.erase("stderr");
+    EXPECT_EQ(after, before);
+}
+
+// What is written in place stays allowed as both outputs: a descriptor of
+// the program's own (the test's standard output file) and a device (a node
+// of the test's).
+TEST_F(SurveyCli, OutputsWrittenInPlaceAreAllowed)
+{
+    const std::string reg = Write("herds.csv", kRegister);
+    const std::string inFolder = "cd '" + dir_.string() + "' && ";
+    const Result answer = pravex::testsupport::RunProgram(PRAVEX_SURVEY_BINARY, kRegisterRun, dir_, inFolder);
+    ASSERT_EQ(answer.status, 0) << answer.err;
+    const Result both = pravex::testsupport::RunProgram(
+        PRAVEX_SURVEY_BINARY, With(kRegisterRun, {"-o", "/proc/self/fd/1", "--herds-out", "/proc/self/fd/1"}), dir_,
+        inFolder);
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out.substr(0, answer.out.size()), answer.out);
+    EXPECT_NE(both.out.find("\nA7,120,"), std::string::npos) << both.out;
+    if (::mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "making a device node needs root: " << std::strerror(errno);
+    const Result device = pravex::testsupport::RunProgram(
+        PRAVEX_SURVEY_BINARY, With(kRegisterRun, {"-o", "null", "--herds-out", "./null"}), dir_, inFolder);
+    EXPECT_EQ(device.status, 0) << device.err;
+    EXPECT_EQ(device.out, "");
+    EXPECT_EQ(ReadFile(reg), kRegister);
+}
+
+// The refusals that the option parser worded in its own way: an unknown
+// option with the nearest names, a whole number beyond any type with the
+// option's range; and words read with the blanks around them trimmed.
+TEST_F(SurveyCli, UnknownOptionsHugeNumbersAndBlankedWords)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string refusal;
+    } cases[] = {
+        {With(kGiven, {"--herd", "100"}), "--herd: unknown option; did you mean --herds or --herd-size?"},
+        {With(kGiven, {"--target-sens", "0.9"}), "--target-sens: unknown option; did you mean --target-herd-sens?"},
+        {With(kGiven, {"--herds-smapled", "9"}), "--herds-smapled: unknown option; did you mean --herds-sampled?"},
+        {{"--herds", "100", "--herd-prevalence", "0.1", "--herd-size", "9223372036854775807"},
+         "--herd-size 9223372036854775807: out of range (1 to 1000000)"},
+        {{"--herds", "-99999999999999999999", "--herd-prevalence", "0.1", "--herd-sens", "0.9", "--herd-spec", "0.9"},
+         "--herds -99999999999999999999: out of range (1 to 1000000)"},
+        {{"--herds", "100", "--herd-prevalence", "0.1", "--herd-sens", "0.9", "--herd-spec", "0.9", "--format", "xml"},
+         "--format xml: not one of text, csv"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.refusal;
+        EXPECT_EQ(r.err, "pravex-survey: " + c.refusal + " (see pravex-survey --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+    const std::vector<std::string> animal = {"--herds", "100", "--herd-prevalence", "0.1", "--herd-size", "50",
+                                             "--prevalence", "0.2"};
+    const Result plain = Run(With(animal, {"--model", "hypergeometric"}));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("hypergeometric"), std::string::npos) << plain.out;
+    const Result blanks = Run(With(animal, {"--model", " hypergeometric ", "--format", " text"}));
+    EXPECT_EQ(blanks.status, 0) << blanks.err;
+    EXPECT_EQ(blanks.out, plain.out);
 }
 
 // The register read only where it is a file or a pipe, and within the

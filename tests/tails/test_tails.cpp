@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "support/testsupport.h"
 #include "tails/reactors.h"
 #include "tails/tails.h"
 
@@ -206,6 +207,41 @@ TEST(ExactMixture, EveryCutPointOfSmallHerdsAgainstFiftyDigits)
                 << "N " << c.N << " d " << c.d << " n " << c.n << " c " << cut;
         }
     }
+}
+
+// Rows kept in a few slots are drawn again from their marks, in levels: the
+// same bits as all rows kept at once, however many levels it takes (here up
+// to some twelve), and on the small herds still the 50-digit values.
+TEST(ExactMixture, RowsDrawnAgainFromMarksGiveTheSameBits)
+{
+    struct Case {
+        int N, d, n, c;
+        long double se, q, cutoff;
+    };
+    const Case cases[] = {
+        {40, 20, 17, 9, 0.6L, 0.3L, TailCutoff<long double>()},
+        {2000, 400, 954, 200, 0.9L, 0.01L, TailCutoff<long double>()},
+        {100'000, 30'000, 20'000, 11'000, 0.6L, 0.5L, 1e-60L},
+        {1'000'000, 500'000, 20'000, 9500, 0.3L, 0.6L, 1e-200L},
+    };
+    constexpr std::size_t kRowBytesTried[] = {1, 3 * sizeof(long double), 100 * sizeof(long double)};
+    for (const Case& c : cases) {
+        ExactMixture<long double> all, few;
+        all.SetCutoff(c.cutoff);
+        few.SetCutoff(c.cutoff);
+        all.SetRowBytes(std::size_t{1} << 40);
+        const long double expected = all.Upper(c.N, c.d, c.n, c.se, c.q, c.c);
+        EXPECT_GT(expected, 0) << "N " << c.N;
+        for (const std::size_t bytes : kRowBytesTried) {
+            few.SetRowBytes(bytes);
+            EXPECT_EQ(testsupport::Bits(few.Upper(c.N, c.d, c.n, c.se, c.q, c.c)), testsupport::Bits(expected)) << "N " << c.N << " bytes " << bytes;
+        }
+    }
+    ExactMixture<long double> few;
+    few.SetRowBytes(1);
+    for (int cut = 0; cut <= 18; ++cut)
+        EXPECT_TRUE(Within(few.Upper(40, 20, 17, 0.6, 0.3, cut), Near(ExactUpper50(40, 20, 17, 0.6, 0.3, cut)), kAbsolute))
+            << "c " << cut;
 }
 
 // Middle herds against Boost.Math's pdfs and complements, mixed the same way.

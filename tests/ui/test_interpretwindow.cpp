@@ -16,6 +16,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <new>
+
 #include "charts/chartview.h"
 #include "probability/infectedcount.h"
 #include "ui/interpret/interpretwindow.h"
@@ -107,9 +110,12 @@ private slots:
     void legendShowsTheParagraphsFreedomPrevalence_data();
     void legendShowsTheParagraphsFreedomPrevalence();
     void roundsGiveTheCommandLinesTable();
+    void failedRunShowsItsErrorLine();
     void roundsTableFitsItsTextsAndKeepsItsButtons();
     void wrongRoundsRefuseCopyAndSave_data();
     void wrongRoundsRefuseCopyAndSave();
+    void impossibleRoundShowsTheCommandLinesNote();
+    void noFreedomMarkWhereTheWordsGiveNone();
 };
 
 // Ctrl+I and Tools > Interpret a result open the one window, starting from
@@ -162,11 +168,13 @@ void TestInterpretWindow::wrongEntryShowsItsErrorAndNoAnswer_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty sample") << "Sample" << "" << "Animals tested: out of range (1 to 2000, the herd size)";
-    QTest::newRow("reactors above n") << "Reactors" << "151" << "Reactors: out of range (0 to 150, the sample)";
-    QTest::newRow("empty prevalence") << "Prevalence" << "" << "Design prevalence: out of range (above 0, at most 1)";
-    QTest::newRow("alpha 0") << "Alpha" << "0" << "Alpha: out of range (above 0, below 1)";
-    QTest::newRow("cut-point 0") << "CutPoint" << "0" << "Cut-point: out of range (1 to 151)";
+    // The verdicts and their wordings are the interpretation form's
+    // (test_forms): here one empty entry and one beyond another's bound.
+    QTest::newRow("empty sample") << "Sample" << ""
+                                  << "No value entered. Animals tested takes a whole number from 1 to 2000 (the herd size).";
+    QTest::newRow("reactors above n")
+        << "Reactors" << "151"
+        << "Value is not within required range. Reactors takes a whole number from 0 to 150 (the sample size).";
 }
 
 // A wrong entry turns red, names itself and its range, and no answer shows
@@ -319,6 +327,30 @@ void TestInterpretWindow::roundsGiveTheCommandLinesTable()
     QVERIFY(w->RoundRows().empty());
 }
 
+// A run that fails (out of memory, injected on the worker) shows why on
+// the error line, and no answer; the next entries' run answers again.
+void TestInterpretWindow::failedRunShowsItsErrorLine()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    std::atomic<bool> failing{true};
+    w->SetHold([&failing] {
+        if (failing) throw std::bad_alloc();
+    });
+    Entries e;
+    Enter(w, e);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Status->text(),
+                              QStringLiteral("The interpretation could not be computed: not enough memory"), 60000);
+    QVERIFY(!w->Shown());
+    QCOMPARE(w->Answer->text(), QString());
+    QVERIFY(!w->Copy->isEnabled());
+    failing = false;
+    e.prevalence = "0.03";
+    w->Prevalence->setText(QString::fromLatin1(e.prevalence));
+    QVERIFY(WaitAnswered(w, e));
+    QCOMPARE(w->Status->text(), QString());
+    QCOMPARE(w->Answer->text().simplified(), QString::fromUtf8(Tool(Options(e))).simplified());
+}
+
 // At the default size every header and value of the rounds' table shows
 // whole, with no scrolling across; the round buttons stay where they were
 // when the chart's legend appears.
@@ -407,6 +439,61 @@ void TestInterpretWindow::wrongRoundsRefuseCopyAndSave()
     QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("round,prior_free")));
     QVERIFY(w->SaveCsvTo(path));
     QCOMPARE(ReadBytes(path), QByteArray::fromStdString(w->CsvBytes()));
+}
+
+// A round impossible under its prior: the rounds' line says why the later
+// ones are empty, in the words of pravex-interpret's line after its table;
+// the computed cells stay empty, as the CSV's fields do.
+void TestInterpretWindow::impossibleRoundShowsTheCommandLinesNote()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    e.prior = "0";
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    w->AddRoundClick();
+    w->AddRoundClick();
+    // Prior 0 and herd sensitivity 1: both terms of Bayes' rule 0.
+    w->RoundsTable->item(0, 0)->setText(QStringLiteral("1"));
+    w->RoundsTable->item(0, 1)->setText(QStringLiteral("0.9"));
+    w->RoundsTable->item(1, 0)->setText(QStringLiteral("0.9"));
+    w->RoundsTable->item(1, 1)->setText(QStringLiteral("0.99"));
+    QCOMPARE(w->RoundRows().size(), std::size_t{2});
+    const QString file = TempPath(QStringLiteral("rounds.csv"));
+    WriteBytes(file, "herd_sensitivity,herd_specificity\n1,0.9\n0.9,0.99\n");
+    const QByteArray text = Tool({"--rounds", file, "--prior-free", "0"});
+    const QByteArray lastLine = text.left(text.size() - 1).mid(text.left(text.size() - 1).lastIndexOf('\n') + 1);
+    QCOMPARE(lastLine, QByteArray("round 1 is impossible under its prior: later rounds have no prior"));
+    QCOMPARE(w->RoundsStatus->text().toUtf8(), lastLine);
+    QCOMPARE(w->RoundsTable->item(1, 2)->text(), QString());
+    QCOMPARE(w->RoundsTable->item(1, 3)->text(), QString());
+    // A round that answers again clears the note.
+    w->RoundsTable->item(0, 0)->setText(QStringLiteral("0.9"));
+    QCOMPARE(w->RoundsStatus->text(), QString());
+}
+
+// A perfectly specific test's reactor shows the herd infected: the words give
+// no freedom prevalence, and neither does the chart, though the CSV keeps it.
+void TestInterpretWindow::noFreedomMarkWhereTheWordsGiveNone()
+{
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    Entries e;
+    e.model = Model::Binomial;
+    e.sample = "20";
+    e.reactors = "2";
+    e.sens = "0.8";
+    e.spec = "1";
+    e.prevalence = "0.1";
+    Enter(w, e);
+    QVERIFY(WaitAnswered(w, e));
+    QVERIFY(w->Shown()->answer.freedomFromPrevalence);
+    QVERIFY2(w->Answer->text().contains(QStringLiteral("a perfectly specific test's reactor shows the herd infected")),
+             qPrintable(w->Answer->text()));
+    QVERIFY(!w->Chart->Data().mark);
+    QStringList options = Options(e);
+    options.removeAt(options.indexOf(QStringLiteral("--herd")) + 1);
+    options.removeAt(options.indexOf(QStringLiteral("--herd")));
+    QCOMPARE(w->Answer->text().toUtf8() + "\n", Tool(options).replace('\n', ' ').trimmed() + "\n");
 }
 
 PRAVEX_GUI_TEST_MAIN(TestInterpretWindow)

@@ -2,6 +2,8 @@
 // and the ways back to the input window.
 #include "guitest.h"
 
+#include <new>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -1080,7 +1082,8 @@ void TestOutputWindow::printKeepsClearOfThePaperEdges()
 }
 
 // The error box's text: what() as the UTF-8 it was made from (a file name
-// with an "é" in it), and a fixed text for an exception of no std kind.
+// with an "é" in it), a fixed text for an exception of no std kind, and
+// "not enough memory" for a failed allocation.
 void TestOutputWindow::errorBoxTextOfAnyException()
 {
     const QString name = QStringLiteral("Cannot start printing on caf\u00e9.pdf");
@@ -1097,6 +1100,12 @@ void TestOutputWindow::errorBoxTextOfAnyException()
         text = CurrentErrorText();
     }
     QCOMPARE(text, QStringLiteral("Unknown error"));
+    try {
+        throw std::bad_alloc();
+    } catch (...) {
+        text = CurrentErrorText();
+    }
+    QCOMPARE(text, QStringLiteral("not enough memory"));
 }
 
 void TestOutputWindow::escapeAndCloseActAsResume_data()

@@ -179,6 +179,15 @@ std::vector<std::pair<const char*, Case>> Cases()
            "--herd-cut-point", "1"},
           true,
           false}},
+        // pravex-survey refuses --herd-size with --register; the window's
+        // field is disabled and its entry not used.
+        {"register, a herd size left in its field",
+         {{{&W::HerdPrevalence, "0.2"}, {&W::HerdSize, "100"}, {&W::Sens, "0.9"}, {&W::Spec, "0.99"},
+           {&W::Prevalence, "0.1"}},
+          animal, Model::Exact,
+          {"--herd-prevalence", "0.2", "--sens", "0.9", "--spec", "0.99", "--prevalence", "0.1"},
+          true,
+          false}},
     };
 }
 
@@ -274,7 +283,19 @@ void TestSurveyWindow::answersAsTheCommandLine()
     Case c = Cases()[static_cast<std::size_t>(index)].second;
     SurveyWindow* w = Survey(c);
     QVERIFY(w);
-    QCOMPARE(w->Answer->text(), Words(c.options));
+    // A register's words point to where its per-herd table goes: the
+    // window's button where the command line names --herds-out.
+    QString words = Words(c.options);
+    if (c.registered) {
+        QVERIFY(!w->HerdSize->isEnabled());  // each herd's size comes from the register
+        QVERIFY2(!w->Answer->text().contains(QStringLiteral("in herds of")), qPrintable(w->Answer->text()));
+        const QString button = QString(w->SaveHerds->text()).remove(QStringLiteral("..."));
+        QCOMPARE(button, QStringLiteral("Save herds as CSV"));
+        QVERIFY2(words.contains(QStringLiteral("(see --herds-out)")), qPrintable(words));
+        words.replace(QStringLiteral("(see --herds-out)"), QStringLiteral("(see %1)").arg(button));
+        QVERIFY(!w->Answer->text().contains(QStringLiteral("--herds-out")));
+    }
+    QCOMPARE(w->Answer->text(), words);
     QCOMPARE(QByteArray::fromStdString(w->CsvBytes()), Csv(c.options));
     w->CopyClick();
     QCOMPARE(QApplication::clipboard()->text().toUtf8(), Csv(c.options));
@@ -296,28 +317,19 @@ void TestSurveyWindow::wrongEntryShowsItsErrorAndNoStaleAnswer_data()
     QTest::addColumn<QString>("also");  // other fields and their entries ("A=1;B=2"), typed first
     QTest::addColumn<QString>("red");   // the field shown wrong
     QTest::addColumn<QString>("message");
+    // The entries' own bounds and those one entry sets another are the survey
+    // form's (test_forms); here the rules the window's modes add, and one
+    // count beyond another entry's bound.
     QTest::newRow("no herds") << "SurveyHerds" << "" << "" << "SurveyHerds"
                               << "No value entered. Herds H takes a whole number from 1 to 1000000.";
-    QTest::newRow("herds above a million") << "SurveyHerds" << "1000001" << "" << "SurveyHerds"
-                                           << "Value is not within required range. Herds H takes a whole number from 1 to 1000000.";
-    QTest::newRow("herds 0") << "SurveyHerds" << "0" << "" << "SurveyHerds"
-                             << "Value is not within required range. Herds H takes a whole number from 1 to 1000000.";
-    QTest::newRow("herd prevalence 0") << "HerdPrevalence" << "0" << "" << "HerdPrevalence"
-                                       << "Value is not within required range. Herd prevalence takes a number above 0, at most 1.";
     QTest::newRow("no target") << "TargetSurveySpec" << " " << "" << "TargetSurveySpec"
                                << "No value entered. Target survey specificity takes a number from 0 to 1.";
-    QTest::newRow("herds sampled above the herds") << "HerdsSampled" << "1001" << "HerdCut=2" << "HerdsSampled"
-                                                   << "Value is not within required range. Herds sampled takes a whole number from 1 to 1000.";
-    QTest::newRow("herd cut-point above m + 1") << "HerdCut" << "12" << "HerdsSampled=10" << "HerdCut"
-                                                << "Value is not within required range. Herd cut-point takes a whole number from 1 to 11.";
     QTest::newRow("herds sampled without a cut-point") << "HerdsSampled" << "10" << "" << "HerdCut"
                                                        << "No value entered. Herd cut-point takes a whole number from 1 to 1000001.";
     QTest::newRow("a herd cut-point in the design") << "HerdCut" << "3" << "" << "HerdCut"
                                                     << "Herd cut-point: belongs to herds sampled or a register";
-    QTest::newRow("largest number above the herds") << "MaxHerds" << "1001" << "" << "MaxHerds"
-                                                    << "Value is not within required range. Largest number of herds takes a whole number from 1 to 1000.";
     QTest::newRow("a sample larger than the herd") << "SurveySample" << "201" << "SurveyCutPoint=2" << "SurveySample"
-                                                   << "Value is not within required range. Sample takes a whole number from 1 to 200.";
+                                                   << "Value is not within required range. Sample takes a whole number from 1 to 200 (the herd size).";
     QTest::newRow("a sample without a cut-point") << "SurveySample" << "20" << "" << "SurveyCutPoint"
                                                   << "No value entered. Cut-point takes a whole number from 1 to 1000001.";
     QTest::newRow("a cut-point without a sample") << "SurveyCutPoint" << "2" << "" << "SurveyCutPoint"

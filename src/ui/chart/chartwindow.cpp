@@ -19,6 +19,7 @@
 
 #include "charts/chartview.h"
 #include "cpus/cpus.h"
+#include "ui/common/apperror.h"
 #include "ui/common/jobpool.h"
 #include "ui/chart/savechart.h"
 #include "ui/common/windowsize.h"
@@ -239,8 +240,8 @@ void ChartWindow::ValuesArrived()
     if (job->failure) {
         try {
             std::rethrow_exception(job->failure);
-        } catch (const std::exception& e) {
-            Status->setText(QString::fromLatin1(kFailed).arg(QString::fromLocal8Bit(e.what())));
+        } catch (const std::exception&) {
+            Status->setText(QString::fromLatin1(kFailed).arg(CurrentErrorText()));
         } catch (...) {
             Status->setText(QString::fromLatin1(kFailed).arg(QString()));
         }

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+#include "failure/failuretext.h"
+
 namespace pravex {
 
 void ShowApplicationError(QWidget* parent, const QString& message, const QString& detail)
@@ -18,7 +20,7 @@ QString CurrentErrorText()
     try {
         throw;
     } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
+        return QString::fromLocal8Bit(FailureText(e).c_str());
     } catch (...) {
         return QString::fromLatin1(kUnknownError);
     }

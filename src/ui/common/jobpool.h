@@ -16,6 +16,10 @@ namespace pravex {
 // Computations that run at once: a report, a search and its superseded runs
 // still stopping, the open charts; more wait their turn.
 inline constexpr int kJobPoolThreads = 8;
+// How long the program's end waits for the pool's threads to stop: a thread
+// that painted (a print preview's layout) holds font caches of its own that
+// are freed only when it ends. A job still running then is left behind.
+inline constexpr int kJobPoolExitWaitMs = 2000;
 
 QThreadPool& JobPool();
 

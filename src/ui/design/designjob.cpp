@@ -31,15 +31,16 @@ void Compute(QPromise<DesignResult>& promise, std::shared_ptr<std::atomic<bool>>
 {
     promise.setProgressRange(0, kDesignProgressRange);
     const auto report = [&promise](int thousandths) { promise.setProgressValue(thousandths); };
-    if (hold) hold(*cancel, report);
-    design::DesignControl control;
-    control.cancel = cancel.get();
-    control.threads = WindowJobThreads();  // the window keeps a CPU of its own
-    int half = 0;  // 0 while the answer is sought, then kDesignProgressRange / 2
-    control.progress = [&](const design::DesignProgress& p) {
-        if (p.total > 0) report(half + static_cast<int>(p.done * (kDesignProgressRange / 2) / p.total));
-    };
+    // A failure anywhere, the test's hold too, ends as the run's failure.
     try {
+        if (hold) hold(*cancel, report);
+        design::DesignControl control;
+        control.cancel = cancel.get();
+        control.threads = WindowJobThreads();  // the window keeps a CPU of its own
+        int half = 0;  // 0 while the answer is sought, then kDesignProgressRange / 2
+        control.progress = [&](const design::DesignProgress& p) {
+            if (p.total > 0) report(half + static_cast<int>(p.done * (kDesignProgressRange / 2) / p.total));
+        };
         control.firstAnswer = [&promise](const DesignAnswer& first) { promise.addResult(DesignResult{first, {}, false, {}}); };
         const std::optional<DesignAnswer> answer = design::FindDesign(in, control);
         if (!answer) return;

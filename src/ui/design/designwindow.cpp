@@ -15,9 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "charts/chartview.h"
 #include "session/designreport.h"
+#include "session/toolstart.h"
 #include "ui/common/numericfield.h"
 #include "ui/input/pxinput.h"
 #include "ui/chart/savechart.h"
@@ -29,7 +31,6 @@ namespace pravex {
 
 namespace {
 
-using design::InputField;
 using design::Model;
 
 constexpr char kCaption[] = "Pravex Design";
@@ -41,7 +42,6 @@ constexpr int kMinimumHeight = 360;
 constexpr int kChartMinimumHeight = 260;
 constexpr int kFieldWidth = 96;
 constexpr char kModelCaption[] = "&Model";
-constexpr char kMaxSampleDefault[] = "default %1";
 constexpr char kSaveChartText[] = "Save ch&art...";
 constexpr char kUseInReportText[] = "Use in &report";
 constexpr char kCloseText[] = "Close";
@@ -50,11 +50,6 @@ constexpr char kCheckingLarger[] = "Checking the larger sample sizes...";
 constexpr char kCancelled[] = "Cancelled";
 constexpr char kCancelText[] = "Cancel";
 constexpr char kFailed[] = "The design could not be computed: %1";
-constexpr char kEntryError[] = "%1: %2";
-// An empty entry is never read as 0: it names its field and what it takes,
-// in the words of the entry fields' own messages.
-constexpr char kNoEntry[] = "No value entered";
-constexpr int kSmallestHerd = 1;  // the finite models' herd
 constexpr char kUsedInReport[] =
     "The input window now holds sample sizes %1 to %2 and cut-points %3 to %4: press Crunch there.";
 constexpr char kChartTitle[] = "Herd sensitivity and specificity at the cut-point c(n), sample sizes 1 to %1";
@@ -69,76 +64,38 @@ constexpr char kToolTip[] = "n = %1, c = %2\nHSe = %3\nHSp = %4";
 constexpr int kToolTipDecimals = 6;
 constexpr char kChartFile[] = "pxdesign-n%1-c%2.png";
 
-// Proportions take up to six decimals; counts up to the herd's limit.
-constexpr char kPictureProportion[] = "##.######";
-constexpr int kProportionDecimals = 6;  // the picture alone would take ".1234567"
-constexpr double kDefaultPrevalence = design::DesignInputs{}.prevalence;
-
-// The fields, in the order of design::InputField. Each entry rule is an
-// input window field's, with its own range; its id names the scenario
-// member it corresponds to and is not read by the entry rules.
+// The fields, in the order of the design form's table but for the model,
+// which has a box of its own. Their entry rules are the form's; each
+// field's id names the scenario member it corresponds to and is not read by
+// the entry rules.
 struct DesignField {
     NumericField* DesignWindow::*member;
+    const char* key;
     const char* caption;  // '&' marks the mnemonic
-    const char* title;    // in the messages
-    FieldSpec spec;
+    const char* name;     // the widget's
+    FieldId id;
 };
 constexpr std::array<DesignField, 7> kDesignFields{{
-    {&DesignWindow::Sens, "Test &sensitivity", "Test sensitivity", {FieldId::Sens, "DesignSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&DesignWindow::Spec, "Test s&pecificity", "Test specificity", {FieldId::Spec, "DesignSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&DesignWindow::Herd, "&Herd size", "Herd size",
-     {FieldId::PopSize, "DesignHerd", FieldKind::LongInt, kPictureLongInt, 0, design::kMaxHerd, 0}},
-    {&DesignWindow::Prevalence, "Design pre&valence", "Design prevalence",
-     {FieldId::Prev1, "DesignPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&DesignWindow::TargetSens, "Target herd sensi&tivity", "Target herd sensitivity",
-     {FieldId::Sens, "TargetSens", FieldKind::Real, kPictureProportion, 0, 1, design::kDefaultTarget}},
-    {&DesignWindow::TargetSpec, "Target herd spe&cificity", "Target herd specificity",
-     {FieldId::Spec, "TargetSpec", FieldKind::Real, kPictureProportion, 0, 1, design::kDefaultTarget}},
-    {&DesignWindow::MaxSample, "&Largest sample size M", "Largest sample size M",
-     {FieldId::StopSam, "MaxSample", FieldKind::LongInt, kPictureLongInt, 0, design::kMaxSampleFinite, 0}},
+    {&DesignWindow::Sens, forms::kDesignSens, "Test &sensitivity", "DesignSens", FieldId::Sens},
+    {&DesignWindow::Spec, forms::kDesignSpec, "Test s&pecificity", "DesignSpec", FieldId::Spec},
+    {&DesignWindow::Herd, forms::kDesignHerd, "&Herd size", "DesignHerd", FieldId::PopSize},
+    {&DesignWindow::Prevalence, forms::kDesignPrevalence, "Design pre&valence", "DesignPrevalence", FieldId::Prev1},
+    {&DesignWindow::TargetSens, forms::kDesignTargetSens, "Target herd sensi&tivity", "TargetSens", FieldId::Sens},
+    {&DesignWindow::TargetSpec, forms::kDesignTargetSpec, "Target herd spe&cificity", "TargetSpec", FieldId::Spec},
+    {&DesignWindow::MaxSample, forms::kDesignMaxSample, "&Largest sample size M", "MaxSample", FieldId::StopSam},
 }};
 
+// The entry field's own rules: the form's picture and its fixed range from
+// 0 (the binomial model's herd takes 0 for none); the form judges the rest.
+FieldSpec SpecOf(const DesignField& f)
+{
+    const forms::Field& field = forms::FieldOf(forms::DesignFields(), f.key);
+    const FieldKind kind = field.kind == forms::Kind::Count ? FieldKind::LongInt : FieldKind::Real;
+    return {f.id, f.name, kind, field.picture, 0, field.high, 0};
+}
+
 // The entry's text without the picture's leading blanks.
-std::string Entry(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
-std::string Entry(const NumericField* field) { return Entry(field->EntryText()); }
-
-// Every entry but M (whose default stands for it) must be given; the herd
-// only where the model uses it.
-bool EntryNeeded(InputField field, Model model)
-{
-    if (field == InputField::MaxSample) return false;
-    return field != InputField::Herd || model != Model::Binomial;
-}
-
-// The field's range, the herd's from 1 where the model needs one (a herd
-// of 0 is refused there).
-FieldSpec RangeOf(InputField field, Model model)
-{
-    FieldSpec spec = kDesignFields[static_cast<std::size_t>(field)].spec;
-    if (field == InputField::Herd && EntryNeeded(field, model)) spec.low = kSmallestHerd;
-    return spec;
-}
-
-// "<why>. Herd size takes a whole number from 1 to 1000000."
-QString RangeMessage(InputField field, Model model, const char* why)
-{
-    const DesignField& f = kDesignFields[static_cast<std::size_t>(field)];
-    return QString::fromStdString(std::string(why) + ". " + f.title + " takes " + FieldRangeText(RangeOf(field, model)) +
-                                  ".");
-}
-
-// M's placeholder: the default the search takes, the herd's size or 10000
-// whichever is smaller, and 10000 while no herd is given.
-QString MaxSampleDefault(const NumericField& herd, Model model)
-{
-    design::DesignInputs probe;
-    probe.herd = herd.ReadInt();
-    probe.model = probe.herd > 0 ? model : Model::Binomial;
-    probe.maxSample = 0;
-    return QString::fromLatin1(kMaxSampleDefault).arg(design::EffectiveMaxSample(probe));
-}
-
-std::string Shortest(double x) { return QString::number(x).toStdString(); }
+std::string Entry(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed().toStdString(); }
 
 }  // namespace
 
@@ -191,9 +148,11 @@ QGridLayout* DesignWindow::BuildFields()
     constexpr int kRightColumn = 3;
     for (std::size_t i = 0; i < kDesignFields.size(); ++i) {
         const DesignField& f = kDesignFields[i];
-        auto* field = new NumericField(f.spec, f.title, this);
+        const forms::Field& form = forms::FieldOf(forms::DesignFields(), f.key);
+        specs_[i] = SpecOf(f);
+        auto* field = new NumericField(specs_[i], form.title, this);
         field->setFixedWidth(kFieldWidth);
-        if (f.spec.kind == FieldKind::Real) field->LimitDecimals(kProportionDecimals);
+        if (form.decimals >= 0) field->LimitDecimals(form.decimals);
         this->*f.member = field;
         fields_[i] = field;
         auto* caption = new QLabel(QString::fromLatin1(f.caption), this);
@@ -288,62 +247,39 @@ void DesignWindow::BuildButtons(QVBoxLayout* layout)
 void DesignWindow::StartFromInput()
 {
     filling_ = true;
-    const Scenario& from = input_.Current();
-    Sens->SetEntryText(Entry(from.Text(FieldId::Sens)));
-    Spec->SetEntryText(Entry(from.Text(FieldId::Spec)));
-    Herd->SetEntryText(Entry(from.Text(FieldId::PopSize)));
-    // Read as 0 unless valid and in range.
-    const bool prevalenceGiven = from.ReadReal(FieldId::Prev1) > 0;
-    Prevalence->SetEntryText(prevalenceGiven ? Entry(from.Text(FieldId::Prev1)) : Shortest(kDefaultPrevalence));
-    TargetSens->SetEntryText(Shortest(design::kDefaultTarget));
-    TargetSpec->SetEntryText(Shortest(design::kDefaultTarget));
-    MaxSample->SetEntryText({});
-    // The exact model when a herd size is given.
-    const bool herdGiven = Herd->Status() == EntryStatus::Valid && Herd->ReadInt() > 0;
-    ModelBox->setCurrentIndex(static_cast<int>(herdGiven ? Model::Exact : Model::Binomial));
+    const forms::DesignForm start = DesignStart(input_.Current());
+    for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i]->SetEntryText(start.Text(kDesignFields[i].key));
+    ModelBox->setCurrentIndex(static_cast<int>(start.ModelOf().value_or(Model::Binomial)));
     filling_ = false;
     InputsChanged();
 }
 
+forms::DesignForm DesignWindow::Form() const
+{
+    forms::DesignForm form;
+    form.Set(forms::kDesignModel, design::ModelName(static_cast<Model>(ModelBox->currentIndex())));
+    for (std::size_t i = 0; i < fields_.size(); ++i) form.Set(kDesignFields[i].key, Entry(fields_[i]));
+    return form;
+}
+
 std::optional<design::DesignInputs> DesignWindow::ReadInputs()
 {
-    const auto model = static_cast<Model>(ModelBox->currentIndex());
-    MaxSample->setPlaceholderText(MaxSampleDefault(*Herd, model));
-    NumericField* wrong = nullptr;
-    QString why;
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const auto field = static_cast<InputField>(i);
-        const bool valid = fields_[i]->Status() == EntryStatus::Valid;
-        const bool empty = valid && EntryNeeded(field, model) && Entry(fields_[i]).empty();
-        fields_[i]->MarkError(!valid || empty);
-        if ((valid && !empty) || wrong) continue;
-        wrong = fields_[i];
-        why = RangeMessage(field, model, empty ? kNoEntry : EntryMessage(fields_[i]->Status()));
-    }
-    if (wrong) {
-        ShowError(wrong, why);
+    const forms::DesignForm form = Form();
+    MaxSample->setPlaceholderText(QString::fromStdString(form.Placeholder(forms::kDesignMaxSample)));
+    // Every entry its field refuses shows so; the message tells the first
+    // the form refuses.
+    for (NumericField* field : fields_) field->MarkError(field->Status() != EntryStatus::Valid);
+    const auto read = form.Read();
+    if (const auto* error = std::get_if<forms::FieldError>(&read)) {
+        const auto at = std::find_if(kDesignFields.begin(), kDesignFields.end(),
+                                     [&](const DesignField& f) { return error->key == f.key; });
+        const forms::Field& field = forms::FieldOf(forms::DesignFields(), error->key);
+        if (at != kDesignFields.end())
+            ShowError(fields_[static_cast<std::size_t>(at - kDesignFields.begin())],
+                      QString::fromStdString(forms::WindowText(field, *error)));
         return std::nullopt;
     }
-    design::DesignInputs in;
-    in.model = model;
-    in.sens = Sens->ReadReal();
-    in.spec = Spec->ReadReal();
-    in.herd = Herd->ReadInt();
-    in.prevalence = Prevalence->ReadReal();
-    in.targetSens = TargetSens->ReadReal();
-    in.targetSpec = TargetSpec->ReadReal();
-    in.maxSample = MaxSample->ReadInt();
-    if (const std::optional<design::InputError> error = design::CheckInputs(in)) {
-        const std::size_t i = static_cast<std::size_t>(error->field);
-        if (error->problem == design::InputProblem::HerdNeeded) {  // a herd of 0
-            ShowError(fields_[i], RangeMessage(error->field, model, kMessageNotInRange));
-            return std::nullopt;
-        }
-        ShowError(fields_[i], QString::fromLatin1(kEntryError)
-                                  .arg(Latin1(kDesignFields[i].title), QString::fromStdString(design::ProblemText(*error))));
-        return std::nullopt;
-    }
-    return in;
+    return std::get<design::DesignInputs>(read);
 }
 
 void DesignWindow::ShowError(NumericField* field, const QString& text)

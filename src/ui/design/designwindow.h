@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "design/design.h"
+#include "forms/designform.h"
 #include "ui/design/designjob.h"
 #include "session/inputmodel.h"
 
@@ -92,6 +93,8 @@ private:
     QGridLayout* BuildFields();
     void BuildButtons(QVBoxLayout* layout);
     void StartFromInput();
+    // The entries on show as the design form's texts.
+    forms::DesignForm Form() const;
     // Reads and judges the entries; shows what is wrong and returns nothing
     // when an entry is wrong.
     std::optional<design::DesignInputs> ReadInputs();
@@ -109,7 +112,8 @@ private:
     InputModel& input_;  // the input window's scenario
     DesignJob* job_;
     QTimer* progressDelay_;
-    std::array<NumericField*, 7> fields_{};  // in the order of design::InputField
+    std::array<NumericField*, 7> fields_{};  // in the order of the form's table, the model left out
+    std::array<FieldSpec, 7> specs_{};        // their entry rules, which the fields refer to
     design::DesignInputs inputs_;
     std::optional<DesignResult> shown_;
     bool filling_ = false;  // the fields are being set together: one computation after

@@ -28,6 +28,9 @@
 #include "scenario/atomicfile.h"
 #include "probability/infectedcount.h"
 #include "charts/chartview.h"
+#include "ui/common/apperror.h"
+#include "forms/interpretform.h"
+#include "session/toolstart.h"
 #include "ui/common/numericfield.h"
 #include "ui/input/pxinput.h"
 #include "ui/common/widgets.h"
@@ -39,7 +42,6 @@ namespace pravex {
 namespace {
 
 using design::Model;
-using interpret::Field;
 
 constexpr char kCaption[] = "Pravex Interpret";
 constexpr char kSizeKey[] = "InterpretWindow/Size";
@@ -52,19 +54,19 @@ constexpr char kCopyText[] = "&Copy";
 constexpr char kSaveCsvText[] = "Sav&e as CSV...";
 constexpr char kCloseText[] = "Close";
 constexpr char kComputing[] = "Computing...";
-constexpr char kEntryError[] = "%1: %2";
 constexpr char kCutPointDefault[] = "x + 1";
 constexpr char kPriorDefault[] = "none";
 constexpr char kChartTitle[] = "P(%1 or fewer reactors | infected) against the design prevalence";
 constexpr char kPrevalenceAxis[] = "Design prevalence p";
 constexpr char kValueAxis[] = "Probability";
-constexpr char kCurve[] = "P(at most %1 reactors | infected at p)";
+constexpr char kCurve[] = "P(at most %1 | infected at p)";  // the count of reactors
 constexpr char kAlphaLine[] = "alpha %1";
 constexpr char kMarkLabel[] = "Shown free from p = %1";
 constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
 constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kInitialCsvName[] = "interpret.csv";
 constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
+constexpr char kFailed[] = "The interpretation could not be computed: %1";
 constexpr int kCurvePoints = 40;
 constexpr char kChartPage[] = "Chart";
 constexpr char kRoundsPage[] = "R&ounds";
@@ -90,50 +92,57 @@ constexpr FieldSpec kIntroductionSpec{FieldId::Prev4, "InterpretIntroduction", F
 constexpr double kChartReach = 3;
 constexpr double kChartLeastTop = 0.02;
 
-constexpr char kPictureProportion[] = "##.######";
-constexpr std::int32_t kMaxCount = interpret::kMaxHerd + 1;
-
+// The fields; their entry rules and titles are the interpretation form's.
 struct InterpretField {
     NumericField* InterpretWindow::*member;
-    Field field;
+    const char* key;
     const char* caption;  // '&' marks the mnemonic
-    const char* title;    // in the messages
-    FieldSpec spec;       // the id names the scenario member nearest in kind; the rules do not read it
+    const char* name;     // the widget's
+    FieldId id;           // the scenario member nearest in kind; the rules do not read it
 };
 constexpr std::array<InterpretField, 9> kInterpretFields{{
-    {&InterpretWindow::Herd, Field::Herd, "&Herd size", "Herd size",
-     {FieldId::PopSize, "InterpretHerd", FieldKind::LongInt, kPictureLongInt, 0, interpret::kMaxHerd, 0}},
-    {&InterpretWindow::Sample, Field::Sample, "Animals &tested n", "Animals tested",
-     {FieldId::StartSam, "InterpretSample", FieldKind::LongInt, kPictureLongInt, 0, interpret::kMaxHerd, 0}},
-    {&InterpretWindow::Reactors, Field::Reactors, "&Reactors x", "Reactors",
-     {FieldId::StartCut, "InterpretReactors", FieldKind::LongInt, kPictureLongInt, 0, interpret::kMaxHerd, 0}},
-    {&InterpretWindow::Sens, Field::Sens, "Test &sensitivity", "Test sensitivity",
-     {FieldId::Sens, "InterpretSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&InterpretWindow::Spec, Field::Spec, "Test s&pecificity", "Test specificity",
-     {FieldId::Spec, "InterpretSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&InterpretWindow::Prevalence, Field::Prevalence, "Design pre&valence", "Design prevalence",
-     {FieldId::Prev1, "InterpretPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&InterpretWindow::Alpha, Field::Alpha, "&Alpha", "Alpha",
-     {FieldId::Prev2, "InterpretAlpha", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&InterpretWindow::CutPoint, Field::CutPoint, "C&ut-point", "Cut-point",
-     {FieldId::StopCut, "InterpretCutPoint", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
-    {&InterpretWindow::PriorFree, Field::PriorFree, "Prior probability &free", "Prior probability free",
-     {FieldId::Prev3, "InterpretPrior", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&InterpretWindow::Herd, forms::kInterpretHerd, "&Herd size", "InterpretHerd", FieldId::PopSize},
+    {&InterpretWindow::Sample, forms::kInterpretSample, "Animals &tested n", "InterpretSample", FieldId::StartSam},
+    {&InterpretWindow::Reactors, forms::kInterpretReactors, "&Reactors x", "InterpretReactors", FieldId::StartCut},
+    {&InterpretWindow::Sens, forms::kInterpretSens, "Test &sensitivity", "InterpretSens", FieldId::Sens},
+    {&InterpretWindow::Spec, forms::kInterpretSpec, "Test s&pecificity", "InterpretSpec", FieldId::Spec},
+    {&InterpretWindow::Prevalence, forms::kInterpretPrevalence, "Design pre&valence", "InterpretPrevalence", FieldId::Prev1},
+    {&InterpretWindow::Alpha, forms::kInterpretAlpha, "&Alpha", "InterpretAlpha", FieldId::Prev2},
+    {&InterpretWindow::CutPoint, forms::kInterpretCutPoint, "C&ut-point", "InterpretCutPoint", FieldId::StopCut},
+    {&InterpretWindow::PriorFree, forms::kInterpretPriorFree, "Prior probability &free", "InterpretPrior", FieldId::Prev3},
 }};
+
+const forms::Field& FormField(std::size_t i)
+{
+    return forms::FieldOf(forms::InterpretFields(), kInterpretFields[i].key);
+}
+
+// The entry field's own rules: the form's picture and its range, a count's
+// from 0; the form judges the rest.
+FieldSpec SpecOf(std::size_t i)
+{
+    const InterpretField& f = kInterpretFields[i];
+    const forms::Field& field = FormField(i);
+    const bool count = field.kind == forms::Kind::Count;
+    return {f.id, f.name, count ? FieldKind::LongInt : FieldKind::Real, field.picture, 0, field.high, 0};
+}
 
 QString Trimmed(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed(); }
 
-std::string Shortest(double x) { return QString::number(x).toStdString(); }
-
 // The answer and its chart, on the worker.
-InterpretResult Compute(const interpret::InterpretInputs& in)
+InterpretResult Compute(const interpret::InterpretInputs& in, const std::function<void()>& hold)
 {
     const auto top = [](const interpret::Interpretation& answer) {
         const double freedom = answer.freedomFromPrevalence.value_or(0);
         return std::min(1.0, std::max({kChartReach * freedom, kChartReach * answer.prevalence, kChartLeastTop}));
     };
-    interpret::AnswerAndCurve both = interpret::InterpretAndCurve(in, top, kCurvePoints);
-    return InterpretResult{in, std::move(both.answer), std::move(both.curve)};
+    try {
+        if (hold) hold();
+        interpret::AnswerAndCurve both = interpret::InterpretAndCurve(in, top, kCurvePoints);
+        return InterpretResult{in, std::move(both.answer), std::move(both.curve), {}};
+    } catch (...) {
+        return InterpretResult{in, {}, {}, CurrentErrorText()};
+    }
 }
 
 }  // namespace
@@ -185,7 +194,8 @@ QGridLayout* InterpretWindow::BuildFields()
     constexpr int kRows = 3;
     for (std::size_t i = 0; i < kInterpretFields.size(); ++i) {
         const InterpretField& f = kInterpretFields[i];
-        auto* field = new NumericField(f.spec, f.title, this);
+        specs_[i] = SpecOf(i);
+        auto* field = new NumericField(specs_[i], FormField(i).title, this);
         field->setFixedWidth(kFieldWidth);
         this->*f.member = field;
         fields_[i] = field;
@@ -233,57 +243,31 @@ void InterpretWindow::BuildButtons(QVBoxLayout* layout)
 void InterpretWindow::StartFromInput()
 {
     filling_ = true;
-    Sens->SetEntryText(Trimmed(input_->Sens).toStdString());
-    Spec->SetEntryText(Trimmed(input_->Spec).toStdString());
-    Herd->SetEntryText(Trimmed(input_->PopSize).toStdString());
-    Sample->SetEntryText(Trimmed(input_->StartSam).toStdString());
-    Reactors->SetEntryText("0");
-    const bool prevalenceGiven = input_->Prev1->Status() == EntryStatus::Valid && input_->Prev1->ReadReal() > 0;
-    Prevalence->SetEntryText(prevalenceGiven ? Trimmed(input_->Prev1).toStdString() : "0.01");
-    Alpha->SetEntryText(Shortest(interpret::kDefaultAlpha));
-    CutPoint->SetEntryText({});
-    PriorFree->SetEntryText({});
-    const bool herdGiven = Herd->Status() == EntryStatus::Valid && Herd->ReadInt() > 0;
-    ModelBox->setCurrentIndex(static_cast<int>(herdGiven ? Model::Exact : Model::Binomial));
+    const forms::InterpretForm start = InterpretStart(input_->Model().Current());
+    for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i]->SetEntryText(start.Text(kInterpretFields[i].key));
+    ModelBox->setCurrentIndex(static_cast<int>(start.ModelOf().value_or(Model::Binomial)));
     filling_ = false;
     InputsChanged();
 }
 
 std::optional<interpret::InterpretInputs> InterpretWindow::ReadInputs()
 {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const EntryStatus status = fields_[i]->Status();
-        fields_[i]->MarkError(status != EntryStatus::Valid);
-    }
-    for (NumericField* field : fields_)
-        if (field->Status() != EntryStatus::Valid) {
-            ShowError(field, QString::fromStdString(field->ErrorMessage()));
-            return std::nullopt;
-        }
-    interpret::InterpretInputs in;
-    in.model = static_cast<Model>(ModelBox->currentIndex());
-    in.herd = in.model == Model::Binomial ? 0 : Herd->ReadInt();
-    in.sample = Sample->ReadInt();
-    in.reactors = Reactors->ReadInt();
-    in.sens = Sens->ReadReal();
-    in.spec = Spec->ReadReal();
-    const QString prevalence = Trimmed(Prevalence);
-    in.prevalenceText = (prevalence.isEmpty() ? QStringLiteral("0") : prevalence).toStdString();
-    in.alpha = Alpha->ReadReal();
-    // An empty cut-point is x + 1; a typed 0 is out of range (-1 says so).
-    in.cutPoint = Trimmed(CutPoint).isEmpty() ? 0 : std::max(CutPoint->ReadInt(), -1);
-    if (in.cutPoint == 0 && !Trimmed(CutPoint).isEmpty()) in.cutPoint = -1;
-    if (!Trimmed(PriorFree).isEmpty()) in.priorFree = PriorFree->ReadReal();
-    in.threads = WindowJobThreads();  // the window keeps a CPU of its own
-    if (const auto error = interpret::CheckInputs(in)) {
-        const std::size_t i = static_cast<std::size_t>(
-            std::find_if(kInterpretFields.begin(), kInterpretFields.end(),
-                         [&](const InterpretField& f) { return f.field == error->field; }) -
-            kInterpretFields.begin());
-        ShowError(fields_[i], QString::fromLatin1(kEntryError)
-                                  .arg(Latin1(kInterpretFields[i].title), QString::fromStdString(error->why)));
+    forms::InterpretForm form;
+    form.Set(forms::kInterpretModel, design::ModelName(static_cast<Model>(ModelBox->currentIndex())));
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        form.Set(kInterpretFields[i].key, Trimmed(fields_[i]).toStdString());
+    // Every entry its field refuses shows so; the message tells the first
+    // the form refuses.
+    for (NumericField* field : fields_) field->MarkError(field->Status() != EntryStatus::Valid);
+    auto read = form.Read();
+    if (const auto* error = std::get_if<forms::FieldError>(&read)) {
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            if (error->key == kInterpretFields[i].key)
+                ShowError(fields_[i], QString::fromStdString(forms::WindowText(FormField(i), *error)));
         return std::nullopt;
     }
+    interpret::InterpretInputs in = std::get<interpret::InterpretInputs>(read);
+    in.threads = WindowJobThreads();  // the window keeps a CPU of its own
     return in;
 }
 
@@ -322,7 +306,7 @@ void InterpretWindow::Start(const interpret::InterpretInputs& in)
     stale_ = false;
     watcher_ = new QFutureWatcher<InterpretResult>(this);
     connect(watcher_, &QFutureWatcher<InterpretResult>::finished, this, &InterpretWindow::RunEnded);
-    watcher_->setFuture(QtConcurrent::run([in] { return Compute(in); }));
+    watcher_->setFuture(QtConcurrent::run([in, hold = hold_] { return Compute(in, hold); }));
 }
 
 void InterpretWindow::RunEnded()
@@ -337,6 +321,12 @@ void InterpretWindow::RunEnded()
             pending_.reset();
             Start(next);
         }
+        return;
+    }
+    if (!result.failure.isNull()) {
+        Status->setText(QString::fromLatin1(kFailed).arg(result.failure));
+        SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+        UpdateButtons();
         return;
     }
     shown_ = result;
@@ -355,11 +345,15 @@ void InterpretWindow::DrawChart()
     chart.xTitle = Latin1(kPrevalenceAxis);
     chart.yTitle = Latin1(kValueAxis);
     chart.wholeX = false;
-    ChartCurve curve{QString::fromLatin1(kCurve).arg(r.inputs.reactors), {}};
+    ChartCurve curve{QString::fromLatin1(kCurve).arg(QString::fromStdString(
+                         design::Counted(r.inputs.reactors, "reactor", "reactors"))),
+                     {}};
     for (const interpret::CurvePoint& p : r.curve) curve.points.append(QPointF(p.prevalence, p.atMost));
     chart.curves = {std::move(curve)};
     chart.targets = {{QString::fromLatin1(kAlphaLine).arg(r.inputs.alpha), r.inputs.alpha}};
-    if (const auto f = r.answer.freedomFromPrevalence; f && !r.curve.empty() && *f <= r.curve.back().prevalence) {
+    // Marked only where the paragraph gives it.
+    const auto f = interpret::WordedFreedomPrevalence(r.inputs, r.answer);
+    if (f && !r.curve.empty() && *f <= r.curve.back().prevalence) {
         const auto at = std::lower_bound(r.curve.begin(), r.curve.end(), *f,
                                          [](const interpret::CurvePoint& p, double x) { return p.prevalence < x; });
         const double y = at == r.curve.end() ? r.inputs.alpha : at->atMost;
@@ -519,8 +513,10 @@ void InterpretWindow::RoundsChanged()
     if (rounds && !rounds->empty() && !prior) RoundsStatus->setText(Latin1(kRoundsNeedPrior));
     if (!introduction) RoundsStatus->setText(QString::fromStdString(Introduction->ErrorMessage()));
     Introduction->MarkError(!introduction);
-    if (rounds && prior && introduction)
+    if (rounds && prior && introduction) {
         roundRows_ = interpret::Rounds(PriorFree->ReadReal(), Introduction->ReadReal(), *rounds);
+        RoundsStatus->setText(QString::fromStdString(interpret::RoundsNote(roundRows_)));  // as --rounds says it
+    }
     for (std::size_t i = 0; i < roundRows_.size(); ++i) {
         const interpret::RoundRow& row = roundRows_[i];
         const auto shown = [](const std::optional<double>& v) {

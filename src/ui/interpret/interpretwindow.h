@@ -15,10 +15,12 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "interpret/interpret.h"
+#include "scenario/scenario.h"
 
 class QComboBox;
 class QTableWidget;
@@ -35,11 +37,13 @@ class TPXIn;
 
 class ChartView;
 
-// One run's answer and chart, for the entries it was started on.
+// One run's answer and chart, for the entries it was started on; or why
+// there is none (failure, "not enough memory", say).
 struct InterpretResult {
     interpret::InterpretInputs inputs;
     interpret::Interpretation answer;
     std::vector<interpret::CurvePoint> curve;
+    QString failure;
 };
 
 class InterpretWindow : public QWidget {
@@ -89,6 +93,9 @@ public:
     // a message box when it cannot, or while rounds are typed that cannot be
     // computed (the box gives the rounds' message; Copy refuses so too).
     bool SaveCsvTo(const QString& path);
+    // For tests: run on the worker before each computation (a failure
+    // injected there is the run's failure).
+    void SetHold(std::function<void()> hold) { hold_ = std::move(hold); }
 
     static constexpr int kDefaultWidth = 820;
     static constexpr int kDefaultHeight = 700;
@@ -125,6 +132,7 @@ private:
 
     TPXIn* input_;
     std::array<NumericField*, 9> fields_{};
+    std::array<FieldSpec, 9> specs_{};  // their entry rules, which the fields refer to
     QFutureWatcher<InterpretResult>* watcher_ = nullptr;
     std::optional<interpret::InterpretInputs> pending_;  // the newest entries, while a run is under way
     bool stale_ = false;  // the run under way answers entries no longer held
@@ -132,6 +140,7 @@ private:
     std::vector<interpret::RoundRow> roundRows_;
     bool filling_ = false;
     bool fillingRounds_ = false;  // the computed columns are being written
+    std::function<void()> hold_;
 };
 
 // Opens the input window's Interpret window, or brings it to the front.

@@ -33,15 +33,16 @@ void Compute(QPromise<SurveyResult>& promise, std::shared_ptr<std::atomic<bool>>
 {
     promise.setProgressRange(0, kDesignProgressRange);
     const auto report = [&promise](int thousandths) { promise.setProgressValue(thousandths); };
-    if (hold) hold(*cancel, report);
-    int half = 0, share = kDesignProgressRange / 2;
-    survey::Control control;
-    control.cancel = cancel.get();
-    control.threads = WindowJobThreads();  // the window keeps a CPU of its own
-    control.progress = [&](std::int64_t done, std::int64_t total) {
-        if (total > 0) report(half + static_cast<int>(done * share / total));
-    };
+    // A failure anywhere, the test's hold too, ends as the run's failure.
     try {
+        if (hold) hold(*cancel, report);
+        int half = 0, share = kDesignProgressRange / 2;
+        survey::Control control;
+        control.cancel = cancel.get();
+        control.threads = WindowJobThreads();  // the window keeps a CPU of its own
+        control.progress = [&](std::int64_t done, std::int64_t total) {
+            if (total > 0) report(half + static_cast<int>(done * share / total));
+        };
         const std::optional<SurveyOutput> out = survey::AnswerSurvey(plan, reg.get(), control);
         if (!out) return;
         promise.addResult(SurveyResult{*out, {}, {}, false, {}});

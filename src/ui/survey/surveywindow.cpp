@@ -32,8 +32,11 @@
 #include <sstream>
 
 #include "scenario/atomicfile.h"
+#include "design/paragraph.h"
 #include "charts/chartview.h"
 #include "ui/design/designwindow.h"
+#include "forms/surveyform.h"
+#include "session/toolstart.h"
 #include "probability/infectedcount.h"
 #include "ui/common/numericfield.h"
 #include "ui/input/pxinput.h"
@@ -66,7 +69,7 @@ constexpr char kNoDesign[] = "The Design window shows no design: open it (Tools 
 constexpr char kRegisterText[] = "&Register...";
 constexpr char kClearRegisterText[] = "No register";
 constexpr char kNoRegister[] = "no register";
-constexpr char kRegisterShown[] = "%1 (%2 herds)";
+constexpr char kRegisterShown[] = "%1 (%2)";  // the file and its count of herds
 constexpr char kRegisterDialogTitle[] = "Open a herd register";
 constexpr char kRegisterFormat[] = "a CSV with a herd_size column; herd_id and other columns optional";
 constexpr char kRegisterFormatShown[] = "Register: %1.";
@@ -75,7 +78,8 @@ constexpr char kRegisterFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kRegisterFailed[] = "The register %1 could not be read: %2";
 constexpr char kCopyText[] = "C&opy";
 constexpr char kSaveCsvText[] = "Sav&e as CSV...";
-constexpr char kSaveHerdsText[] = "Save herds as CSV...";
+// The register's words name this button (survey::kSaveHerdsButton).
+constexpr char kDialogMark[] = "...";
 constexpr char kSaveChartText[] = "Save ch&art...";
 constexpr char kCloseText[] = "Close";
 constexpr char kCancelText[] = "Cancel";
@@ -85,9 +89,6 @@ constexpr char kSeekingCosts[] = "Seeking the least cost for each n for the Cost
 constexpr char kCancelled[] = "Cancelled";
 constexpr char kFailed[] = "The survey could not be computed: %1";
 constexpr char kEntryError[] = "%1: %2";
-constexpr char kNoEntry[] = "No value entered";
-constexpr char kRangeMessage[] = "%1. %2 takes a whole number from %3 to %4.";
-constexpr char kPrevalenceAboveZero[] = "Value is not within required range. Herd prevalence takes a number above 0, at most 1.";
 constexpr char kCostsOutside[] = "costs belong to least cost (the animal test without a sample)";
 constexpr char kHerdCutOutside[] = "belongs to herds sampled or a register";
 constexpr char kCutNeeded[] = "needed with herds sampled";
@@ -95,7 +96,7 @@ constexpr char kCutPointNeeded[] = "needed with the sample";
 constexpr char kSampleNeeded[] = "needs the sample";
 constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
 constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
-constexpr char kHerdsDialogTitle[] = "Save herds as CSV";
+constexpr const char* kHerdsDialogTitle = survey::kSaveHerdsButton;
 constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
 constexpr char kInitialCsvName[] = "pxsurvey.csv";
 constexpr char kInitialHerdsName[] = "pxsurvey-herds.csv";
@@ -123,24 +124,14 @@ constexpr char kCostCurve[] = "least cost at n";
 constexpr char kCostMark[] = "Least cost: n = %1, c = %2, m = %3";
 constexpr double kCostHeadroom = 1.05;  // room above the dearest point
 
-constexpr char kPictureProportion[] = "##.######";
-constexpr char kPictureCost[] = "###############";
-constexpr int kMaxHerdSize = 1'000'000;
-constexpr double kDefaultHerds = 1000;
-constexpr double kDefaultHerdPrevalence = 0.02;
-constexpr double kDefaultPrevalence = 0.05;
-constexpr double kDefaultHerdSpec = 0.99;
-
-// The fields; each id names a scenario member and is not read by the entry
-// rules. Counts are whole numbers up to the survey's limits; their entry
-// rules take 0, so that an empty entry (which they read as 0) is not refused
-// by a box when it is left: the window judges it, and 0, against the counts'
-// true range from 1.
+// The fields; their entry rules and titles are the survey form's, and each
+// id names a scenario member and is not read by the entry rules.
 struct SurveyField {
     NumericField* SurveyWindow::*member;
+    const char* key;
     const char* caption;  // '&' marks the mnemonic
-    const char* title;    // in the messages
-    FieldSpec spec;
+    const char* name;     // the widget's
+    FieldId id;
 };
 enum Index : std::size_t {
     kHerds, kHerdPrevalence, kTargetSurveySens, kTargetSurveySpec, kHerdsSampled, kHerdCut, kMaxHerds,
@@ -148,28 +139,41 @@ enum Index : std::size_t {
     kHerdSize, kSample, kCutPoint, kSens, kSpec, kPrevalence, kTargetHerdSens, kTargetHerdSpec,
     kCostHerd, kCostAnimal, kSurveyFieldCount
 };
-constexpr double kMaxCount = survey::kMaxHerds;
 constexpr std::array<SurveyField, kSurveyFieldCount> kSurveyFields{{
-    {&SurveyWindow::Herds, "Herds &H", "Herds H", {FieldId::PopSize, "SurveyHerds", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
-    {&SurveyWindow::HerdPrevalence, "Herd pre&valence P", "Herd prevalence", {FieldId::Prev1, "HerdPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::TargetSurveySens, "Target survey sens&itivity", "Target survey sensitivity", {FieldId::Sens, "TargetSurveySens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::TargetSurveySpec, "Target survey speci&ficity", "Target survey specificity", {FieldId::Spec, "TargetSurveySpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::HerdsSampled, "Herds sampled &m (evaluate)", "Herds sampled", {FieldId::StartSam, "HerdsSampled", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
-    {&SurveyWindow::HerdCut, "Herd cut-point &k", "Herd cut-point", {FieldId::StartCut, "HerdCut", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount + 1, 0}},
-    {&SurveyWindow::MaxHerds, "&Largest number of herds", "Largest number of herds", {FieldId::StopSam, "MaxHerds", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
-    {&SurveyWindow::HerdSens, "Herd se&nsitivity HSe", "Herd sensitivity", {FieldId::Sens, "HerdSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::HerdSpec, "Herd specificit&y HSp", "Herd specificity", {FieldId::Spec, "HerdSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::HerdSize, "Herd si&ze N", "Herd size", {FieldId::PopSize, "SurveyHerdSize", FieldKind::LongInt, kPictureLongInt, 0, kMaxHerdSize, 0}},
-    {&SurveyWindow::Sample, "Sam&ple n", "Sample", {FieldId::StartSam, "SurveySample", FieldKind::LongInt, kPictureLongInt, 0, kMaxHerdSize, 0}},
-    {&SurveyWindow::CutPoint, "C&ut-point c", "Cut-point", {FieldId::StartCut, "SurveyCutPoint", FieldKind::LongInt, kPictureLongInt, 0, kMaxHerdSize + 1, 0}},
-    {&SurveyWindow::Sens, "Test &sensitivity", "Test sensitivity", {FieldId::Sens, "SurveySens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::Spec, "Test spe&cificity", "Test specificity", {FieldId::Spec, "SurveySpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::Prevalence, "Design prevalence p&*", "Design prevalence", {FieldId::Prev1, "SurveyPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::TargetHerdSens, "Tar&get herd sensitivity", "Target herd sensitivity", {FieldId::Sens, "TargetHerdSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::TargetHerdSpec, "Target herd specificity", "Target herd specificity", {FieldId::Spec, "TargetHerdSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::CostHerd, "Cost per herd", "Cost per herd", {FieldId::Prev2, "CostHerd", FieldKind::Real, kPictureCost, 0, survey::kMaxCost, 0}},
-    {&SurveyWindow::CostAnimal, "Cost per animal", "Cost per animal", {FieldId::Prev3, "CostAnimal", FieldKind::Real, kPictureCost, 0, survey::kMaxCost, 0}},
+    {&SurveyWindow::Herds, forms::kSurveyHerds, "Herds &H", "SurveyHerds", FieldId::PopSize},
+    {&SurveyWindow::HerdPrevalence, forms::kSurveyHerdPrevalence, "Herd pre&valence P", "HerdPrevalence", FieldId::Prev1},
+    {&SurveyWindow::TargetSurveySens, forms::kSurveyTargetSens, "Target survey sens&itivity", "TargetSurveySens", FieldId::Sens},
+    {&SurveyWindow::TargetSurveySpec, forms::kSurveyTargetSpec, "Target survey speci&ficity", "TargetSurveySpec", FieldId::Spec},
+    {&SurveyWindow::HerdsSampled, forms::kSurveyHerdsSampled, "Herds sampled &m (evaluate)", "HerdsSampled", FieldId::StartSam},
+    {&SurveyWindow::HerdCut, forms::kSurveyHerdCut, "Herd cut-point &k", "HerdCut", FieldId::StartCut},
+    {&SurveyWindow::MaxHerds, forms::kSurveyMaxHerds, "&Largest number of herds", "MaxHerds", FieldId::StopSam},
+    {&SurveyWindow::HerdSens, forms::kSurveyHerdSens, "Herd se&nsitivity HSe", "HerdSens", FieldId::Sens},
+    {&SurveyWindow::HerdSpec, forms::kSurveyHerdSpec, "Herd specificit&y HSp", "HerdSpec", FieldId::Spec},
+    {&SurveyWindow::HerdSize, forms::kSurveyHerdSize, "Herd si&ze N", "SurveyHerdSize", FieldId::PopSize},
+    {&SurveyWindow::Sample, forms::kSurveySample, "Sam&ple n", "SurveySample", FieldId::StartSam},
+    {&SurveyWindow::CutPoint, forms::kSurveyCut, "C&ut-point c", "SurveyCutPoint", FieldId::StartCut},
+    {&SurveyWindow::Sens, forms::kSurveySens, "Test &sensitivity", "SurveySens", FieldId::Sens},
+    {&SurveyWindow::Spec, forms::kSurveySpec, "Test spe&cificity", "SurveySpec", FieldId::Spec},
+    {&SurveyWindow::Prevalence, forms::kSurveyPrevalence, "Design prevalence p&*", "SurveyPrevalence", FieldId::Prev1},
+    {&SurveyWindow::TargetHerdSens, forms::kSurveyTargetHerdSens, "Tar&get herd sensitivity", "TargetHerdSens", FieldId::Sens},
+    {&SurveyWindow::TargetHerdSpec, forms::kSurveyTargetHerdSpec, "Target herd specificity", "TargetHerdSpec", FieldId::Spec},
+    {&SurveyWindow::CostHerd, forms::kSurveyCostHerd, "Cost per herd", "CostHerd", FieldId::Prev2},
+    {&SurveyWindow::CostAnimal, forms::kSurveyCostAnimal, "Cost per animal", "CostAnimal", FieldId::Prev3},
 }};
+
+const forms::Field& FormField(std::size_t i) { return forms::FieldOf(forms::SurveyFields(), kSurveyFields[i].key); }
+
+// The entry field's own rules: the form's picture and its range, a count's
+// from 0, so that an empty entry (which the field reads as 0) is not refused
+// by a box when it is left: the window judges it, and 0, by the form.
+FieldSpec SpecOf(std::size_t i)
+{
+    const SurveyField& f = kSurveyFields[i];
+    const forms::Field& field = FormField(i);
+    const bool count = field.kind == forms::Kind::Count;
+    return {f.id, f.name, count ? FieldKind::LongInt : FieldKind::Real, field.picture, count ? 0 : field.low,
+            field.high, 0};
+}
 
 std::string Entry(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed().toStdString(); }
 bool Empty(const NumericField* field) { return Entry(field).empty(); }
@@ -180,49 +184,25 @@ std::string Shortest(double x)
     return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
 }
 
-bool IsCount(std::size_t i) { return kSurveyFields[i].spec.kind == FieldKind::LongInt; }
-
-// The range the field takes: a count's from 1.
-FieldSpec RangeOf(std::size_t i)
-{
-    FieldSpec spec = kSurveyFields[i].spec;
-    if (IsCount(i)) spec.low = 1;
-    return spec;
-}
-
-// "<why>. Herd size takes a whole number from 1 to 1000000."
-QString RangeMessage(std::size_t i, const char* why)
-{
-    const SurveyField& f = kSurveyFields[i];
-    return QString::fromStdString(std::string(why) + ". " + f.title + " takes " + FieldRangeText(RangeOf(i)) + ".");
-}
-
-// What is wrong with an entry given: the entry field's message, a count's
-// with its range from 1; nothing when it is right.
+// What is wrong with an entry, by the form's rules and in its window
+// wording; nothing when it is right. An empty entry is wrong where needed.
 std::optional<QString> EntryProblem(std::size_t i, const NumericField* field)
 {
-    const EntryStatus status = field->Status();
-    if (!IsCount(i)) {
-        if (status == EntryStatus::Valid) return std::nullopt;
-        return QString::fromStdString(field->ErrorMessage());
+    const forms::Field& f = FormField(i);
+    try {
+        if (f.kind == forms::Kind::Count)
+            forms::ReadCount(f, Entry(field), forms::FixedBound(f));
+        else
+            forms::ReadNumber(f, Entry(field), forms::FixedBound(f));
+    } catch (const forms::FieldError& error) {
+        return QString::fromStdString(forms::WindowText(f, error));
     }
-    if (status == EntryStatus::NotValid) return RangeMessage(i, kMessageNotValid);
-    if (status == EntryStatus::NotInRange || field->ReadInt() < 1) return RangeMessage(i, kMessageNotInRange);
     return std::nullopt;
-}
-
-// A count's range that another entry sets: 1 to `high`.
-QString CountRange(std::size_t i, std::int64_t high)
-{
-    return QString::fromLatin1(kRangeMessage)
-        .arg(Latin1(kMessageNotInRange), Latin1(kSurveyFields[i].title))
-        .arg(1)
-        .arg(high);
 }
 
 QString Why(std::size_t i, const char* why)
 {
-    return QString::fromLatin1(kEntryError).arg(Latin1(kSurveyFields[i].title), Latin1(why));
+    return QString::fromLatin1(kEntryError).arg(Latin1(FormField(i).title), Latin1(why));
 }
 
 }  // namespace
@@ -307,7 +287,8 @@ QWidget* SurveyWindow::BuildFieldPage(const char* title, std::size_t from, std::
     const std::size_t half = (to - from + 1) / 2;
     for (std::size_t i = from; i < to; ++i) {
         const SurveyField& f = kSurveyFields[i];
-        auto* field = new NumericField(f.spec, f.title, this);
+        specs_[i] = SpecOf(i);
+        auto* field = new NumericField(specs_[i], FormField(i).title, this);
         field->setFixedWidth(kFieldWidth);
         this->*f.member = field;
         fields_[i] = field;
@@ -397,7 +378,7 @@ void SurveyWindow::BuildButtons(QVBoxLayout* layout)
 {
     Copy = new QPushButton(Latin1(kCopyText), this);
     SaveCsv = new QPushButton(Latin1(kSaveCsvText), this);
-    SaveHerds = new QPushButton(Latin1(kSaveHerdsText), this);
+    SaveHerds = new QPushButton(Latin1(survey::kSaveHerdsButton) + Latin1(kDialogMark), this);
     SaveChart = new QPushButton(Latin1(kSaveChartText), this);
     Close = new QPushButton(Latin1(kCloseText), this);
     auto* row = new QHBoxLayout;
@@ -411,41 +392,21 @@ void SurveyWindow::BuildButtons(QVBoxLayout* layout)
     connect(Close, &QPushButton::clicked, this, &QWidget::close);
 }
 
-// A population of 1000 herds at herd prevalence 0.02 and a herd test typed
-// (herd sensitivity 0.95, specificity 0.99), so that the window answers at
-// once; the animal test from the input window's test and herd.
+// The session's start: a population and a herd test typed, so that the
+// window answers at once, and the animal test from the input window's
+// scenario.
 void SurveyWindow::StartFromInput()
 {
     filling_ = true;
-    Herds->SetEntryText(Shortest(kDefaultHerds));
-    HerdPrevalence->SetEntryText(Shortest(kDefaultHerdPrevalence));
-    for (NumericField* target : {TargetSurveySens, TargetSurveySpec, TargetHerdSens, TargetHerdSpec, HerdSens})
-        target->SetEntryText(Shortest(survey::kDefaultTarget));
-    HerdSpec->SetEntryText(Shortest(kDefaultHerdSpec));
-    Sens->SetEntryText(Entry(input_->Sens));
-    Spec->SetEntryText(Entry(input_->Spec));
-    HerdSize->SetEntryText(Entry(input_->PopSize));
-    const bool prevalenceGiven = input_->Prev1->Status() == EntryStatus::Valid && input_->Prev1->ReadReal() > 0;
-    Prevalence->SetEntryText(prevalenceGiven ? Entry(input_->Prev1) : Shortest(kDefaultPrevalence));
+    const forms::FormTexts start = SurveyStart(input_->Model().Current());
+    for (std::size_t i = 0; i < kSurveyFieldCount; ++i) fields_[i]->SetEntryText(start.Text(kSurveyFields[i].key));
     HerdTestBox->setCurrentIndex(static_cast<int>(SurveyHerdTest::Typed));
-    const bool herdGiven = HerdSize->Status() == EntryStatus::Valid && HerdSize->ReadInt() > 0;
-    ModelBox->setCurrentIndex(static_cast<int>(herdGiven ? Model::Exact : Model::Binomial));
+    const bool exact = start.Text(forms::kSurveyModel) == design::ModelName(Model::Exact);
+    ModelBox->setCurrentIndex(static_cast<int>(exact ? Model::Exact : Model::Binomial));
     filling_ = false;
     InputsChanged();
 }
 
-namespace {
-
-// The mode, as pravex-survey's from its options.
-survey::Mode ModeOf(bool registered, bool sampled, bool costs, bool typed, bool sample)
-{
-    if (registered) return survey::Mode::Register;
-    if (sampled) return survey::Mode::Evaluate;
-    if (costs && !typed && !sample) return survey::Mode::LeastCost;
-    return survey::Mode::Design;
-}
-
-}  // namespace
 
 // Every used entry valid, and given where the mode needs it; the entries'
 // combinations as the command line takes them. False with the first wrong
@@ -453,34 +414,27 @@ survey::Mode ModeOf(bool registered, bool sampled, bool costs, bool typed, bool 
 bool SurveyWindow::CheckEntries(survey::Mode mode, bool typed, Model model)
 {
     const bool registered = mode == survey::Mode::Register;
+    const forms::SurveyReading reading{mode, typed, model, !Empty(Sample)};
     std::array<bool, kSurveyFieldCount> used{}, needed{};
-    used.fill(true);
-    for (std::size_t i : {kHerds, kHerdsSampled, kMaxHerds}) used[i] = !registered;
-    for (std::size_t i : {kHerdSens, kHerdSpec}) used[i] = typed;
-    for (std::size_t i = kHerdSize; i < kCostHerd; ++i) used[i] = !typed;
-    needed[kHerds] = !registered;
-    for (std::size_t i : {kHerdPrevalence, kTargetSurveySens, kTargetSurveySpec}) needed[i] = true;
-    needed[kHerdCut] = mode == survey::Mode::Evaluate;
-    needed[kHerdSens] = needed[kHerdSpec] = typed;
-    needed[kHerdSize] = !typed && !registered && (model != Model::Binomial || mode == survey::Mode::LeastCost);
-    needed[kCutPoint] = !typed && !registered && !Empty(Sample);
-    for (std::size_t i = kSens; i < kCostHerd; ++i) needed[i] = !typed;
+    for (std::size_t i = 0; i < kSurveyFieldCount; ++i) {
+        used[i] = forms::SurveyUses(kSurveyFields[i].key, reading);
+        needed[i] = forms::SurveyNeeds(kSurveyFields[i].key, reading, true);  // an empty entry is no default
+    }
     std::optional<std::pair<std::size_t, QString>> wrong;
     for (std::size_t i = 0; i < kSurveyFieldCount; ++i) {
         NumericField* field = fields_[i];
         field->setEnabled(used[i]);
         const bool empty = Empty(field);
-        const std::optional<QString> problem = empty ? std::nullopt : EntryProblem(i, field);
+        const std::optional<QString> problem = EntryProblem(i, field);
         const bool bad = used[i] && (empty ? needed[i] : problem.has_value());
         field->MarkError(bad);
-        if (bad && !wrong) wrong.emplace(i, empty ? RangeMessage(i, kNoEntry) : *problem);
+        if (bad && !wrong) wrong.emplace(i, *problem);
     }
     if (!wrong && used[kHerdCut] && !Empty(HerdCut) && mode != survey::Mode::Evaluate && !registered)
         wrong.emplace(kHerdCut, Why(kHerdCut, kHerdCutOutside));
     if (!wrong && !typed && !Empty(CutPoint) && Empty(Sample)) wrong.emplace(kCutPoint, Why(kCutPoint, kSampleNeeded));
     for (std::size_t i : {kCostHerd, kCostAnimal})
         if (!wrong && !Empty(fields_[i]) && mode != survey::Mode::LeastCost) wrong.emplace(i, Why(i, kCostsOutside));
-    if (!wrong && HerdPrevalence->ReadReal() <= 0) wrong.emplace(kHerdPrevalence, Latin1(kPrevalenceAboveZero));
     if (wrong) ShowError(fields_[wrong->first], wrong->second);
     return !wrong;
 }
@@ -488,19 +442,13 @@ bool SurveyWindow::CheckEntries(survey::Mode mode, bool typed, Model model)
 // The bounds one entry sets another; nothing when every entry keeps to them.
 std::optional<QString> SurveyWindow::CheckRanges(const survey::SurveyPlan& p)
 {
-    const auto fail = [this](std::size_t i, const QString& why) {
-        fields_[i]->MarkError(true);
-        return std::optional<QString>(why);
-    };
-    if (p.mode == survey::Mode::Evaluate && p.herdsSampled > p.pop.herds) return fail(kHerdsSampled, CountRange(kHerdsSampled, p.pop.herds));
-    if (p.mode == survey::Mode::Evaluate && *p.herdCut > p.herdsSampled + 1) return fail(kHerdCut, CountRange(kHerdCut, p.herdsSampled + 1));
-    if (p.mode != survey::Mode::Register && p.maxHerds > p.pop.herds) return fail(kMaxHerds, CountRange(kMaxHerds, p.pop.herds));
-    if (p.mode == survey::Mode::Register && p.herdCut && *p.herdCut > static_cast<std::int64_t>(register_->sizes.size()) + 1)
-        return fail(kHerdCut, CountRange(kHerdCut, static_cast<std::int64_t>(register_->sizes.size()) + 1));
-    if (p.source == survey::HerdSource::Given) return std::nullopt;
-    if (p.sample > 0 && p.animal.herd > 0 && p.sample > p.animal.herd) return fail(kSample, CountRange(kSample, p.animal.herd));
-    if (p.cut > p.sample + 1) return fail(kCutPoint, CountRange(kCutPoint, p.sample + 1));
-    return std::nullopt;
+    std::optional<std::int64_t> registerHerds;
+    if (register_) registerHerds = static_cast<std::int64_t>(register_->sizes.size());
+    const std::optional<forms::FieldError> error = forms::CheckSurveyBounds(p, registerHerds);
+    if (!error) return std::nullopt;
+    for (std::size_t i = 0; i < kSurveyFieldCount; ++i)
+        if (error->key == kSurveyFields[i].key) fields_[i]->MarkError(true);
+    return QString::fromStdString(forms::WindowText(forms::FieldOf(forms::SurveyFields(), error->key), *error));
 }
 
 std::optional<survey::SurveyPlan> SurveyWindow::ReadPlan()
@@ -508,7 +456,11 @@ std::optional<survey::SurveyPlan> SurveyWindow::ReadPlan()
     const bool typed = !register_ && HerdTestBox->currentIndex() == static_cast<int>(SurveyHerdTest::Typed);
     HerdTestBox->setEnabled(!register_);
     const bool costs = !Empty(CostHerd) || !Empty(CostAnimal);
-    const survey::Mode mode = ModeOf(register_ != nullptr, !Empty(HerdsSampled), costs, typed, !Empty(Sample));
+    const survey::Mode mode = forms::SurveyMode({.registered = register_ != nullptr,
+                                                 .herdsSampled = !Empty(HerdsSampled),
+                                                 .costs = costs,
+                                                 .typed = typed,
+                                                 .sample = !Empty(Sample)});
     const auto model = static_cast<Model>(ModelBox->currentIndex());
     if (!CheckEntries(mode, typed, model)) return std::nullopt;
     survey::SurveyPlan p;
@@ -537,7 +489,7 @@ std::optional<survey::SurveyPlan> SurveyWindow::ReadPlan()
         a.prevalenceText = Entry(Prevalence);  // the infected animals from the digits as typed
         a.targetSens = TargetHerdSens->ReadReal();
         a.targetSpec = TargetHerdSpec->ReadReal();
-        if (!Empty(HerdSize)) a.herd = HerdSize->ReadInt();
+        if (!Empty(HerdSize) && mode != survey::Mode::Register) a.herd = HerdSize->ReadInt();
         p.source = mode == survey::Mode::LeastCost ? survey::HerdSource::LeastCost
                    : Empty(Sample)         ? survey::HerdSource::Finder
                                            : survey::HerdSource::Fixed;
@@ -545,6 +497,7 @@ std::optional<survey::SurveyPlan> SurveyWindow::ReadPlan()
         if (!Empty(CutPoint)) p.cut = CutPoint->ReadInt();
     }
     p.costs = {CostHerd->ReadReal(), CostAnimal->ReadReal()};
+    p.herdsTableAt = survey::HerdsTableAt::Button;
     if (const std::optional<QString> why = CheckRanges(p)) {
         ShowError(nullptr, *why);
         return std::nullopt;
@@ -800,7 +753,8 @@ bool SurveyWindow::LoadRegister(const QString& path)
     } catch (const survey::RegisterError& e) {
         return refuse(QString::fromStdString(e.what()));
     }
-    RegisterName->setText(QString::fromLatin1(kRegisterShown).arg(QFileInfo(path).fileName()).arg(register_->sizes.size()));
+    const std::string herds = design::Counted(static_cast<std::int64_t>(register_->sizes.size()), "herd", "herds");
+    RegisterName->setText(QString::fromLatin1(kRegisterShown).arg(QFileInfo(path).fileName(), QString::fromStdString(herds)));
     herds_->SetRegister(register_);
     HerdsTable->resizeColumnsToContents();
     Charts->setCurrentWidget(HerdsTable);

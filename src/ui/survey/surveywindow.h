@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 
+#include "scenario/scenario.h"
 #include "survey/surveyanswer.h"
 #include "ui/survey/surveyjob.h"
 
@@ -168,6 +169,7 @@ private:
     SurveyJob* job_;
     QTimer* progressDelay_;
     std::array<NumericField*, 19> fields_{};  // in the order of kSurveyFields
+    std::array<FieldSpec, 19> specs_{};        // their entry rules, which the fields refer to
     std::shared_ptr<const survey::HerdRegister> register_;
     survey::SurveyPlan plan_;
     std::optional<SurveyResult> shown_;
