@@ -48,7 +48,7 @@
 #include "ui/output/pxoutput.h"
 #include "ui/about/pxtitle.h"
 #include "report/report.h"
-#include "ui/input/reportjob.h"
+#include "ui/common/reportjob.h"
 #include "scenario/scenariofile.h"
 #include "support/testsupport.h"
 

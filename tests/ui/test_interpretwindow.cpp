@@ -333,7 +333,7 @@ void TestInterpretWindow::failedRunShowsItsErrorLine()
 {
     InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
     std::atomic<bool> failing{true};
-    w->SetHold([&failing] {
+    w->Job()->SetHold([&failing](const std::atomic<bool>&, const std::function<void(int)>&) {
         if (failing) throw std::bad_alloc();
     });
     Entries e;

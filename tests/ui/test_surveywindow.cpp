@@ -631,7 +631,8 @@ void TestSurveyWindow::registerShownAsATableOfItsHerds()
 }
 
 // The Design window's design becomes the herd test: its model, test, herd,
-// prevalence and (n, c); without one, the window says so.
+// prevalence and (n, c); without one (none yet, or the window closed), the
+// window says so.
 void TestSurveyWindow::herdDesignFromTheDesignWindow()
 {
     SurveyWindow* w = pravex::ShowSurveyWindow(PXIn);
@@ -656,6 +657,11 @@ void TestSurveyWindow::herdDesignFromTheDesignWindow()
                               "--spec", "0.98", "--prevalence", "0.02", "--model", "hypergeometric", "--sample",
                               "713", "--cut-point", "20"};
     QCOMPARE(w->Answer->text(), Words(options));
+    // A closed Design window shows no design: its last one is not taken.
+    d->close();
+    QVERIFY(WaitFor([] { return !pravex::FindDesignWindow(PXIn); }));
+    w->FromDesignClick();
+    QVERIFY(w->Status->text().startsWith(QStringLiteral("The Design window shows no design")));
 }
 
 // A run held on its worker by a latch: no progress at once, then after half

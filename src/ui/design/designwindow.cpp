@@ -1,17 +1,9 @@
 #include "ui/design/designwindow.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QShortcut>
-#include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -21,11 +13,8 @@
 #include "session/designreport.h"
 #include "session/toolstart.h"
 #include "ui/common/numericfield.h"
-#include "ui/input/pxinput.h"
-#include "ui/chart/savechart.h"
+#include "ui/common/widgets.h"
 #include "design/shownvalue.h"
-#include "ui/common/toolwindow.h"
-#include "ui/common/windowsize.h"
 
 namespace pravex {
 
@@ -33,22 +22,15 @@ namespace {
 
 using design::Model;
 
-constexpr char kCaption[] = "Pravex Design";
-constexpr char kSizeKey[] = "DesignWindow/Size";
-constexpr int kMinimumWidth = 560;
 // Room for the fields, a short chart and the buttons; a chart lower than
 // its least height scrolls instead, as its axes' labels would not fit.
-constexpr int kMinimumHeight = 360;
+constexpr ToolLook kLook{"DesignWindow", "Pravex Design", "DesignWindow/Size",
+                         QSize(DesignWindow::kDefaultWidth, DesignWindow::kDefaultHeight), QSize(560, 360), ""};
 constexpr int kChartMinimumHeight = 260;
-constexpr int kFieldWidth = 96;
 constexpr char kModelCaption[] = "&Model";
 constexpr char kSaveChartText[] = "Save ch&art...";
 constexpr char kUseInReportText[] = "Use in &report";
-constexpr char kCloseText[] = "Close";
-constexpr char kComputing[] = "Computing...";
 constexpr char kCheckingLarger[] = "Checking the larger sample sizes...";
-constexpr char kCancelled[] = "Cancelled";
-constexpr char kCancelText[] = "Cancel";
 constexpr char kFailed[] = "The design could not be computed: %1";
 constexpr char kUsedInReport[] =
     "The input window now holds sample sizes %1 to %2 and cut-points %3 to %4: press Crunch there.";
@@ -99,45 +81,28 @@ std::string Entry(const NumericField* field) { return QString::fromStdString(fie
 
 }  // namespace
 
-DesignWindow::DesignWindow(TPXIn* input)
-    : QWidget(input, Qt::Window), input_(input->Model()), job_(new DesignJob(this)), progressDelay_(new QTimer(this))
+DesignWindow::DesignWindow(QWidget* owner, std::shared_ptr<ToolSession> session)
+    : ToolWindow(owner, kLook, new DesignJob), session_(std::move(session)), job_(static_cast<DesignJob*>(Job()))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("DesignWindow"));
-    setWindowTitle(QString::fromLatin1(kCaption));
     // The fields, the answer and the chart scroll above the buttons.
-    auto* content = new QWidget;
-    auto* upper = new QVBoxLayout(content);
-    upper->setContentsMargins(0, 0, 0, 0);
-    upper->addLayout(BuildFields());
-    Answer = new QLabel(this);
-    Answer->setWordWrap(true);
-    Answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Status = new QLabel(this);
-    Status->setWordWrap(true);
+    StartContent(BuildFields());
     Chart = new ChartView(this);
     Chart->setFocusPolicy(Qt::NoFocus);
     Chart->setMinimumHeight(kChartMinimumHeight);
     Chart->SetToolTipText([this](const ChartData&, const ChartPointValues& values) { return ToolTipText(values.x); });
-    upper->addWidget(Answer);
-    upper->addLayout(BuildProgress());
-    upper->addWidget(Chart, 1);
-    auto* layout = new QVBoxLayout(this);
-    QScrollArea* scrolling = ScrollingContent(content);
-    WrapToView(Answer, scrolling);
-    layout->addWidget(scrolling, 1);
-    BuildButtons(layout);
-    // The note tells what Use in report put into the input window: an edit
-    // there makes it untrue.
-    connect(input, &TPXIn::ScenarioEdited, ReportNote, &QLabel::clear);
+    ReportNote = new QLabel(this);
+    ReportNote->setWordWrap(true);
+    AddSaveChartButton(kSaveChartText);
+    UseInReport = new QPushButton(Latin1(kUseInReportText), this);
+    connect(UseInReport, &QPushButton::clicked, this, &DesignWindow::UseInReportClick);
+    FinishWindow(Chart, ReportNote, {SaveChart, UseInReport});
     connect(job_, &DesignJob::FirstAnswer, this, &DesignWindow::FirstAnswerArrived);
     connect(job_, &DesignJob::Finished, this, &DesignWindow::AnswerArrived);
-    connect(job_, &DesignJob::Progress, Progress, &QProgressBar::setValue);
-    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
     StartFromInput();
 }
 
-DesignWindow::~DesignWindow() { StoreWindowSize(*this, kSizeKey); }
+// A closed window shows no design.
+DesignWindow::~DesignWindow() { session_->ShowDesign(std::nullopt); }
 
 QGridLayout* DesignWindow::BuildFields()
 {
@@ -150,104 +115,26 @@ QGridLayout* DesignWindow::BuildFields()
         const DesignField& f = kDesignFields[i];
         const forms::Field& form = forms::FieldOf(forms::DesignFields(), f.key);
         specs_[i] = SpecOf(f);
-        auto* field = new NumericField(specs_[i], form.title, this);
-        field->setFixedWidth(kFieldWidth);
-        if (form.decimals >= 0) field->LimitDecimals(form.decimals);
-        this->*f.member = field;
-        fields_[i] = field;
-        auto* caption = new QLabel(QString::fromLatin1(f.caption), this);
-        caption->setBuddy(field);
         const int index = static_cast<int>(i);
         const int row = index < kLeftFields ? index : index - kLeftFields;
         const int column = index < kLeftFields ? 0 : kRightColumn;
-        grid->addWidget(caption, row, column);
-        grid->addWidget(field, row, column + 1);
-        connect(field, &QLineEdit::textChanged, this, &DesignWindow::InputsChanged);
+        NumericField* field = AddField(grid, row, column, f.caption, form.title, specs_[i]);
+        if (form.decimals >= 0) field->LimitDecimals(form.decimals);
+        this->*f.member = field;
+        fields_[i] = field;
     }
-    ModelBox = new QComboBox(this);
-    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
-        ModelBox->addItem(QString::fromLatin1(design::ModelName(m)));
-    auto* caption = new QLabel(QString::fromLatin1(kModelCaption), this);
-    caption->setBuddy(ModelBox);
-    grid->addWidget(caption, kLeftFields, 0);
-    grid->addWidget(ModelBox, kLeftFields, 1);
+    ModelBox = AddModelBox(grid, kLeftFields, 0, kModelCaption);
     grid->setColumnMinimumWidth(kRightColumn - 1, kFieldWidth / 2);
     grid->setColumnStretch(kRightColumn + 2, 1);
-    connect(ModelBox, &QComboBox::currentIndexChanged, this, &DesignWindow::InputsChanged);
     return grid;
 }
 
-// The status, and beside it the search's progress and Cancel, hidden until a
-// search has run kProgressDelayMs.
-QHBoxLayout* DesignWindow::BuildProgress()
-{
-    Progress = new QProgressBar(this);
-    Progress->setRange(0, kDesignProgressRange);
-    Progress->setTextVisible(false);
-    CancelSearch = new QPushButton(QString::fromLatin1(kCancelText), this);
-    auto* row = new QHBoxLayout;
-    row->addWidget(Status, 1);
-    row->addWidget(Progress);
-    row->addWidget(CancelSearch);
-    Progress->hide();
-    CancelSearch->hide();
-    progressDelay_->setSingleShot(true);
-    progressDelay_->setInterval(kProgressDelayMs);
-    connect(progressDelay_, &QTimer::timeout, this, &DesignWindow::ShowProgress);
-    connect(CancelSearch, &QPushButton::clicked, this, &DesignWindow::CancelSearchClick);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &DesignWindow::CancelSearchClick);
-    return row;
-}
-
-void DesignWindow::ShowProgress()
-{
-    if (!job_->Running()) return;
-    Progress->show();
-    CancelSearch->show();
-}
-
-void DesignWindow::HideProgress()
-{
-    progressDelay_->stop();
-    Progress->hide();
-    CancelSearch->hide();
-    Progress->setValue(0);
-}
-
-void DesignWindow::CancelSearchClick()
-{
-    if (!job_->Running()) return;
-    job_->Cancel();
-    HideProgress();
-    Status->setText(Latin1(kCancelled));
-    UpdateButtons();
-}
-
-void DesignWindow::BuildButtons(QVBoxLayout* layout)
-{
-    ReportNote = new QLabel(this);
-    ReportNote->setWordWrap(true);
-    SaveChart = new QPushButton(QString::fromLatin1(kSaveChartText), this);
-    UseInReport = new QPushButton(QString::fromLatin1(kUseInReportText), this);
-    Close = new QPushButton(QString::fromLatin1(kCloseText), this);
-    auto* row = new QHBoxLayout;
-    row->addWidget(ReportNote, 1);
-    row->addWidget(SaveChart);
-    row->addWidget(UseInReport);
-    row->addWidget(Close);
-    layout->addLayout(row);
-    auto* save = new QShortcut(QKeySequence::Save, this);
-    connect(save, &QShortcut::activated, SaveChart, &QPushButton::click);
-    connect(SaveChart, &QPushButton::clicked, this, &DesignWindow::SaveChartClick);
-    connect(UseInReport, &QPushButton::clicked, this, &DesignWindow::UseInReportClick);
-    connect(Close, &QPushButton::clicked, this, &QWidget::close);
-}
+void DesignWindow::ScenarioEdited() { ReportNote->clear(); }
 
 void DesignWindow::StartFromInput()
 {
     filling_ = true;
-    const forms::DesignForm start = DesignStart(input_.Current());
+    const forms::DesignForm start = DesignStart(session_->Input().Current());
     for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i]->SetEntryText(start.Text(kDesignFields[i].key));
     ModelBox->setCurrentIndex(static_cast<int>(start.ModelOf().value_or(Model::Binomial)));
     filling_ = false;
@@ -282,36 +169,37 @@ std::optional<design::DesignInputs> DesignWindow::ReadInputs()
     return std::get<design::DesignInputs>(read);
 }
 
-void DesignWindow::ShowError(NumericField* field, const QString& text)
-{
-    field->MarkError(true);
-    Status->setText(text);
-    SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
-}
-
 void DesignWindow::InputsChanged()
 {
     if (filling_) return;
     // Whatever was on show answered other inputs.
     job_->Cancel();
-    HideProgress();
-    shown_.reset();
+    JobEnded();
+    SetShown(std::nullopt);
     Answer->clear();
     ReportNote->clear();
     Chart->SetData({});
-    Status->setPalette(QPalette());
+    ClearStatus();
     if (const std::optional<design::DesignInputs> in = ReadInputs()) {
         inputs_ = *in;
-        Status->setText(Latin1(kComputing));
         job_->Start(*in);
-        progressDelay_->start();
+        JobStarted();
     }
     UpdateButtons();
 }
 
+void DesignWindow::SetShown(std::optional<DesignResult> result)
+{
+    shown_ = std::move(result);
+    if (shown_ && shown_->answer.found)
+        session_->ShowDesign(ShownDesign{inputs_, shown_->answer.design});
+    else
+        session_->ShowDesign(std::nullopt);
+}
+
 void DesignWindow::FirstAnswerArrived(const DesignResult& result)
 {
-    shown_ = result;
+    SetShown(result);
     Answer->setText(QString::fromStdString(design::DesignParagraph(inputs_, result.answer)).trimmed());
     Status->setText(Latin1(kCheckingLarger));
     UpdateButtons();
@@ -319,16 +207,15 @@ void DesignWindow::FirstAnswerArrived(const DesignResult& result)
 
 void DesignWindow::AnswerArrived(const DesignResult& result)
 {
-    HideProgress();
+    JobEnded();
     if (!result.failure.isNull()) {
-        shown_.reset();
+        SetShown(std::nullopt);
         Answer->clear();
-        Status->setText(QString::fromLatin1(kFailed).arg(result.failure));
-        SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+        ShowFailure(QString::fromLatin1(kFailed).arg(result.failure));
         UpdateButtons();
         return;
     }
-    shown_ = result;
+    SetShown(result);
     Answer->setText(QString::fromStdString(design::DesignParagraph(inputs_, result.answer)).trimmed());
     Status->clear();
     DrawChart();
@@ -389,19 +276,20 @@ void DesignWindow::UpdateButtons()
     UseInReport->setEnabled(shown_ && (shown_->answer.found || shown_->complete));
 }
 
-void DesignWindow::SaveChartClick()
+ChartView* DesignWindow::ChartToSave(QString& name)
 {
-    if (!SaveChart->isEnabled()) return;
     const design::DesignRow& d = shown_->answer.found ? shown_->answer.design : shown_->answer.best;
-    SaveChartAs(this, *Chart, QString::fromLatin1(kChartFile).arg(d.sampleSize).arg(d.cutPoint));
+    name = QString::fromLatin1(kChartFile).arg(d.sampleSize).arg(d.cutPoint);
+    return Chart;
 }
 
 void DesignWindow::UseInReportClick()
 {
     if (!UseInReport->isEnabled()) return;
-    const ReportNeighbourhood near = NeighbourhoodForReport(inputs_, shown_->answer, input_.Current());
+    InputModel& input = session_->Input();
+    const ReportNeighbourhood near = NeighbourhoodForReport(inputs_, shown_->answer, input.Current());
     const Scenario& s = near.scenario;
-    input_.Use(s, InputPage::Sampling);
+    input.Use(s, InputPage::Sampling);
     QStringList lines{QString::fromLatin1(kUsedInReport)
                           .arg(s.StartSam())
                           .arg(s.StopSam())
@@ -410,15 +298,5 @@ void DesignWindow::UseInReportClick()
     for (const std::string& note : near.notes) lines << QString::fromStdString(note);
     ReportNote->setText(lines.join(QLatin1Char('\n')));
 }
-
-void DesignWindow::closeEvent(QCloseEvent* event)
-{
-    StoreWindowSize(*this, kSizeKey);
-    QWidget::closeEvent(event);
-}
-
-DesignWindow* FindDesignWindow(const TPXIn* input) { return FindToolWindow<DesignWindow>(input); }
-
-DesignWindow* ShowDesignWindow(TPXIn* input) { return ShowToolWindow<DesignWindow>(input); }
 
 }  // namespace pravex

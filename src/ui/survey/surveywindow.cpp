@@ -1,26 +1,17 @@
 #include "ui/survey/surveywindow.h"
 #include "ui/survey/herdstable.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
-#include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 #include <QHeaderView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,19 +22,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "scenario/atomicfile.h"
 #include "design/paragraph.h"
 #include "charts/chartview.h"
-#include "ui/design/designwindow.h"
 #include "forms/surveyform.h"
 #include "session/toolstart.h"
 #include "probability/infectedcount.h"
 #include "ui/common/numericfield.h"
-#include "ui/input/pxinput.h"
-#include "ui/chart/savechart.h"
 #include "ui/common/widgets.h"
-#include "ui/common/toolwindow.h"
-#include "ui/common/windowsize.h"
 
 namespace pravex {
 
@@ -51,12 +36,10 @@ namespace {
 
 using design::Model;
 
-constexpr char kCaption[] = "Pravex Survey";
-constexpr char kSizeKey[] = "SurveyWindow/Size";
-constexpr int kMinimumWidth = 600;
-constexpr int kMinimumHeight = 360;
+constexpr ToolLook kLook{"SurveyWindow", "Pravex Survey", "SurveyWindow/Size",
+                         QSize(SurveyWindow::kDefaultWidth, SurveyWindow::kDefaultHeight), QSize(600, 360),
+                         "pxsurvey.csv"};
 constexpr int kChartMinimumHeight = 260;
-constexpr int kFieldWidth = 96;
 constexpr char kPopulationGroup[] = "Population and survey";
 constexpr char kHerdTestGroup[] = "Herd test";
 constexpr char kCostGroup[] = "Least cost and register";
@@ -81,12 +64,8 @@ constexpr char kSaveCsvText[] = "Sav&e as CSV...";
 // The register's words name this button (survey::kSaveHerdsButton).
 constexpr char kDialogMark[] = "...";
 constexpr char kSaveChartText[] = "Save ch&art...";
-constexpr char kCloseText[] = "Close";
-constexpr char kCancelText[] = "Cancel";
-constexpr char kComputing[] = "Computing...";
 constexpr char kDrawing[] = "Drawing the chart...";
 constexpr char kSeekingCosts[] = "Seeking the least cost for each n for the Cost chart...";
-constexpr char kCancelled[] = "Cancelled";
 constexpr char kFailed[] = "The survey could not be computed: %1";
 constexpr char kEntryError[] = "%1: %2";
 constexpr char kCostsOutside[] = "costs belong to least cost (the animal test without a sample)";
@@ -94,11 +73,7 @@ constexpr char kHerdCutOutside[] = "belongs to herds sampled or a register";
 constexpr char kCutNeeded[] = "needed with herds sampled";
 constexpr char kCutPointNeeded[] = "needed with the sample";
 constexpr char kSampleNeeded[] = "needs the sample";
-constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
-constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
 constexpr const char* kHerdsDialogTitle = survey::kSaveHerdsButton;
-constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
-constexpr char kInitialCsvName[] = "pxsurvey.csv";
 constexpr char kInitialHerdsName[] = "pxsurvey-herds.csv";
 constexpr char kSaveCostTableText[] = "Save cost ta&ble as CSV...";
 constexpr char kCostTableDialogTitle[] = "Save the least cost for each n as CSV";
@@ -207,21 +182,12 @@ QString Why(std::size_t i, const char* why)
 
 }  // namespace
 
-SurveyWindow::SurveyWindow(TPXIn* input)
-    : QWidget(input, Qt::Window), input_(input), job_(new SurveyJob(this)), progressDelay_(new QTimer(this))
+SurveyWindow::SurveyWindow(QWidget* owner, std::shared_ptr<ToolSession> session)
+    : ToolWindow(owner, kLook, new SurveyJob), session_(std::move(session)), job_(static_cast<SurveyJob*>(ToolWindow::Job()))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("SurveyWindow"));
-    setWindowTitle(Latin1(kCaption));
-    auto* content = new QWidget;
-    auto* upper = new QVBoxLayout(content);
-    upper->setContentsMargins(0, 0, 0, 0);
-    upper->addWidget(BuildFields());
-    Answer = new QLabel(this);
-    Answer->setWordWrap(true);
-    Answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Status = new QLabel(this);
-    Status->setWordWrap(true);
+    auto* fields = new QVBoxLayout;
+    fields->addWidget(BuildFields());
+    StartContent(fields);
     Charts = new QTabWidget(this);
     Chart = new ChartView(this);
     CostChart = new ChartView(this);
@@ -237,22 +203,18 @@ SurveyWindow::SurveyWindow(TPXIn* input)
     Charts->addTab(HerdsTable, Latin1(kHerdsTab));
     Charts->setMinimumHeight(kChartMinimumHeight);
     connect(Charts, &QTabWidget::currentChanged, this, &SurveyWindow::UpdateButtons);
-    upper->addWidget(Answer);
-    upper->addLayout(BuildProgress());
-    upper->addWidget(Charts, 1);
-    auto* layout = new QVBoxLayout(this);
-    QScrollArea* scrolling = ScrollingContent(content);
-    WrapToView(Answer, scrolling);
-    layout->addWidget(scrolling, 1);
-    BuildButtons(layout);
+    AddCopyButton(kCopyText);
+    AddSaveCsvButton(kSaveCsvText);
+    SaveHerds = new QPushButton(Latin1(survey::kSaveHerdsButton) + Latin1(kDialogMark), this);
+    connect(SaveHerds, &QPushButton::clicked, this, &SurveyWindow::SaveHerdsClick);
+    AddSaveChartButton(kSaveChartText);
+    FinishWindow(Charts, nullptr, {Copy, SaveCsv, SaveHerds, SaveChart});
     connect(job_, &SurveyJob::FirstAnswer, this, &SurveyWindow::FirstAnswerArrived);
     connect(job_, &SurveyJob::Finished, this, &SurveyWindow::AnswerArrived);
-    connect(job_, &SurveyJob::Progress, Progress, &QProgressBar::setValue);
-    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
     StartFromInput();
 }
 
-SurveyWindow::~SurveyWindow() { StoreWindowSize(*this, kSizeKey); }
+SurveyWindow::~SurveyWindow() = default;
 
 // The cost chart, and under it Save cost table as CSV.
 QWidget* SurveyWindow::BuildCostPage()
@@ -287,17 +249,11 @@ QWidget* SurveyWindow::BuildFieldPage(const char* title, std::size_t from, std::
     const std::size_t half = (to - from + 1) / 2;
     for (std::size_t i = from; i < to; ++i) {
         const SurveyField& f = kSurveyFields[i];
+        const int row = static_cast<int>((i - from) % half), column = (i - from) < half ? 0 : 2;
         specs_[i] = SpecOf(i);
-        auto* field = new NumericField(specs_[i], FormField(i).title, this);
-        field->setFixedWidth(kFieldWidth);
+        NumericField* field = AddField(grid, row, column, f.caption, FormField(i).title, specs_[i]);
         this->*f.member = field;
         fields_[i] = field;
-        auto* caption = new QLabel(Latin1(f.caption), this);
-        caption->setBuddy(field);
-        const int row = static_cast<int>((i - from) % half), column = (i - from) < half ? 0 : 2;
-        grid->addWidget(caption, row, column);
-        grid->addWidget(field, row, column + 1);
-        connect(field, &QLineEdit::textChanged, this, &SurveyWindow::InputsChanged);
     }
     grid->setColumnStretch(4, 1);
     return box;
@@ -317,18 +273,12 @@ QWidget* SurveyWindow::BuildFields()
     const int below = grid->rowCount();
     HerdTestBox = new QComboBox(this);
     HerdTestBox->addItems({Latin1(kTypedItem), Latin1(kAnimalItem)});
-    ModelBox = new QComboBox(this);
-    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
-        ModelBox->addItem(Latin1(design::ModelName(m)));
-    FromDesign = new QPushButton(Latin1(kFromDesignText), this);
     auto* testCaption = new QLabel(Latin1(kHerdTestCaption), this);
     testCaption->setBuddy(HerdTestBox);
-    auto* modelCaption = new QLabel(Latin1(kModelCaption), this);
-    modelCaption->setBuddy(ModelBox);
     grid->addWidget(testCaption, below, 0);
     grid->addWidget(HerdTestBox, below, 1);
-    grid->addWidget(modelCaption, below, 2);
-    grid->addWidget(ModelBox, below, 3);
+    ModelBox = AddModelBox(grid, below, 2, kModelCaption);
+    FromDesign = new QPushButton(Latin1(kFromDesignText), this);
     grid->addWidget(FromDesign, below + 1, 1);
     grid->setRowStretch(below + 2, 1);
     QWidget* costs = BuildFieldPage(kCostGroup, kCostHerd, kSurveyFieldCount);
@@ -344,61 +294,19 @@ QWidget* SurveyWindow::BuildFields()
     costGrid->addWidget(RegisterFormat, 2, 0, 1, 4);
     costGrid->setRowStretch(3, 1);
     connect(HerdTestBox, &QComboBox::currentIndexChanged, this, &SurveyWindow::InputsChanged);
-    connect(ModelBox, &QComboBox::currentIndexChanged, this, &SurveyWindow::InputsChanged);
     connect(FromDesign, &QPushButton::clicked, this, &SurveyWindow::FromDesignClick);
     connect(ChooseRegister, &QPushButton::clicked, this, &SurveyWindow::ChooseRegisterClick);
     connect(ClearRegister, &QPushButton::clicked, this, &SurveyWindow::ClearRegisterClick);
     return FieldPages;
 }
 
-// The status, and beside it the progress and Cancel, hidden until a run has
-// taken kProgressDelayMs.
-QHBoxLayout* SurveyWindow::BuildProgress()
-{
-    Progress = new QProgressBar(this);
-    Progress->setRange(0, kDesignProgressRange);
-    Progress->setTextVisible(false);
-    CancelSearch = new QPushButton(Latin1(kCancelText), this);
-    auto* row = new QHBoxLayout;
-    row->addWidget(Status, 1);
-    row->addWidget(Progress);
-    row->addWidget(CancelSearch);
-    Progress->hide();
-    CancelSearch->hide();
-    progressDelay_->setSingleShot(true);
-    progressDelay_->setInterval(kProgressDelayMs);
-    connect(progressDelay_, &QTimer::timeout, this, &SurveyWindow::ShowProgress);
-    connect(CancelSearch, &QPushButton::clicked, this, &SurveyWindow::CancelSearchClick);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &SurveyWindow::CancelSearchClick);
-    return row;
-}
-
-void SurveyWindow::BuildButtons(QVBoxLayout* layout)
-{
-    Copy = new QPushButton(Latin1(kCopyText), this);
-    SaveCsv = new QPushButton(Latin1(kSaveCsvText), this);
-    SaveHerds = new QPushButton(Latin1(survey::kSaveHerdsButton) + Latin1(kDialogMark), this);
-    SaveChart = new QPushButton(Latin1(kSaveChartText), this);
-    Close = new QPushButton(Latin1(kCloseText), this);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    for (QPushButton* button : {Copy, SaveCsv, SaveHerds, SaveChart, Close}) row->addWidget(button);
-    layout->addLayout(row);
-    connect(Copy, &QPushButton::clicked, this, &SurveyWindow::CopyClick);
-    connect(SaveCsv, &QPushButton::clicked, this, &SurveyWindow::SaveCsvClick);
-    connect(SaveHerds, &QPushButton::clicked, this, &SurveyWindow::SaveHerdsClick);
-    connect(SaveChart, &QPushButton::clicked, this, &SurveyWindow::SaveChartClick);
-    connect(Close, &QPushButton::clicked, this, &QWidget::close);
-}
-
 // The session's start: a population and a herd test typed, so that the
-// window answers at once, and the animal test from the input window's
+// window answers at once, and the animal test from the input model's
 // scenario.
 void SurveyWindow::StartFromInput()
 {
     filling_ = true;
-    const forms::FormTexts start = SurveyStart(input_->Model().Current());
+    const forms::FormTexts start = SurveyStart(session_->Input().Current());
     for (std::size_t i = 0; i < kSurveyFieldCount; ++i) fields_[i]->SetEntryText(start.Text(kSurveyFields[i].key));
     HerdTestBox->setCurrentIndex(static_cast<int>(SurveyHerdTest::Typed));
     const bool exact = start.Text(forms::kSurveyModel) == design::ModelName(Model::Exact);
@@ -505,55 +413,22 @@ std::optional<survey::SurveyPlan> SurveyWindow::ReadPlan()
     return p;
 }
 
-void SurveyWindow::ShowError(NumericField* field, const QString& text)
-{
-    if (field) field->MarkError(true);
-    Status->setText(text);
-    SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
-}
-
 void SurveyWindow::InputsChanged()
 {
     if (filling_) return;
     job_->Cancel();  // whatever was on show answered other entries
-    HideProgress();
+    JobEnded();
     shown_.reset();
     Answer->clear();
     Chart->SetData({});
     CostChart->SetData({});
     herds_->SetPlans({});
-    Status->setPalette(QPalette());
+    ClearStatus();
     if (const std::optional<survey::SurveyPlan> plan = ReadPlan()) {
         plan_ = *plan;
-        Status->setText(Latin1(kComputing));
         job_->Start(*plan, plan->mode == survey::Mode::Register ? register_ : nullptr);
-        progressDelay_->start();
+        JobStarted();
     }
-    UpdateButtons();
-}
-
-void SurveyWindow::ShowProgress()
-{
-    if (!job_->Running()) return;
-    Progress->show();
-    CancelSearch->show();
-}
-
-void SurveyWindow::HideProgress()
-{
-    progressDelay_->stop();
-    Progress->hide();
-    CancelSearch->hide();
-    Progress->setValue(0);
-}
-
-void SurveyWindow::CancelSearchClick()
-{
-    if (!job_->Running()) return;
-    job_->Cancel();
-    HideProgress();
-    Status->setText(Latin1(kCancelled));
-    Status->setPalette(QPalette());
     UpdateButtons();
 }
 
@@ -570,12 +445,11 @@ void SurveyWindow::FirstAnswerArrived(const SurveyResult& result)
 
 void SurveyWindow::AnswerArrived(const SurveyResult& result)
 {
-    HideProgress();
+    JobEnded();
     if (!result.failure.isNull()) {
         shown_.reset();
         Answer->clear();
-        Status->setText(QString::fromLatin1(kFailed).arg(result.failure));
-        SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+        ShowFailure(QString::fromLatin1(kFailed).arg(result.failure));
         UpdateButtons();
         return;
     }
@@ -682,63 +556,33 @@ std::string SurveyWindow::CostTableBytes() const
     return IsComplete() && !shown_->costs.empty() ? survey::CostTableCsv(shown_->costs) : std::string();
 }
 
-void SurveyWindow::CopyClick()
-{
-    if (!shown_) return;
-    QApplication::clipboard()->setText(QString::fromStdString(CsvBytes()));
-}
-
-bool SurveyWindow::SaveBytes(const QString& path, const std::string& bytes)
-{
-    try {
-        WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes);
-        return true;
-    } catch (const AtomicFileError& e) {
-        QMessageBox::warning(this, Latin1(kCaption),
-                             QString::fromLatin1(kSaveFailed).arg(path, QString::fromStdString(e.Reason())));
-    }
-    return false;
-}
-
-bool SurveyWindow::SaveCsvTo(const QString& path) { return SaveBytes(path, CsvBytes()); }
-bool SurveyWindow::SaveHerdsTo(const QString& path) { return SaveBytes(path, HerdsBytes()); }
-bool SurveyWindow::SaveCostTableTo(const QString& path) { return SaveBytes(path, CostTableBytes()); }
+bool SurveyWindow::SaveHerdsTo(const QString& path) { return SaveBytesTo(path, HerdsBytes()); }
+bool SurveyWindow::SaveCostTableTo(const QString& path) { return SaveBytesTo(path, CostTableBytes()); }
 
 void SurveyWindow::SaveCostTableClick()
 {
     if (!SaveCostTable->isEnabled()) return;
-    const QString path = QFileDialog::getSaveFileName(this, Latin1(kCostTableDialogTitle), Latin1(kInitialCostTableName),
-                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = AskForCsvFile(kCostTableDialogTitle, kInitialCostTableName);
     if (!path.isEmpty()) SaveCostTableTo(path);
-}
-
-void SurveyWindow::SaveCsvClick()
-{
-    if (!shown_) return;
-    const QString path = QFileDialog::getSaveFileName(this, Latin1(kCsvDialogTitle), Latin1(kInitialCsvName),
-                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
-    if (!path.isEmpty()) SaveCsvTo(path);
 }
 
 void SurveyWindow::SaveHerdsClick()
 {
     if (!SaveHerds->isEnabled()) return;
-    const QString path = QFileDialog::getSaveFileName(this, Latin1(kHerdsDialogTitle), Latin1(kInitialHerdsName),
-                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = AskForCsvFile(kHerdsDialogTitle, kInitialHerdsName);
     if (!path.isEmpty()) SaveHerdsTo(path);
 }
 
-void SurveyWindow::SaveChartClick()
+ChartView* SurveyWindow::ChartToSave(QString& name)
 {
-    if (!SaveChart->isEnabled()) return;
     ChartView* chart = CurrentChart();
-    if (!chart) return;
+    if (!chart) return nullptr;
     const survey::SurveyOutput& out = shown_->output;
     const std::optional<survey::SurveyRow> m = MarkedSurvey(out);
-    const QString name = chart == CostChart && out.leastCost ? QString::fromLatin1(kCostChartFile).arg(out.leastCost->sampleSize)
+    name = chart == CostChart && out.leastCost ? QString::fromLatin1(kCostChartFile).arg(out.leastCost->sampleSize)
                          : m ? QString::fromLatin1(kChartFile).arg(m->herdsSampled).arg(m->cutPoint)
                              : QString::fromLatin1(kChartFile).arg(0).arg(0);
-    SaveChartAs(this, *chart, name);
+    return chart;
 }
 
 bool SurveyWindow::LoadRegister(const QString& path)
@@ -791,13 +635,13 @@ void SurveyWindow::ClearRegisterClick()
 // herd targets and (n, c).
 void SurveyWindow::FromDesignClick()
 {
-    const DesignWindow* design = FindDesignWindow(input_);
-    if (!design || !design->Shown() || !design->Shown()->answer.found) {
+    const std::optional<ShownDesign>& shown = session_->Design();
+    if (!shown) {
         ShowError(nullptr, Latin1(kNoDesign));
         return;
     }
-    const design::DesignInputs& in = design->ShownInputs();
-    const design::DesignRow& d = design->Shown()->answer.design;
+    const design::DesignInputs in = shown->inputs;
+    const design::DesignRow d = shown->design;
     filling_ = true;
     HerdTestBox->setCurrentIndex(static_cast<int>(SurveyHerdTest::Animal));
     ModelBox->setCurrentIndex(static_cast<int>(in.model));
@@ -812,15 +656,5 @@ void SurveyWindow::FromDesignClick()
     filling_ = false;
     InputsChanged();
 }
-
-void SurveyWindow::closeEvent(QCloseEvent* event)
-{
-    StoreWindowSize(*this, kSizeKey);
-    QWidget::closeEvent(event);
-}
-
-SurveyWindow* FindSurveyWindow(const TPXIn* input) { return FindToolWindow<SurveyWindow>(input); }
-
-SurveyWindow* ShowSurveyWindow(TPXIn* input) { return ShowToolWindow<SurveyWindow>(input); }
 
 }  // namespace pravex
