@@ -1,25 +1,11 @@
-// pravex-survey's own option reading in the process; the answer computed
-// here with the cancel flag, the register's per-herd table kept beside it.
+// pravex-survey's own option reading and answer in the process, with the
+// cancel flag; the register's per-herd table kept beside the answer.
 #define PRAVEX_TOOL_IN_PROCESS
 #include "tools/pravex-survey.cpp"
 
 #include "toolcall.h"
 
 namespace pravex::r {
-
-namespace {
-
-// The tool's Compute, its register read and its herd cut-point bounded by
-// the same calls, with nothing when the flag stopped it.
-std::optional<SurveyOutput> Answer(const Plan& p, const OptionTexts& t, const Control& control)
-{
-    if (p.mode != Mode::Register) return AnswerSurvey(p, nullptr, control);
-    const HerdRegister reg = RegisterFile(t.registerFile);
-    if (p.herdCut) Whole(forms::kSurveyHerdCut, t.herdCut, forms::SurveyBound(forms::kSurveyHerdCut, p, reg.sizes.size()));
-    return AnswerSurvey(p, &reg, control);
-}
-
-}  // namespace
 
 RowAnswer SurveyRun(const std::vector<std::string>& words, const std::atomic<bool>& cancel)
 {
@@ -35,9 +21,9 @@ RowAnswer SurveyRun(const std::vector<std::string>& words, const std::atomic<boo
         control.threads = read->first.threads;
         control.cancel = &cancel;
         try {
-            const auto out = Answer(read->first, read->second, control);
+            const auto out = Compute(read->first, read->second, control);
             if (!out) return kCancelled;
-            a.csv = out->csv;
+            a.csv = out->answer;
             a.herds = out->herds;
             return out->found ? kExitAnswer : kExitNone;
         } catch (const UsageError& e) {
