@@ -336,6 +336,8 @@ private slots:
     void previewLaysOutOnTheWorkerAndCancels_data();
     void previewLaysOutOnTheWorkerAndCancels();
     void previewPagesGoWhenItCloses();
+    void pageCountOnTheWorkerAndCancels_data();
+    void pageCountOnTheWorkerAndCancels();
 
 protected:
     void InitTest() override
@@ -1689,8 +1691,10 @@ void TestOutputWindow::previewShowsEitherLayout()
 void TestOutputWindow::previewLaysOutOnTheWorkerAndCancels_data()
 {
     QTest::addColumn<bool>("atFirst");  // the first layout, else Page headers' in the open preview
-    QTest::newRow("the first layout: the preview does not open") << true;
-    QTest::newRow("Page headers: the preview closes") << false;
+    QTest::addColumn<QString>("held");  // what the box tells of the pass held
+    QTest::newRow("the first layout: the preview does not open") << true << "Laying out the pages: line ";
+    // Pages with headers are counted first, for their feet.
+    QTest::newRow("Page headers: the preview closes") << false << "Counting the pages: line ";
 }
 
 // Held on the worker past half a second, a layout shows the progress box
@@ -1699,6 +1703,7 @@ void TestOutputWindow::previewLaysOutOnTheWorkerAndCancels_data()
 void TestOutputWindow::previewLaysOutOnTheWorkerAndCancels()
 {
     QFETCH(bool, atFirst);
+    QFETCH(QString, held);
     BuildDefaultReport(window_->Lines());
     PrintToPdf(window_->Printer(), TempPath(QStringLiteral("preview.pdf")));
     pravex::guitest::Latch latch;
@@ -1736,7 +1741,7 @@ void TestOutputWindow::previewLaysOutOnTheWorkerAndCancels()
     latch.Release();
     QVERIFY(latch.OffTheWindowsThread());
     QCOMPARE(cancelText, QStringLiteral("Cancel"));
-    QVERIFY2(label.startsWith(QStringLiteral("Laying out the pages: line ")), qPrintable(label));
+    QVERIFY2(label.startsWith(held), qPrintable(label));
     QVERIFY(cursorWhileShown);
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(previewSeen, !atFirst);
@@ -1772,6 +1777,64 @@ void TestOutputWindow::previewPagesGoWhenItCloses()
     QVERIFY(samePaper);
     QVERIFY(!shown);
     QVERIFY(!pages);
+}
+
+void TestOutputWindow::pageCountOnTheWorkerAndCancels_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("title");  // the progress box's
+    QTest::newRow("Print Preview") << "preview" << "Print Preview";
+    QTest::newRow("Print") << "print" << "Printing";
+    QTest::newRow("Print with page headers") << "headers" << "Printing";
+}
+
+// The pages are counted before the question about a long job, on the
+// worker: held there past half a second, the count shows the progress box
+// over the painted window, and its Cancel ends the command with nothing
+// asked, shown or printed. The latch, not a time, holds the count.
+void TestOutputWindow::pageCountOnTheWorkerAndCancels()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, title);
+    BuildDefaultReport(window_->Lines());
+    const QString pdf = TempPath(QStringLiteral("report.pdf"));
+    const QByteArray old("%PDF-1.4 the pages printed before\n");
+    WriteBytes(pdf, old);
+    PrintToPdf(window_->Printer(), pdf);
+    pravex::guitest::Latch latch;
+    latch.Arm();
+    window_->CountGate = [&latch] { latch.Hold(); };
+    QString label, boxTitle, cancelText;
+    bool cursorWhileShown = false;
+    if (command != "preview") AcceptPrintDialog();
+    AnswerNextModal([&](QWidget* modal) {
+        auto* progress = qobject_cast<QProgressDialog*>(modal);
+        if (!progress) return CloseModal(modal);
+        latch.Held();
+        label = progress->labelText();
+        boxTitle = progress->windowTitle();
+        cursorWhileShown = QApplication::overrideCursor() != nullptr;
+        if (auto* button = progress->findChild<QPushButton*>()) {
+            cancelText = button->text();
+            button->click();
+        }
+        latch.Release();
+    });
+    if (command == "preview") window_->PreviewClick();
+    else if (command == "print") window_->printClick();
+    else window_->PrintWithHeadersClick();
+    window_->CountGate = nullptr;
+    latch.Release();
+    QVERIFY(latch.OffTheWindowsThread());
+    QVERIFY2(label.startsWith(QStringLiteral("Counting the pages: line ")), qPrintable(label));
+    QCOMPARE(boxTitle, title);
+    QCOMPARE(cancelText, QStringLiteral("Cancel"));
+    QVERIFY(cursorWhileShown);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(window_->findChildren<pravex::ReportPreview*>().isEmpty());
+    QCOMPARE(ReadBytes(pdf), old);
+    QCOMPARE(QDir(TempDir().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("report.pdf")});
 }
 
 PRAVEX_GUI_TEST_MAIN(TestOutputWindow)
