@@ -27,6 +27,7 @@
 #include "ui/common/programsettings.h"
 #include "ui/input/pxinput.h"
 #include "ui/output/pxoutput.h"
+#include "ui/output/reportpreview.h"
 #include "ui/output/reportview.h"
 #include "ui/output/reportwindow.h"
 #include "ui/about/pxtitle.h"
@@ -112,8 +113,9 @@ protected:
         PXout = nullptr;
     }
 
-    // The window asked for: the Chart window (over an owner of its own) or
-    // the Design window, shown.
+    // The window asked for: the Chart window (over an owner of its own), a
+    // Tools window, the Report window or the output window's print preview,
+    // shown.
     QWidget* Open(const QString& which)
     {
         if (which == QLatin1String("Design")) return pravex::ShowDesignWindow(PXIn);
@@ -122,6 +124,12 @@ protected:
         if (which == QLatin1String("Report")) {
             PXout->ReportClick();
             return pravex::FindReportWindow(PXout);
+        }
+        if (which == QLatin1String("Preview")) {
+            auto* preview = new pravex::ReportPreview(PXout, PXout->Printer(), TPXout::ReportFont(), PXout->Lines(),
+                                                      PXout->Frame(), {});
+            preview->show();
+            return preview;
         }
         if (!owner_) owner_ = std::make_unique<QDialog>();
         return pravex::ShowChartWindow(owner_.get(), pravex::Scenario{});
@@ -173,6 +181,8 @@ void TestScreenFit::addedWindowsOpenWithinTheScreen_data()
     QTest::newRow("Survey, kept from a larger screen") << "Survey" << QSize(1500, 1100);
     QTest::newRow("Report, its default size") << "Report" << QSize();
     QTest::newRow("Report, kept from a larger screen") << "Report" << QSize(1500, 1100);
+    QTest::newRow("Print Preview, its default size") << "Preview" << QSize();
+    QTest::newRow("Print Preview, kept from a larger screen") << "Preview" << QSize(1500, 1100);
 }
 
 // A window opens within the screen's available area, frame and all, with
@@ -202,6 +212,7 @@ void TestScreenFit::addedWindowsShrinkWithTheirButtonsInSight_data()
     QTest::newRow("Interpret") << "Interpret";
     QTest::newRow("Survey") << "Survey";
     QTest::newRow("Report") << "Report";
+    QTest::newRow("Print Preview") << "Preview";
 }
 
 // Made as small as it goes, a window keeps every button whole and in
@@ -224,7 +235,7 @@ void TestScreenFit::keptSizeIsTheUsersOnly_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QSize>("stored");  // invalid: none kept
-    for (const char* window : {"Chart", "Design", "Interpret", "Survey", "Report"}) {
+    for (const char* window : {"Chart", "Design", "Interpret", "Survey", "Report", "Preview"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, none kept").arg(QLatin1String(window)))) << window << QSize();
         QTest::newRow(qPrintable(QStringLiteral("%1, one kept").arg(QLatin1String(window)))) << window << QSize(600, 420);
     }

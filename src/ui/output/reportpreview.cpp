@@ -12,6 +12,7 @@
 
 #include "report/reportlines.h"
 #include "ui/common/widgets.h"
+#include "ui/common/windowsize.h"
 #include "ui/output/layoutjob.h"
 
 namespace pravex {
@@ -32,6 +33,11 @@ constexpr char kLandscapeText[] = "Landscape";
 constexpr char kCloseText[] = "Close";
 constexpr int kDefaultWidth = 720;
 constexpr int kDefaultHeight = 640;
+// Room for the tool bar's first buttons (the rest behind its extension
+// button) and a page that can still be read.
+constexpr int kMinimumWidth = 320;
+constexpr int kMinimumHeight = 240;
+constexpr char kSizeKey[] = "PreviewWindow/Size";
 
 }  // namespace
 
@@ -63,7 +69,9 @@ ReportPreview::ReportPreview(QWidget* parent, const QPrinter& settings, const QF
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(BuildTools());
     layout->addWidget(Pages, 1);
-    resize(kDefaultWidth, kDefaultHeight);
+    // The page view scrolls itself; the tool bar folds what does not fit.
+    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
+    connect(this, &QDialog::finished, this, [this] { StoreWindowSize(*this, kSizeKey); });
 }
 
 ReportPreview::~ReportPreview() = default;
