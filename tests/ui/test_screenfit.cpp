@@ -10,6 +10,8 @@
 #include <QFontMetricsF>
 #include <QValueAxis>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -94,6 +96,34 @@ QString HiddenButtons(QWidget* window, const QRect& area)
     return hidden.join(QStringLiteral("; "));
 }
 
+// The buttons a small screen cuts off whose command the window's menu bar
+// does not offer (an item of the button's text, without its mnemonic and
+// "..."), and the menus whose title is not whole on the screen.
+QString UnreachableButtons(QWidget* window, const QRect& area)
+{
+    auto plain = [](QString text) {
+        text.remove(QLatin1Char('&'));
+        if (text.endsWith(QStringLiteral("..."))) text.chop(3);
+        return text;
+    };
+    auto* bar = window->findChild<QMenuBar*>();
+    if (!bar) return QStringLiteral("no menu bar");
+    QStringList unreachable;
+    QStringList items;
+    for (QAction* menu : bar->actions()) {
+        const QRect title = bar->actionGeometry(menu);
+        if (!area.contains(QRect(bar->mapToGlobal(title.topLeft()), title.size()))) unreachable << menu->text();
+        if (menu->menu())
+            for (QAction* item : menu->menu()->actions()) items << plain(item->text());
+    }
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(window)) continue;
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        if (!area.contains(onScreen) && !items.contains(plain(button->text()))) unreachable << button->text();
+    }
+    return unreachable.join(QStringLiteral("; "));
+}
+
 }  // namespace
 
 class TestScreenFit : public GuiTest {
@@ -150,6 +180,7 @@ private slots:
     void answersWrapToTheWindow();
     void reportWindowScrollsAcrossOnlyWhenNeeded();
     void chartScrollsRatherThanSqueezes();
+    void previewOpensOverTheOutputWindow();
     void originalWindowsKeepTheirSizeOnTheScreen_data();
     void originalWindowsKeepTheirSizeOnTheScreen();
 };
@@ -383,6 +414,28 @@ void TestScreenFit::reportWindowScrollsAcrossOnlyWhenNeeded()
     QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
+// The print preview opens centred across the output window, as a dialog
+// does, within the screen.
+void TestScreenFit::previewOpensOverTheOutputWindow()
+{
+    pravex::ProgramSettings()->setValue(QStringLiteral("PreviewWindow/Size"), QSize(400, 300));
+    PXout->Lines().Append("Pravex version 3");
+    PXout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(PXout));
+    QRect preview, output, area;
+    AnswerNextModal([&](QWidget* modal) {
+        preview = FrameOf(modal);
+        output = FrameOf(PXout);
+        area = modal->screen()->availableGeometry();
+        CloseModal(modal);
+    });
+    PXout->PreviewClick();
+    PXout->hide();
+    const QString where = Describe(preview) + QStringLiteral(" over ") + Describe(output);
+    QVERIFY2(area.contains(preview), qPrintable(where));
+    QVERIFY2(std::abs(preview.center().x() - output.center().x()) <= 1, qPrintable(where));
+}
+
 void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen_data()
 {
     QTest::addColumn<QString>("window");
@@ -396,7 +449,7 @@ void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen_data()
 
 // The input, output and About windows keep their fixed size and frame; their
 // frame lies within the area where it fits, else its top-left corner (the
-// title bar) does.
+// title bar) does, and so do their menus, which hold every button's command.
 void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen()
 {
     QFETCH(QString, window);
@@ -412,8 +465,10 @@ void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen()
     QRect frame, area;
     QSize fixed, minimum, maximum;
     QScreen* on = nullptr;
+    QString unreachable;
     auto look = [&] {
         on = w->screen();
+        if (window != QLatin1String("About")) unreachable = UnreachableButtons(w, on->availableGeometry());
         frame = FrameOf(w);
         area = on->availableGeometry();
         fixed = w->size();
@@ -448,6 +503,10 @@ void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen()
         if (fitsAcross) QVERIFY2(std::abs(frame.center().x() - area.center().x()) <= 1, qPrintable(where));
         if (fitsDown) QVERIFY2(std::abs(frame.center().y() - area.center().y()) <= 1, qPrintable(where));
     }
+    // A button the screen cuts off is reached through the menu bar, which
+    // stays in sight with the title bar. (The About window's one button is
+    // Enter or Escape.)
+    QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable));
 }
 
 int main(int argc, char** argv)

@@ -71,6 +71,10 @@ ReportPreview::ReportPreview(QWidget* parent, const QPrinter& settings, const QF
     layout->addWidget(Pages, 1);
     // The page view scrolls itself; the tool bar folds what does not fit.
     FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
+    // Centred over the output window, as a dialog opens; the fit above moves
+    // it into the screen's area as it is shown, before a dialog would centre
+    // itself.
+    if (parent && parent->isVisible()) move(parent->geometry().center() - rect().center());
     connect(this, &QDialog::finished, this, [this] { StoreWindowSize(*this, kSizeKey); });
 }
 
