@@ -204,12 +204,7 @@ std::string NotOneOfText(const std::vector<std::string_view>& words)
     return text;
 }
 
-std::string_view TrimmedValue(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') + 1 - first);
-}
+std::string_view TrimmedValue(std::string_view text) { return forms::Trimmed(text); }
 
 std::optional<long long> WholeNumberValue(std::string_view text)
 {
@@ -224,18 +219,6 @@ std::optional<long long> WholeNumberValue(std::string_view text)
     return value;
 }
 
-std::string NotWholeNumberText(std::string_view text)
-{
-    const std::string_view t = TrimmedValue(text);
-    double value = 0;
-    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-    // Beyond 1e15 a double's text would no longer be the number meant.
-    constexpr double kLargestHinted = 1e15;
-    if (t.empty() || error != std::errc() || end != t.data() + t.size() || !(std::fabs(value) <= kLargestHinted) ||
-        value != std::trunc(value))
-        return kNotWholeNumber;
-    return std::string(kNotWholeNumber) + " (write a whole number, like " +
-           std::to_string(static_cast<long long>(value)) + ")";
-}
+std::string NotWholeNumberText(std::string_view text) { return forms::NotWholeNumberText(text); }
 
 }  // namespace pravex

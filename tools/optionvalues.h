@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/field.h"
+
 namespace pravex {
 
 // What follows an option's name in a refusal of its empty value.
-inline constexpr char kEmptyValue[] = "empty value";
+inline constexpr const char* kEmptyValue = forms::kEmptyValue;
 // What follows an option's long name when the word after it is an option.
 inline constexpr char kNeedsValue[] = "needs a value";
 
@@ -66,7 +68,7 @@ std::optional<std::size_t> WordIndex(std::string_view text, const std::vector<st
 std::string NotOneOfText(const std::vector<std::string_view>& words);
 
 // What follows a whole-number option's value when it is not one.
-inline constexpr char kNotWholeNumber[] = "not a whole number";
+inline constexpr const char* kNotWholeNumber = forms::kNotWholeNumber;
 
 // The value without the blanks (spaces) around it, as the input window's
 // entry fields take their texts (pravex-report's "--sens ' 0.5'" is 0.5).

@@ -13,11 +13,14 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <variant>
+#include <vector>
 
 #include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "design/design.h"
 #include "design/paragraph.h"
+#include "forms/designform.h"
 #include "tools/progressline.h"
 #include "tools/toolrun.h"
 
@@ -34,47 +37,14 @@ using namespace pravex::tool;
 constexpr char kProgram[] = "pravex-design";
 constexpr unsigned kMaxThreads = 1024;
 
-// The option's texts as given; empty when not given.
+// The options' texts as given; empty when not given. The design's own
+// entries are the form's, in the order of its table.
 struct OptionTexts {
-    std::string model, sens, spec, herd, prevalence, targetSens, targetSpec, maxSample;
+    std::vector<std::string> fields = std::vector<std::string>(forms::DesignFields().size());
     std::string format, output, threadsText;
     unsigned threads = 0;  // from threadsText
     bool table = false;
 };
-
-const char* OptionOf(InputField field)
-{
-    switch (field) {
-    case InputField::Sens: return "sens";
-    case InputField::Spec: return "spec";
-    case InputField::Herd: return "herd";
-    case InputField::Prevalence: return "prevalence";
-    case InputField::TargetSens: return "target-sens";
-    case InputField::TargetSpec: return "target-spec";
-    case InputField::MaxSample: break;
-    }
-    return "max-sample";
-}
-
-const std::string& TextOf(const OptionTexts& t, InputField field)
-{
-    switch (field) {
-    case InputField::Sens: return t.sens;
-    case InputField::Spec: return t.spec;
-    case InputField::Herd: return t.herd;
-    case InputField::Prevalence: return t.prevalence;
-    case InputField::TargetSens: return t.targetSens;
-    case InputField::TargetSpec: return t.targetSpec;
-    case InputField::MaxSample: break;
-    }
-    return t.maxSample;
-}
-
-Model ModelOf(const OptionTexts& t)
-{
-    if (t.model.empty()) return t.herd.empty() ? Model::Binomial : Model::Exact;
-    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, ModelName);
-}
 
 // The options that steer the run rather than the design.
 void ReadRunOptions(OptionTexts& t)
@@ -87,41 +57,25 @@ void ReadRunOptions(OptionTexts& t)
     t.threads = static_cast<unsigned>(threads);
 }
 
-// The inputs from the options; a herd given to the binomial model is noted
-// on standard error and left out.
+// The inputs from the options as the form reads them; an option the model
+// does not read is noted on standard error and left out.
 DesignInputs InputsOf(const OptionTexts& t)
 {
-    DesignInputs in;
-    in.model = ModelOf(t);
-    if (!t.sens.empty()) in.sens = Parse<double>("sens", t.sens);
-    if (!t.spec.empty()) in.spec = Parse<double>("spec", t.spec);
-    if (!t.prevalence.empty()) {
-        in.prevalence = Parse<double>("prevalence", t.prevalence);
-        in.prevalenceText = std::string(TrimmedValue(t.prevalence));  // the exact model counts the decimals as typed
+    forms::DesignForm form;
+    const forms::FieldTable fields = forms::DesignFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (t.fields[i].empty()) continue;
+        // Given, an option has a value: blanks alone are none.
+        if (forms::Trimmed(t.fields[i]).empty())
+            throw UsageError{forms::CommandLineText(fields[i], {fields[i].key, forms::Problem::Empty, t.fields[i]})};
+        form.Set(fields[i].key, t.fields[i]);
     }
-    if (!t.targetSens.empty()) in.targetSens = Parse<double>("target-sens", t.targetSens);
-    if (!t.targetSpec.empty()) in.targetSpec = Parse<double>("target-spec", t.targetSpec);
-    if (!t.herd.empty()) {
-        if (in.model == Model::Binomial)
-            std::cerr << kProgram << ": note: the binomial model does not use the herd size; --herd ignored\n";
-        else
-            in.herd = Parse<std::int32_t>("herd", t.herd);
-    }
-    if (!t.maxSample.empty()) {
-        in.maxSample = Parse<std::int32_t>("max-sample", t.maxSample);
-        if (in.maxSample < 1) Refuse("max-sample", t.maxSample, "out of range (at least 1)");
-    }
-    if (const auto error = CheckInputs(in)) {
-        const std::string& text = TextOf(t, error->field);
-        if (error->problem == InputProblem::HerdNeeded && !t.herd.empty())
-            Refuse("herd", t.herd, ProblemText({InputField::Herd, InputProblem::OutOfRange}));
-        if (error->problem == InputProblem::HerdNeeded)
-            throw UsageError{std::string("--herd: the ") + ModelName(in.model) + " model needs a herd size"};
-        std::string why = ProblemText(*error);
-        if (error->problem == InputProblem::AboveHerd) why += " (" + std::to_string(in.herd) + ")";
-        Refuse(OptionOf(error->field), text, why);
-    }
-    return in;
+    auto read = form.Read();
+    if (const auto* error = std::get_if<forms::FieldError>(&read))
+        throw UsageError{forms::CommandLineText(forms::FieldOf(fields, error->key), *error)};
+    for (const forms::Field* f : form.Ignored())
+        std::cerr << kProgram << ": note: " << forms::IgnoredText(*f, "the binomial model") << "\n";
+    return std::get<DesignInputs>(read);
 }
 
 // "pravex-design: 42% done": the share of the finder's work.
@@ -155,18 +109,9 @@ std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& 
 
 void AddOptions(CLI::App& app, OptionTexts& t)
 {
-    app.add_option("--model", t.model, "exact (default with --herd), hypergeometric (the report's model) or "
-                                       "binomial (default without --herd)")->type_name("binomial|hypergeometric|exact");
-    app.add_option("--sens", t.sens, "Sensitivity of the individual test, 0 to 1 (default 0.9)")->type_name("X");
-    app.add_option("--spec", t.spec, "Specificity of the individual test, 0 to 1 (default 0.99)")->type_name("X");
-    app.add_option("--herd", t.herd, "Herd size, 1 to 1000000 (not used by the binomial model)")->type_name("N");
-    app.add_option("--prevalence", t.prevalence, "Design prevalence in an infected herd, 0 to 1 (default 0.01)")
-        ->type_name("P");
-    app.add_option("--target-sens", t.targetSens, "Target herd sensitivity, 0 to 1 (default 0.95)")->type_name("X");
-    app.add_option("--target-spec", t.targetSpec, "Target herd specificity, 0 to 1 (default 0.95)")->type_name("X");
-    app.add_option("--max-sample", t.maxSample, "Largest sample size considered (default: the herd or 10000, "
-                                                "whichever is smaller; 10000 binomial; at most 100000 binomial)")
-        ->type_name("M");
+    const forms::FieldTable fields = forms::DesignFields();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        app.add_option(std::string("--") + fields[i].option, t.fields[i], fields[i].help)->type_name(fields[i].valueName);
     app.add_option("--format", t.format, "text (default) or csv")->type_name("text|csv");
     app.add_flag("--table", t.table, "One row per sample size 1 .. M instead of the answer");
     app.add_option("-o,--output", t.output, "Write to FILE (replaced only when complete)")->type_name("FILE");

@@ -8,10 +8,13 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <variant>
 
 #include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
@@ -19,6 +22,7 @@
 #include "interpret/interpret.h"
 #include "interpret/roundsfile.h"
 #include "tools/toolrun.h"
+#include "forms/interpretform.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"
@@ -39,42 +43,19 @@ struct OptionTexts {
     std::string rounds, introduction, format, output, threads;
 };
 
-Model ModelOf(const OptionTexts& t)
+// The member that holds the form's field's option, in the order of its table.
+std::string OptionTexts::*MemberOf(std::string_view key)
 {
-    if (t.model.empty()) return t.herd.empty() ? Model::Binomial : Model::Exact;
-    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, design::ModelName);
-}
-
-const char* OptionOf(Field field)
-{
-    switch (field) {
-    case Field::Herd: return "herd";
-    case Field::Sample: return "sample";
-    case Field::Reactors: return "reactors";
-    case Field::Sens: return "sens";
-    case Field::Spec: return "spec";
-    case Field::Prevalence: return "prevalence";
-    case Field::Alpha: return "alpha";
-    case Field::CutPoint: return "cut-point";
-    case Field::PriorFree: break;
-    }
-    return "prior-free";
-}
-
-const std::string& TextOf(const OptionTexts& t, Field field)
-{
-    switch (field) {
-    case Field::Herd: return t.herd;
-    case Field::Sample: return t.sample;
-    case Field::Reactors: return t.reactors;
-    case Field::Sens: return t.sens;
-    case Field::Spec: return t.spec;
-    case Field::Prevalence: return t.prevalence;
-    case Field::Alpha: return t.alpha;
-    case Field::CutPoint: return t.cutPoint;
-    case Field::PriorFree: break;
-    }
-    return t.priorFree;
+    static constexpr std::pair<const char*, std::string OptionTexts::*> kMembers[] = {
+        {forms::kInterpretModel, &OptionTexts::model},         {forms::kInterpretHerd, &OptionTexts::herd},
+        {forms::kInterpretSample, &OptionTexts::sample},       {forms::kInterpretReactors, &OptionTexts::reactors},
+        {forms::kInterpretSens, &OptionTexts::sens},           {forms::kInterpretSpec, &OptionTexts::spec},
+        {forms::kInterpretPrevalence, &OptionTexts::prevalence}, {forms::kInterpretAlpha, &OptionTexts::alpha},
+        {forms::kInterpretCutPoint, &OptionTexts::cutPoint},   {forms::kInterpretPriorFree, &OptionTexts::priorFree},
+    };
+    for (const auto& [name, member] : kMembers)
+        if (key == name) return member;
+    throw std::logic_error("no option for " + std::string(key));
 }
 
 unsigned ThreadsOf(const OptionTexts& t)
@@ -86,38 +67,30 @@ unsigned ThreadsOf(const OptionTexts& t)
     return static_cast<unsigned>(threads);
 }
 
-// The answer's inputs from the options (the numbers' own forms first, then
-// their ranges, which depend on one another).
+// The answer's inputs from the options as the form reads them; the herd
+// given to the binomial model is noted on standard error and left out.
 InterpretInputs InputsOf(const OptionTexts& t)
 {
-    InterpretInputs in;
-    in.model = ModelOf(t);
-    if (in.model != Model::Binomial && t.herd.empty())
-        throw UsageError{std::string("--herd: the ") + design::ModelName(in.model) + " model needs a herd size"};
-    if (!t.herd.empty()) {
-        if (in.model == Model::Binomial)
-            std::cerr << kProgram << ": note: the binomial model does not use the herd size; --herd ignored\n";
-        else
-            in.herd = Parse<std::int32_t>("herd", t.herd);
-    }
     const std::pair<const char*, const std::string*> required[] = {
         {"sample", &t.sample}, {"reactors", &t.reactors}, {"prevalence", &t.prevalence}};
     for (const auto& [name, text] : required)
         if (text->empty()) throw UsageError{std::string("--") + name + " is required (or --rounds alone)"};
-    in.sample = Parse<std::int32_t>("sample", t.sample);
-    in.reactors = Parse<std::int32_t>("reactors", t.reactors);
-    if (!t.sens.empty()) in.sens = Parse<double>("sens", t.sens);
-    if (!t.spec.empty()) in.spec = Parse<double>("spec", t.spec);
-    Parse<double>("prevalence", t.prevalence);
-    in.prevalenceText = std::string(TrimmedValue(t.prevalence));  // the exact model counts the decimals as typed
-    if (!t.alpha.empty()) in.alpha = Parse<double>("alpha", t.alpha);
-    if (!t.cutPoint.empty()) {
-        in.cutPoint = Parse<std::int32_t>("cut-point", t.cutPoint);
-        if (in.cutPoint < 1) Refuse("cut-point", t.cutPoint, "out of range (at least 1)");
+    forms::InterpretForm form;
+    for (const forms::Field& f : forms::InterpretFields()) {
+        const std::string& text = t.*MemberOf(f.key);
+        if (text.empty()) continue;
+        // Given, an option has a value: blanks alone are none.
+        if (forms::Trimmed(text).empty())
+            throw UsageError{forms::CommandLineText(f, {f.key, forms::Problem::Empty, text})};
+        form.Set(f.key, text);
     }
-    if (!t.priorFree.empty()) in.priorFree = Parse<double>("prior-free", t.priorFree);
+    auto read = form.Read();
+    if (const auto* error = std::get_if<forms::FieldError>(&read))
+        throw UsageError{forms::CommandLineText(forms::FieldOf(forms::InterpretFields(), error->key), *error)};
+    for (const forms::Field* f : form.Ignored())
+        std::cerr << kProgram << ": note: " << forms::IgnoredText(*f, "the binomial model") << "\n";
+    InterpretInputs in = std::get<InterpretInputs>(read);
     in.threads = ThreadsOf(t);
-    if (const auto error = CheckInputs(in)) Refuse(OptionOf(error->field), TextOf(t, error->field), error->why);
     return in;
 }
 
@@ -164,20 +137,8 @@ std::string Compute(const OptionTexts& t, bool answer, const InterpretInputs& in
 
 void AddOptions(CLI::App& app, OptionTexts& t)
 {
-    app.add_option("--model", t.model, "exact (default with --herd), hypergeometric (the report's model) or "
-                                       "binomial (default without --herd)")->type_name("binomial|hypergeometric|exact");
-    app.add_option("--herd", t.herd, "Herd size N, 1 to 1000000 (not used by the binomial model)")->type_name("N");
-    app.add_option("--sample", t.sample, "Animals tested n, 1 to N (1 to 100000 binomial)")->type_name("n");
-    app.add_option("--reactors", t.reactors, "Reactors found x, 0 to n")->type_name("x");
-    app.add_option("--sens", t.sens, "Sensitivity of the individual test, 0 to 1 (default 0.9)")->type_name("X");
-    app.add_option("--spec", t.spec, "Specificity of the individual test, 0 to 1 (default 0.99)")->type_name("X");
-    app.add_option("--prevalence", t.prevalence, "Design prevalence in an infected herd, above 0, at most 1")
-        ->type_name("P");
-    app.add_option("--alpha", t.alpha, "Level at which the herd is shown free, above 0, below 1 (default 0.05)")
-        ->type_name("A");
-    app.add_option("--cut-point", t.cutPoint, "Reactors at which the herd reads positive, 1 to n + 1 "
-                                              "(default x + 1: the result read as negative)")->type_name("c");
-    app.add_option("--prior-free", t.priorFree, "Prior probability that the herd is free, 0 to 1")->type_name("PI");
+    for (const forms::Field& f : forms::InterpretFields())
+        app.add_option(std::string("--") + f.option, t.*MemberOf(f.key), f.help)->type_name(f.valueName);
     app.add_option("--rounds", t.rounds, "CSV of rounds (columns herd_sensitivity, herd_specificity), each read "
                                          "as negative: the probability of freedom round by round")->type_name("FILE");
     app.add_option("--introduction", t.introduction, "Probability of introduction between rounds, 0 to 1 "

@@ -12,13 +12,18 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
-#include "probability/infectedcount.h"
 #include "tools/toolrun.h"
 #include "tools/progressline.h"
 #include "survey/registerfile.h"
@@ -26,6 +31,7 @@
 #include "tools/standardoutput.h"
 #include "survey/survey.h"
 #include "survey/surveyanswer.h"
+#include "forms/surveyform.h"
 
 #ifndef PRAVEX_VERSION
 #define PRAVEX_VERSION "3"
@@ -39,14 +45,12 @@ using namespace pravex::tool;
 
 constexpr char kProgram[] = "pravex-survey";
 constexpr unsigned kMaxThreads = 1024;
-constexpr std::int32_t kMaxHerdSize = 1'000'000;
 
 
-// The options' texts as given; empty when not given.
+// The options' texts as given; empty when not given. The survey's own
+// entries are the form's, in the order of its table.
 struct OptionTexts {
-    std::string herds, herdPrevalence, herdsSampled, herdCut, maxHerds, herdSens, herdSpec;
-    std::string herdSize, sample, cut, sens, spec, prevalence, model, targetHerdSens, targetHerdSpec;
-    std::string targetSurveySens, targetSurveySpec, costHerd, costAnimal;
+    std::vector<std::string> fields = std::vector<std::string>(forms::SurveyFields().size());
     std::string registerFile, herdsOut, format, output, threads;
     bool table = false;
 };
@@ -65,165 +69,54 @@ struct Output {
 using tool::Refuse;
 [[noreturn]] void Refuse(const std::string& message) { throw UsageError{message}; }
 
-std::string Trim(const std::string& text) { return std::string(TrimmedValue(text)); }
-
-double Number(const std::string& option, const std::string& raw, double lo, double hi, const std::string& range)
-{
-    const std::string text = Trim(raw);
-    double value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc::result_out_of_range) Refuse(option, raw, "out of range (" + range + ")");
-    if (ec != std::errc() || ptr != text.data() + text.size() || text.empty()) Refuse(option, raw, "not a number");
-    if (!(value >= lo && value <= hi)) Refuse(option, raw, "out of range (" + range + ")");
-    return value;
-}
-
-double Probability(const std::string& option, const std::string& raw) { return Number(option, raw, 0, 1, "0 to 1"); }
-
-std::int32_t Whole(const std::string& option, const std::string& raw, std::int64_t lo, std::int64_t hi)
-{
-    const auto value = WholeNumberValue(raw);
-    if (!value) Refuse(option, raw, NotWholeNumberText(raw));
-    if (*value < lo || *value > hi)
-        Refuse(option, raw, "out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
-    return static_cast<std::int32_t>(*value);
-}
-
-bool Given(const std::string& text) { return !text.empty(); }
-
 // ------------------------------------------------------------ the plan
 
-Mode ModeOf(const OptionTexts& t)
+// The form with the options' texts; a register once read gives its herds.
+forms::SurveyForm FormOf(const OptionTexts& t, std::optional<std::int64_t> registerHerds = std::nullopt)
 {
-    if (Given(t.registerFile)) return Mode::Register;
-    if (Given(t.herdsSampled)) return Mode::Evaluate;
-    if ((Given(t.costHerd) || Given(t.costAnimal)) && !Given(t.sample) && !Given(t.herdSens) && !Given(t.herdSpec))
-        return Mode::LeastCost;
-    return Mode::Design;
-}
-
-bool AnimalGiven(const OptionTexts& t)
-{
-    for (const std::string* s : {&t.herdSize, &t.sample, &t.cut, &t.sens, &t.spec, &t.prevalence, &t.model,
-                                 &t.targetHerdSens, &t.targetHerdSpec})
-        if (Given(*s)) return true;
-    return false;
-}
-
-// The option combinations the modes refuse.
-void CheckCombinations(const OptionTexts& t, Mode mode)
-{
-    if (mode == Mode::Register) {
-        const std::pair<const char*, const std::string*> refused[] = {
-            {"herds", &t.herds}, {"herds-sampled", &t.herdsSampled}, {"max-herds", &t.maxHerds},
-            {"herd-sens", &t.herdSens}, {"herd-spec", &t.herdSpec}};
-        for (const auto& [name, text] : refused)
-            if (Given(*text)) Refuse(std::string("--") + name + ": not used with --register");
-        if (Given(t.herdSize)) Refuse("--herd-size: not used with --register (each herd's size comes from the register)");
+    forms::SurveyForm form;
+    const forms::FieldTable fields = forms::SurveyFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (t.fields[i].empty()) continue;
+        // Given, an option has a value: blanks alone are none.
+        if (forms::Trimmed(t.fields[i]).empty())
+            throw UsageError{forms::CommandLineText(fields[i], {fields[i].key, forms::Problem::Empty, t.fields[i]})};
+        form.Set(fields[i].key, t.fields[i]);
     }
-    if (Given(t.maxHerds) && mode != Mode::Design && mode != Mode::LeastCost)
-        Refuse("--max-herds belongs to the design and least cost (not --herds-sampled)");
-    if (mode != Mode::LeastCost && (Given(t.costHerd) || Given(t.costAnimal)))
-        Refuse(std::string("--") + (Given(t.costHerd) ? "cost-herd" : "cost-animal") +
-               ": costs belong to least cost (the animal test without --sample or --herd-sens)");
-    if (Given(t.herdSens) != Given(t.herdSpec))
-        Refuse(Given(t.herdSens) ? "--herd-sens needs --herd-spec" : "--herd-spec needs --herd-sens");
-    if (Given(t.cut) && !Given(t.sample)) Refuse("--cut-point needs --sample");
-    if (mode != Mode::Register && Given(t.sample) && !Given(t.cut)) Refuse("--sample needs --cut-point");
-    if (Given(t.herdCut) && mode != Mode::Evaluate && mode != Mode::Register)
-        Refuse("--herd-cut-point belongs to --herds-sampled or --register");
-    if (Given(t.herdSens) && AnimalGiven(t))
-        Refuse("--herd-sens and --herd-spec give the herd test: the animal test's options are not used with them");
-    if (!Given(t.herdSens) && !AnimalGiven(t) && mode != Mode::Register)
-        Refuse("the herd test is needed: --herd-sens and --herd-spec, or the animal test (--herd-size, --sens, "
-               "--spec, --prevalence, ...)");
-    if (t.table && mode != Mode::LeastCost) Refuse("--table belongs to least cost (--cost-herd, --cost-animal)");
-    if (Given(t.herdsOut) && mode != Mode::Register) Refuse("--herds-out belongs to --register");
-    if (!Given(t.herdPrevalence)) Refuse("--herd-prevalence is needed");
-    if (mode != Mode::Register && !Given(t.herds)) Refuse("--herds is needed");
+    form.SetRegister(!t.registerFile.empty(), registerHerds);
+    return form;
 }
 
-// Exact where there is a herd size (a register's herds have theirs).
-design::Model ModelOf(const OptionTexts& t, Mode mode)
+// The plan as the form reads it, its errors in the command line's words.
+SurveyPlan SurveyPlanOf(const forms::SurveyForm& form)
 {
-    if (!Given(t.model))
-        return Given(t.herdSize) || mode == Mode::Register ? design::Model::Exact : design::Model::Binomial;
-    using design::Model;
-    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, design::ModelName);
+    auto read = form.Read();
+    if (const auto* error = std::get_if<forms::FieldError>(&read))
+        throw UsageError{forms::CommandLineText(forms::FieldOf(forms::SurveyFields(), error->key), *error)};
+    return std::get<SurveyPlan>(read);
 }
 
-// The animal test and the herd it is used in.
-AnimalTest AnimalOf(const OptionTexts& t, Mode mode)
+// The options beside the form's: the table, the herds' file, the format and
+// the threads.
+void ReadRunOptions(const OptionTexts& t, Plan& p)
 {
-    AnimalTest a;
-    a.model = ModelOf(t, mode);
-    if (Given(t.sens)) a.sens = Probability("sens", t.sens);
-    if (Given(t.spec)) a.spec = Probability("spec", t.spec);
-    if (Given(t.prevalence)) {
-        a.prevalence = Probability("prevalence", t.prevalence);
-        a.prevalenceText = Trim(t.prevalence);  // the infected animals from the digits as typed
+    if (t.table && p.mode != Mode::LeastCost) Refuse("--table belongs to least cost (--cost-herd, --cost-animal)");
+    if (!t.herdsOut.empty() && p.mode != Mode::Register) Refuse("--herds-out belongs to --register");
+    p.csv = !t.format.empty() && Word("format", t.format, {"text", "csv"}) == "csv";
+    p.table = t.table;
+    if (!t.threads.empty()) {
+        const auto threads = Parse<std::int64_t>("threads", t.threads);
+        if (threads < 1 || threads > kMaxThreads)
+            Refuse("threads", t.threads, "out of range (1 to " + std::to_string(kMaxThreads) + ")");
+        p.threads = static_cast<unsigned>(threads);
     }
-    if (Given(t.targetHerdSens)) a.targetSens = Probability("target-herd-sens", t.targetHerdSens);
-    if (Given(t.targetHerdSpec)) a.targetSpec = Probability("target-herd-spec", t.targetHerdSpec);
-    if (Given(t.herdSize)) a.herd = Whole("herd-size", t.herdSize, 1, kMaxHerdSize);
-    const bool needsHerd = a.model != design::Model::Binomial || mode == Mode::LeastCost;
-    if (needsHerd && mode != Mode::Register && !Given(t.herdSize))
-        Refuse(std::string("--herd-size is needed") +
-               (mode == Mode::LeastCost ? " for least cost" : std::string(" by the ") + design::ModelName(a.model) +
-                                                                  " model"));
-    return a;
-}
-
-// The population and the survey's own options.
-void ReadPopulation(const OptionTexts& t, Plan& p)
-{
-    if (p.mode != Mode::Register) p.pop.herds = Whole("herds", t.herds, 1, kMaxHerds);
-    p.prevalence = Number("herd-prevalence", t.herdPrevalence, 0, 1, "above 0, at most 1");
-    p.prevalenceText = Trim(t.herdPrevalence);
-    if (!(p.prevalence > 0)) Refuse("herd-prevalence", t.herdPrevalence, "out of range (above 0, at most 1)");
-    if (p.mode != Mode::Register) {
-        const auto d = InfectedCount(Trim(t.herdPrevalence), p.pop.herds);
-        if (!d) Refuse("herd-prevalence", t.herdPrevalence, "not a number");
-        p.pop.infected = static_cast<std::int32_t>(*d);
-        p.maxHerds = Given(t.maxHerds) ? Whole("max-herds", t.maxHerds, 1, p.pop.herds) : p.pop.herds;
-    }
-    if (Given(t.targetSurveySens)) p.targets.sens = Probability("target-survey-sens", t.targetSurveySens);
-    if (Given(t.targetSurveySpec)) p.targets.spec = Probability("target-survey-spec", t.targetSurveySpec);
-    if (p.mode == Mode::Evaluate) {
-        p.herdsSampled = Whole("herds-sampled", t.herdsSampled, 1, p.pop.herds);
-        if (Given(t.herdCut)) p.herdCut = Whole("herd-cut-point", t.herdCut, 1, std::int64_t{p.herdsSampled} + 1);
-        else Refuse("--herds-sampled needs --herd-cut-point");
-    }
-    // A register's own length bounds k once the file is read.
-    if (p.mode == Mode::Register && Given(t.herdCut))
-        p.herdCut = Whole("herd-cut-point", t.herdCut, 1, std::int64_t{kMaxHerds} + 1);
 }
 
 Plan PlanOf(const OptionTexts& t)
 {
     Plan p;
-    p.mode = ModeOf(t);
-    CheckCombinations(t, p.mode);
-    ReadPopulation(t, p);
-    if (Given(t.herdSens)) {
-        p.source = HerdSource::Given;
-        p.given = {Probability("herd-sens", t.herdSens), Probability("herd-spec", t.herdSpec)};
-        p.givenSensText = Trim(t.herdSens);
-        p.givenSpecText = Trim(t.herdSpec);
-    } else {
-        p.animal = AnimalOf(t, p.mode);
-        p.source = p.mode == Mode::LeastCost ? HerdSource::LeastCost
-                   : Given(t.sample)         ? HerdSource::Fixed
-                                             : HerdSource::Finder;
-        const std::int64_t herd = p.animal.herd > 0 ? p.animal.herd : kMaxHerdSize;
-        if (Given(t.sample)) p.sample = Whole("sample", t.sample, 1, herd);
-        if (Given(t.cut)) p.cut = Whole("cut-point", t.cut, 1, std::int64_t{p.sample} + 1);
-    }
-    if (Given(t.costHerd)) p.costs.herd = Number("cost-herd", t.costHerd, 0, kMaxCost, "0 to 1e9");
-    if (Given(t.costAnimal)) p.costs.animal = Number("cost-animal", t.costAnimal, 0, kMaxCost, "0 to 1e9");
-    p.csv = Given(t.format) && Word("format", t.format, {"text", "csv"}) == "csv";
-    p.table = t.table;
-    if (Given(t.threads)) p.threads = static_cast<unsigned>(Whole("threads", t.threads, 1, kMaxThreads));
+    static_cast<SurveyPlan&>(p) = SurveyPlanOf(FormOf(t));
+    ReadRunOptions(t, p);
     return p;
 }
 
@@ -242,16 +135,21 @@ HerdRegister RegisterFile(const std::string& path)
 
 Output Chosen(const Plan& p, const SurveyOutput& out) { return {p.csv ? out.csv : out.text, out.herds, out.found}; }
 
-Output Compute(const Plan& p, const OptionTexts& t, const Control& control)
+// The answer, or nothing where the control's cancel flag stopped it (the
+// tool sets none; a caller in the process may).
+std::optional<Output> Compute(const Plan& p, const OptionTexts& t, const Control& control)
 {
+    std::optional<SurveyOutput> out;
     if (p.mode == Mode::Register) {
         const HerdRegister reg = RegisterFile(t.registerFile);
-        if (p.herdCut && *p.herdCut > static_cast<std::int64_t>(reg.sizes.size()) + 1)
-            Refuse("herd-cut-point", t.herdCut,
-                   "out of range (1 to " + std::to_string(reg.sizes.size() + 1) + " for this register)");
-        return Chosen(p, *AnswerSurvey(p, &reg, control));
+        // The register's herds bound the herd cut-point.
+        SurveyPlanOf(FormOf(t, static_cast<std::int64_t>(reg.sizes.size())));
+        out = AnswerSurvey(p, &reg, control);
+    } else {
+        out = AnswerSurvey(p, nullptr, control);
     }
-    return Chosen(p, *AnswerSurvey(p, nullptr, control));
+    if (!out) return std::nullopt;
+    return Chosen(p, *out);
 }
 
 // The atomic save, its failure in the shared words naming the file.
@@ -266,7 +164,7 @@ Output ComputeWithProgress(const Plan& plan, const OptionTexts& t)
         const std::int64_t percent = total > 0 ? done * 100 / total : 0;
         line.Show(std::string(kProgram) + ": " + std::to_string(percent) + "% done");
     };
-    return Compute(plan, t, control);
+    return *Compute(plan, t, control);  // no cancel flag: always an answer
 }
 
 void Save(const std::string& path, const std::string& bytes)
@@ -280,31 +178,12 @@ void Save(const std::string& path, const std::string& bytes)
 
 void AddOptions(CLI::App& app, OptionTexts& t)
 {
-    const auto add = [&](const char* name, std::string& to, const char* help, const char* type) {
+    const auto add = [&](const std::string& name, std::string& to, const std::string& help, const char* type) {
         app.add_option(name, to, help)->type_name(type);
     };
-    add("--herds", t.herds, "Herds in the population, 1 to 1000000", "H");
-    add("--herd-prevalence", t.herdPrevalence, "Design herd prevalence, above 0, at most 1", "P");
-    add("--herds-sampled", t.herdsSampled, "Evaluate: herds sampled, 1 to H", "M");
-    add("--herd-cut-point", t.herdCut, "Evaluate or register: positive herds at which the population is positive",
-        "K");
-    add("--max-herds", t.maxHerds, "Design, least cost: largest number of herds considered, 1 to H (default H)", "M");
-    add("--herd-sens", t.herdSens, "Herd sensitivity of the herd test, 0 to 1 (with --herd-spec)", "X");
-    add("--herd-spec", t.herdSpec, "Herd specificity of the herd test, 0 to 1 (with --herd-sens)", "X");
-    add("--herd-size", t.herdSize, "Animals in a herd, 1 to 1000000 (the animal test; not with --register)", "N");
-    add("--sample", t.sample, "Animals sampled in a herd, 1 to the herd size (with --cut-point)", "N");
-    add("--cut-point", t.cut, "Reactors at which a herd is positive, 1 to n + 1", "C");
-    add("--sens", t.sens, "Sensitivity of the animal test, 0 to 1 (default 0.9)", "X");
-    add("--spec", t.spec, "Specificity of the animal test, 0 to 1 (default 0.99)", "X");
-    add("--prevalence", t.prevalence, "Design prevalence within an infected herd, 0 to 1 (default 0.01)", "P");
-    add("--model", t.model, "exact (default with a herd size), hypergeometric or binomial",
-        "binomial|hypergeometric|exact");
-    add("--target-herd-sens", t.targetHerdSens, "Target herd sensitivity of the herd design (default 0.95)", "X");
-    add("--target-herd-spec", t.targetHerdSpec, "Target herd specificity of the herd design (default 0.95)", "X");
-    add("--target-survey-sens", t.targetSurveySens, "Target survey sensitivity (default 0.95)", "X");
-    add("--target-survey-spec", t.targetSurveySpec, "Target survey specificity (default 0.95)", "X");
-    add("--cost-herd", t.costHerd, "Least cost: cost per herd sampled, 0 to 1e9", "X");
-    add("--cost-animal", t.costAnimal, "Least cost: cost per animal tested, 0 to 1e9", "X");
+    const forms::FieldTable fields = forms::SurveyFields();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        add(std::string("--") + fields[i].option, t.fields[i], fields[i].help, fields[i].valueName);
     add("--register", t.registerFile, "A CSV of herds with a herd_size column (and herd_id): every herd tested",
         "FILE");
     add("--herds-out", t.herdsOut, "Register: one row per herd into FILE", "FILE");

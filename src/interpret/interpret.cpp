@@ -112,6 +112,9 @@ long double AtMostAt(const InterpretInputs& in, std::int64_t k)
     return AtMost(LawAt(in, k), in.reactors, in.alpha);
 }
 
+// The run was cancelled: what is computed from here on is not used.
+bool Stopped(const InterpretInputs& in) { return in.cancel && in.cancel->load(std::memory_order_relaxed); }
+
 // The i-th of `parts` - 1 points splitting (bad, good) evenly on a
 // logarithmic scale (from 1 when bad is 0): the freedom prevalence is mostly
 // a small share of the herd, and a point in the upper half of a wide bracket
@@ -192,7 +195,7 @@ std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long
     long double atBad = bad == 0 ? atZero : unknown, atGood = good == top ? atTop : unknown;
     bool split = false;
     const auto logWidth = [&] { return std::log(static_cast<long double>(good) / std::max<std::int64_t>(bad, 1)); };
-    while (good - bad > 1) {
+    while (good - bad > 1 && !Stopped(in)) {
         const std::int64_t k = split ? Split(bad, good, 1, 2) : Interpolated(bad, atBad, good, atGood, in.alpha);
         const long double before = logWidth();
         const long double value = atMostAt(k);
@@ -297,7 +300,7 @@ std::vector<CurvePoint> CurveFrom(const InterpretInputs& in, double top, int poi
     const std::int64_t grid = binomial ? kBinomialGrid : in.herd;
     std::vector<CurvePoint> curve;
     std::int64_t last = 0;
-    for (int i = 1; i <= points; ++i) {
+    for (int i = 1; i <= points && !Stopped(in); ++i) {
         const auto k = std::clamp<std::int64_t>(std::llround(top * i / points * static_cast<double>(grid)), 1, grid);
         if (k == last) continue;
         last = k;
@@ -400,8 +403,10 @@ AnswerAndCurve InterpretAndCurve(const InterpretInputs& in, const std::function<
 {
     std::optional<AtMostByInfected> shared;
     AnswerAndCurve r{InterpretKeeping(in, shared), {}};
+    if (Stopped(in)) throw InterpretCancelled{};
     if (!shared || shared->Error() > kChartError / 2) shared = ChartTails(in, points);
     r.curve = CurveFrom(in, top(r.answer), points, shared ? &*shared : nullptr);
+    if (Stopped(in)) throw InterpretCancelled{};
     return r;
 }
 

@@ -21,7 +21,9 @@
 // 1 - HSp are the opposite tails, never differences.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +58,15 @@ struct InterpretInputs {
     std::int32_t cutPoint = 0;  // c; 0 means x + 1
     std::optional<double> priorFree;  // pi
     unsigned threads = 1;  // for the freedom prevalence's search
+    // InterpretAndCurve looks at it between its steps (the search's rounds,
+    // the chart's points) and, once set, ends with InterpretCancelled; read
+    // only while a computation runs.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// InterpretAndCurve stopped by its inputs' cancel flag.
+struct InterpretCancelled : std::exception {
+    const char* what() const noexcept override { return "cancelled"; }
 };
 
 // The whole answer. Empty optionals are values that do not apply.
@@ -99,7 +110,8 @@ struct CurvePoint {
 };
 std::vector<CurvePoint> AtMostCurve(const InterpretInputs& in, double top, int points);
 // Interpret and AtMostCurve up to top(answer) in one, the same values: the
-// exact model's freedom search and chart share their work.
+// exact model's freedom search and chart share their work. Throws
+// InterpretCancelled once the inputs' cancel flag is set.
 struct AnswerAndCurve {
     Interpretation answer;
     std::vector<CurvePoint> curve;

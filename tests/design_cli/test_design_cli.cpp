@@ -198,23 +198,13 @@ TEST_F(DesignCli, BadOptionsAndValuesNameTheOptionAndWhy)
         const char* message;
     };
     const Bad bad[] = {
+        // The form's verdicts and wordings have their own table (test_forms); here
+        // the command line reads through it, and a given option has a value.
         {{"--sens", "1.5"}, "--sens 1.5: out of range (0 to 1)"},
-        {{"--spec", "abc"}, "--spec abc: not a number"},
-        {{"--prevalence", "0.1x"}, "--prevalence 0.1x: not a number"},
-        {{"--target-sens", "-0.5"}, "--target-sens -0.5: out of range (0 to 1)"},
-        {{"--target-spec", "nan"}, "--target-spec nan: not a number"},
-        {{"--herd", "0"}, "--herd 0: out of range (1 to 1000000)"},
-        {{"--herd", "1000001"}, "--herd 1000001: out of range (1 to 1000000)"},
-        {{"--herd", "12.5"}, "--herd 12.5: not a whole number ("},
-        {{"--herd", "1e6"}, "--herd 1e6: not a whole number (write a whole number, like 1000000) ("},
-        {{"--max-sample", "2000.0"}, "--max-sample 2000.0: not a whole number (write a whole number, like 2000) ("},
-        {{"--herd", "99999999999999999999"}, "--herd 99999999999999999999: out of range"},
-        {{"--sens", " "}, "--sens  : not a number"},
-        {{"--herd", "2000", "--max-sample", "2001"}, "--max-sample 2001: above the herd size (2000)"},
-        {{"--max-sample", "100001"}, "--max-sample 100001: out of range"},
-        {{"--max-sample", "0"}, "--max-sample 0: out of range"},
-        {{"--model", "poisson"}, "--model poisson: not one of binomial, hypergeometric, exact"},
+        {{"--herd", "2000", "--max-sample", "2001"}, "--max-sample 2001: out of range (1 to 2000, the herd size)"},
         {{"--model", "exact"}, "--herd: the exact model needs a herd size"},
+        {{"--sens", " "}, "--sens  : empty value"},
+        {{"--herd", "  "}, "--herd   : empty value"},
         {{"--format", "xml"}, "--format xml: not one of text, csv"},
         {{"--threads", "0"}, "--threads 0: out of range (1 to 1024)"},
         {{"--threads", "two"}, "--threads two: not a whole number ("},
@@ -388,7 +378,7 @@ TEST_F(DesignCli, UnknownOptionsHugeNumbersAndBlankedWords)
         {{"--herd", "9223372036854775807"}, "--herd 9223372036854775807: out of range (1 to 1000000)"},
         {{"--herd", "-9223372036854775809"}, "--herd -9223372036854775809: out of range (1 to 1000000)"},
         {{"--max-sample", "99999999999999999999"},
-         "--max-sample 99999999999999999999: out of range (1 to 100000 for the binomial model)"},
+         "--max-sample 99999999999999999999: out of range (1 to 100000, the binomial model's limit)"},
         {{"--threads", "9223372036854775808"}, "--threads 9223372036854775808: out of range (1 to 1024)"},
         {{"--format", "xml"}, "--format xml: not one of text, csv"},
     };

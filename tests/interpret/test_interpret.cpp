@@ -479,6 +479,33 @@ TEST(Chart, PointsAgainstTheMixtureAndTheSameAnswer)
     }
 }
 
+// A window's run stops at its cancel flag: set before the run (the search
+// looks at it each round), or while the run is between the answer and its
+// chart (set here by the chart's top, which is asked then), it ends with
+// InterpretCancelled; a flag never set changes nothing.
+TEST(Chart, CancelFlagStopsTheRun)
+{
+    for (Model model : {Model::Binomial, Model::Hypergeometric, Model::Exact}) {
+        InterpretInputs in = InputsOf({"Cancel", model, 1000, 200, 6, 0.9, 0.99, "0.05", 50, 0});
+        const auto top = [](const Interpretation&) { return 0.5; };
+        const AnswerAndCurve plain = InterpretAndCurve(in, top, 20);
+        std::atomic<bool> cancel{false};
+        in.cancel = &cancel;
+        const AnswerAndCurve unset = InterpretAndCurve(in, top, 20);
+        EXPECT_EQ(unset.answer.freedomFromPrevalence, plain.answer.freedomFromPrevalence);
+        ASSERT_EQ(unset.curve.size(), plain.curve.size());
+        for (std::size_t i = 0; i < plain.curve.size(); ++i) EXPECT_EQ(unset.curve[i].atMost, plain.curve[i].atMost);
+        cancel = true;
+        EXPECT_THROW(InterpretAndCurve(in, top, 20), InterpretCancelled) << ModelName(model);
+        cancel = false;
+        const auto cancelling = [&cancel](const Interpretation&) {
+            cancel = true;
+            return 0.5;
+        };
+        EXPECT_THROW(InterpretAndCurve(in, cancelling, 20), InterpretCancelled) << ModelName(model);
+    }
+}
+
 // ---------------------------------------------------------------- Bayes and rounds
 
 TEST(Bayes, ImpossibleUnderThePrior)

@@ -323,39 +323,16 @@ void TestDesignWindow::wrongEntryShowsItsErrorAndNoStaleAnswer_data()
     QTest::addColumn<int>("model");
     QTest::addColumn<QString>("message");
     const int exact = static_cast<int>(Model::Exact);
-    QTest::newRow("prevalence above 1") << "DesignPrevalence" << "1.5" << exact
-                                        << "Value is not within required range. Design prevalence takes a number from 0 to 1.";
+    // The verdicts and their wordings are the design form's (test_forms): here
+    // one entry the field itself refuses, one left empty, and one beyond
+    // another field's bound, each red, told in the form's window wording.
     QTest::newRow("sensitivity not a number") << "DesignSens" << "0.9-" << exact
                                               << "Value is not valid for this field type. Test sensitivity takes a number from 0 to 1.";
-    QTest::newRow("target negative") << "TargetSpec" << "-0.1" << exact
-                                     << "Value is not within required range. Target herd specificity takes a number from 0 to 1.";
-    // Where the model refuses a herd of 0, the range says so.
-    QTest::newRow("herd above a million") << "DesignHerd" << "1000001" << exact
-                                          << "Value is not within required range. Herd size takes a whole number from 1 to 1000000.";
-    QTest::newRow("herd above a million, binomial")
-        << "DesignHerd" << "1000001" << static_cast<int>(Model::Binomial)
-        << "Value is not within required range. Herd size takes a whole number from 0 to 1000000.";
-    // An empty entry is not 0: it names its field and range until mended.
-    QTest::newRow("no herd for the exact model") << "DesignHerd" << "" << exact
-                                                 << "No value entered. Herd size takes a whole number from 1 to 1000000.";
-    QTest::newRow("herd 0 for the exact model")
-        << "DesignHerd" << "0" << exact
-        << "Value is not within required range. Herd size takes a whole number from 1 to 1000000.";
-    QTest::newRow("no target sensitivity") << "TargetSens" << "" << exact
-                                           << "No value entered. Target herd sensitivity takes a number from 0 to 1.";
     QTest::newRow("no target specificity") << "TargetSpec" << "   " << exact
                                            << "No value entered. Target herd specificity takes a number from 0 to 1.";
-    QTest::newRow("no design prevalence") << "DesignPrevalence" << "" << static_cast<int>(Model::Binomial)
-                                          << "No value entered. Design prevalence takes a number from 0 to 1.";
-    QTest::newRow("no test sensitivity") << "DesignSens" << "" << exact
-                                         << "No value entered. Test sensitivity takes a number from 0 to 1.";
-    QTest::newRow("no test specificity") << "DesignSpec" << "" << static_cast<int>(Model::Hypergeometric)
-                                         << "No value entered. Test specificity takes a number from 0 to 1.";
-    QTest::newRow("M above the herd") << "MaxSample" << "2001" << exact
-                                      << "Largest sample size M: above the herd size";
-    QTest::newRow("M above the binomial limit")
-        << "MaxSample" << "100001" << static_cast<int>(Model::Binomial)
-        << "Largest sample size M: out of range (1 to 100000 for the binomial model)";
+    QTest::newRow("M above the herd")
+        << "MaxSample" << "2001" << exact
+        << "Value is not within required range. Largest sample size M takes a whole number from 1 to 2000 (the herd size).";
 }
 
 void TestDesignWindow::wrongEntryShowsItsErrorAndNoStaleAnswer()

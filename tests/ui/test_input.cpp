@@ -48,7 +48,7 @@
 #include "ui/output/pxoutput.h"
 #include "ui/about/pxtitle.h"
 #include "report/report.h"
-#include "ui/input/reportjob.h"
+#include "ui/common/reportjob.h"
 #include "scenario/scenariofile.h"
 #include "support/testsupport.h"
 
@@ -713,7 +713,8 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!PXout->isVisible());
         QVERIFY(gate.OffTheWindowsThread());
-        QCOMPARE(counted.Started(), static_cast<int>(expectedThreads));
+        // One thread asked for: the writing thread computes, none is started.
+        QCOMPARE(counted.Started(), expectedThreads > 1 ? static_cast<int>(expectedThreads) : 0);
         QVERIFY(PXout->Lines().Count() < 1'000'000u);  // cancelled, not completed
 
         // The window goes on as before: a small report afterwards is whole.

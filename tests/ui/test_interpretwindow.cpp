@@ -168,11 +168,13 @@ void TestInterpretWindow::wrongEntryShowsItsErrorAndNoAnswer_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty sample") << "Sample" << "" << "Animals tested: out of range (1 to 2000, the herd size)";
-    QTest::newRow("reactors above n") << "Reactors" << "151" << "Reactors: out of range (0 to 150, the sample)";
-    QTest::newRow("empty prevalence") << "Prevalence" << "" << "Design prevalence: out of range (above 0, at most 1)";
-    QTest::newRow("alpha 0") << "Alpha" << "0" << "Alpha: out of range (above 0, below 1)";
-    QTest::newRow("cut-point 0") << "CutPoint" << "0" << "Cut-point: out of range (1 to 151)";
+    // The verdicts and their wordings are the interpretation form's
+    // (test_forms): here one empty entry and one beyond another's bound.
+    QTest::newRow("empty sample") << "Sample" << ""
+                                  << "No value entered. Animals tested takes a whole number from 1 to 2000 (the herd size).";
+    QTest::newRow("reactors above n")
+        << "Reactors" << "151"
+        << "Value is not within required range. Reactors takes a whole number from 0 to 150 (the sample size).";
 }
 
 // A wrong entry turns red, names itself and its range, and no answer shows
@@ -331,7 +333,7 @@ void TestInterpretWindow::failedRunShowsItsErrorLine()
 {
     InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
     std::atomic<bool> failing{true};
-    w->SetHold([&failing] {
+    w->Job()->SetHold([&failing](const std::atomic<bool>&, const std::function<void(int)>&) {
         if (failing) throw std::bad_alloc();
     });
     Entries e;

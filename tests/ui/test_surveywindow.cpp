@@ -317,28 +317,19 @@ void TestSurveyWindow::wrongEntryShowsItsErrorAndNoStaleAnswer_data()
     QTest::addColumn<QString>("also");  // other fields and their entries ("A=1;B=2"), typed first
     QTest::addColumn<QString>("red");   // the field shown wrong
     QTest::addColumn<QString>("message");
+    // The entries' own bounds and those one entry sets another are the survey
+    // form's (test_forms); here the rules the window's modes add, and one
+    // count beyond another entry's bound.
     QTest::newRow("no herds") << "SurveyHerds" << "" << "" << "SurveyHerds"
                               << "No value entered. Herds H takes a whole number from 1 to 1000000.";
-    QTest::newRow("herds above a million") << "SurveyHerds" << "1000001" << "" << "SurveyHerds"
-                                           << "Value is not within required range. Herds H takes a whole number from 1 to 1000000.";
-    QTest::newRow("herds 0") << "SurveyHerds" << "0" << "" << "SurveyHerds"
-                             << "Value is not within required range. Herds H takes a whole number from 1 to 1000000.";
-    QTest::newRow("herd prevalence 0") << "HerdPrevalence" << "0" << "" << "HerdPrevalence"
-                                       << "Value is not within required range. Herd prevalence takes a number above 0, at most 1.";
     QTest::newRow("no target") << "TargetSurveySpec" << " " << "" << "TargetSurveySpec"
                                << "No value entered. Target survey specificity takes a number from 0 to 1.";
-    QTest::newRow("herds sampled above the herds") << "HerdsSampled" << "1001" << "HerdCut=2" << "HerdsSampled"
-                                                   << "Value is not within required range. Herds sampled takes a whole number from 1 to 1000.";
-    QTest::newRow("herd cut-point above m + 1") << "HerdCut" << "12" << "HerdsSampled=10" << "HerdCut"
-                                                << "Value is not within required range. Herd cut-point takes a whole number from 1 to 11.";
     QTest::newRow("herds sampled without a cut-point") << "HerdsSampled" << "10" << "" << "HerdCut"
                                                        << "No value entered. Herd cut-point takes a whole number from 1 to 1000001.";
     QTest::newRow("a herd cut-point in the design") << "HerdCut" << "3" << "" << "HerdCut"
                                                     << "Herd cut-point: belongs to herds sampled or a register";
-    QTest::newRow("largest number above the herds") << "MaxHerds" << "1001" << "" << "MaxHerds"
-                                                    << "Value is not within required range. Largest number of herds takes a whole number from 1 to 1000.";
     QTest::newRow("a sample larger than the herd") << "SurveySample" << "201" << "SurveyCutPoint=2" << "SurveySample"
-                                                   << "Value is not within required range. Sample takes a whole number from 1 to 200.";
+                                                   << "Value is not within required range. Sample takes a whole number from 1 to 200 (the herd size).";
     QTest::newRow("a sample without a cut-point") << "SurveySample" << "20" << "" << "SurveyCutPoint"
                                                   << "No value entered. Cut-point takes a whole number from 1 to 1000001.";
     QTest::newRow("a cut-point without a sample") << "SurveyCutPoint" << "2" << "" << "SurveyCutPoint"
@@ -347,8 +338,13 @@ void TestSurveyWindow::wrongEntryShowsItsErrorAndNoStaleAnswer_data()
                                                  << "No value entered. Herd size takes a whole number from 1 to 1000000.";
     QTest::newRow("test sensitivity not a number") << "SurveySens" << "0.9-" << "" << "SurveySens"
                                                    << "Value is not valid for this field type. Test sensitivity takes a number from 0 to 1.";
+    // The command line refuses --max-herds with --herds-sampled; the window
+    // once took it silently.
+    QTest::newRow("the largest number of herds in an evaluation")
+        << "MaxHerds" << "50" << "HerdsSampled=10;HerdCut=2" << "MaxHerds"
+        << "Largest number of herds: belongs to the design and least cost (not herds sampled)";
     QTest::newRow("a cost with a fixed sample") << "CostHerd" << "10" << "SurveySample=20;SurveyCutPoint=2" << "CostHerd"
-                                                << "Cost per herd: costs belong to least cost (the animal test without a sample)";
+                                                << "Cost per herd: belongs to least cost (the animal test without a sample)";
 }
 
 // A wrong entry: its field red, the message naming it and what it takes, no
@@ -640,7 +636,8 @@ void TestSurveyWindow::registerShownAsATableOfItsHerds()
 }
 
 // The Design window's design becomes the herd test: its model, test, herd,
-// prevalence and (n, c); without one, the window says so.
+// prevalence and (n, c); without one (none yet, or the window closed), the
+// window says so.
 void TestSurveyWindow::herdDesignFromTheDesignWindow()
 {
     SurveyWindow* w = pravex::ShowSurveyWindow(PXIn);
@@ -665,6 +662,11 @@ void TestSurveyWindow::herdDesignFromTheDesignWindow()
                               "--spec", "0.98", "--prevalence", "0.02", "--model", "hypergeometric", "--sample",
                               "713", "--cut-point", "20"};
     QCOMPARE(w->Answer->text(), Words(options));
+    // A closed Design window shows no design: its last one is not taken.
+    d->close();
+    QVERIFY(WaitFor([] { return !pravex::FindDesignWindow(PXIn); }));
+    w->FromDesignClick();
+    QVERIFY(w->Status->text().startsWith(QStringLiteral("The Design window shows no design")));
 }
 
 // A run held on its worker by a latch: no progress at once, then after half

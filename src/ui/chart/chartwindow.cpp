@@ -21,7 +21,7 @@
 #include "cpus/cpus.h"
 #include "ui/common/apperror.h"
 #include "ui/common/jobpool.h"
-#include "ui/chart/savechart.h"
+#include "ui/common/savechart.h"
 #include "ui/common/windowsize.h"
 
 namespace pravex {

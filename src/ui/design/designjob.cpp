@@ -27,9 +27,9 @@ void WithRow(std::vector<design::DesignRow>& rows, const design::DesignRow& row)
 // the chart, which need every sample size up to the chart's last one only.
 // The answer is the first half of the progress, the chart the second.
 void Compute(QPromise<DesignResult>& promise, std::shared_ptr<std::atomic<bool>> cancel, DesignInputs in,
-             DesignJobHold hold)
+             JobHold hold)
 {
-    promise.setProgressRange(0, kDesignProgressRange);
+    promise.setProgressRange(0, kJobProgressRange);
     const auto report = [&promise](int thousandths) { promise.setProgressValue(thousandths); };
     // A failure anywhere, the test's hold too, ends as the run's failure.
     try {
@@ -37,15 +37,15 @@ void Compute(QPromise<DesignResult>& promise, std::shared_ptr<std::atomic<bool>>
         design::DesignControl control;
         control.cancel = cancel.get();
         control.threads = WindowJobThreads();  // the window keeps a CPU of its own
-        int half = 0;  // 0 while the answer is sought, then kDesignProgressRange / 2
+        int half = 0;  // 0 while the answer is sought, then kJobProgressRange / 2
         control.progress = [&](const design::DesignProgress& p) {
-            if (p.total > 0) report(half + static_cast<int>(p.done * (kDesignProgressRange / 2) / p.total));
+            if (p.total > 0) report(half + static_cast<int>(p.done * (kJobProgressRange / 2) / p.total));
         };
         control.firstAnswer = [&promise](const DesignAnswer& first) { promise.addResult(DesignResult{first, {}, false, {}}); };
         const std::optional<DesignAnswer> answer = design::FindDesign(in, control);
         if (!answer) return;
         control.firstAnswer = nullptr;
-        half = kDesignProgressRange / 2;
+        half = kJobProgressRange / 2;
         DesignInputs chart = in;
         chart.maxSample = ChartLastSize(*answer);
         std::optional<std::vector<design::DesignRow>> rows = chart.maxSample <= kChartEverySize
@@ -72,7 +72,7 @@ std::int32_t ChartLastSize(const DesignAnswer& answer)
 }
 
 DesignJob::DesignJob(QObject* parent)
-    : QObject(parent), run_(this, [this](const DesignResult& r) { Ready(r); }, [this](int value) { emit Progress(value); })
+    : ToolJob(parent), run_(this, [this](const DesignResult& r) { Ready(r); }, [this](int value) { emit Progress(value); })
 {
 }
 

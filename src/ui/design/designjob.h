@@ -1,8 +1,8 @@
 // The Design window's computation on a worker: the newest inputs win. Each
 // Start cancels the run before it (the finder stops at its next evaluation)
 // and nothing a superseded run finds is reported, so the window never shows
-// an answer to inputs it no longer holds. The run is on a thread of Qt's
-// pool, never the window's, and its search uses one thread fewer than the
+// an answer to inputs it no longer holds. The run is on the window jobs'
+// pool, never the window's thread, and its search uses one thread fewer than the
 // CPUs the process may run on (at least one), so the window stays free.
 #pragma once
 
@@ -17,6 +17,7 @@
 
 #include "design/design.h"
 #include "ui/common/latestrun.h"
+#include "ui/common/tooljob.h"
 
 namespace pravex {
 
@@ -25,8 +26,6 @@ namespace pravex {
 // kChartLeastSizes, never beyond M. Up to kChartEverySize sizes the chart
 // holds every size; beyond, the first and last size of each run of equal
 // c(n) (within a run HSe rises and HSp falls), and the design's own.
-inline constexpr std::int32_t kChartLeastSizes = 40;
-inline constexpr std::int32_t kChartEverySize = 20'000;
 std::int32_t ChartLastSize(const design::DesignAnswer& answer);
 
 // What a run hands back: first the smallest design alone, then the complete
@@ -40,15 +39,7 @@ struct DesignResult {
 };
 
 
-// Progress in thousandths of the run's work.
-inline constexpr int kDesignProgressRange = 1000;
-
-// A test's hold on a run: called on the worker before the search, which
-// starts when it returns (at the latest once the run is cancelled); it may
-// report progress in thousandths meanwhile.
-using DesignJobHold = std::function<void(const std::atomic<bool>& cancel, const std::function<void(int)>& progress)>;
-
-class DesignJob : public QObject {
+class DesignJob : public ToolJob {
     Q_OBJECT
 public:
     explicit DesignJob(QObject* parent = nullptr);
@@ -56,22 +47,16 @@ public:
 
     // Starts on inputs that pass design::CheckInputs.
     void Start(const design::DesignInputs& inputs);
-    // Cancels the run, if any: nothing more is reported.
-    void Cancel();
-    bool Running() const { return run_.Running(); }
-    // Every later run is held so (none when empty).
-    void SetHold(DesignJobHold hold) { hold_ = std::move(hold); }
+    void Cancel() override;
+    bool Running() const override { return run_.Running(); }
 
 signals:
     void FirstAnswer(const pravex::DesignResult& result);
     void Finished(const pravex::DesignResult& result);
-    // The run's progress, 0 to kDesignProgressRange.
-    void Progress(int thousandths);
 
 private:
     void Ready(const DesignResult& result);
 
-    DesignJobHold hold_;
     LatestRun<DesignResult> run_;
 };
 

@@ -24,7 +24,7 @@
 #include "ui/input/helptext.h"
 #include "ui/common/programsettings.h"
 #include "ui/output/pxoutput.h"
-#include "ui/input/reportjob.h"
+#include "ui/common/reportjob.h"
 #include "scenario/scenariofile.h"
 #include "ui/common/widgets.h"
 #include "ui/common/windowsize.h"
@@ -466,7 +466,7 @@ void TPXIn::CrunchClick()
     bool completed = false;
     {
         WaitCursor hourglass;
-        ReportJob job(this, *PXout, ReportThreads, ReportGate);
+        ReportJob job(this, PXout->Session(), PXout->Lines(), ReportThreads, ReportGate);
         completed = job.Run(model_.Current(), model_.ScenarioName(), error);
         if (const std::optional<pravex::Count> cut = job.SectionStarted()) CurrentCut = *cut;
     }

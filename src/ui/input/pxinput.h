@@ -8,11 +8,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "report/fast/fastreport.h"
 #include "session/inputmodel.h"
+#include "session/toolsession.h"
 #include "ui/common/numericfield.h"
 #include "probability/probability.h"
 #include "scenario/scenario.h"
@@ -30,6 +32,10 @@ class QRadioButton;
 class QTabWidget;
 
 namespace pravex {
+
+class DesignWindow;
+class InterpretWindow;
+class SurveyWindow;
 
 // A group of radio buttons without a caption, read and set by item index.
 class RadioGroup : public QGroupBox {
@@ -133,6 +139,9 @@ public:
     // goes to it, and a scenario set in it (a load, the Design window's "Use
     // in report") is shown.
     pravex::InputModel& Model() { return model_; }
+    // What the Tools windows share: the input model and the Design window's
+    // design on show.
+    const std::shared_ptr<pravex::ToolSession>& Tools() const { return tools_; }
     // The scenario as the fields and the protocol group show it now.
     pravex::Scenario CurrentScenario() const { return model_.Current(); }
     // The name of the file the scenario was last loaded from or saved to
@@ -249,11 +258,21 @@ private:
 
     std::array<NumericField*, pravex::kFieldCount> fields_{};
     pravex::InputModel model_;
+    std::shared_ptr<pravex::ToolSession> tools_ = std::make_shared<pravex::ToolSession>(model_);
     bool centred_ = false;
     bool crunching_ = false;
 };
 
 extern TPXIn* PXIn;
+
+// The input window's Tools windows: each opened, or brought to the front
+// when it is open already; and each, if open.
+DesignWindow* ShowDesignWindow(TPXIn* input);
+DesignWindow* FindDesignWindow(const TPXIn* input);
+InterpretWindow* ShowInterpretWindow(TPXIn* input);
+InterpretWindow* FindInterpretWindow(const TPXIn* input);
+SurveyWindow* ShowSurveyWindow(TPXIn* input);
+SurveyWindow* FindSurveyWindow(const TPXIn* input);
 
 // The input window's fixed texts.
 inline constexpr char kInputCaption[] = "Pravex Input";

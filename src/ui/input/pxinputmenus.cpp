@@ -17,6 +17,7 @@
 #include "ui/input/pxinput.h"
 #include "ui/about/pxtitle.h"
 #include "ui/survey/surveywindow.h"
+#include "ui/common/toolwindow.h"
 
 namespace pravex {
 
@@ -122,6 +123,30 @@ void TPXIn::AboutClick()
     box.setInformativeText(QStringList{Latin1(kAboutDescription), Latin1(kAboutNotice), Latin1(kAboutLicence)}.join(
         QLatin1Char('\n')));
     box.exec();
+}
+
+DesignWindow* FindDesignWindow(const TPXIn* input) { return FindToolWindow<DesignWindow>(input); }
+InterpretWindow* FindInterpretWindow(const TPXIn* input) { return FindToolWindow<InterpretWindow>(input); }
+SurveyWindow* FindSurveyWindow(const TPXIn* input) { return FindToolWindow<SurveyWindow>(input); }
+
+// The Design window's note on Use in report holds until the next edit here.
+DesignWindow* ShowDesignWindow(TPXIn* input)
+{
+    return ShowToolWindow<DesignWindow>(input, [input] {
+        auto* window = new DesignWindow(input, input->Tools());
+        QObject::connect(input, &TPXIn::ScenarioEdited, window, &DesignWindow::ScenarioEdited);
+        return window;
+    });
+}
+
+InterpretWindow* ShowInterpretWindow(TPXIn* input)
+{
+    return ShowToolWindow<InterpretWindow>(input, [input] { return new InterpretWindow(input, input->Tools()); });
+}
+
+SurveyWindow* ShowSurveyWindow(TPXIn* input)
+{
+    return ShowToolWindow<SurveyWindow>(input, [input] { return new SurveyWindow(input, input->Tools()); });
 }
 
 }  // namespace pravex

@@ -1,59 +1,42 @@
 #include "ui/interpret/interpretwindow.h"
 
-#include "cpus/cpus.h"
-
-#include <QApplication>
-#include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <charconv>
-#include <thread>
 #include <utility>
 
-#include "scenario/atomicfile.h"
 #include "probability/infectedcount.h"
 #include "charts/chartview.h"
 #include "ui/common/apperror.h"
+#include "forms/interpretform.h"
+#include "session/toolstart.h"
 #include "ui/common/numericfield.h"
-#include "ui/input/pxinput.h"
 #include "ui/common/widgets.h"
-#include "ui/common/toolwindow.h"
-#include "ui/common/windowsize.h"
 
 namespace pravex {
 
 namespace {
 
 using design::Model;
-using interpret::Field;
 
-constexpr char kCaption[] = "Pravex Interpret";
-constexpr char kSizeKey[] = "InterpretWindow/Size";
-constexpr int kMinimumWidth = 560;
-constexpr int kMinimumHeight = 360;
+constexpr ToolLook kLook{"InterpretWindow", "Pravex Interpret", "InterpretWindow/Size",
+                         QSize(InterpretWindow::kDefaultWidth, InterpretWindow::kDefaultHeight), QSize(560, 360),
+                         "interpret.csv"};
 constexpr int kPagesMinimumHeight = 260;
-constexpr int kFieldWidth = 96;
 constexpr char kModelCaption[] = "&Model";
 constexpr char kCopyText[] = "&Copy";
 constexpr char kSaveCsvText[] = "Sav&e as CSV...";
-constexpr char kCloseText[] = "Close";
-constexpr char kComputing[] = "Computing...";
-constexpr char kEntryError[] = "%1: %2";
+constexpr char kFailed[] = "The interpretation could not be computed: %1";
 constexpr char kCutPointDefault[] = "x + 1";
 constexpr char kPriorDefault[] = "none";
 constexpr char kChartTitle[] = "P(%1 or fewer reactors | infected) against the design prevalence";
@@ -62,12 +45,6 @@ constexpr char kValueAxis[] = "Probability";
 constexpr char kCurve[] = "P(at most %1 | infected at p)";  // the count of reactors
 constexpr char kAlphaLine[] = "alpha %1";
 constexpr char kMarkLabel[] = "Shown free from p = %1";
-constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
-constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
-constexpr char kInitialCsvName[] = "interpret.csv";
-constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
-constexpr char kFailed[] = "The interpretation could not be computed: %1";
-constexpr int kCurvePoints = 40;
 constexpr char kChartPage[] = "Chart";
 constexpr char kRoundsPage[] = "R&ounds";
 constexpr char kIntroductionCaption[] = "I&ntroduction between rounds";
@@ -87,102 +64,65 @@ constexpr char kRoundAxis[] = "Round";
 constexpr char kFreeCurve[] = "Probability free";
 constexpr char kPriorCurve[] = "Prior free";
 constexpr FieldSpec kIntroductionSpec{FieldId::Prev4, "InterpretIntroduction", FieldKind::Real, "##.######", 0, 1, 0};
-// The chart runs to a few times the freedom prevalence or p*, whichever is
-// larger, and at least to kChartLeastTop.
-constexpr double kChartReach = 3;
-constexpr double kChartLeastTop = 0.02;
-
-constexpr char kPictureProportion[] = "##.######";
-constexpr std::int32_t kMaxCount = interpret::kMaxHerd + 1;
-
+// The fields; their entry rules and titles are the interpretation form's.
 struct InterpretField {
     NumericField* InterpretWindow::*member;
-    Field field;
+    const char* key;
     const char* caption;  // '&' marks the mnemonic
-    const char* title;    // in the messages
-    FieldSpec spec;       // the id names the scenario member nearest in kind; the rules do not read it
+    const char* name;     // the widget's
+    FieldId id;           // the scenario member nearest in kind; the rules do not read it
 };
 constexpr std::array<InterpretField, 9> kInterpretFields{{
-    {&InterpretWindow::Herd, Field::Herd, "&Herd size", "Herd size",
-     {FieldId::PopSize, "InterpretHerd", FieldKind::LongInt, kPictureLongInt, 0, interpret::kMaxHerd, 0}},
-    {&InterpretWindow::Sample, Field::Sample, "Animals &tested n", "Animals tested",
-     {FieldId::StartSam, "InterpretSample", FieldKind::LongInt, kPictureLongInt, 0, interpret::kMaxHerd, 0}},
-    {&InterpretWindow::Reactors, Field::Reactors, "&Reactors x", "Reactors",
-     {FieldId::StartCut, "InterpretReactors", FieldKind::LongInt, kPictureLongInt, 0, interpret::kMaxHerd, 0}},
-    {&InterpretWindow::Sens, Field::Sens, "Test &sensitivity", "Test sensitivity",
-     {FieldId::Sens, "InterpretSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&InterpretWindow::Spec, Field::Spec, "Test s&pecificity", "Test specificity",
-     {FieldId::Spec, "InterpretSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&InterpretWindow::Prevalence, Field::Prevalence, "Design pre&valence", "Design prevalence",
-     {FieldId::Prev1, "InterpretPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&InterpretWindow::Alpha, Field::Alpha, "&Alpha", "Alpha",
-     {FieldId::Prev2, "InterpretAlpha", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&InterpretWindow::CutPoint, Field::CutPoint, "C&ut-point", "Cut-point",
-     {FieldId::StopCut, "InterpretCutPoint", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
-    {&InterpretWindow::PriorFree, Field::PriorFree, "Prior probability &free", "Prior probability free",
-     {FieldId::Prev3, "InterpretPrior", FieldKind::Real, kPictureProportion, 0, 1, 0}},
+    {&InterpretWindow::Herd, forms::kInterpretHerd, "&Herd size", "InterpretHerd", FieldId::PopSize},
+    {&InterpretWindow::Sample, forms::kInterpretSample, "Animals &tested n", "InterpretSample", FieldId::StartSam},
+    {&InterpretWindow::Reactors, forms::kInterpretReactors, "&Reactors x", "InterpretReactors", FieldId::StartCut},
+    {&InterpretWindow::Sens, forms::kInterpretSens, "Test &sensitivity", "InterpretSens", FieldId::Sens},
+    {&InterpretWindow::Spec, forms::kInterpretSpec, "Test s&pecificity", "InterpretSpec", FieldId::Spec},
+    {&InterpretWindow::Prevalence, forms::kInterpretPrevalence, "Design pre&valence", "InterpretPrevalence", FieldId::Prev1},
+    {&InterpretWindow::Alpha, forms::kInterpretAlpha, "&Alpha", "InterpretAlpha", FieldId::Prev2},
+    {&InterpretWindow::CutPoint, forms::kInterpretCutPoint, "C&ut-point", "InterpretCutPoint", FieldId::StopCut},
+    {&InterpretWindow::PriorFree, forms::kInterpretPriorFree, "Prior probability &free", "InterpretPrior", FieldId::Prev3},
 }};
+
+const forms::Field& FormField(std::size_t i)
+{
+    return forms::FieldOf(forms::InterpretFields(), kInterpretFields[i].key);
+}
+
+// The entry field's own rules: the form's picture and its range, a count's
+// from 0; the form judges the rest.
+FieldSpec SpecOf(std::size_t i)
+{
+    const InterpretField& f = kInterpretFields[i];
+    const forms::Field& field = FormField(i);
+    const bool count = field.kind == forms::Kind::Count;
+    return {f.id, f.name, count ? FieldKind::LongInt : FieldKind::Real, field.picture, 0, field.high, 0};
+}
 
 QString Trimmed(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed(); }
 
-std::string Shortest(double x) { return QString::number(x).toStdString(); }
-
-// The answer and its chart, on the worker.
-InterpretResult Compute(const interpret::InterpretInputs& in, const std::function<void()>& hold)
-{
-    const auto top = [](const interpret::Interpretation& answer) {
-        const double freedom = answer.freedomFromPrevalence.value_or(0);
-        return std::min(1.0, std::max({kChartReach * freedom, kChartReach * answer.prevalence, kChartLeastTop}));
-    };
-    try {
-        if (hold) hold();
-        interpret::AnswerAndCurve both = interpret::InterpretAndCurve(in, top, kCurvePoints);
-        return InterpretResult{in, std::move(both.answer), std::move(both.curve), {}};
-    } catch (...) {
-        return InterpretResult{in, {}, {}, CurrentErrorText()};
-    }
-}
-
 }  // namespace
 
-InterpretWindow::InterpretWindow(TPXIn* input) : QWidget(input, Qt::Window), input_(input)
+InterpretWindow::InterpretWindow(QWidget* owner, std::shared_ptr<ToolSession> session)
+    : ToolWindow(owner, kLook, new InterpretJob), session_(std::move(session)),
+      job_(static_cast<InterpretJob*>(Job()))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("InterpretWindow"));
-    setWindowTitle(Latin1(kCaption));
     // The fields, the answer and the pages scroll above the buttons.
-    auto* content = new QWidget;
-    auto* upper = new QVBoxLayout(content);
-    upper->setContentsMargins(0, 0, 0, 0);
-    upper->addLayout(BuildFields());
-    Answer = new QLabel(this);
-    Answer->setWordWrap(true);
-    Answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Status = new QLabel(this);
-    Status->setWordWrap(true);
+    StartContent(BuildFields());
     Chart = new ChartView(this);
     Chart->setFocusPolicy(Qt::NoFocus);
-    upper->addWidget(Answer);
-    upper->addWidget(Status);
     Pages = new QTabWidget(this);
     Pages->addTab(Chart, Latin1(kChartPage));
     Pages->addTab(BuildRoundsPage(), Latin1(kRoundsPage));
     Pages->setMinimumHeight(kPagesMinimumHeight);
-    upper->addWidget(Pages, 1);
-    auto* layout = new QVBoxLayout(this);
-    QScrollArea* scrolling = ScrollingContent(content);
-    WrapToView(Answer, scrolling);
-    layout->addWidget(scrolling, 1);
-    BuildButtons(layout);
-    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
+    AddCopyButton(kCopyText);
+    AddSaveCsvButton(kSaveCsvText);
+    FinishWindow(Pages, nullptr, {Copy, SaveCsv});
+    connect(job_, &InterpretJob::Finished, this, &InterpretWindow::AnswerArrived);
     StartFromInput();
 }
 
-InterpretWindow::~InterpretWindow()
-{
-    StoreWindowSize(*this, kSizeKey);
-    if (watcher_) watcher_->waitForFinished();
-}
+InterpretWindow::~InterpretWindow() = default;
 
 QGridLayout* InterpretWindow::BuildFields()
 {
@@ -192,163 +132,74 @@ QGridLayout* InterpretWindow::BuildFields()
     constexpr int kRows = 3;
     for (std::size_t i = 0; i < kInterpretFields.size(); ++i) {
         const InterpretField& f = kInterpretFields[i];
-        auto* field = new NumericField(f.spec, f.title, this);
-        field->setFixedWidth(kFieldWidth);
+        const int index = static_cast<int>(i);
+        specs_[i] = SpecOf(i);
+        NumericField* field = AddField(grid, index % kRows, 3 * (index / kRows), f.caption, FormField(i).title, specs_[i]);
         this->*f.member = field;
         fields_[i] = field;
-        auto* caption = new QLabel(Latin1(f.caption), this);
-        caption->setBuddy(field);
-        const int index = static_cast<int>(i);
-        grid->addWidget(caption, index % kRows, 3 * (index / kRows));
-        grid->addWidget(field, index % kRows, 3 * (index / kRows) + 1);
-        connect(field, &QLineEdit::textChanged, this, &InterpretWindow::InputsChanged);
     }
     CutPoint->setPlaceholderText(Latin1(kCutPointDefault));
     PriorFree->setPlaceholderText(Latin1(kPriorDefault));
-    ModelBox = new QComboBox(this);
-    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
-        ModelBox->addItem(Latin1(design::ModelName(m)));
-    auto* caption = new QLabel(Latin1(kModelCaption), this);
-    caption->setBuddy(ModelBox);
-    grid->addWidget(caption, kRows, 0);
-    grid->addWidget(ModelBox, kRows, 1);
+    ModelBox = AddModelBox(grid, kRows, 0, kModelCaption);
     grid->setColumnMinimumWidth(2, kFieldWidth / 3);
     grid->setColumnMinimumWidth(5, kFieldWidth / 3);
     grid->setColumnStretch(8, 1);
-    connect(ModelBox, &QComboBox::currentIndexChanged, this, &InterpretWindow::InputsChanged);
     return grid;
 }
 
-void InterpretWindow::BuildButtons(QVBoxLayout* layout)
-{
-    Copy = new QPushButton(Latin1(kCopyText), this);
-    SaveCsv = new QPushButton(Latin1(kSaveCsvText), this);
-    Close = new QPushButton(Latin1(kCloseText), this);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(Copy);
-    row->addWidget(SaveCsv);
-    row->addWidget(Close);
-    layout->addLayout(row);
-    connect(Copy, &QPushButton::clicked, this, &InterpretWindow::CopyClick);
-    connect(SaveCsv, &QPushButton::clicked, this, &InterpretWindow::SaveCsvClick);
-    connect(Close, &QPushButton::clicked, this, &QWidget::close);
-}
-
-// The test and the herd from the input window; the rest as pravex-interpret
+// The test and the herd from the input model; the rest as pravex-interpret
 // defaults them (no reactors in the first sample size).
 void InterpretWindow::StartFromInput()
 {
     filling_ = true;
-    Sens->SetEntryText(Trimmed(input_->Sens).toStdString());
-    Spec->SetEntryText(Trimmed(input_->Spec).toStdString());
-    Herd->SetEntryText(Trimmed(input_->PopSize).toStdString());
-    Sample->SetEntryText(Trimmed(input_->StartSam).toStdString());
-    Reactors->SetEntryText("0");
-    const bool prevalenceGiven = input_->Prev1->Status() == EntryStatus::Valid && input_->Prev1->ReadReal() > 0;
-    Prevalence->SetEntryText(prevalenceGiven ? Trimmed(input_->Prev1).toStdString() : "0.01");
-    Alpha->SetEntryText(Shortest(interpret::kDefaultAlpha));
-    CutPoint->SetEntryText({});
-    PriorFree->SetEntryText({});
-    const bool herdGiven = Herd->Status() == EntryStatus::Valid && Herd->ReadInt() > 0;
-    ModelBox->setCurrentIndex(static_cast<int>(herdGiven ? Model::Exact : Model::Binomial));
+    const forms::InterpretForm start = InterpretStart(session_->Input().Current());
+    for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i]->SetEntryText(start.Text(kInterpretFields[i].key));
+    ModelBox->setCurrentIndex(static_cast<int>(start.ModelOf().value_or(Model::Binomial)));
     filling_ = false;
     InputsChanged();
 }
 
 std::optional<interpret::InterpretInputs> InterpretWindow::ReadInputs()
 {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const EntryStatus status = fields_[i]->Status();
-        fields_[i]->MarkError(status != EntryStatus::Valid);
-    }
-    for (NumericField* field : fields_)
-        if (field->Status() != EntryStatus::Valid) {
-            ShowError(field, QString::fromStdString(field->ErrorMessage()));
-            return std::nullopt;
-        }
-    interpret::InterpretInputs in;
-    in.model = static_cast<Model>(ModelBox->currentIndex());
-    in.herd = in.model == Model::Binomial ? 0 : Herd->ReadInt();
-    in.sample = Sample->ReadInt();
-    in.reactors = Reactors->ReadInt();
-    in.sens = Sens->ReadReal();
-    in.spec = Spec->ReadReal();
-    const QString prevalence = Trimmed(Prevalence);
-    in.prevalenceText = (prevalence.isEmpty() ? QStringLiteral("0") : prevalence).toStdString();
-    in.alpha = Alpha->ReadReal();
-    // An empty cut-point is x + 1; a typed 0 is out of range (-1 says so).
-    in.cutPoint = Trimmed(CutPoint).isEmpty() ? 0 : std::max(CutPoint->ReadInt(), -1);
-    if (in.cutPoint == 0 && !Trimmed(CutPoint).isEmpty()) in.cutPoint = -1;
-    if (!Trimmed(PriorFree).isEmpty()) in.priorFree = PriorFree->ReadReal();
-    in.threads = WindowJobThreads();  // the window keeps a CPU of its own
-    if (const auto error = interpret::CheckInputs(in)) {
-        const std::size_t i = static_cast<std::size_t>(
-            std::find_if(kInterpretFields.begin(), kInterpretFields.end(),
-                         [&](const InterpretField& f) { return f.field == error->field; }) -
-            kInterpretFields.begin());
-        ShowError(fields_[i], QString::fromLatin1(kEntryError)
-                                  .arg(Latin1(kInterpretFields[i].title), QString::fromStdString(error->why)));
+    forms::InterpretForm form;
+    form.Set(forms::kInterpretModel, design::ModelName(static_cast<Model>(ModelBox->currentIndex())));
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        form.Set(kInterpretFields[i].key, Trimmed(fields_[i]).toStdString());
+    // Every entry its field refuses shows so; the message tells the first
+    // the form refuses.
+    for (NumericField* field : fields_) field->MarkError(field->Status() != EntryStatus::Valid);
+    auto read = form.Read();
+    if (const auto* error = std::get_if<forms::FieldError>(&read)) {
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            if (error->key == kInterpretFields[i].key)
+                ShowError(fields_[i], QString::fromStdString(forms::WindowText(FormField(i), *error)));
         return std::nullopt;
     }
-    return in;
-}
-
-void InterpretWindow::ShowError(NumericField* field, const QString& text)
-{
-    field->MarkError(true);
-    Status->setText(text);
-    SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+    return std::get<interpret::InterpretInputs>(read);
 }
 
 void InterpretWindow::InputsChanged()
 {
     if (filling_) return;
     // Whatever was on show answered other entries.
+    job_->Cancel();
+    JobEnded();
     shown_.reset();
     Answer->clear();
     Chart->SetData({});
-    Status->setPalette(QPalette());
-    pending_.reset();
-    if (watcher_) stale_ = true;
+    ClearStatus();
     if (const auto in = ReadInputs()) {
-        Status->setText(Latin1(kComputing));
-        Start(*in);
+        job_->Start(*in);
+        JobStarted();
     }
     UpdateButtons();
 }
 
-// One run at a time: entries that arrive while one is under way wait, and
-// only the newest of them is run next.
-void InterpretWindow::Start(const interpret::InterpretInputs& in)
+void InterpretWindow::AnswerArrived(const InterpretResult& result)
 {
-    if (watcher_) {
-        pending_ = in;
-        return;
-    }
-    stale_ = false;
-    watcher_ = new QFutureWatcher<InterpretResult>(this);
-    connect(watcher_, &QFutureWatcher<InterpretResult>::finished, this, &InterpretWindow::RunEnded);
-    watcher_->setFuture(QtConcurrent::run([in, hold = hold_] { return Compute(in, hold); }));
-}
-
-void InterpretWindow::RunEnded()
-{
-    const InterpretResult result = watcher_->result();
-    watcher_->deleteLater();
-    watcher_ = nullptr;
-    if (stale_) {
-        stale_ = false;
-        if (pending_) {
-            const interpret::InterpretInputs next = *pending_;
-            pending_.reset();
-            Start(next);
-        }
-        return;
-    }
+    JobEnded();
     if (!result.failure.isNull()) {
-        Status->setText(QString::fromLatin1(kFailed).arg(result.failure));
-        SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+        ShowFailure(QString::fromLatin1(kFailed).arg(result.failure));
         UpdateButtons();
         return;
     }
@@ -407,41 +258,8 @@ bool InterpretWindow::RoundsRefused()
 {
     if (RoundsTable->rowCount() == 0 || !roundRows_.empty()) return false;
     Pages->setCurrentIndex(Pages->indexOf(RoundsTable->parentWidget()));
-    QMessageBox::warning(this, Latin1(kCaption), QString::fromLatin1(kRoundsLeftOut).arg(RoundsStatus->text()));
+    QMessageBox::warning(this, Latin1(Look().caption), QString::fromLatin1(kRoundsLeftOut).arg(RoundsStatus->text()));
     return true;
-}
-
-void InterpretWindow::CopyClick()
-{
-    if (!shown_ || RoundsRefused()) return;
-    QApplication::clipboard()->setText(QString::fromStdString(CsvBytes()));
-}
-
-bool InterpretWindow::SaveCsvTo(const QString& path)
-{
-    if (RoundsRefused()) return false;
-    try {
-        WriteFileAtomically(QFile::encodeName(path).toStdString(), CsvBytes());
-        return true;
-    } catch (const AtomicFileError& e) {
-        QMessageBox::warning(this, Latin1(kCaption),
-                             QString::fromLatin1(kSaveFailed).arg(path, QString::fromStdString(e.Reason())));
-    }
-    return false;
-}
-
-void InterpretWindow::SaveCsvClick()
-{
-    if (!shown_ || RoundsRefused()) return;
-    const QString path = QFileDialog::getSaveFileName(this, Latin1(kCsvDialogTitle), Latin1(kInitialCsvName),
-                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
-    if (!path.isEmpty()) SaveCsvTo(path);
-}
-
-void InterpretWindow::closeEvent(QCloseEvent* event)
-{
-    StoreWindowSize(*this, kSizeKey);
-    QWidget::closeEvent(event);
 }
 
 QWidget* InterpretWindow::BuildRoundsPage()
@@ -592,9 +410,5 @@ void InterpretWindow::RemoveRoundClick()
     RoundsTable->removeRow(current >= 0 ? current : RoundsTable->rowCount() - 1);
     RoundsChanged();
 }
-
-InterpretWindow* FindInterpretWindow(const TPXIn* input) { return FindToolWindow<InterpretWindow>(input); }
-
-InterpretWindow* ShowInterpretWindow(TPXIn* input) { return ShowToolWindow<InterpretWindow>(input); }
 
 }  // namespace pravex

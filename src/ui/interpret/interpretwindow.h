@@ -5,21 +5,24 @@
 // CSV bytes.
 //
 // It belongs to the input window (a window of its own, child of it) and
-// starts from its test and herd. The answer is computed on a worker: the
-// newest entries win (a run that is overtaken is not shown), and a wrong entry
-// (a red field, named with what it takes) shows no answer at all.
+// starts from the input model's test and herd. The answer is computed on a
+// worker: the newest entries win (a run that is overtaken is cancelled and
+// not shown), and a wrong entry (a red field, named with what it takes) shows
+// no answer at all.
 #pragma once
 
-#include <QFutureWatcher>
 #include <QString>
-#include <QWidget>
 
 #include <array>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "interpret/interpret.h"
+#include "scenario/scenario.h"
+#include "session/toolsession.h"
+#include "ui/common/toolwindow.h"
+#include "ui/interpret/interpretjob.h"
 
 class QComboBox;
 class QTableWidget;
@@ -27,28 +30,16 @@ class QTabWidget;
 class QGridLayout;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace pravex {
 
 class NumericField;
-class TPXIn;
-
 class ChartView;
 
-// One run's answer and chart, for the entries it was started on; or why
-// there is none (failure, "not enough memory", say).
-struct InterpretResult {
-    interpret::InterpretInputs inputs;
-    interpret::Interpretation answer;
-    std::vector<interpret::CurvePoint> curve;
-    QString failure;
-};
-
-class InterpretWindow : public QWidget {
+class InterpretWindow : public ToolWindow {
     Q_OBJECT
 public:
-    explicit InterpretWindow(TPXIn* input);
+    InterpretWindow(QWidget* owner, std::shared_ptr<ToolSession> session);
     ~InterpretWindow() override;
 
     NumericField* Herd;
@@ -61,8 +52,6 @@ public:
     NumericField* CutPoint;   // empty: x + 1
     NumericField* PriorFree;  // empty: no prior
     QComboBox* ModelBox;      // in the order of design::Model
-    QLabel* Answer;           // the paragraph of pravex-interpret
-    QLabel* Status;           // computing, or the entry that is wrong and why
     QTabWidget* Pages;        // the chart; the rounds
     ChartView* Chart;
     // The rounds of testing: herd sensitivity and specificity typed in the
@@ -74,9 +63,6 @@ public:
     ChartView* RoundsChart;
     QPushButton* AddRound;
     QPushButton* RemoveRound;
-    QPushButton* Copy;
-    QPushButton* SaveCsv;
-    QPushButton* Close;
 
     // The answer on show: none while an entry is wrong or a newer run is
     // under way.
@@ -84,17 +70,12 @@ public:
     // pravex-interpret --format csv's bytes for the answer on show, and the
     // rounds' table after a blank line when the rounds are complete (as with
     // --rounds, --prior-free and --introduction).
-    std::string CsvBytes() const;
+    std::string CsvBytes() const override;
     // The rounds' table as computed for the entries, or nothing while a cell
     // is wrong or no prior is given.
     const std::vector<interpret::RoundRow>& RoundRows() const { return roundRows_; }
-    // Writes CsvBytes() to the file (replaced only when complete); false with
-    // a message box when it cannot, or while rounds are typed that cannot be
-    // computed (the box gives the rounds' message; Copy refuses so too).
-    bool SaveCsvTo(const QString& path);
-    // For tests: run on the worker before each computation (a failure
-    // injected there is the run's failure).
-    void SetHold(std::function<void()> hold) { hold_ = std::move(hold); }
+    // Save as CSV and Copy refuse, with a message box, while rounds are
+    // typed that cannot be computed (the box gives the rounds' message).
 
     static constexpr int kDefaultWidth = 820;
     static constexpr int kDefaultHeight = 700;
@@ -104,45 +85,33 @@ signals:
     void Answered();
 
 public slots:
-    void CopyClick();
-    void SaveCsvClick();
     void AddRoundClick();
     void RemoveRoundClick();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     QGridLayout* BuildFields();
-    void BuildButtons(QVBoxLayout* layout);
     void StartFromInput();
     std::optional<interpret::InterpretInputs> ReadInputs();
-    void ShowError(NumericField* field, const QString& text);
-    void InputsChanged();
-    void Start(const interpret::InterpretInputs& in);
-    void RunEnded();
+    void InputsChanged() override;
+    void AnswerArrived(const InterpretResult& result);
     void DrawChart();
-    void UpdateButtons();
+    void UpdateButtons() override;
+    bool HasAnswer() const override { return shown_.has_value(); }
+    bool CsvRefused() override { return RoundsRefused(); }
     QWidget* BuildRoundsPage();
     void RoundsChanged();
     std::optional<std::vector<interpret::Round>> ReadRounds();
     void DrawRounds();
     bool RoundsRefused();
 
-    TPXIn* input_;
+    std::shared_ptr<ToolSession> session_;
+    InterpretJob* job_;
     std::array<NumericField*, 9> fields_{};
-    QFutureWatcher<InterpretResult>* watcher_ = nullptr;
-    std::optional<interpret::InterpretInputs> pending_;  // the newest entries, while a run is under way
-    bool stale_ = false;  // the run under way answers entries no longer held
+    std::array<FieldSpec, 9> specs_{};  // their entry rules, which the fields refer to
     std::optional<InterpretResult> shown_;
     std::vector<interpret::RoundRow> roundRows_;
     bool filling_ = false;
     bool fillingRounds_ = false;  // the computed columns are being written
-    std::function<void()> hold_;
 };
-
-// Opens the input window's Interpret window, or brings it to the front.
-InterpretWindow* ShowInterpretWindow(TPXIn* input);
-InterpretWindow* FindInterpretWindow(const TPXIn* input);
 
 }  // namespace pravex

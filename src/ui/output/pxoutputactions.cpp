@@ -27,7 +27,7 @@
 #include "ui/output/layoutjob.h"
 #include "ui/output/printfile.h"
 #include "ui/output/pxoutput.h"
-#include "ui/input/reportjob.h"
+#include "ui/common/reportjob.h"
 #include "session/reportsections.h"
 #include "ui/output/reportpreview.h"
 #include "ui/output/reportwindow.h"
@@ -227,7 +227,7 @@ void TPXout::SaveCsvClick()
         const struct Restore {
             ~Restore() { QApplication::restoreOverrideCursor(); }
         } restore;
-        ReportJob job(this, *this, 0, CsvGate);
+        ReportJob job(this, Session(), Lines(), 0, CsvGate);
         completed = job.RunComputation(
             [plan = Session().Plan(), &rows](const pravex::FastReportOptions& options) {
                 pravex::WriteCsvTable(plan, rows, options);

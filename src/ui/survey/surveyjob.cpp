@@ -29,14 +29,14 @@ std::optional<std::vector<survey::SurveyRow>> ChartRows(const SurveyPlan& plan, 
 
 // The worker: the answer (the first half of the progress), then the charts.
 void Compute(QPromise<SurveyResult>& promise, std::shared_ptr<std::atomic<bool>> cancel, SurveyPlan plan,
-             std::shared_ptr<const survey::HerdRegister> reg, DesignJobHold hold, DesignJobHold tableHold)
+             std::shared_ptr<const survey::HerdRegister> reg, JobHold hold, JobHold tableHold)
 {
-    promise.setProgressRange(0, kDesignProgressRange);
+    promise.setProgressRange(0, kJobProgressRange);
     const auto report = [&promise](int thousandths) { promise.setProgressValue(thousandths); };
     // A failure anywhere, the test's hold too, ends as the run's failure.
     try {
         if (hold) hold(*cancel, report);
-        int half = 0, share = kDesignProgressRange / 2;
+        int half = 0, share = kJobProgressRange / 2;
         survey::Control control;
         control.cancel = cancel.get();
         control.threads = WindowJobThreads();  // the window keeps a CPU of its own
@@ -46,9 +46,9 @@ void Compute(QPromise<SurveyResult>& promise, std::shared_ptr<std::atomic<bool>>
         const std::optional<SurveyOutput> out = survey::AnswerSurvey(plan, reg.get(), control);
         if (!out) return;
         promise.addResult(SurveyResult{*out, {}, {}, false, {}});
-        half = kDesignProgressRange / 2;
+        half = kJobProgressRange / 2;
         const bool costs = plan.mode == Mode::LeastCost && out->leastCost;
-        if (costs) share = kDesignProgressRange / 4;
+        if (costs) share = kJobProgressRange / 4;
         std::optional<std::vector<survey::SurveyRow>> rows = ChartRows(plan, *out, control);
         if (!rows) return;
         std::vector<survey::CostChoice> table;
@@ -84,7 +84,7 @@ std::int32_t SurveyChartLast(const SurveyPlan& plan, const SurveyOutput& out)
 }
 
 SurveyJob::SurveyJob(QObject* parent)
-    : QObject(parent), run_(this, [this](const SurveyResult& r) { Ready(r); }, [this](int value) { emit Progress(value); })
+    : ToolJob(parent), run_(this, [this](const SurveyResult& r) { Ready(r); }, [this](int value) { emit Progress(value); })
 {
 }
 

@@ -13,8 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "ui/design/designjob.h"
 #include "survey/surveyanswer.h"
+#include "ui/common/latestrun.h"
+#include "ui/common/tooljob.h"
 
 namespace pravex {
 
@@ -36,7 +37,7 @@ struct SurveyResult {
 // never beyond the largest m considered.
 std::int32_t SurveyChartLast(const survey::SurveyPlan& plan, const survey::SurveyOutput& output);
 
-class SurveyJob : public QObject {
+class SurveyJob : public ToolJob {
     Q_OBJECT
 public:
     explicit SurveyJob(QObject* parent = nullptr);
@@ -44,25 +45,20 @@ public:
 
     // A register plan needs its register.
     void Start(const survey::SurveyPlan& plan, std::shared_ptr<const survey::HerdRegister> reg);
-    void Cancel();
-    bool Running() const { return run_.Running(); }
-    // Every later run is held so (none when empty), as the Design window's.
-    void SetHold(DesignJobHold hold) { hold_ = std::move(hold); }
+    void Cancel() override;
+    bool Running() const override { return run_.Running(); }
     // Every later least-cost run is held so before it seeks the least cost
     // for each n (its answer and Survey chart rows handed back already).
-    void SetTableHold(DesignJobHold hold) { tableHold_ = std::move(hold); }
+    void SetTableHold(JobHold hold) { tableHold_ = std::move(hold); }
 
 signals:
     void FirstAnswer(const pravex::SurveyResult& result);
     void Finished(const pravex::SurveyResult& result);
-    // The run's progress, 0 to kDesignProgressRange.
-    void Progress(int thousandths);
 
 private:
     void Ready(const SurveyResult& result);
 
-    DesignJobHold hold_;
-    DesignJobHold tableHold_;
+    JobHold tableHold_;
     LatestRun<SurveyResult> run_;
 };
 

@@ -1,26 +1,17 @@
 #include "ui/survey/surveywindow.h"
 #include "ui/survey/herdstable.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
-#include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 #include <QHeaderView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,18 +21,14 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <variant>
 
-#include "scenario/atomicfile.h"
 #include "design/paragraph.h"
 #include "charts/chartview.h"
-#include "ui/design/designwindow.h"
-#include "probability/infectedcount.h"
+#include "forms/surveyform.h"
+#include "session/toolstart.h"
 #include "ui/common/numericfield.h"
-#include "ui/input/pxinput.h"
-#include "ui/chart/savechart.h"
 #include "ui/common/widgets.h"
-#include "ui/common/toolwindow.h"
-#include "ui/common/windowsize.h"
 
 namespace pravex {
 
@@ -49,12 +36,10 @@ namespace {
 
 using design::Model;
 
-constexpr char kCaption[] = "Pravex Survey";
-constexpr char kSizeKey[] = "SurveyWindow/Size";
-constexpr int kMinimumWidth = 600;
-constexpr int kMinimumHeight = 360;
+constexpr ToolLook kLook{"SurveyWindow", "Pravex Survey", "SurveyWindow/Size",
+                         QSize(SurveyWindow::kDefaultWidth, SurveyWindow::kDefaultHeight), QSize(600, 360),
+                         "pxsurvey.csv"};
 constexpr int kChartMinimumHeight = 260;
-constexpr int kFieldWidth = 96;
 constexpr char kPopulationGroup[] = "Population and survey";
 constexpr char kHerdTestGroup[] = "Herd test";
 constexpr char kCostGroup[] = "Least cost and register";
@@ -79,27 +64,10 @@ constexpr char kSaveCsvText[] = "Sav&e as CSV...";
 // The register's words name this button (survey::kSaveHerdsButton).
 constexpr char kDialogMark[] = "...";
 constexpr char kSaveChartText[] = "Save ch&art...";
-constexpr char kCloseText[] = "Close";
-constexpr char kCancelText[] = "Cancel";
-constexpr char kComputing[] = "Computing...";
 constexpr char kDrawing[] = "Drawing the chart...";
 constexpr char kSeekingCosts[] = "Seeking the least cost for each n for the Cost chart...";
-constexpr char kCancelled[] = "Cancelled";
 constexpr char kFailed[] = "The survey could not be computed: %1";
-constexpr char kEntryError[] = "%1: %2";
-constexpr char kNoEntry[] = "No value entered";
-constexpr char kRangeMessage[] = "%1. %2 takes a whole number from %3 to %4.";
-constexpr char kPrevalenceAboveZero[] = "Value is not within required range. Herd prevalence takes a number above 0, at most 1.";
-constexpr char kCostsOutside[] = "costs belong to least cost (the animal test without a sample)";
-constexpr char kHerdCutOutside[] = "belongs to herds sampled or a register";
-constexpr char kCutNeeded[] = "needed with herds sampled";
-constexpr char kCutPointNeeded[] = "needed with the sample";
-constexpr char kSampleNeeded[] = "needs the sample";
-constexpr char kSaveFailed[] = "The file %1 could not be saved: %2";
-constexpr char kCsvDialogTitle[] = "Save the answer as CSV";
 constexpr const char* kHerdsDialogTitle = survey::kSaveHerdsButton;
-constexpr char kCsvFilter[] = "CSV files (*.csv);;All files (*)";
-constexpr char kInitialCsvName[] = "pxsurvey.csv";
 constexpr char kInitialHerdsName[] = "pxsurvey-herds.csv";
 constexpr char kSaveCostTableText[] = "Save cost ta&ble as CSV...";
 constexpr char kCostTableDialogTitle[] = "Save the least cost for each n as CSV";
@@ -125,24 +93,14 @@ constexpr char kCostCurve[] = "least cost at n";
 constexpr char kCostMark[] = "Least cost: n = %1, c = %2, m = %3";
 constexpr double kCostHeadroom = 1.05;  // room above the dearest point
 
-constexpr char kPictureProportion[] = "##.######";
-constexpr char kPictureCost[] = "###############";
-constexpr int kMaxHerdSize = 1'000'000;
-constexpr double kDefaultHerds = 1000;
-constexpr double kDefaultHerdPrevalence = 0.02;
-constexpr double kDefaultPrevalence = 0.05;
-constexpr double kDefaultHerdSpec = 0.99;
-
-// The fields; each id names a scenario member and is not read by the entry
-// rules. Counts are whole numbers up to the survey's limits; their entry
-// rules take 0, so that an empty entry (which they read as 0) is not refused
-// by a box when it is left: the window judges it, and 0, against the counts'
-// true range from 1.
+// The fields; their entry rules and titles are the survey form's, and each
+// id names a scenario member and is not read by the entry rules.
 struct SurveyField {
     NumericField* SurveyWindow::*member;
+    const char* key;
     const char* caption;  // '&' marks the mnemonic
-    const char* title;    // in the messages
-    FieldSpec spec;
+    const char* name;     // the widget's
+    FieldId id;
 };
 enum Index : std::size_t {
     kHerds, kHerdPrevalence, kTargetSurveySens, kTargetSurveySpec, kHerdsSampled, kHerdCut, kMaxHerds,
@@ -150,31 +108,43 @@ enum Index : std::size_t {
     kHerdSize, kSample, kCutPoint, kSens, kSpec, kPrevalence, kTargetHerdSens, kTargetHerdSpec,
     kCostHerd, kCostAnimal, kSurveyFieldCount
 };
-constexpr double kMaxCount = survey::kMaxHerds;
 constexpr std::array<SurveyField, kSurveyFieldCount> kSurveyFields{{
-    {&SurveyWindow::Herds, "Herds &H", "Herds H", {FieldId::PopSize, "SurveyHerds", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
-    {&SurveyWindow::HerdPrevalence, "Herd pre&valence P", "Herd prevalence", {FieldId::Prev1, "HerdPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::TargetSurveySens, "Target survey sens&itivity", "Target survey sensitivity", {FieldId::Sens, "TargetSurveySens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::TargetSurveySpec, "Target survey speci&ficity", "Target survey specificity", {FieldId::Spec, "TargetSurveySpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::HerdsSampled, "Herds sampled &m (evaluate)", "Herds sampled", {FieldId::StartSam, "HerdsSampled", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
-    {&SurveyWindow::HerdCut, "Herd cut-point &k", "Herd cut-point", {FieldId::StartCut, "HerdCut", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount + 1, 0}},
-    {&SurveyWindow::MaxHerds, "&Largest number of herds", "Largest number of herds", {FieldId::StopSam, "MaxHerds", FieldKind::LongInt, kPictureLongInt, 0, kMaxCount, 0}},
-    {&SurveyWindow::HerdSens, "Herd se&nsitivity HSe", "Herd sensitivity", {FieldId::Sens, "HerdSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::HerdSpec, "Herd specificit&y HSp", "Herd specificity", {FieldId::Spec, "HerdSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::HerdSize, "Herd si&ze N", "Herd size", {FieldId::PopSize, "SurveyHerdSize", FieldKind::LongInt, kPictureLongInt, 0, kMaxHerdSize, 0}},
-    {&SurveyWindow::Sample, "Sam&ple n", "Sample", {FieldId::StartSam, "SurveySample", FieldKind::LongInt, kPictureLongInt, 0, kMaxHerdSize, 0}},
-    {&SurveyWindow::CutPoint, "C&ut-point c", "Cut-point", {FieldId::StartCut, "SurveyCutPoint", FieldKind::LongInt, kPictureLongInt, 0, kMaxHerdSize + 1, 0}},
-    {&SurveyWindow::Sens, "Test &sensitivity", "Test sensitivity", {FieldId::Sens, "SurveySens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::Spec, "Test spe&cificity", "Test specificity", {FieldId::Spec, "SurveySpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::Prevalence, "Design prevalence p&*", "Design prevalence", {FieldId::Prev1, "SurveyPrevalence", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::TargetHerdSens, "Tar&get herd sensitivity", "Target herd sensitivity", {FieldId::Sens, "TargetHerdSens", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::TargetHerdSpec, "Target herd specificity", "Target herd specificity", {FieldId::Spec, "TargetHerdSpec", FieldKind::Real, kPictureProportion, 0, 1, 0}},
-    {&SurveyWindow::CostHerd, "Cost per herd", "Cost per herd", {FieldId::Prev2, "CostHerd", FieldKind::Real, kPictureCost, 0, survey::kMaxCost, 0}},
-    {&SurveyWindow::CostAnimal, "Cost per animal", "Cost per animal", {FieldId::Prev3, "CostAnimal", FieldKind::Real, kPictureCost, 0, survey::kMaxCost, 0}},
+    {&SurveyWindow::Herds, forms::kSurveyHerds, "Herds &H", "SurveyHerds", FieldId::PopSize},
+    {&SurveyWindow::HerdPrevalence, forms::kSurveyHerdPrevalence, "Herd pre&valence P", "HerdPrevalence", FieldId::Prev1},
+    {&SurveyWindow::TargetSurveySens, forms::kSurveyTargetSens, "Target survey sens&itivity", "TargetSurveySens", FieldId::Sens},
+    {&SurveyWindow::TargetSurveySpec, forms::kSurveyTargetSpec, "Target survey speci&ficity", "TargetSurveySpec", FieldId::Spec},
+    {&SurveyWindow::HerdsSampled, forms::kSurveyHerdsSampled, "Herds sampled &m (evaluate)", "HerdsSampled", FieldId::StartSam},
+    {&SurveyWindow::HerdCut, forms::kSurveyHerdCut, "Herd cut-point &k", "HerdCut", FieldId::StartCut},
+    {&SurveyWindow::MaxHerds, forms::kSurveyMaxHerds, "&Largest number of herds", "MaxHerds", FieldId::StopSam},
+    {&SurveyWindow::HerdSens, forms::kSurveyHerdSens, "Herd se&nsitivity HSe", "HerdSens", FieldId::Sens},
+    {&SurveyWindow::HerdSpec, forms::kSurveyHerdSpec, "Herd specificit&y HSp", "HerdSpec", FieldId::Spec},
+    {&SurveyWindow::HerdSize, forms::kSurveyHerdSize, "Herd si&ze N", "SurveyHerdSize", FieldId::PopSize},
+    {&SurveyWindow::Sample, forms::kSurveySample, "Sam&ple n", "SurveySample", FieldId::StartSam},
+    {&SurveyWindow::CutPoint, forms::kSurveyCut, "C&ut-point c", "SurveyCutPoint", FieldId::StartCut},
+    {&SurveyWindow::Sens, forms::kSurveySens, "Test &sensitivity", "SurveySens", FieldId::Sens},
+    {&SurveyWindow::Spec, forms::kSurveySpec, "Test spe&cificity", "SurveySpec", FieldId::Spec},
+    {&SurveyWindow::Prevalence, forms::kSurveyPrevalence, "Design prevalence p&*", "SurveyPrevalence", FieldId::Prev1},
+    {&SurveyWindow::TargetHerdSens, forms::kSurveyTargetHerdSens, "Tar&get herd sensitivity", "TargetHerdSens", FieldId::Sens},
+    {&SurveyWindow::TargetHerdSpec, forms::kSurveyTargetHerdSpec, "Target herd specificity", "TargetHerdSpec", FieldId::Spec},
+    {&SurveyWindow::CostHerd, forms::kSurveyCostHerd, "Cost per herd", "CostHerd", FieldId::Prev2},
+    {&SurveyWindow::CostAnimal, forms::kSurveyCostAnimal, "Cost per animal", "CostAnimal", FieldId::Prev3},
 }};
 
+const forms::Field& FormField(std::size_t i) { return forms::FieldOf(forms::SurveyFields(), kSurveyFields[i].key); }
+
+// The entry field's own rules: the form's picture and its range, a count's
+// from 0, so that an empty entry (which the field reads as 0) is not refused
+// by a box when it is left: the window judges it, and 0, by the form.
+FieldSpec SpecOf(std::size_t i)
+{
+    const SurveyField& f = kSurveyFields[i];
+    const forms::Field& field = FormField(i);
+    const bool count = field.kind == forms::Kind::Count;
+    return {f.id, f.name, count ? FieldKind::LongInt : FieldKind::Real, field.picture, count ? 0 : field.low,
+            field.high, 0};
+}
+
 std::string Entry(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed().toStdString(); }
-bool Empty(const NumericField* field) { return Entry(field).empty(); }
 // The shortest decimal that reads back as x.
 std::string Shortest(double x)
 {
@@ -182,68 +152,14 @@ std::string Shortest(double x)
     return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
 }
 
-bool IsCount(std::size_t i) { return kSurveyFields[i].spec.kind == FieldKind::LongInt; }
-
-// The range the field takes: a count's from 1.
-FieldSpec RangeOf(std::size_t i)
-{
-    FieldSpec spec = kSurveyFields[i].spec;
-    if (IsCount(i)) spec.low = 1;
-    return spec;
-}
-
-// "<why>. Herd size takes a whole number from 1 to 1000000."
-QString RangeMessage(std::size_t i, const char* why)
-{
-    const SurveyField& f = kSurveyFields[i];
-    return QString::fromStdString(std::string(why) + ". " + f.title + " takes " + FieldRangeText(RangeOf(i)) + ".");
-}
-
-// What is wrong with an entry given: the entry field's message, a count's
-// with its range from 1; nothing when it is right.
-std::optional<QString> EntryProblem(std::size_t i, const NumericField* field)
-{
-    const EntryStatus status = field->Status();
-    if (!IsCount(i)) {
-        if (status == EntryStatus::Valid) return std::nullopt;
-        return QString::fromStdString(field->ErrorMessage());
-    }
-    if (status == EntryStatus::NotValid) return RangeMessage(i, kMessageNotValid);
-    if (status == EntryStatus::NotInRange || field->ReadInt() < 1) return RangeMessage(i, kMessageNotInRange);
-    return std::nullopt;
-}
-
-// A count's range that another entry sets: 1 to `high`.
-QString CountRange(std::size_t i, std::int64_t high)
-{
-    return QString::fromLatin1(kRangeMessage)
-        .arg(Latin1(kMessageNotInRange), Latin1(kSurveyFields[i].title))
-        .arg(1)
-        .arg(high);
-}
-
-QString Why(std::size_t i, const char* why)
-{
-    return QString::fromLatin1(kEntryError).arg(Latin1(kSurveyFields[i].title), Latin1(why));
-}
-
 }  // namespace
 
-SurveyWindow::SurveyWindow(TPXIn* input)
-    : QWidget(input, Qt::Window), input_(input), job_(new SurveyJob(this)), progressDelay_(new QTimer(this))
+SurveyWindow::SurveyWindow(QWidget* owner, std::shared_ptr<ToolSession> session)
+    : ToolWindow(owner, kLook, new SurveyJob), session_(std::move(session)), job_(static_cast<SurveyJob*>(ToolWindow::Job()))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("SurveyWindow"));
-    setWindowTitle(Latin1(kCaption));
-    auto* content = new QWidget;
-    auto* upper = new QVBoxLayout(content);
-    upper->setContentsMargins(0, 0, 0, 0);
-    upper->addWidget(BuildFields());
-    Answer = new QLabel(this);
-    Answer->setWordWrap(true);
-    Answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Status = new QLabel(this);
-    Status->setWordWrap(true);
+    auto* fields = new QVBoxLayout;
+    fields->addWidget(BuildFields());
+    StartContent(fields);
     Charts = new QTabWidget(this);
     Chart = new ChartView(this);
     CostChart = new ChartView(this);
@@ -259,22 +175,18 @@ SurveyWindow::SurveyWindow(TPXIn* input)
     Charts->addTab(HerdsTable, Latin1(kHerdsTab));
     Charts->setMinimumHeight(kChartMinimumHeight);
     connect(Charts, &QTabWidget::currentChanged, this, &SurveyWindow::UpdateButtons);
-    upper->addWidget(Answer);
-    upper->addLayout(BuildProgress());
-    upper->addWidget(Charts, 1);
-    auto* layout = new QVBoxLayout(this);
-    QScrollArea* scrolling = ScrollingContent(content);
-    WrapToView(Answer, scrolling);
-    layout->addWidget(scrolling, 1);
-    BuildButtons(layout);
+    AddCopyButton(kCopyText);
+    AddSaveCsvButton(kSaveCsvText);
+    SaveHerds = new QPushButton(Latin1(survey::kSaveHerdsButton) + Latin1(kDialogMark), this);
+    connect(SaveHerds, &QPushButton::clicked, this, &SurveyWindow::SaveHerdsClick);
+    AddSaveChartButton(kSaveChartText);
+    FinishWindow(Charts, nullptr, {Copy, SaveCsv, SaveHerds, SaveChart});
     connect(job_, &SurveyJob::FirstAnswer, this, &SurveyWindow::FirstAnswerArrived);
     connect(job_, &SurveyJob::Finished, this, &SurveyWindow::AnswerArrived);
-    connect(job_, &SurveyJob::Progress, Progress, &QProgressBar::setValue);
-    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
     StartFromInput();
 }
 
-SurveyWindow::~SurveyWindow() { StoreWindowSize(*this, kSizeKey); }
+SurveyWindow::~SurveyWindow() = default;
 
 // The cost chart, and under it Save cost table as CSV.
 QWidget* SurveyWindow::BuildCostPage()
@@ -309,16 +221,11 @@ QWidget* SurveyWindow::BuildFieldPage(const char* title, std::size_t from, std::
     const std::size_t half = (to - from + 1) / 2;
     for (std::size_t i = from; i < to; ++i) {
         const SurveyField& f = kSurveyFields[i];
-        auto* field = new NumericField(f.spec, f.title, this);
-        field->setFixedWidth(kFieldWidth);
+        const int row = static_cast<int>((i - from) % half), column = (i - from) < half ? 0 : 2;
+        specs_[i] = SpecOf(i);
+        NumericField* field = AddField(grid, row, column, f.caption, FormField(i).title, specs_[i]);
         this->*f.member = field;
         fields_[i] = field;
-        auto* caption = new QLabel(Latin1(f.caption), this);
-        caption->setBuddy(field);
-        const int row = static_cast<int>((i - from) % half), column = (i - from) < half ? 0 : 2;
-        grid->addWidget(caption, row, column);
-        grid->addWidget(field, row, column + 1);
-        connect(field, &QLineEdit::textChanged, this, &SurveyWindow::InputsChanged);
     }
     grid->setColumnStretch(4, 1);
     return box;
@@ -338,18 +245,12 @@ QWidget* SurveyWindow::BuildFields()
     const int below = grid->rowCount();
     HerdTestBox = new QComboBox(this);
     HerdTestBox->addItems({Latin1(kTypedItem), Latin1(kAnimalItem)});
-    ModelBox = new QComboBox(this);
-    for (Model m : {Model::Binomial, Model::Hypergeometric, Model::Exact})
-        ModelBox->addItem(Latin1(design::ModelName(m)));
-    FromDesign = new QPushButton(Latin1(kFromDesignText), this);
     auto* testCaption = new QLabel(Latin1(kHerdTestCaption), this);
     testCaption->setBuddy(HerdTestBox);
-    auto* modelCaption = new QLabel(Latin1(kModelCaption), this);
-    modelCaption->setBuddy(ModelBox);
     grid->addWidget(testCaption, below, 0);
     grid->addWidget(HerdTestBox, below, 1);
-    grid->addWidget(modelCaption, below, 2);
-    grid->addWidget(ModelBox, below, 3);
+    ModelBox = AddModelBox(grid, below, 2, kModelCaption);
+    FromDesign = new QPushButton(Latin1(kFromDesignText), this);
     grid->addWidget(FromDesign, below + 1, 1);
     grid->setRowStretch(below + 2, 1);
     QWidget* costs = BuildFieldPage(kCostGroup, kCostHerd, kSurveyFieldCount);
@@ -365,246 +266,83 @@ QWidget* SurveyWindow::BuildFields()
     costGrid->addWidget(RegisterFormat, 2, 0, 1, 4);
     costGrid->setRowStretch(3, 1);
     connect(HerdTestBox, &QComboBox::currentIndexChanged, this, &SurveyWindow::InputsChanged);
-    connect(ModelBox, &QComboBox::currentIndexChanged, this, &SurveyWindow::InputsChanged);
     connect(FromDesign, &QPushButton::clicked, this, &SurveyWindow::FromDesignClick);
     connect(ChooseRegister, &QPushButton::clicked, this, &SurveyWindow::ChooseRegisterClick);
     connect(ClearRegister, &QPushButton::clicked, this, &SurveyWindow::ClearRegisterClick);
     return FieldPages;
 }
 
-// The status, and beside it the progress and Cancel, hidden until a run has
-// taken kProgressDelayMs.
-QHBoxLayout* SurveyWindow::BuildProgress()
-{
-    Progress = new QProgressBar(this);
-    Progress->setRange(0, kDesignProgressRange);
-    Progress->setTextVisible(false);
-    CancelSearch = new QPushButton(Latin1(kCancelText), this);
-    auto* row = new QHBoxLayout;
-    row->addWidget(Status, 1);
-    row->addWidget(Progress);
-    row->addWidget(CancelSearch);
-    Progress->hide();
-    CancelSearch->hide();
-    progressDelay_->setSingleShot(true);
-    progressDelay_->setInterval(kProgressDelayMs);
-    connect(progressDelay_, &QTimer::timeout, this, &SurveyWindow::ShowProgress);
-    connect(CancelSearch, &QPushButton::clicked, this, &SurveyWindow::CancelSearchClick);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &SurveyWindow::CancelSearchClick);
-    return row;
-}
-
-void SurveyWindow::BuildButtons(QVBoxLayout* layout)
-{
-    Copy = new QPushButton(Latin1(kCopyText), this);
-    SaveCsv = new QPushButton(Latin1(kSaveCsvText), this);
-    SaveHerds = new QPushButton(Latin1(survey::kSaveHerdsButton) + Latin1(kDialogMark), this);
-    SaveChart = new QPushButton(Latin1(kSaveChartText), this);
-    Close = new QPushButton(Latin1(kCloseText), this);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    for (QPushButton* button : {Copy, SaveCsv, SaveHerds, SaveChart, Close}) row->addWidget(button);
-    layout->addLayout(row);
-    connect(Copy, &QPushButton::clicked, this, &SurveyWindow::CopyClick);
-    connect(SaveCsv, &QPushButton::clicked, this, &SurveyWindow::SaveCsvClick);
-    connect(SaveHerds, &QPushButton::clicked, this, &SurveyWindow::SaveHerdsClick);
-    connect(SaveChart, &QPushButton::clicked, this, &SurveyWindow::SaveChartClick);
-    connect(Close, &QPushButton::clicked, this, &QWidget::close);
-}
-
-// A population of 1000 herds at herd prevalence 0.02 and a herd test typed
-// (herd sensitivity 0.95, specificity 0.99), so that the window answers at
-// once; the animal test from the input window's test and herd.
+// The session's start: a population and a herd test typed, so that the
+// window answers at once, and the animal test from the input model's
+// scenario.
 void SurveyWindow::StartFromInput()
 {
     filling_ = true;
-    Herds->SetEntryText(Shortest(kDefaultHerds));
-    HerdPrevalence->SetEntryText(Shortest(kDefaultHerdPrevalence));
-    for (NumericField* target : {TargetSurveySens, TargetSurveySpec, TargetHerdSens, TargetHerdSpec, HerdSens})
-        target->SetEntryText(Shortest(survey::kDefaultTarget));
-    HerdSpec->SetEntryText(Shortest(kDefaultHerdSpec));
-    Sens->SetEntryText(Entry(input_->Sens));
-    Spec->SetEntryText(Entry(input_->Spec));
-    HerdSize->SetEntryText(Entry(input_->PopSize));
-    const bool prevalenceGiven = input_->Prev1->Status() == EntryStatus::Valid && input_->Prev1->ReadReal() > 0;
-    Prevalence->SetEntryText(prevalenceGiven ? Entry(input_->Prev1) : Shortest(kDefaultPrevalence));
+    const forms::FormTexts start = SurveyStart(session_->Input().Current());
+    for (std::size_t i = 0; i < kSurveyFieldCount; ++i) fields_[i]->SetEntryText(start.Text(kSurveyFields[i].key));
     HerdTestBox->setCurrentIndex(static_cast<int>(SurveyHerdTest::Typed));
-    const bool herdGiven = HerdSize->Status() == EntryStatus::Valid && HerdSize->ReadInt() > 0;
-    ModelBox->setCurrentIndex(static_cast<int>(herdGiven ? Model::Exact : Model::Binomial));
+    const bool exact = start.Text(forms::kSurveyModel) == design::ModelName(Model::Exact);
+    ModelBox->setCurrentIndex(static_cast<int>(exact ? Model::Exact : Model::Binomial));
     filling_ = false;
     InputsChanged();
 }
 
-namespace {
 
-// The mode, as pravex-survey's from its options.
-survey::Mode ModeOf(bool registered, bool sampled, bool costs, bool typed, bool sample)
+// The survey form with the window's entries: the herd test from its list,
+// the model from its box, the register once read.
+forms::SurveyForm SurveyWindow::EntriesForm() const
 {
-    if (registered) return survey::Mode::Register;
-    if (sampled) return survey::Mode::Evaluate;
-    if (costs && !typed && !sample) return survey::Mode::LeastCost;
-    return survey::Mode::Design;
+    forms::SurveyForm form(forms::EmptyEntries::AreNeeded);
+    for (std::size_t i = 0; i < kSurveyFieldCount; ++i) form.Set(kSurveyFields[i].key, Entry(fields_[i]));
+    form.Set(forms::kSurveyModel, design::ModelName(static_cast<Model>(ModelBox->currentIndex())));
+    std::optional<std::int64_t> herds;
+    if (register_) herds = static_cast<std::int64_t>(register_->sizes.size());
+    form.SetRegister(register_ != nullptr, herds);
+    form.ChooseHerdTest(HerdTestBox->currentIndex() == static_cast<int>(SurveyHerdTest::Typed));
+    return form;
 }
 
-}  // namespace
-
-// Every used entry valid, and given where the mode needs it; the entries'
-// combinations as the command line takes them. False with the first wrong
-// entry shown.
-bool SurveyWindow::CheckEntries(survey::Mode mode, bool typed, Model model)
-{
-    const bool registered = mode == survey::Mode::Register;
-    std::array<bool, kSurveyFieldCount> used{}, needed{};
-    used.fill(true);
-    for (std::size_t i : {kHerds, kHerdsSampled, kMaxHerds}) used[i] = !registered;
-    for (std::size_t i : {kHerdSens, kHerdSpec}) used[i] = typed;
-    for (std::size_t i = kHerdSize; i < kCostHerd; ++i) used[i] = !typed;
-    used[kHerdSize] = !typed && !registered;  // a register's herds have each their own size
-    needed[kHerds] = !registered;
-    for (std::size_t i : {kHerdPrevalence, kTargetSurveySens, kTargetSurveySpec}) needed[i] = true;
-    needed[kHerdCut] = mode == survey::Mode::Evaluate;
-    needed[kHerdSens] = needed[kHerdSpec] = typed;
-    needed[kHerdSize] = !typed && !registered && (model != Model::Binomial || mode == survey::Mode::LeastCost);
-    needed[kCutPoint] = !typed && !registered && !Empty(Sample);
-    for (std::size_t i = kSens; i < kCostHerd; ++i) needed[i] = !typed;
-    std::optional<std::pair<std::size_t, QString>> wrong;
-    for (std::size_t i = 0; i < kSurveyFieldCount; ++i) {
-        NumericField* field = fields_[i];
-        field->setEnabled(used[i]);
-        const bool empty = Empty(field);
-        const std::optional<QString> problem = empty ? std::nullopt : EntryProblem(i, field);
-        const bool bad = used[i] && (empty ? needed[i] : problem.has_value());
-        field->MarkError(bad);
-        if (bad && !wrong) wrong.emplace(i, empty ? RangeMessage(i, kNoEntry) : *problem);
-    }
-    if (!wrong && used[kHerdCut] && !Empty(HerdCut) && mode != survey::Mode::Evaluate && !registered)
-        wrong.emplace(kHerdCut, Why(kHerdCut, kHerdCutOutside));
-    if (!wrong && !typed && !Empty(CutPoint) && Empty(Sample)) wrong.emplace(kCutPoint, Why(kCutPoint, kSampleNeeded));
-    for (std::size_t i : {kCostHerd, kCostAnimal})
-        if (!wrong && !Empty(fields_[i]) && mode != survey::Mode::LeastCost) wrong.emplace(i, Why(i, kCostsOutside));
-    if (!wrong && HerdPrevalence->ReadReal() <= 0) wrong.emplace(kHerdPrevalence, Latin1(kPrevalenceAboveZero));
-    if (wrong) ShowError(fields_[wrong->first], wrong->second);
-    return !wrong;
-}
-
-// The bounds one entry sets another; nothing when every entry keeps to them.
-std::optional<QString> SurveyWindow::CheckRanges(const survey::SurveyPlan& p)
-{
-    const auto fail = [this](std::size_t i, const QString& why) {
-        fields_[i]->MarkError(true);
-        return std::optional<QString>(why);
-    };
-    if (p.mode == survey::Mode::Evaluate && p.herdsSampled > p.pop.herds) return fail(kHerdsSampled, CountRange(kHerdsSampled, p.pop.herds));
-    if (p.mode == survey::Mode::Evaluate && *p.herdCut > p.herdsSampled + 1) return fail(kHerdCut, CountRange(kHerdCut, p.herdsSampled + 1));
-    if (p.mode != survey::Mode::Register && p.maxHerds > p.pop.herds) return fail(kMaxHerds, CountRange(kMaxHerds, p.pop.herds));
-    if (p.mode == survey::Mode::Register && p.herdCut && *p.herdCut > static_cast<std::int64_t>(register_->sizes.size()) + 1)
-        return fail(kHerdCut, CountRange(kHerdCut, static_cast<std::int64_t>(register_->sizes.size()) + 1));
-    if (p.source == survey::HerdSource::Given) return std::nullopt;
-    if (p.sample > 0 && p.animal.herd > 0 && p.sample > p.animal.herd) return fail(kSample, CountRange(kSample, p.animal.herd));
-    if (p.cut > p.sample + 1) return fail(kCutPoint, CountRange(kCutPoint, p.sample + 1));
-    return std::nullopt;
-}
-
+// The plan as the survey form reads the entries, the fields it does not
+// read disabled (and their texts not read) and each wrong one red; nothing
+// with the first wrong entry shown.
 std::optional<survey::SurveyPlan> SurveyWindow::ReadPlan()
 {
-    const bool typed = !register_ && HerdTestBox->currentIndex() == static_cast<int>(SurveyHerdTest::Typed);
     HerdTestBox->setEnabled(!register_);
-    const bool costs = !Empty(CostHerd) || !Empty(CostAnimal);
-    const survey::Mode mode = ModeOf(register_ != nullptr, !Empty(HerdsSampled), costs, typed, !Empty(Sample));
-    const auto model = static_cast<Model>(ModelBox->currentIndex());
-    if (!CheckEntries(mode, typed, model)) return std::nullopt;
-    survey::SurveyPlan p;
-    p.mode = mode;
-    p.prevalence = HerdPrevalence->ReadReal();
-    p.prevalenceText = Entry(HerdPrevalence);
-    p.targets = {TargetSurveySens->ReadReal(), TargetSurveySpec->ReadReal()};
-    if (mode != survey::Mode::Register) {
-        p.pop.herds = Herds->ReadInt();
-        p.pop.infected = static_cast<std::int32_t>(InfectedCount(p.prevalenceText, p.pop.herds).value_or(1));
-        p.maxHerds = Empty(MaxHerds) ? p.pop.herds : MaxHerds->ReadInt();
+    forms::SurveyForm form = EntriesForm();
+    for (std::size_t i = 0; i < kSurveyFieldCount; ++i) {
+        fields_[i]->setEnabled(form.Uses(kSurveyFields[i].key));
+        fields_[i]->MarkError(form.EntryError(kSurveyFields[i].key).has_value());
     }
-    if (mode == survey::Mode::Evaluate) p.herdsSampled = HerdsSampled->ReadInt();
-    if ((mode == survey::Mode::Evaluate || mode == survey::Mode::Register) && !Empty(HerdCut)) p.herdCut = HerdCut->ReadInt();
-    if (typed) {
-        p.source = survey::HerdSource::Given;
-        p.given = {HerdSens->ReadReal(), HerdSpec->ReadReal()};
-        p.givenSensText = Entry(HerdSens);
-        p.givenSpecText = Entry(HerdSpec);
-    } else {
-        design::DesignInputs& a = p.animal;
-        a.model = model;
-        a.sens = Sens->ReadReal();
-        a.spec = Spec->ReadReal();
-        a.prevalence = Prevalence->ReadReal();
-        a.prevalenceText = Entry(Prevalence);  // the infected animals from the digits as typed
-        a.targetSens = TargetHerdSens->ReadReal();
-        a.targetSpec = TargetHerdSpec->ReadReal();
-        if (!Empty(HerdSize) && mode != survey::Mode::Register) a.herd = HerdSize->ReadInt();
-        p.source = mode == survey::Mode::LeastCost ? survey::HerdSource::LeastCost
-                   : Empty(Sample)         ? survey::HerdSource::Finder
-                                           : survey::HerdSource::Fixed;
-        if (!Empty(Sample)) p.sample = Sample->ReadInt();
-        if (!Empty(CutPoint)) p.cut = CutPoint->ReadInt();
-    }
-    p.costs = {CostHerd->ReadReal(), CostAnimal->ReadReal()};
-    p.herdsTableAt = survey::HerdsTableAt::Button;
-    if (const std::optional<QString> why = CheckRanges(p)) {
-        ShowError(nullptr, *why);
+    form.DropUnused();
+    auto read = form.Read();
+    if (const auto* error = std::get_if<forms::FieldError>(&read)) {
+        NumericField* wrong = nullptr;
+        for (std::size_t i = 0; i < kSurveyFieldCount; ++i)
+            if (error->key == kSurveyFields[i].key) wrong = fields_[i];
+        ShowError(wrong, QString::fromStdString(forms::WindowText(forms::FieldOf(forms::SurveyFields(), error->key), *error)));
         return std::nullopt;
     }
+    survey::SurveyPlan p = std::get<survey::SurveyPlan>(std::move(read));
+    p.herdsTableAt = survey::HerdsTableAt::Button;
     return p;
-}
-
-void SurveyWindow::ShowError(NumericField* field, const QString& text)
-{
-    if (field) field->MarkError(true);
-    Status->setText(text);
-    SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
 }
 
 void SurveyWindow::InputsChanged()
 {
     if (filling_) return;
     job_->Cancel();  // whatever was on show answered other entries
-    HideProgress();
+    JobEnded();
     shown_.reset();
     Answer->clear();
     Chart->SetData({});
     CostChart->SetData({});
     herds_->SetPlans({});
-    Status->setPalette(QPalette());
+    ClearStatus();
     if (const std::optional<survey::SurveyPlan> plan = ReadPlan()) {
         plan_ = *plan;
-        Status->setText(Latin1(kComputing));
         job_->Start(*plan, plan->mode == survey::Mode::Register ? register_ : nullptr);
-        progressDelay_->start();
+        JobStarted();
     }
-    UpdateButtons();
-}
-
-void SurveyWindow::ShowProgress()
-{
-    if (!job_->Running()) return;
-    Progress->show();
-    CancelSearch->show();
-}
-
-void SurveyWindow::HideProgress()
-{
-    progressDelay_->stop();
-    Progress->hide();
-    CancelSearch->hide();
-    Progress->setValue(0);
-}
-
-void SurveyWindow::CancelSearchClick()
-{
-    if (!job_->Running()) return;
-    job_->Cancel();
-    HideProgress();
-    Status->setText(Latin1(kCancelled));
-    Status->setPalette(QPalette());
     UpdateButtons();
 }
 
@@ -621,12 +359,11 @@ void SurveyWindow::FirstAnswerArrived(const SurveyResult& result)
 
 void SurveyWindow::AnswerArrived(const SurveyResult& result)
 {
-    HideProgress();
+    JobEnded();
     if (!result.failure.isNull()) {
         shown_.reset();
         Answer->clear();
-        Status->setText(QString::fromLatin1(kFailed).arg(result.failure));
-        SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
+        ShowFailure(QString::fromLatin1(kFailed).arg(result.failure));
         UpdateButtons();
         return;
     }
@@ -733,63 +470,33 @@ std::string SurveyWindow::CostTableBytes() const
     return IsComplete() && !shown_->costs.empty() ? survey::CostTableCsv(shown_->costs) : std::string();
 }
 
-void SurveyWindow::CopyClick()
-{
-    if (!shown_) return;
-    QApplication::clipboard()->setText(QString::fromStdString(CsvBytes()));
-}
-
-bool SurveyWindow::SaveBytes(const QString& path, const std::string& bytes)
-{
-    try {
-        WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes);
-        return true;
-    } catch (const AtomicFileError& e) {
-        QMessageBox::warning(this, Latin1(kCaption),
-                             QString::fromLatin1(kSaveFailed).arg(path, QString::fromStdString(e.Reason())));
-    }
-    return false;
-}
-
-bool SurveyWindow::SaveCsvTo(const QString& path) { return SaveBytes(path, CsvBytes()); }
-bool SurveyWindow::SaveHerdsTo(const QString& path) { return SaveBytes(path, HerdsBytes()); }
-bool SurveyWindow::SaveCostTableTo(const QString& path) { return SaveBytes(path, CostTableBytes()); }
+bool SurveyWindow::SaveHerdsTo(const QString& path) { return SaveBytesTo(path, HerdsBytes()); }
+bool SurveyWindow::SaveCostTableTo(const QString& path) { return SaveBytesTo(path, CostTableBytes()); }
 
 void SurveyWindow::SaveCostTableClick()
 {
     if (!SaveCostTable->isEnabled()) return;
-    const QString path = QFileDialog::getSaveFileName(this, Latin1(kCostTableDialogTitle), Latin1(kInitialCostTableName),
-                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = AskForCsvFile(kCostTableDialogTitle, kInitialCostTableName);
     if (!path.isEmpty()) SaveCostTableTo(path);
-}
-
-void SurveyWindow::SaveCsvClick()
-{
-    if (!shown_) return;
-    const QString path = QFileDialog::getSaveFileName(this, Latin1(kCsvDialogTitle), Latin1(kInitialCsvName),
-                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
-    if (!path.isEmpty()) SaveCsvTo(path);
 }
 
 void SurveyWindow::SaveHerdsClick()
 {
     if (!SaveHerds->isEnabled()) return;
-    const QString path = QFileDialog::getSaveFileName(this, Latin1(kHerdsDialogTitle), Latin1(kInitialHerdsName),
-                                                      Latin1(kCsvFilter), nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path = AskForCsvFile(kHerdsDialogTitle, kInitialHerdsName);
     if (!path.isEmpty()) SaveHerdsTo(path);
 }
 
-void SurveyWindow::SaveChartClick()
+ChartView* SurveyWindow::ChartToSave(QString& name)
 {
-    if (!SaveChart->isEnabled()) return;
     ChartView* chart = CurrentChart();
-    if (!chart) return;
+    if (!chart) return nullptr;
     const survey::SurveyOutput& out = shown_->output;
     const std::optional<survey::SurveyRow> m = MarkedSurvey(out);
-    const QString name = chart == CostChart && out.leastCost ? QString::fromLatin1(kCostChartFile).arg(out.leastCost->sampleSize)
+    name = chart == CostChart && out.leastCost ? QString::fromLatin1(kCostChartFile).arg(out.leastCost->sampleSize)
                          : m ? QString::fromLatin1(kChartFile).arg(m->herdsSampled).arg(m->cutPoint)
                              : QString::fromLatin1(kChartFile).arg(0).arg(0);
-    SaveChartAs(this, *chart, name);
+    return chart;
 }
 
 bool SurveyWindow::LoadRegister(const QString& path)
@@ -842,13 +549,13 @@ void SurveyWindow::ClearRegisterClick()
 // herd targets and (n, c).
 void SurveyWindow::FromDesignClick()
 {
-    const DesignWindow* design = FindDesignWindow(input_);
-    if (!design || !design->Shown() || !design->Shown()->answer.found) {
+    const std::optional<ShownDesign>& shown = session_->Design();
+    if (!shown) {
         ShowError(nullptr, Latin1(kNoDesign));
         return;
     }
-    const design::DesignInputs& in = design->ShownInputs();
-    const design::DesignRow& d = design->Shown()->answer.design;
+    const design::DesignInputs in = shown->inputs;
+    const design::DesignRow d = shown->design;
     filling_ = true;
     HerdTestBox->setCurrentIndex(static_cast<int>(SurveyHerdTest::Animal));
     ModelBox->setCurrentIndex(static_cast<int>(in.model));
@@ -863,15 +570,5 @@ void SurveyWindow::FromDesignClick()
     filling_ = false;
     InputsChanged();
 }
-
-void SurveyWindow::closeEvent(QCloseEvent* event)
-{
-    StoreWindowSize(*this, kSizeKey);
-    QWidget::closeEvent(event);
-}
-
-SurveyWindow* FindSurveyWindow(const TPXIn* input) { return FindToolWindow<SurveyWindow>(input); }
-
-SurveyWindow* ShowSurveyWindow(TPXIn* input) { return ShowToolWindow<SurveyWindow>(input); }
 
 }  // namespace pravex

@@ -9,47 +9,49 @@
 // with the animal test and no sample gives least cost; otherwise the design.
 //
 // It belongs to the input window (a window of its own, child of it) and
-// starts from its test and herd; its herd design may be taken from the Design
-// window's answer on show (the data it hands out, never its widgets).
+// starts from the input model's test and herd; its herd design may be taken
+// from the Design window's design on show, through the Tools windows'
+// session.
 #pragma once
 
 #include <QString>
-#include <QWidget>
 
 #include <array>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "scenario/scenario.h"
+#include "session/toolsession.h"
 #include "survey/surveyanswer.h"
+#include "ui/common/toolwindow.h"
 #include "ui/survey/surveyjob.h"
 
 class QComboBox;
 class QGridLayout;
-class QHBoxLayout;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class QTimer;
-class QVBoxLayout;
+
+namespace pravex::forms {
+class SurveyForm;
+}
 
 namespace pravex {
 
 class HerdsTableModel;
 class NumericField;
-class TPXIn;
 
 class ChartView;
 
 // Where the herd test comes from, in the order of the window's list.
 enum class SurveyHerdTest { Typed, Animal };
 
-class SurveyWindow : public QWidget {
+class SurveyWindow : public ToolWindow {
     Q_OBJECT
 public:
-    explicit SurveyWindow(TPXIn* input);
+    SurveyWindow(QWidget* owner, std::shared_ptr<ToolSession> session);
     ~SurveyWindow() override;
 
     // The entries' pages: the population and the survey, the herd test,
@@ -86,20 +88,12 @@ public:
     QLabel* RegisterName;
     QLabel* RegisterFormat;  // what a register file holds
 
-    QLabel* Answer;  // the paragraph of pravex-survey
-    QLabel* Status;  // computing, or the entry that is wrong and why
-    QProgressBar* Progress;
-    QPushButton* CancelSearch;
     QTabWidget* Charts;
     ChartView* Chart;      // SSe and SSp against m
     ChartView* CostChart;  // least cost against n
     QTableView* HerdsTable;  // a register's herds and the design each gets
     QPushButton* SaveCostTable;  // under the cost chart: its per-n table
-    QPushButton* Copy;
-    QPushButton* SaveCsv;
     QPushButton* SaveHerds;
-    QPushButton* SaveChart;
-    QPushButton* Close;
 
     // The plan and the answer on show: none while an entry is wrong or
     // nothing is computed yet.
@@ -107,7 +101,7 @@ public:
     const survey::SurveyPlan& ShownPlan() const { return plan_; }
     bool IsComplete() const { return shown_ && shown_->complete; }
     // pravex-survey --format csv's bytes, and --herds-out's, for the answer on show.
-    std::string CsvBytes() const;
+    std::string CsvBytes() const override;
     std::string HerdsBytes() const;
     // pravex-survey --table --format csv's bytes, once least cost's per-n
     // table is complete (empty before).
@@ -115,13 +109,11 @@ public:
     // Reads the register (a message in Status when it cannot); false then.
     bool LoadRegister(const QString& path);
     // The files written (replaced only when complete); false with a message box.
-    bool SaveCsvTo(const QString& path);
     bool SaveHerdsTo(const QString& path);
     bool SaveCostTableTo(const QString& path);
 
     SurveyJob* Job() const { return job_; }
 
-    static constexpr int kProgressDelayMs = 500;
     static constexpr int kDefaultWidth = 940;
     static constexpr int kDefaultHeight = 760;
 
@@ -129,53 +121,37 @@ signals:
     void Completed();
 
 public slots:
-    void CancelSearchClick();
-    void CopyClick();
-    void SaveCsvClick();
     void SaveHerdsClick();
-    void SaveChartClick();
     void SaveCostTableClick();
     void ChooseRegisterClick();
     void ClearRegisterClick();
     void FromDesignClick();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* BuildFieldPage(const char* title, std::size_t from, std::size_t to);
     QWidget* BuildFields();
     QWidget* BuildCostPage();
     ChartView* CurrentChart() const;  // the chart of the page on show, if any
-    QHBoxLayout* BuildProgress();
-    void BuildButtons(QVBoxLayout* layout);
     void StartFromInput();
     std::optional<survey::SurveyPlan> ReadPlan();
-    bool CheckEntries(survey::Mode mode, bool typed, design::Model model);
-    std::optional<QString> CheckRanges(const survey::SurveyPlan& plan);
-    void ShowError(NumericField* field, const QString& text);
-    void InputsChanged();
-    void ShowProgress();
-    void HideProgress();
+    forms::SurveyForm EntriesForm() const;
+    void InputsChanged() override;
     void FirstAnswerArrived(const SurveyResult& result);
     void AnswerArrived(const SurveyResult& result);
     void DrawCharts();
-    void UpdateButtons();
-    bool SaveBytes(const QString& path, const std::string& bytes);
+    void UpdateButtons() override;
+    bool HasAnswer() const override { return shown_.has_value(); }
+    ChartView* ChartToSave(QString& name) override;
 
-    TPXIn* input_;
-    HerdsTableModel* herds_;
+    std::shared_ptr<ToolSession> session_;
     SurveyJob* job_;
-    QTimer* progressDelay_;
+    HerdsTableModel* herds_;
     std::array<NumericField*, 19> fields_{};  // in the order of kSurveyFields
+    std::array<FieldSpec, 19> specs_{};        // their entry rules, which the fields refer to
     std::shared_ptr<const survey::HerdRegister> register_;
     survey::SurveyPlan plan_;
     std::optional<SurveyResult> shown_;
     bool filling_ = false;
 };
-
-// Opens the input window's Survey window, or brings it to the front.
-SurveyWindow* ShowSurveyWindow(TPXIn* input);
-SurveyWindow* FindSurveyWindow(const TPXIn* input);
 
 }  // namespace pravex

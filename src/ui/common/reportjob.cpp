@@ -1,4 +1,4 @@
-#include "ui/input/reportjob.h"
+#include "ui/common/reportjob.h"
 
 #include <QLocale>
 
@@ -10,7 +10,6 @@
 
 #include "ui/common/apperror.h"
 #include "cpus/cpus.h"
-#include "ui/output/pxoutput.h"
 #include "ui/common/widgets.h"
 
 namespace pravex {
@@ -22,8 +21,9 @@ struct ReportJob::Shared {
     std::optional<pravex::Count> started;
 };
 
-ReportJob::ReportJob(QWidget* owner, TPXout& output, unsigned threads, ProgressGate gate)
-    : output_(output), threads_(threads != 0 ? threads : pravex::WindowJobThreads()), gate_(std::move(gate)),
+ReportJob::ReportJob(QWidget* owner, pravex::ReportSession& session, pravex::ReportLines& lines, unsigned threads,
+                     ProgressGate gate)
+    : session_(session), lines_(lines), threads_(threads != 0 ? threads : pravex::WindowJobThreads()), gate_(std::move(gate)),
       shared_(std::make_shared<Shared>()), worker_(owner, Latin1(kProgressTitle))
 {
 }
@@ -49,13 +49,13 @@ bool ReportJob::Run(const pravex::Scenario& scenario, const std::string& name, Q
 {
     const pravex::ReportPlan plan = pravex::ResolvePlan(scenario);
     const pravex::ReportSize size = pravex::PredictReportSize(plan);
-    const std::size_t capacity = output_.Memo1->Capacity();
+    const std::size_t capacity = session_.Lines().Capacity();
     if (size.bytes > capacity) {
         error = TooLargeMessage(size, capacity);
         return false;
     }
-    output_.Session().Begin(scenario, plan, name);
-    pravex::ReportLines& lines = output_.Lines();  // hidden: it may be filled from another thread
+    session_.Begin(scenario, plan, name);
+    pravex::ReportLines& lines = lines_;  // hidden: it may be filled from another thread
     const bool completed = RunComputation(
         [shared = shared_, plan, &lines](pravex::FastReportOptions options) {
             options.sectionStarted = [shared](pravex::Count cut) { shared->started = cut; };

@@ -1,5 +1,6 @@
-// Crunch's computation: the report built into the output window's view on a
-// worker thread while the calling window stays painted. A report still
+// Crunch's computation: the report built into the report session's lines
+// (through the output window's view) on a worker thread while the calling
+// window stays painted. A report still
 // running after half a second gets a progress box whose Cancel (or Escape,
 // or its close button) stops it.
 #pragma once
@@ -12,14 +13,14 @@
 #include <optional>
 
 #include "report/fast/fastreport.h"
+#include "report/reportlines.h"
 #include "scenario/scenario.h"
+#include "session/reportsession.h"
 #include "ui/common/workerjob.h"
 
 class QWidget;
 
 namespace pravex {
-
-class TPXout;
 
 class ReportJob {
 public:
@@ -27,16 +28,19 @@ public:
     // engine looks at the cancel flag; a test blocks in it to hold the job.
     using ProgressGate = std::function<void(const pravex::ReportProgress&)>;
 
-    // The progress box belongs to `owner`; the report goes to `output`'s
-    // view, computed on `threads` threads (0: WindowJobThreads) besides the
-    // writing one, none of them the window's.
-    ReportJob(QWidget* owner, TPXout& output, unsigned threads, ProgressGate gate = {});
+    // The progress box belongs to `owner`; the report becomes `session`'s,
+    // written through `lines` (the view that shows the session's lines),
+    // computed on `threads` threads (0: WindowJobThreads) besides the
+    // writing one (with one, the writing thread computes), none of them the
+    // window's.
+    ReportJob(QWidget* owner, pravex::ReportSession& session, pravex::ReportLines& lines, unsigned threads,
+              ProgressGate gate = {});
     ReportJob(const ReportJob&) = delete;
     ReportJob& operator=(const ReportJob&) = delete;
     ~ReportJob();
 
     // Builds the scenario's report, `name` the scenario's file name, and
-    // makes it the output window's session; true when it completed. An
+    // makes it the session's report; true when it completed. An
     // error's message goes to `error`; a cancelled report is neither.
     bool Run(const pravex::Scenario& scenario, const std::string& name, QString& error);
     // After Run: the cut-point of the last section the engine began (the
@@ -62,7 +66,8 @@ private:
     // The worker's ending: true when it completed, else its error's message.
     bool Outcome(QString& error) const;
 
-    TPXout& output_;
+    pravex::ReportSession& session_;
+    pravex::ReportLines& lines_;
     unsigned threads_;
     ProgressGate gate_;
     std::shared_ptr<Shared> shared_;

@@ -1,4 +1,4 @@
-#include "ui/chart/savechart.h"
+#include "ui/common/savechart.h"
 
 #include <QDir>
 #include <QFileDialog>

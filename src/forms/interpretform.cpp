@@ -1,0 +1,167 @@
+#include "forms/interpretform.h"
+
+#include <array>
+
+namespace pravex::forms {
+
+namespace {
+
+using design::Model;
+
+constexpr char kPictureProportion[] = "##.######";
+constexpr char kPictureCount[] = "9999999999";
+constexpr int kProportionDecimals = 6;
+constexpr char kModelChoices[] = "binomial, hypergeometric, exact";
+// What sets a bound, in the messages' words.
+constexpr char kByHerd[] = "the herd size";
+constexpr char kByBinomial[] = "the binomial model's limit";
+constexpr char kBySample[] = "the sample size";
+constexpr char kBySamplePlusOne[] = "the sample size + 1";
+constexpr Model kModels[] = {Model::Binomial, Model::Hypergeometric, Model::Exact};
+
+Field Proportion(const char* key, const char* title, std::string start, const char* valueName, std::string help)
+{
+    return {.key = key, .option = key, .title = title, .kind = Kind::Proportion, .low = 0, .high = 1,
+            .picture = kPictureProportion, .decimals = kProportionDecimals, .defaultText = std::move(start),
+            .valueName = valueName, .help = std::move(help)};
+}
+
+Field Count(const char* key, const char* title, double low, double high, const char* valueName, std::string help)
+{
+    return {.key = key, .option = key, .title = title, .kind = Kind::Count, .low = low, .high = high,
+            .picture = kPictureCount, .valueName = valueName, .help = std::move(help)};
+}
+
+std::array<Field, 10> MakeInterpretFields()
+{
+    constexpr double kHerd = interpret::kMaxHerd;
+    Field prevalence = Proportion(kInterpretPrevalence, "Design prevalence", "", "P",
+                                  "Design prevalence in an infected herd, above 0, at most 1");
+    prevalence.lowOpen = true;
+    Field alpha = Proportion(kInterpretAlpha, "Alpha", NumberText(interpret::kDefaultAlpha), "A",
+                             "Level at which the herd is shown free, above 0, below 1 (default " +
+                                 NumberText(interpret::kDefaultAlpha) + ")");
+    alpha.lowOpen = alpha.highOpen = true;
+    return {{
+        {.key = kInterpretModel, .option = kInterpretModel, .title = "Model", .kind = Kind::Choice,
+         .valueName = "binomial|hypergeometric|exact",
+         .help = "exact (default with --herd), hypergeometric (the report's model) or binomial (default without --herd)",
+         .choices = kModelChoices},
+        Count(kInterpretHerd, "Herd size", 1, kHerd, "N",
+              "Herd size N, 1 to " + NumberText(kHerd) + " (not used by the binomial model)"),
+        Count(kInterpretSample, "Animals tested", 1, kHerd, "n",
+              "Animals tested n, 1 to N (1 to " + NumberText(interpret::kMaxSampleBinomial) + " binomial)"),
+        Count(kInterpretReactors, "Reactors", 0, kHerd, "x", "Reactors found x, 0 to n"),
+        Proportion(kInterpretSens, "Test sensitivity", NumberText(interpret::kDefaultSens), "X",
+                   "Sensitivity of the individual test, 0 to 1 (default " + NumberText(interpret::kDefaultSens) + ")"),
+        Proportion(kInterpretSpec, "Test specificity", NumberText(interpret::kDefaultSpec), "X",
+                   "Specificity of the individual test, 0 to 1 (default " + NumberText(interpret::kDefaultSpec) + ")"),
+        prevalence,
+        alpha,
+        Count(kInterpretCutPoint, "Cut-point", 1, kHerd + 1, "c",
+              "Reactors at which the herd reads positive, 1 to n + 1 (default x + 1: the result read as negative)"),
+        Proportion(kInterpretPriorFree, "Prior probability free", "", "PI",
+                   "Prior probability that the herd is free, 0 to 1"),
+    }};
+}
+
+Bound UpTo(const Field& field, double high, const char* by) { return {field.low, high, by}; }
+
+std::string ModelWords(Model model) { return std::string("the ") + design::ModelName(model) + " model"; }
+
+const char* KeyOf(interpret::Field field)
+{
+    using interpret::Field;
+    switch (field) {
+    case Field::Herd: return kInterpretHerd;
+    case Field::Sample: return kInterpretSample;
+    case Field::Reactors: return kInterpretReactors;
+    case Field::Sens: return kInterpretSens;
+    case Field::Spec: return kInterpretSpec;
+    case Field::Prevalence: return kInterpretPrevalence;
+    case Field::Alpha: return kInterpretAlpha;
+    case Field::CutPoint: return kInterpretCutPoint;
+    case Field::PriorFree: break;
+    }
+    return kInterpretPriorFree;
+}
+
+}  // namespace
+
+FieldTable InterpretFields()
+{
+    static const std::array<Field, 10> fields = MakeInterpretFields();
+    return fields;
+}
+
+InterpretForm::InterpretForm() : texts_(InterpretFields()) {}
+
+std::optional<Model> InterpretForm::ModelOf() const
+{
+    const std::string_view word = Trimmed(Text(kInterpretModel));
+    if (word.empty()) return texts_.Given(kInterpretHerd) ? Model::Exact : Model::Binomial;
+    for (Model m : kModels)
+        if (word == design::ModelName(m)) return m;
+    return std::nullopt;
+}
+
+std::vector<const Field*> InterpretForm::Ignored() const
+{
+    std::vector<const Field*> ignored;
+    if (ModelOf() == Model::Binomial && texts_.Given(kInterpretHerd))
+        ignored.push_back(&FieldOf(InterpretFields(), kInterpretHerd));
+    return ignored;
+}
+
+std::variant<interpret::InterpretInputs, FieldError> InterpretForm::Read() const
+{
+    try {
+        return ReadOrThrow();
+    } catch (const FieldError& error) {
+        return error;
+    }
+}
+
+interpret::InterpretInputs InterpretForm::ReadOrThrow() const
+{
+    const FieldTable table = InterpretFields();
+    const auto field = [&](const char* key) -> const Field& { return FieldOf(table, key); };
+    const auto count = [&](const char* key, const Bound& bound) {
+        return static_cast<std::int32_t>(ReadCount(field(key), Text(key), bound));
+    };
+    const auto number = [&](const char* key) { return ReadNumber(field(key), Text(key), FixedBound(field(key))); };
+    interpret::InterpretInputs in;
+    const std::optional<Model> model = ModelOf();
+    if (!model) throw FieldError{kInterpretModel, Problem::NotOneOf, Text(kInterpretModel), {}, {}};
+    in.model = *model;
+    const Field& herd = field(kInterpretHerd);
+    const bool finite = in.model != Model::Binomial;
+    if (finite && !texts_.Given(kInterpretHerd))
+        throw FieldError{herd.key, Problem::Needed, Text(herd.key), FixedBound(herd), ModelWords(in.model)};
+    // The binomial model has no herd: one given is checked and left out.
+    if (texts_.Given(kInterpretHerd)) {
+        const std::int32_t n = count(kInterpretHerd, finite ? FixedBound(herd) : Bound{0, herd.high, {}});
+        in.herd = finite ? n : 0;
+    }
+    const Field& sample = field(kInterpretSample);
+    in.sample = count(kInterpretSample, finite ? UpTo(sample, in.herd, kByHerd)
+                                               : UpTo(sample, interpret::kMaxSampleBinomial, kByBinomial));
+    in.reactors = count(kInterpretReactors, UpTo(field(kInterpretReactors), in.sample, kBySample));
+    in.sens = number(kInterpretSens);
+    in.spec = number(kInterpretSpec);
+    number(kInterpretPrevalence);
+    in.prevalenceText = std::string(Trimmed(Text(kInterpretPrevalence)));  // the exact model counts its decimals
+    in.alpha = number(kInterpretAlpha);
+    if (texts_.Given(kInterpretCutPoint))
+        in.cutPoint = count(kInterpretCutPoint, UpTo(field(kInterpretCutPoint), in.sample + 1.0, kBySamplePlusOne));
+    if (texts_.Given(kInterpretPriorFree)) in.priorFree = number(kInterpretPriorFree);
+    // The interpretation's own checks hold now but for a prevalence whose
+    // decimals it cannot read.
+    if (const auto error = interpret::CheckInputs(in)) {
+        const Field& wrong = field(KeyOf(error->field));
+        throw FieldError{wrong.key, Problem::NotValid, Text(wrong.key), FixedBound(wrong), {}};
+    }
+    return in;
+}
+
+}  // namespace pravex::forms
