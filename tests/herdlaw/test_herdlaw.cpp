@@ -72,6 +72,10 @@ const Case kCases[] = {
     {25, 5, 25, "0.7", "0.9", 2, "n = N, low cut-point"},
     {100, 50, 60, "0.999", "0.95", 59, "far upper tail with a wide span of Y"},
     {100, 10, 60, "0.9", "0.999", 2, "HSe near 1: a far lower tail 1 - HSe"},
+    // A few infected in a large sample and a cut-point between them and the
+    // free animals' reactors: where the search estimates over a band.
+    {200, 10, 100, "0.9", "0.8", 30, "few infected, c above them"},
+    {120, 6, 80, "0.7", "0.9", 10, "few infected, c just above them"},
 };
 
 // ---- exact sums -----------------------------------------------------------
@@ -318,7 +322,40 @@ TEST(HerdLaw, DesignEvaluatorReadsTheDoubles)
         EXPECT_TRUE(Within(ev.Hse(k.n, k.c), e.binary.hse, EvaluatorHseBound(k))) << "HSe";
         EXPECT_TRUE(Within(ev.Hsp(k.n, k.c), e.binary.hsp, RowBound(k))) << "HSp";
         EXPECT_TRUE(Within(ev.MissHsp(k.n, k.c), e.binary.missHsp, RowBound(k))) << "1 - HSp";
+        // The free herd's row as the survey's least-cost search reads it.
+        PmfRow<long double> row;
+        ev.Row(design::DesignEvaluator::Herd::Free, k.n, row);
+        EXPECT_TRUE(Within(row.Lower(k.c - 1), e.binary.hsp, RowBound(k))) << "free row, HSp";
+        EXPECT_TRUE(Within(row.Upper(k.c), e.binary.missHsp, RowBound(k))) << "free row, 1 - HSp";
+        // The doubles the table and the charts show.
+        const design::HerdProbabilities shown = design::EvaluateDesign(in, k.n, k.c);
+        EXPECT_TRUE(Within(shown.hsens, e.binary.hse, Widened(EvaluatorHseBound(k), kDoubleUnit))) << "HSe shown";
+        EXPECT_TRUE(Within(shown.hspec, e.binary.hsp, Widened(RowBound(k), kDoubleUnit))) << "HSp shown";
     }
+}
+
+TEST(HerdLaw, CarriedFreeTailWithinItsError)
+{
+    // The search carries HSp = P(Bin(n, q) <= c - 1) from a row a few sizes
+    // and cut-points back, each step's error counted into Error().
+    const auto& table = Table();
+    int carried = 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const Case& k = kCases[i];
+        const Expected& e = table[i];
+        if (k.c < 1 || k.c > k.n) continue;
+        SCOPED_TRACE(Trace(k));
+        const design::DesignEvaluator ev(InputsOf(k, e));
+        design::CarriedTail free(ev, design::DesignEvaluator::Herd::Free);
+        const std::int32_t n0 = std::max(1, k.n - 5), k0 = std::max(0, std::min(k.c - 1, n0) - 3);
+        if (!free.Anchor(n0, k0)) continue;
+        while (free.n() < k.n) free.NextSize();
+        while (free.k() < k.c - 1) free.NextCut();
+        if (!free.Valid()) continue;
+        ++carried;
+        EXPECT_TRUE(Within(free.Lower(), e.binary.hsp, {0, free.Error()}));
+    }
+    EXPECT_GT(carried, 5);
 }
 
 TEST(HerdLaw, SurveyHerdTestFromTails)
