@@ -55,7 +55,7 @@ constexpr std::array<const char*, 4> kRoundColumns = {"Herd sensitivity", "Herd 
                                                       "Probability free"};
 constexpr int kTypedColumns = 2;
 constexpr char kRoundsLeftOut[] = "The rounds are not copied or saved while they are wrong: %1";
-constexpr char kRoundsNeedPrior[] = "The rounds need a prior probability free.";
+constexpr char kRoundsNeedPrior[] = "The rounds need a prior probability that the herd is free.";
 constexpr char kRoundCellError[] = "Round %1, %2: %3";
 constexpr char kNotANumber[] = "not a number";
 constexpr char kNotAProbability[] = "not a probability (0 to 1)";
@@ -73,15 +73,15 @@ struct InterpretField {
     FieldId id;           // the scenario member nearest in kind; the rules do not read it
 };
 constexpr std::array<InterpretField, 9> kInterpretFields{{
-    {&InterpretWindow::Herd, forms::kInterpretHerd, "&Herd size", "InterpretHerd", FieldId::PopSize},
-    {&InterpretWindow::Sample, forms::kInterpretSample, "Animals &tested n", "InterpretSample", FieldId::StartSam},
+    {&InterpretWindow::Herd, forms::kInterpretHerd, "&Herd size N", "InterpretHerd", FieldId::PopSize},
+    {&InterpretWindow::Sample, forms::kInterpretSample, "Sample si&ze n (animals tested)", "InterpretSample", FieldId::StartSam},
     {&InterpretWindow::Reactors, forms::kInterpretReactors, "&Reactors x", "InterpretReactors", FieldId::StartCut},
     {&InterpretWindow::Sens, forms::kInterpretSens, "Test &sensitivity", "InterpretSens", FieldId::Sens},
     {&InterpretWindow::Spec, forms::kInterpretSpec, "Test s&pecificity", "InterpretSpec", FieldId::Spec},
     {&InterpretWindow::Prevalence, forms::kInterpretPrevalence, "Design pre&valence", "InterpretPrevalence", FieldId::Prev1},
     {&InterpretWindow::Alpha, forms::kInterpretAlpha, "&Alpha", "InterpretAlpha", FieldId::Prev2},
-    {&InterpretWindow::CutPoint, forms::kInterpretCutPoint, "C&ut-point", "InterpretCutPoint", FieldId::StopCut},
-    {&InterpretWindow::PriorFree, forms::kInterpretPriorFree, "Prior probability &free", "InterpretPrior", FieldId::Prev3},
+    {&InterpretWindow::CutPoint, forms::kInterpretCutPoint, "C&ut-point c", "InterpretCutPoint", FieldId::StopCut},
+    {&InterpretWindow::PriorFree, forms::kInterpretPriorFree, "Prior probability that the herd is &free", "InterpretPrior", FieldId::Prev3},
 }};
 
 const forms::Field& FormField(std::size_t i)
@@ -129,21 +129,23 @@ QGridLayout* InterpretWindow::BuildFields()
     auto* grid = new QGridLayout;
     // Three columns of captions and fields: the herd and the result, the
     // test and the design prevalence, the reading.
-    constexpr int kRows = 3;
+    // The model first: it decides whether the herd size is read.
+    constexpr int kRows = 4;
+    ModelBox = AddModelBox(grid, 0, 0, kModelCaption, forms::FieldOf(forms::InterpretFields(), forms::kInterpretModel));
     for (std::size_t i = 0; i < kInterpretFields.size(); ++i) {
         const InterpretField& f = kInterpretFields[i];
-        const int index = static_cast<int>(i);
+        const int index = static_cast<int>(i) + 1;
         specs_[i] = SpecOf(i);
-        NumericField* field = AddField(grid, index % kRows, 3 * (index / kRows), f.caption, FormField(i).title, specs_[i]);
+        NumericField* field = AddField(grid, index % kRows, 3 * (index / kRows), f.caption, FormField(i), specs_[i]);
         this->*f.member = field;
         fields_[i] = field;
     }
     CutPoint->setPlaceholderText(Latin1(kCutPointDefault));
     PriorFree->setPlaceholderText(Latin1(kPriorDefault));
-    ModelBox = AddModelBox(grid, kRows, 0, kModelCaption);
     grid->setColumnMinimumWidth(2, kFieldWidth / 3);
     grid->setColumnMinimumWidth(5, kFieldWidth / 3);
     grid->setColumnStretch(8, 1);
+    TabDownColumns(grid);
     return grid;
 }
 
@@ -272,6 +274,7 @@ QWidget* InterpretWindow::BuildRoundsPage()
     auto* intro = new QHBoxLayout;
     Introduction = new NumericField(kIntroductionSpec, "Introduction between rounds", page);
     Introduction->setFixedWidth(kFieldWidth);
+    TakeField(Introduction);
     Introduction->setPlaceholderText(Latin1(kIntroductionDefault));
     auto* caption = new QLabel(Latin1(kIntroductionCaption), page);
     caption->setBuddy(Introduction);
