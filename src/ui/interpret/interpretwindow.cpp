@@ -21,6 +21,7 @@
 #include "forms/interpretform.h"
 #include "session/toolstart.h"
 #include "ui/common/numericfield.h"
+#include "ui/common/programsettings.h"
 #include "ui/common/widgets.h"
 
 namespace pravex {
@@ -63,6 +64,11 @@ constexpr char kRoundsChartTitle[] = "Probability of freedom over the rounds";
 constexpr char kRoundAxis[] = "Round";
 constexpr char kFreeCurve[] = "Probability free";
 constexpr char kPriorCurve[] = "Prior free";
+// The typed rounds and the introduction, kept in the settings as typed: one
+// "sensitivity<tab>specificity" a round.
+constexpr char kRoundsKey[] = "InterpretWindow/Rounds";
+constexpr char kIntroductionKey[] = "InterpretWindow/Introduction";
+constexpr char kRoundCellsBetween = '\t';
 constexpr FieldSpec kIntroductionSpec{FieldId::Prev4, "InterpretIntroduction", FieldKind::Real, "##.######", 0, 1, 0};
 // The fields; their entry rules and titles are the interpretation form's.
 struct InterpretField {
@@ -120,6 +126,7 @@ InterpretWindow::InterpretWindow(QWidget* owner, std::shared_ptr<ToolSession> se
     FinishWindow(Pages, nullptr, {Copy, SaveCsv});
     connect(job_, &InterpretJob::Finished, this, &InterpretWindow::AnswerArrived);
     StartFromInput();
+    RestoreRounds();
 }
 
 InterpretWindow::~InterpretWindow() = default;
@@ -313,6 +320,42 @@ QWidget* InterpretWindow::BuildRoundsPage()
     return page;
 }
 
+void InterpretWindow::RestoreRounds()
+{
+    const std::unique_ptr<QSettings> settings = ProgramSettings();
+    const QStringList rounds = settings->value(Latin1(kRoundsKey)).toStringList();
+    const QString introduction = settings->value(Latin1(kIntroductionKey)).toString();
+    fillingRounds_ = true;
+    Introduction->setText(introduction);
+    for (const QString& round : rounds) {
+        const QStringList cells = round.split(QLatin1Char(kRoundCellsBetween));
+        const int row = RoundsTable->rowCount();
+        RoundsTable->insertRow(row);
+        for (int c = 0; c < kTypedColumns; ++c)
+            RoundsTable->setItem(row, c, new QTableWidgetItem(c < cells.size() ? cells[c] : QString()));
+    }
+    fillingRounds_ = false;
+    restored_ = true;
+    RoundsChanged();
+}
+
+void InterpretWindow::KeepRounds() const
+{
+    if (!restored_) return;  // the rounds kept are not on show yet
+    QStringList rounds;
+    for (int r = 0; r < RoundsTable->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < kTypedColumns; ++c) {
+            const QTableWidgetItem* item = RoundsTable->item(r, c);
+            cells << (item ? item->text() : QString());
+        }
+        rounds << cells.join(QLatin1Char(kRoundCellsBetween));
+    }
+    const std::unique_ptr<QSettings> settings = ProgramSettings();
+    settings->setValue(Latin1(kRoundsKey), rounds);
+    settings->setValue(Latin1(kIntroductionKey), Introduction->text());
+}
+
 // The typed columns as probabilities; the first wrong cell is marked and
 // named, and then there are no rounds.
 std::optional<std::vector<interpret::Round>> InterpretWindow::ReadRounds()
@@ -342,6 +385,7 @@ std::optional<std::vector<interpret::Round>> InterpretWindow::ReadRounds()
 
 void InterpretWindow::RoundsChanged()
 {
+    KeepRounds();
     fillingRounds_ = true;
     roundRows_.clear();
     RoundsStatus->clear();
