@@ -104,7 +104,7 @@ void ToolWindow::FieldLeftInError(NumericField* field)
     }
 }
 
-void ToolWindow::TabDownColumns(QGridLayout* grid)
+void ToolWindow::SetTabDownColumns(QGridLayout* grid)
 {
     struct Placed {
         int column, row;
@@ -210,6 +210,7 @@ void ToolWindow::FinishWindow(QWidget* pages, QWidget* note, std::initializer_li
     row->addWidget(Close);
     layout->addLayout(row);
     connect(Close, &QPushButton::clicked, this, &QWidget::close);
+    for (QGridLayout* grid : tabGrids_) SetTabDownColumns(grid);
     FitWindowToScreen(*this, look_.sizeKey, look_.defaultSize, look_.minimumSize);
 }
 

@@ -129,8 +129,9 @@ protected:
     // tooltip the form's model field's.
     QComboBox* AddModelBox(QGridLayout* grid, int row, int column, const char* caption, const forms::Field& form);
     // Tab goes down each column of the grid's fields and boxes, the columns
-    // from left to right: the order they are drawn in.
-    static void TabDownColumns(QGridLayout* grid);
+    // from left to right: the order they are drawn in (set by FinishWindow,
+    // once the fields have their last parent).
+    void TabDownColumns(QGridLayout* grid) { tabGrids_.push_back(grid); }
     // The scrolling content: the fields, the answer and the status line with
     // the progress and Cancel; the window adds its pages to it.
     QVBoxLayout* StartContent(QLayout* fields);
@@ -180,12 +181,14 @@ private:
     // A wrong entry was left: the status line names it unless it names that
     // field already (by the bound another entry sets).
     void FieldLeftInError(NumericField* field);
+    static void SetTabDownColumns(QGridLayout* grid);
 
     ToolLook look_;
     ToolJob* job_;
     QTimer* progressDelay_;
     QWidget* content_ = nullptr;
     QVBoxLayout* upper_ = nullptr;
+    std::vector<QGridLayout*> tabGrids_;
     NumericField* errorField_ = nullptr;  // the field the status line names
     std::vector<std::pair<const NumericField*, const forms::Field*>> forms_;  // each form field's form field
 };
