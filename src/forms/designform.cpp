@@ -52,7 +52,7 @@ std::array<Field, 8> MakeDesignFields()
         {.key = kDesignMaxSample, .option = kDesignMaxSample, .title = "Largest sample size M", .kind = Kind::Count,
          .low = 1, .high = design::kMaxSampleFinite, .highField = kDesignHerd, .picture = kPictureCount,
          .valueName = "M",
-         .help = "Largest sample size considered (default: the herd or " + sampleDefault + ", whichever is smaller; " +
+         .help = "Largest sample size M considered (default: the herd size N or " + sampleDefault + ", whichever is smaller; " +
                  sampleDefault + " binomial; at most " + std::to_string(design::kMaxSampleBinomial) + " binomial)"},
     }};
     const FieldTip tips[] = {

@@ -192,7 +192,7 @@ void TestToolFields::tooltipsInTheUsersWords_data()
     QTest::newRow("k") << "Survey" << Member(&SurveyWindow::HerdCut)
                        << "Herd cut-point k: the positive herds at which the population is declared positive (with "
                           "herds sampled or a register; empty: from the targets).\nTakes a whole number from 1 to "
-                          "the herds sampled m + 1.\nCommand line: --herd-cut-point K";
+                          "the herds sampled m + 1.\nCommand line: --herd-cut-point k";
     QTest::newRow("HSe") << "Survey" << Member(&SurveyWindow::HerdSens)
                          << "Herd sensitivity HSe: the probability that the herd test declares an infected herd "
                             "positive (the herd test typed).\nTakes a number from 0 to 1.\nCommand line: --herd-sens X";
