@@ -80,14 +80,14 @@ struct InterpretField {
 };
 constexpr std::array<InterpretField, 9> kInterpretFields{{
     {&InterpretWindow::Herd, forms::kInterpretHerd, "&Herd size N", "InterpretHerd", FieldId::PopSize},
-    {&InterpretWindow::Sample, forms::kInterpretSample, "Sample si&ze n (animals tested)", "InterpretSample", FieldId::StartSam},
+    {&InterpretWindow::Sample, forms::kInterpretSample, "Sample si&ze n\n(animals tested)", "InterpretSample", FieldId::StartSam},
     {&InterpretWindow::Reactors, forms::kInterpretReactors, "&Reactors x", "InterpretReactors", FieldId::StartCut},
     {&InterpretWindow::Sens, forms::kInterpretSens, "Test &sensitivity", "InterpretSens", FieldId::Sens},
     {&InterpretWindow::Spec, forms::kInterpretSpec, "Test s&pecificity", "InterpretSpec", FieldId::Spec},
     {&InterpretWindow::Prevalence, forms::kInterpretPrevalence, "Design pre&valence", "InterpretPrevalence", FieldId::Prev1},
     {&InterpretWindow::Alpha, forms::kInterpretAlpha, "&Alpha", "InterpretAlpha", FieldId::Prev2},
     {&InterpretWindow::CutPoint, forms::kInterpretCutPoint, "C&ut-point c", "InterpretCutPoint", FieldId::StopCut},
-    {&InterpretWindow::PriorFree, forms::kInterpretPriorFree, "Prior probability that the herd is &free", "InterpretPrior", FieldId::Prev3},
+    {&InterpretWindow::PriorFree, forms::kInterpretPriorFree, "Prior probability that\nthe herd is &free", "InterpretPrior", FieldId::Prev3},
 }};
 
 const forms::Field& FormField(std::size_t i)
@@ -135,15 +135,16 @@ QGridLayout* InterpretWindow::BuildFields()
 {
     auto* grid = new QGridLayout;
     // Three columns of captions and fields: the herd and the result, the
-    // test and the design prevalence, the reading.
-    // The model first: it decides whether the herd size is read.
-    constexpr int kRows = 4;
+    // test and the design prevalence, the reading. The model first: it
+    // decides whether the herd size is read.
+    constexpr int kRows = 3;
     ModelBox = AddModelBox(grid, 0, 0, kModelCaption, forms::FieldOf(forms::InterpretFields(), forms::kInterpretModel));
     for (std::size_t i = 0; i < kInterpretFields.size(); ++i) {
         const InterpretField& f = kInterpretFields[i];
-        const int index = static_cast<int>(i) + 1;
+        const int index = static_cast<int>(i);
+        const int row = index % kRows + (index < kRows ? 1 : 0);  // the first column under the model
         specs_[i] = SpecOf(i);
-        NumericField* field = AddField(grid, index % kRows, 3 * (index / kRows), f.caption, FormField(i), specs_[i]);
+        NumericField* field = AddField(grid, row, 3 * (index / kRows), f.caption, FormField(i), specs_[i]);
         this->*f.member = field;
         fields_[i] = field;
     }
