@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pravex needs to build, run and test.
 # As root it installs what is missing; as another user it prints the line to run.
-# With --bench it adds Google Benchmark and R's epiR, which only the benchmarks need
+# With --bench it adds Google Benchmark, which only the benchmarks need
 # (cmake -DPRAVEX_BENCH=ON); with --lengths the clang tools that
 # scripts/function-lengths.py needs; with --fuzz clang and its libFuzzer
 # (cmake -DPRAVEX_FUZZ=ON). It also generates the comma-decimal locale
@@ -17,6 +17,9 @@ packages=(
   # Liberation Mono, whose wider captions run into their fields.
   fonts-dejavu-core
   xvfb xauth imagemagick xdotool
+  # The R package (r/pravex): R's compilers and headers, Rcpp, its tests,
+  # and epiR, whose values the tests compare with.
+  r-base-dev r-cran-rcpp r-cran-testthat r-cran-epir
   # The Debian package: its manual pages made from --help, its dependencies
   # found, and its check (scripts/test-package.sh: man -l renders through
   # groff; readelf is binutils', which build-essential brings).
@@ -24,7 +27,7 @@ packages=(
 )
 for option in "$@"; do
   case "$option" in
-    --bench) packages+=(libbenchmark-dev r-cran-epir) ;;
+    --bench) packages+=(libbenchmark-dev) ;;
     --lengths) packages+=(clang-tools-14) ;;
     --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     *) echo "setup.sh: unknown option $option" >&2; exit 2 ;;

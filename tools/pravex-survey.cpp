@@ -12,16 +12,18 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
-#include "probability/infectedcount.h"
 #include "tools/toolrun.h"
 #include "tools/progressline.h"
 #include "survey/registerfile.h"
@@ -45,11 +47,10 @@ constexpr char kProgram[] = "pravex-survey";
 constexpr unsigned kMaxThreads = 1024;
 
 
-// The options' texts as given; empty when not given.
+// The options' texts as given; empty when not given. The survey's own
+// entries are the form's, in the order of its table.
 struct OptionTexts {
-    std::string herds, herdPrevalence, herdsSampled, herdCut, maxHerds, herdSens, herdSpec;
-    std::string herdSize, sample, cut, sens, spec, prevalence, model, targetHerdSens, targetHerdSpec;
-    std::string targetSurveySens, targetSurveySpec, costHerd, costAnimal;
+    std::vector<std::string> fields = std::vector<std::string>(forms::SurveyFields().size());
     std::string registerFile, herdsOut, format, output, threads;
     bool table = false;
 };
@@ -68,190 +69,54 @@ struct Output {
 using tool::Refuse;
 [[noreturn]] void Refuse(const std::string& message) { throw UsageError{message}; }
 
-std::string Trim(const std::string& text) { return std::string(TrimmedValue(text)); }
-
-// The option's value as the survey's form reads it, within `bound` (the
-// table's own unless another entry sets it).
-double Number(const char* key, const std::string& text, const forms::Bound& bound)
-{
-    const forms::Field& field = forms::FieldOf(forms::SurveyFields(), key);
-    try {
-        return forms::ReadNumber(field, text, bound);
-    } catch (const forms::FieldError& error) {
-        throw UsageError{forms::CommandLineText(field, error)};
-    }
-}
-
-double Number(const char* key, const std::string& text)
-{
-    return Number(key, text, forms::FixedBound(forms::FieldOf(forms::SurveyFields(), key)));
-}
-
-std::int32_t Whole(const char* key, const std::string& text, const forms::Bound& bound)
-{
-    const forms::Field& field = forms::FieldOf(forms::SurveyFields(), key);
-    try {
-        return static_cast<std::int32_t>(forms::ReadCount(field, text, bound));
-    } catch (const forms::FieldError& error) {
-        throw UsageError{forms::CommandLineText(field, error)};
-    }
-}
-
-std::int32_t Whole(const char* key, const std::string& text)
-{
-    return Whole(key, text, forms::FixedBound(forms::FieldOf(forms::SurveyFields(), key)));
-}
-
-bool Given(const std::string& text) { return !text.empty(); }
-
 // ------------------------------------------------------------ the plan
 
-Mode ModeOf(const OptionTexts& t)
+// The form with the options' texts; a register once read gives its herds.
+forms::SurveyForm FormOf(const OptionTexts& t, std::optional<std::int64_t> registerHerds = std::nullopt)
 {
-    return forms::SurveyMode({.registered = Given(t.registerFile),
-                              .herdsSampled = Given(t.herdsSampled),
-                              .costs = Given(t.costHerd) || Given(t.costAnimal),
-                              .typed = Given(t.herdSens) || Given(t.herdSpec),
-                              .sample = Given(t.sample)});
-}
-
-bool AnimalGiven(const OptionTexts& t)
-{
-    for (const std::string* s : {&t.herdSize, &t.sample, &t.cut, &t.sens, &t.spec, &t.prevalence, &t.model,
-                                 &t.targetHerdSens, &t.targetHerdSpec})
-        if (Given(*s)) return true;
-    return false;
-}
-
-// How the survey reads the options given (the model as given, for the
-// herd size's need).
-forms::SurveyReading ReadingOf(const OptionTexts& t, Mode mode, design::Model model = design::Model::Binomial)
-{
-    return {mode, Given(t.herdSens) || Given(t.herdSpec), model, Given(t.sample)};
-}
-
-// The option combinations the modes refuse.
-void CheckCombinations(const OptionTexts& t, Mode mode)
-{
-    const forms::SurveyReading reading = ReadingOf(t, mode);
-    if (mode == Mode::Register) {
-        const std::pair<const char*, const std::string*> refused[] = {
-            {"herds", &t.herds}, {"herds-sampled", &t.herdsSampled}, {"max-herds", &t.maxHerds},
-            {"herd-sens", &t.herdSens}, {"herd-spec", &t.herdSpec}};
-        for (const auto& [name, text] : refused)
-            if (Given(*text)) Refuse(std::string("--") + name + ": not used with --register");
-        if (Given(t.herdSize)) Refuse("--herd-size: not used with --register (each herd's size comes from the register)");
+    forms::SurveyForm form;
+    const forms::FieldTable fields = forms::SurveyFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (t.fields[i].empty()) continue;
+        // Given, an option has a value: blanks alone are none.
+        if (forms::Trimmed(t.fields[i]).empty())
+            throw UsageError{forms::CommandLineText(fields[i], {fields[i].key, forms::Problem::Empty, t.fields[i]})};
+        form.Set(fields[i].key, t.fields[i]);
     }
-    if (Given(t.maxHerds) && mode != Mode::Design && mode != Mode::LeastCost)
-        Refuse("--max-herds belongs to the design and least cost (not --herds-sampled)");
-    if (mode != Mode::LeastCost && (Given(t.costHerd) || Given(t.costAnimal)))
-        Refuse(std::string("--") + (Given(t.costHerd) ? "cost-herd" : "cost-animal") +
-               ": costs belong to least cost (the animal test without --sample or --herd-sens)");
-    if (Given(t.herdSens) != Given(t.herdSpec))
-        Refuse(Given(t.herdSens) ? "--herd-sens needs --herd-spec" : "--herd-spec needs --herd-sens");
-    if (Given(t.cut) && !Given(t.sample)) Refuse("--cut-point needs --sample");
-    if (forms::SurveyNeeds(forms::kSurveyCut, reading, false) && !Given(t.cut)) Refuse("--sample needs --cut-point");
-    if (Given(t.herdCut) && mode != Mode::Evaluate && mode != Mode::Register)
-        Refuse("--herd-cut-point belongs to --herds-sampled or --register");
-    if (Given(t.herdSens) && AnimalGiven(t))
-        Refuse("--herd-sens and --herd-spec give the herd test: the animal test's options are not used with them");
-    if (!Given(t.herdSens) && !AnimalGiven(t) && mode != Mode::Register)
-        Refuse("the herd test is needed: --herd-sens and --herd-spec, or the animal test (--herd-size, --sens, "
-               "--spec, --prevalence, ...)");
-    if (t.table && mode != Mode::LeastCost) Refuse("--table belongs to least cost (--cost-herd, --cost-animal)");
-    if (Given(t.herdsOut) && mode != Mode::Register) Refuse("--herds-out belongs to --register");
-    if (forms::SurveyNeeds(forms::kSurveyHerdPrevalence, reading, false) && !Given(t.herdPrevalence))
-        Refuse("--herd-prevalence is needed");
-    if (forms::SurveyNeeds(forms::kSurveyHerds, reading, false) && !Given(t.herds)) Refuse("--herds is needed");
+    form.SetRegister(!t.registerFile.empty(), registerHerds);
+    return form;
 }
 
-// Exact where there is a herd size (a register's herds have theirs).
-design::Model ModelOf(const OptionTexts& t, Mode mode)
+// The plan as the form reads it, its errors in the command line's words.
+SurveyPlan SurveyPlanOf(const forms::SurveyForm& form)
 {
-    if (!Given(t.model))
-        return Given(t.herdSize) || mode == Mode::Register ? design::Model::Exact : design::Model::Binomial;
-    using design::Model;
-    return Choice("model", t.model, std::array{Model::Binomial, Model::Hypergeometric, Model::Exact}, design::ModelName);
+    auto read = form.Read();
+    if (const auto* error = std::get_if<forms::FieldError>(&read))
+        throw UsageError{forms::CommandLineText(forms::FieldOf(forms::SurveyFields(), error->key), *error)};
+    return std::get<SurveyPlan>(read);
 }
 
-// The animal test and the herd it is used in.
-AnimalTest AnimalOf(const OptionTexts& t, Mode mode)
+// The options beside the form's: the table, the herds' file, the format and
+// the threads.
+void ReadRunOptions(const OptionTexts& t, Plan& p)
 {
-    AnimalTest a;
-    a.model = ModelOf(t, mode);
-    if (Given(t.sens)) a.sens = Number(forms::kSurveySens, t.sens);
-    if (Given(t.spec)) a.spec = Number(forms::kSurveySpec, t.spec);
-    if (Given(t.prevalence)) {
-        a.prevalence = Number(forms::kSurveyPrevalence, t.prevalence);
-        a.prevalenceText = Trim(t.prevalence);  // the infected animals from the digits as typed
-    }
-    if (Given(t.targetHerdSens)) a.targetSens = Number(forms::kSurveyTargetHerdSens, t.targetHerdSens);
-    if (Given(t.targetHerdSpec)) a.targetSpec = Number(forms::kSurveyTargetHerdSpec, t.targetHerdSpec);
-    if (Given(t.herdSize)) a.herd = Whole(forms::kSurveyHerdSize, t.herdSize);
-    if (forms::SurveyNeeds(forms::kSurveyHerdSize, ReadingOf(t, mode, a.model), false) && !Given(t.herdSize))
-        Refuse(std::string("--herd-size is needed") +
-               (mode == Mode::LeastCost ? " for least cost" : std::string(" by the ") + design::ModelName(a.model) +
-                                                                  " model"));
-    return a;
-}
-
-// The population and the survey's own options.
-void ReadPopulation(const OptionTexts& t, Plan& p)
-{
-    if (p.mode != Mode::Register) p.pop.herds = Whole(forms::kSurveyHerds, t.herds);
-    p.prevalence = Number(forms::kSurveyHerdPrevalence, t.herdPrevalence);
-    p.prevalenceText = Trim(t.herdPrevalence);
-    if (p.mode != Mode::Register) {
-        const auto d = InfectedCount(Trim(t.herdPrevalence), p.pop.herds);
-        if (!d) Refuse("herd-prevalence", t.herdPrevalence, "not a number");
-        p.pop.infected = static_cast<std::int32_t>(*d);
-        p.maxHerds = Given(t.maxHerds) ? Whole(forms::kSurveyMaxHerds, t.maxHerds,
-                                               forms::SurveyBound(forms::kSurveyMaxHerds, p))
-                                       : p.pop.herds;
-    }
-    if (Given(t.targetSurveySens)) p.targets.sens = Number(forms::kSurveyTargetSens, t.targetSurveySens);
-    if (Given(t.targetSurveySpec)) p.targets.spec = Number(forms::kSurveyTargetSpec, t.targetSurveySpec);
-    if (p.mode == Mode::Evaluate) {
-        p.herdsSampled =
-            Whole(forms::kSurveyHerdsSampled, t.herdsSampled, forms::SurveyBound(forms::kSurveyHerdsSampled, p));
-        if (Given(t.herdCut))
-            p.herdCut = Whole(forms::kSurveyHerdCut, t.herdCut, forms::SurveyBound(forms::kSurveyHerdCut, p));
-        else if (forms::SurveyNeeds(forms::kSurveyHerdCut, ReadingOf(t, p.mode), false))
-            Refuse("--herds-sampled needs --herd-cut-point");
-    }
-    // A register's own length bounds k once the file is read.
-    if (p.mode == Mode::Register && Given(t.herdCut)) p.herdCut = Whole(forms::kSurveyHerdCut, t.herdCut);
-}
-
-Plan PlanOf(const OptionTexts& t)
-{
-    Plan p;
-    p.mode = ModeOf(t);
-    CheckCombinations(t, p.mode);
-    ReadPopulation(t, p);
-    if (Given(t.herdSens)) {
-        p.source = HerdSource::Given;
-        p.given = {Number(forms::kSurveyHerdSens, t.herdSens), Number(forms::kSurveyHerdSpec, t.herdSpec)};
-        p.givenSensText = Trim(t.herdSens);
-        p.givenSpecText = Trim(t.herdSpec);
-    } else {
-        p.animal = AnimalOf(t, p.mode);
-        p.source = p.mode == Mode::LeastCost ? HerdSource::LeastCost
-                   : Given(t.sample)         ? HerdSource::Fixed
-                                             : HerdSource::Finder;
-        if (Given(t.sample)) p.sample = Whole(forms::kSurveySample, t.sample, forms::SurveyBound(forms::kSurveySample, p));
-        if (Given(t.cut)) p.cut = Whole(forms::kSurveyCut, t.cut, forms::SurveyBound(forms::kSurveyCut, p));
-    }
-    if (Given(t.costHerd)) p.costs.herd = Number(forms::kSurveyCostHerd, t.costHerd);
-    if (Given(t.costAnimal)) p.costs.animal = Number(forms::kSurveyCostAnimal, t.costAnimal);
-    p.csv = Given(t.format) && Word("format", t.format, {"text", "csv"}) == "csv";
+    if (t.table && p.mode != Mode::LeastCost) Refuse("--table belongs to least cost (--cost-herd, --cost-animal)");
+    if (!t.herdsOut.empty() && p.mode != Mode::Register) Refuse("--herds-out belongs to --register");
+    p.csv = !t.format.empty() && Word("format", t.format, {"text", "csv"}) == "csv";
     p.table = t.table;
-    if (Given(t.threads)) {
+    if (!t.threads.empty()) {
         const auto threads = Parse<std::int64_t>("threads", t.threads);
         if (threads < 1 || threads > kMaxThreads)
             Refuse("threads", t.threads, "out of range (1 to " + std::to_string(kMaxThreads) + ")");
         p.threads = static_cast<unsigned>(threads);
     }
+}
+
+Plan PlanOf(const OptionTexts& t)
+{
+    Plan p;
+    static_cast<SurveyPlan&>(p) = SurveyPlanOf(FormOf(t));
+    ReadRunOptions(t, p);
     return p;
 }
 
@@ -270,14 +135,21 @@ HerdRegister RegisterFile(const std::string& path)
 
 Output Chosen(const Plan& p, const SurveyOutput& out) { return {p.csv ? out.csv : out.text, out.herds, out.found}; }
 
-Output Compute(const Plan& p, const OptionTexts& t, const Control& control)
+// The answer, or nothing where the control's cancel flag stopped it (the
+// tool sets none; a caller in the process may).
+std::optional<Output> Compute(const Plan& p, const OptionTexts& t, const Control& control)
 {
+    std::optional<SurveyOutput> out;
     if (p.mode == Mode::Register) {
         const HerdRegister reg = RegisterFile(t.registerFile);
-        if (p.herdCut) Whole(forms::kSurveyHerdCut, t.herdCut, forms::SurveyBound(forms::kSurveyHerdCut, p, reg.sizes.size()));
-        return Chosen(p, *AnswerSurvey(p, &reg, control));
+        // The register's herds bound the herd cut-point.
+        SurveyPlanOf(FormOf(t, static_cast<std::int64_t>(reg.sizes.size())));
+        out = AnswerSurvey(p, &reg, control);
+    } else {
+        out = AnswerSurvey(p, nullptr, control);
     }
-    return Chosen(p, *AnswerSurvey(p, nullptr, control));
+    if (!out) return std::nullopt;
+    return Chosen(p, *out);
 }
 
 // The atomic save, its failure in the shared words naming the file.
@@ -292,7 +164,7 @@ Output ComputeWithProgress(const Plan& plan, const OptionTexts& t)
         const std::int64_t percent = total > 0 ? done * 100 / total : 0;
         line.Show(std::string(kProgram) + ": " + std::to_string(percent) + "% done");
     };
-    return Compute(plan, t, control);
+    return *Compute(plan, t, control);  // no cancel flag: always an answer
 }
 
 void Save(const std::string& path, const std::string& bytes)
@@ -304,35 +176,14 @@ void Save(const std::string& path, const std::string& bytes)
     }
 }
 
-// The member that holds the survey field's option.
-std::string OptionTexts::*MemberOf(std::string_view key)
-{
-    static constexpr std::pair<const char*, std::string OptionTexts::*> kMembers[] = {
-        {forms::kSurveyHerds, &OptionTexts::herds}, {forms::kSurveyHerdPrevalence, &OptionTexts::herdPrevalence},
-        {forms::kSurveyHerdsSampled, &OptionTexts::herdsSampled}, {forms::kSurveyHerdCut, &OptionTexts::herdCut},
-        {forms::kSurveyMaxHerds, &OptionTexts::maxHerds}, {forms::kSurveyHerdSens, &OptionTexts::herdSens},
-        {forms::kSurveyHerdSpec, &OptionTexts::herdSpec}, {forms::kSurveyHerdSize, &OptionTexts::herdSize},
-        {forms::kSurveySample, &OptionTexts::sample}, {forms::kSurveyCut, &OptionTexts::cut},
-        {forms::kSurveySens, &OptionTexts::sens}, {forms::kSurveySpec, &OptionTexts::spec},
-        {forms::kSurveyPrevalence, &OptionTexts::prevalence}, {forms::kSurveyModel, &OptionTexts::model},
-        {forms::kSurveyTargetHerdSens, &OptionTexts::targetHerdSens},
-        {forms::kSurveyTargetHerdSpec, &OptionTexts::targetHerdSpec},
-        {forms::kSurveyTargetSens, &OptionTexts::targetSurveySens},
-        {forms::kSurveyTargetSpec, &OptionTexts::targetSurveySpec},
-        {forms::kSurveyCostHerd, &OptionTexts::costHerd}, {forms::kSurveyCostAnimal, &OptionTexts::costAnimal},
-    };
-    for (const auto& [name, member] : kMembers)
-        if (key == name) return member;
-    throw std::logic_error("no option for " + std::string(key));
-}
-
 void AddOptions(CLI::App& app, OptionTexts& t)
 {
     const auto add = [&](const std::string& name, std::string& to, const std::string& help, const char* type) {
         app.add_option(name, to, help)->type_name(type);
     };
-    for (const forms::Field& f : forms::SurveyFields())
-        add(std::string("--") + f.option, t.*MemberOf(f.key), f.help, f.valueName);
+    const forms::FieldTable fields = forms::SurveyFields();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        add(std::string("--") + fields[i].option, t.fields[i], fields[i].help, fields[i].valueName);
     add("--register", t.registerFile, "A CSV of herds with a herd_size column (and herd_id): every herd tested",
         "FILE");
     add("--herds-out", t.herdsOut, "Register: one row per herd into FILE", "FILE");

@@ -124,8 +124,14 @@ std::string CommandLineText(const Field& field, const FieldError& error)
 {
     const std::string option = std::string("--") + field.option;
     const std::string head = option + " " + error.text + ": ";
+    const std::string& with = error.with.commandLine;
     switch (error.problem) {
-    case Problem::Needed: return option + ": " + error.neededBy + " needs a " + Lowercase(field.title);
+    case Problem::Needed:
+        if (error.neededBy.empty()) return option + " is needed" + (with.empty() ? "" : " (" + with + ")");
+        return option + ": " + error.neededBy + " needs a " + Lowercase(field.title);
+    case Problem::NotUsedWith: return option + ": not used with " + with;
+    case Problem::BelongsTo: return option + " belongs to " + with;
+    case Problem::NeedsOther: return option + " needs " + with;
     case Problem::Empty: return head + kEmptyValue;
     case Problem::NotOneOf: return head + "not one of " + field.choices;
     case Problem::NotValid: return head + (field.kind == Kind::Count ? NotWholeNumberText(error.text) : kNotANumber);
@@ -137,6 +143,17 @@ std::string CommandLineText(const Field& field, const FieldError& error)
 
 std::string WindowText(const Field& field, const FieldError& error)
 {
+    const std::string& with = error.with.window;
+    switch (error.problem) {
+    case Problem::NotUsedWith: return std::string(field.title) + ": not used with " + with;
+    case Problem::BelongsTo: return std::string(field.title) + ": belongs to " + with;
+    case Problem::NeedsOther: return std::string(field.title) + ": needs " + with;
+    case Problem::Empty:
+    case Problem::NotValid:
+    case Problem::OutOfRange:
+    case Problem::Needed:
+    case Problem::NotOneOf: break;
+    }
     const char* why = kMessageNotValid;
     if (error.problem == Problem::Empty || error.problem == Problem::Needed) why = kNoEntry;
     if (error.problem == Problem::OutOfRange) why = kMessageNotInRange;

@@ -89,6 +89,21 @@ enum class Problem {
     OutOfRange, // outside the bound
     Needed,     // not given, and another entry needs it (the model the herd)
     NotOneOf,   // a choice not among its words
+    // The combinations a form refuses: an entry given beside one that makes
+    // it unused (the herds beside a register), outside the modes that use it
+    // (costs outside least cost), or without the entry it goes with (a
+    // cut-point without a sample).
+    NotUsedWith,
+    BelongsTo,
+    NeedsOther,
+};
+
+// What a combination ties the entry to, in each wording's own words: the
+// command line names options ("--register"), the window plain words ("a
+// register").
+struct Company {
+    std::string commandLine{};
+    std::string window{};
 };
 
 // The first wrong entry of a form.
@@ -98,15 +113,21 @@ struct FieldError {
     std::string text{};    // the entry as given
     Bound bound{};         // OutOfRange, Empty and NotValid: what the field takes
     std::string neededBy{};  // Needed: what needs the entry ("the exact model")
+    // The combinations: what the entry is not used with, belongs to or
+    // needs; Needed without `neededBy`: the alternatives, if any.
+    Company with{};
 };
 
 // The command line's wording, without the program's name:
 // "--herd 0: out of range (1 to 1000000)",
 // "--max-sample 2001: out of range (1 to 2000, the herd size)",
-// "--herd: the exact model needs a herd size".
+// "--herd: the exact model needs a herd size", "--herds is needed",
+// "--herds: not used with --register", "--herd-cut-point belongs to
+// --herds-sampled or --register", "--cut-point needs --sample".
 std::string CommandLineText(const Field& field, const FieldError& error);
 // The window's: "Value is not within required range. Herd size takes a whole
-// number from 1 to 1000000." (the input window's entry messages).
+// number from 1 to 1000000." (the input window's entry messages); the
+// combinations name the field: "Cut-point: needs the sample".
 std::string WindowText(const Field& field, const FieldError& error);
 // What the field takes, as the window says it: "a whole number from 1 to
 // 2000 (the herd size)", "a number from 0 to 1", "a number above 0, at most

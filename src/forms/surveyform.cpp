@@ -3,9 +3,11 @@
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "design/design.h"
+#include "probability/infectedcount.h"
 #include "survey/survey.h"
 
 namespace pravex::forms {
@@ -113,9 +115,12 @@ std::array<Field, 20> MakeSurveyFields()
         Proportion(kSurveyHerdSpec, "Herd specificity", "X",
                    "Herd specificity HSp of the herd test, 0 to 1 (with --herd-sens)"),
         Count(kSurveyHerdSize, "Herd size", kHerd, "N",
-              "Herd size N (animals in a herd), 1 to " + NumberText(kHerd) + " (the animal test; not with --register)"),
-        Count(kSurveySample, "Sample size", kHerd, "n", "Sample size n (animals tested in a herd), 1 to N (with --cut-point)"),
-        Count(kSurveyCut, "Cut-point", kHerd + 1, "c", "Cut-point c, the reactors at which a herd is positive, 1 to n + 1"),
+              "Herd size N (animals in a herd), 1 to " + NumberText(kHerd) +
+                  " (the animal test; not with --register)"),
+        Count(kSurveySample, "Sample size", kHerd, "n",
+              "Sample size n (animals tested in a herd), 1 to N (with --cut-point)"),
+        Count(kSurveyCut, "Cut-point", kHerd + 1, "c",
+              "Cut-point c, the reactors at which a herd is positive, 1 to n + 1"),
         Proportion(kSurveySens, "Test sensitivity", "X", "Sensitivity of the animal test, 0 to 1 (default 0.9)"),
         Proportion(kSurveySpec, "Test specificity", "X", "Specificity of the animal test, 0 to 1 (default 0.99)"),
         Proportion(kSurveyPrevalence, "Design prevalence", "P",
@@ -229,6 +234,271 @@ std::optional<FieldError> CheckSurveyBounds(const survey::SurveyPlan& p, std::op
             return FieldError{key, Problem::OutOfRange, std::to_string(*value), bound, {}};
     }
     return std::nullopt;
+}
+
+namespace {
+
+using design::Model;
+
+constexpr Model kModels[] = {Model::Binomial, Model::Hypergeometric, Model::Exact};
+// The animal test's entries, in the order a refusal names the first given.
+constexpr const char* kAnimalKeys[] = {kSurveyHerdSize, kSurveySample, kSurveyCut, kSurveySens, kSurveySpec,
+                                       kSurveyPrevalence, kSurveyModel, kSurveyTargetHerdSens,
+                                       kSurveyTargetHerdSpec};
+// What needs an entry, in the command line's words.
+constexpr char kByEvaluation[] = "an evaluation (herds sampled)";
+constexpr char kByLeastCost[] = "least cost";
+constexpr char kBySampleGiven[] = "the sample";
+constexpr char kByHerdSens[] = "the herd sensitivity";
+constexpr char kByHerdSpec[] = "the herd specificity";
+
+// The combinations' words, the command line's and the window's.
+struct Words {
+    const char* commandLine;
+    const char* window;
+};
+constexpr Words kWithRegister{"--register", "a register"};
+constexpr Words kWithRegisterSizes{"--register (each herd's size comes from the register)",
+                                   "a register (each herd's size comes from the register)"};
+constexpr Words kMaxHerdsModes{"the design and least cost (not --herds-sampled)",
+                               "the design and least cost (not herds sampled)"};
+constexpr Words kCostsModes{"least cost (the animal test without --sample or --herd-sens)",
+                            "least cost (the animal test without a sample)"};
+constexpr Words kHerdCutModes{"--herds-sampled or --register", "herds sampled or a register"};
+constexpr Words kWithSample{"--sample", "the sample"};
+constexpr Words kWithTypedTest{"--herd-sens and --herd-spec (they give the herd test)", "the herd test typed"};
+constexpr Words kHerdTestAlternatives{
+    "with --herd-spec; or the animal test: --herd-size, --sens, --spec, --prevalence, ...",
+    "with the herd specificity; or the animal test"};
+
+FieldError ErrorAt(std::string_view key, Problem problem, const std::string& text, std::string neededBy = {},
+                   Words with = {"", ""})
+{
+    const Field& f = FieldOf(SurveyFields(), key);
+    return FieldError{f.key, problem, text, FixedBound(f), std::move(neededBy), {with.commandLine, with.window}};
+}
+
+}  // namespace
+
+SurveyForm::SurveyForm(EmptyEntries empties) : texts_(SurveyFields()), empties_(empties) {}
+
+void SurveyForm::SetRegister(bool registered, std::optional<std::int64_t> herds)
+{
+    registered_ = registered;
+    registerHerds_ = registered ? herds : std::nullopt;
+}
+
+// A register's herds each take the animal test.
+bool SurveyForm::Typed() const
+{
+    if (typed_) return *typed_ && !registered_;
+    return Given(kSurveyHerdSens) || Given(kSurveyHerdSpec);
+}
+
+bool SurveyForm::AnimalGiven() const
+{
+    for (const char* key : kAnimalKeys)
+        if (Given(key)) return true;
+    return false;
+}
+
+survey::Mode SurveyForm::Mode() const
+{
+    return SurveyMode({.registered = registered_,
+                       .herdsSampled = Given(kSurveyHerdsSampled),
+                       .costs = Given(kSurveyCostHerd) || Given(kSurveyCostAnimal),
+                       .typed = Typed(),
+                       .sample = Given(kSurveySample)});
+}
+
+// Exact where there is a herd size (a register's herds have theirs).
+std::optional<Model> SurveyForm::ModelOf() const
+{
+    const std::string_view word = Trimmed(Text(kSurveyModel));
+    if (word.empty()) return Given(kSurveyHerdSize) || registered_ ? Model::Exact : Model::Binomial;
+    for (Model m : kModels)
+        if (word == design::ModelName(m)) return m;
+    return std::nullopt;
+}
+
+SurveyReading SurveyForm::Reading() const
+{
+    return {Mode(), Typed(), ModelOf().value_or(Model::Binomial), Given(kSurveySample)};
+}
+
+bool SurveyForm::Needs(std::string_view key) const
+{
+    return SurveyNeeds(key, Reading(), empties_ == EmptyEntries::AreNeeded);
+}
+
+void SurveyForm::DropUnused()
+{
+    const SurveyReading reading = Reading();
+    for (const Field& f : SurveyFields())
+        if (!SurveyUses(f.key, reading)) Set(f.key, {});
+}
+
+std::optional<FieldError> SurveyForm::EntryError(std::string_view key) const
+{
+    const Field& f = FieldOf(SurveyFields(), key);
+    if (!Uses(key)) return std::nullopt;
+    if (!Given(key)) return Needs(key) ? std::optional(ErrorAt(key, Problem::Needed, Text(key))) : std::nullopt;
+    if (f.kind == Kind::Choice)
+        return ModelOf() ? std::nullopt : std::optional(ErrorAt(key, Problem::NotOneOf, Text(key)));
+    try {
+        if (f.kind == Kind::Count)
+            ReadCount(f, Text(key), FixedBound(f));
+        else
+            ReadNumber(f, Text(key), FixedBound(f));
+    } catch (const FieldError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+std::variant<survey::SurveyPlan, FieldError> SurveyForm::Read() const
+{
+    try {
+        return ReadOrThrow();
+    } catch (const FieldError& error) {
+        return error;
+    }
+}
+
+// The entries given where the mode does not read them, or without the
+// entry they go with.
+void SurveyForm::CheckCombinations() const
+{
+    const survey::Mode mode = Mode();
+    const auto refuse = [this](const char* key, Problem problem, const Words& with) {
+        throw ErrorAt(key, problem, Text(key), {}, with);
+    };
+    if (mode == survey::Mode::Register) {
+        for (const char* key : {kSurveyHerds, kSurveyHerdsSampled, kSurveyMaxHerds, kSurveyHerdSens, kSurveyHerdSpec})
+            if (Given(key)) refuse(key, Problem::NotUsedWith, kWithRegister);
+        if (Given(kSurveyHerdSize)) refuse(kSurveyHerdSize, Problem::NotUsedWith, kWithRegisterSizes);
+    }
+    if (Given(kSurveyMaxHerds) && mode != survey::Mode::Design && mode != survey::Mode::LeastCost)
+        refuse(kSurveyMaxHerds, Problem::BelongsTo, kMaxHerdsModes);
+    for (const char* key : {kSurveyCostHerd, kSurveyCostAnimal})
+        if (Given(key) && mode != survey::Mode::LeastCost) refuse(key, Problem::BelongsTo, kCostsModes);
+    if (Typed()) {
+        // Each of HSe and HSp needs the other.
+        const std::tuple<const char*, const char*, const char*> pairs[] = {
+            {kSurveyHerdSpec, kSurveyHerdSens, kByHerdSens}, {kSurveyHerdSens, kSurveyHerdSpec, kByHerdSpec}};
+        for (const auto& [key, other, neededBy] : pairs)
+            if (!Given(key) && Given(other)) throw ErrorAt(key, Problem::Needed, Text(key), neededBy);
+    }
+    if (Given(kSurveyCut) && !Given(kSurveySample)) refuse(kSurveyCut, Problem::NeedsOther, kWithSample);
+    if (Needs(kSurveyCut) && !Given(kSurveyCut)) throw ErrorAt(kSurveyCut, Problem::Needed, Text(kSurveyCut), kBySampleGiven);
+    if (Given(kSurveyHerdCut) && mode != survey::Mode::Evaluate && mode != survey::Mode::Register)
+        refuse(kSurveyHerdCut, Problem::BelongsTo, kHerdCutModes);
+    CheckNeeded();
+}
+
+// The herd test either way, and the population.
+void SurveyForm::CheckNeeded() const
+{
+    if (Typed())
+        for (const char* key : kAnimalKeys)
+            if (Given(key)) throw ErrorAt(key, Problem::NotUsedWith, Text(key), {}, kWithTypedTest);
+    if (!Typed() && !AnimalGiven() && Mode() != survey::Mode::Register)
+        throw ErrorAt(kSurveyHerdSens, Problem::Needed, Text(kSurveyHerdSens), {}, kHerdTestAlternatives);
+    for (const char* key : {kSurveyHerdPrevalence, kSurveyHerds})
+        if (Needs(key) && !Given(key)) throw ErrorAt(key, Problem::Needed, Text(key));
+}
+
+double SurveyForm::Number(const char* key, const Bound* bound) const
+{
+    const Field& f = FieldOf(SurveyFields(), key);
+    if (!Given(key)) throw ErrorAt(key, Problem::Needed, Text(key));
+    return ReadNumber(f, Text(key), bound ? *bound : FixedBound(f));
+}
+
+std::int32_t SurveyForm::Whole(const char* key, const Bound& bound) const
+{
+    if (!Given(key)) throw ErrorAt(key, Problem::Needed, Text(key));
+    return static_cast<std::int32_t>(ReadCount(FieldOf(SurveyFields(), key), Text(key), bound));
+}
+
+// An entry not given keeps the plan's default where the form takes
+// defaults, and is needed where it does not.
+void SurveyForm::ReadIfGiven(const char* key, double& to) const
+{
+    if (Given(key) || Needs(key)) to = Number(key);
+}
+
+survey::SurveyPlan SurveyForm::ReadOrThrow() const
+{
+    CheckCombinations();
+    survey::SurveyPlan p;
+    p.mode = Mode();
+    ReadPopulation(p);
+    if (Typed()) {
+        p.source = survey::HerdSource::Given;
+        p.given = {Number(kSurveyHerdSens), Number(kSurveyHerdSpec)};
+        p.givenSensText = std::string(Trimmed(Text(kSurveyHerdSens)));
+        p.givenSpecText = std::string(Trimmed(Text(kSurveyHerdSpec)));
+    } else {
+        ReadAnimalTest(p);
+    }
+    ReadIfGiven(kSurveyCostHerd, p.costs.herd);
+    ReadIfGiven(kSurveyCostAnimal, p.costs.animal);
+    return p;
+}
+
+// The population and the survey's own entries; the counts bounded by those
+// read before them.
+void SurveyForm::ReadPopulation(survey::SurveyPlan& p) const
+{
+    const bool registered = p.mode == survey::Mode::Register;
+    if (!registered) p.pop.herds = Whole(kSurveyHerds, FixedBound(FieldOf(SurveyFields(), kSurveyHerds)));
+    p.prevalence = Number(kSurveyHerdPrevalence);
+    p.prevalenceText = std::string(Trimmed(Text(kSurveyHerdPrevalence)));
+    if (!registered) {
+        const auto infected = InfectedCount(p.prevalenceText, p.pop.herds);
+        if (!infected) throw ErrorAt(kSurveyHerdPrevalence, Problem::NotValid, Text(kSurveyHerdPrevalence));
+        p.pop.infected = static_cast<std::int32_t>(*infected);
+        p.maxHerds = Given(kSurveyMaxHerds) ? Whole(kSurveyMaxHerds, SurveyBound(kSurveyMaxHerds, p)) : p.pop.herds;
+    }
+    ReadIfGiven(kSurveyTargetSens, p.targets.sens);
+    ReadIfGiven(kSurveyTargetSpec, p.targets.spec);
+    if (p.mode == survey::Mode::Evaluate) {
+        p.herdsSampled = Whole(kSurveyHerdsSampled, SurveyBound(kSurveyHerdsSampled, p));
+        if (!Given(kSurveyHerdCut))
+            throw ErrorAt(kSurveyHerdCut, Problem::Needed, Text(kSurveyHerdCut), kByEvaluation);
+        p.herdCut = Whole(kSurveyHerdCut, SurveyBound(kSurveyHerdCut, p));
+    }
+    // A register's own length bounds k once the file is read.
+    if (registered && Given(kSurveyHerdCut))
+        p.herdCut = Whole(kSurveyHerdCut, SurveyBound(kSurveyHerdCut, p, registerHerds_));
+}
+
+// The animal test and the herd it is used in.
+void SurveyForm::ReadAnimalTest(survey::SurveyPlan& p) const
+{
+    survey::AnimalTest& a = p.animal;
+    const std::optional<Model> model = ModelOf();
+    if (!model) throw ErrorAt(kSurveyModel, Problem::NotOneOf, Text(kSurveyModel));
+    a.model = *model;
+    ReadIfGiven(kSurveySens, a.sens);
+    ReadIfGiven(kSurveySpec, a.spec);
+    ReadIfGiven(kSurveyPrevalence, a.prevalence);
+    // The infected animals from the digits as typed.
+    if (Given(kSurveyPrevalence)) a.prevalenceText = std::string(Trimmed(Text(kSurveyPrevalence)));
+    ReadIfGiven(kSurveyTargetHerdSens, a.targetSens);
+    ReadIfGiven(kSurveyTargetHerdSpec, a.targetSpec);
+    const Field& herd = FieldOf(SurveyFields(), kSurveyHerdSize);
+    if (Given(kSurveyHerdSize)) a.herd = Whole(kSurveyHerdSize, FixedBound(herd));
+    if (Needs(kSurveyHerdSize) && !Given(kSurveyHerdSize))
+        throw ErrorAt(kSurveyHerdSize, Problem::Needed, Text(kSurveyHerdSize),
+                      p.mode == survey::Mode::LeastCost ? std::string(kByLeastCost)
+                                                        : std::string("the ") + design::ModelName(a.model) + " model");
+    p.source = p.mode == survey::Mode::LeastCost ? survey::HerdSource::LeastCost
+               : Given(kSurveySample)            ? survey::HerdSource::Fixed
+                                                 : survey::HerdSource::Finder;
+    if (Given(kSurveySample)) p.sample = Whole(kSurveySample, SurveyBound(kSurveySample, p));
+    if (Given(kSurveyCut)) p.cut = Whole(kSurveyCut, SurveyBound(kSurveyCut, p));
 }
 
 }  // namespace pravex::forms

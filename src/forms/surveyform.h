@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "forms/field.h"
 #include "survey/surveyanswer.h"
@@ -85,5 +87,66 @@ Bound SurveyBound(std::string_view key, const survey::SurveyPlan& plan,
 // plan whose entries were each read within the table's own bounds.
 std::optional<FieldError> CheckSurveyBounds(const survey::SurveyPlan& plan,
                                             std::optional<std::int64_t> registerHerds = std::nullopt);
+
+// What an empty entry stands for: on the command line an option not given
+// takes its default (Se 0.9, the targets 0.95); a window's field shows every
+// value, so that an empty one is needed.
+enum class EmptyEntries { TakeDefaults, AreNeeded };
+
+// The survey's form: its entries as texts, read into the plan of its mode or
+// the first wrong entry, for pravex-survey and the Survey window. The
+// register is a file its caller reads; the form is told whether there is one
+// and, once read, its herds.
+class SurveyForm {
+public:
+    explicit SurveyForm(EmptyEntries empties = EmptyEntries::TakeDefaults);
+
+    const std::string& Text(std::string_view key) const { return texts_.Text(key); }
+    void Set(std::string_view key, std::string text) { texts_.Set(key, std::move(text)); }
+    bool Given(std::string_view key) const { return texts_.Given(key); }
+
+    // A register read by the caller bounds the herd cut-point by its herds.
+    void SetRegister(bool registered, std::optional<std::int64_t> herds = std::nullopt);
+    // The window's choice of herd test (typed, or from the animal test);
+    // without one, as on the command line, typed where HSe or HSp is given.
+    void ChooseHerdTest(std::optional<bool> typed) { typed_ = typed; }
+
+    survey::Mode Mode() const;
+    // The mode, whether the herd test is typed, the model (binomial for a
+    // word that names none) and whether a sample is given.
+    SurveyReading Reading() const;
+    bool Uses(std::string_view key) const { return SurveyUses(key, Reading()); }
+    bool Needs(std::string_view key) const;
+    // The entries the survey does not read emptied: a window's disabled
+    // fields keep texts that are neither read nor refused.
+    void DropUnused();
+    // The entry alone: a value within the table's own bound, or given where
+    // needed; nothing for an entry the survey does not read.
+    std::optional<FieldError> EntryError(std::string_view key) const;
+
+    // The plan (each mode's inputs, the texts the words repeat as typed), or
+    // the first wrong entry: the combinations the modes refuse first, then
+    // each value within its bound, in the order the survey reads them.
+    std::variant<survey::SurveyPlan, FieldError> Read() const;
+
+private:
+    bool Typed() const;
+    bool AnimalGiven() const;
+    std::optional<design::Model> ModelOf() const;
+    void CheckCombinations() const;
+    void CheckNeeded() const;
+    survey::SurveyPlan ReadOrThrow() const;
+    void ReadPopulation(survey::SurveyPlan& plan) const;
+    void ReadAnimalTest(survey::SurveyPlan& plan) const;
+    double Number(const char* key, const Bound* bound = nullptr) const;
+    std::int32_t Whole(const char* key, const Bound& bound) const;
+    void ReadIfGiven(const char* key, double& to) const;
+
+    FormTexts texts_;
+    EmptyEntries empties_;
+    bool registered_ = false;
+    std::optional<std::int64_t> registerHerds_;
+    std::optional<bool> typed_;
+};
 
 }  // namespace pravex::forms

@@ -338,8 +338,13 @@ void TestSurveyWindow::wrongEntryShowsItsErrorAndNoStaleAnswer_data()
                                                  << "No value entered. Herd size takes a whole number from 1 to 1000000.";
     QTest::newRow("test sensitivity not a number") << "SurveySens" << "0.9-" << "" << "SurveySens"
                                                    << "Value is not valid for this field type. Test sensitivity takes a number from 0 to 1.";
+    // The command line refuses --max-herds with --herds-sampled; the window
+    // once took it silently.
+    QTest::newRow("the largest number of herds in an evaluation")
+        << "MaxHerds" << "50" << "HerdsSampled=10;HerdCut=2" << "MaxHerds"
+        << "Largest number of herds: belongs to the design and least cost (not herds sampled)";
     QTest::newRow("a cost with a fixed sample") << "CostHerd" << "10" << "SurveySample=20;SurveyCutPoint=2" << "CostHerd"
-                                                << "Cost per herd: costs belong to least cost (the animal test without a sample)";
+                                                << "Cost per herd: belongs to least cost (the animal test without a sample)";
 }
 
 // A wrong entry: its field red, the message naming it and what it takes, no

@@ -21,12 +21,12 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <variant>
 
 #include "design/paragraph.h"
 #include "charts/chartview.h"
 #include "forms/surveyform.h"
 #include "session/toolstart.h"
-#include "probability/infectedcount.h"
 #include "ui/common/numericfield.h"
 #include "ui/common/widgets.h"
 
@@ -67,12 +67,6 @@ constexpr char kSaveChartText[] = "Save ch&art...";
 constexpr char kDrawing[] = "Drawing the chart...";
 constexpr char kSeekingCosts[] = "Seeking the least cost for each n for the Cost chart...";
 constexpr char kFailed[] = "The survey could not be computed: %1";
-constexpr char kEntryError[] = "%1: %2";
-constexpr char kCostsOutside[] = "costs belong to least cost (the animal test without a sample)";
-constexpr char kHerdCutOutside[] = "belongs to herds sampled or a register";
-constexpr char kCutNeeded[] = "needed with herds sampled";
-constexpr char kCutPointNeeded[] = "needed with the sample";
-constexpr char kSampleNeeded[] = "needs the sample";
 constexpr const char* kHerdsDialogTitle = survey::kSaveHerdsButton;
 constexpr char kInitialHerdsName[] = "pxsurvey-herds.csv";
 constexpr char kSaveCostTableText[] = "Save cost ta&ble as CSV...";
@@ -151,33 +145,11 @@ FieldSpec SpecOf(std::size_t i)
 }
 
 std::string Entry(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed().toStdString(); }
-bool Empty(const NumericField* field) { return Entry(field).empty(); }
 // The shortest decimal that reads back as x.
 std::string Shortest(double x)
 {
     char text[64];
     return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
-}
-
-// What is wrong with an entry, by the form's rules and in its window
-// wording; nothing when it is right. An empty entry is wrong where needed.
-std::optional<QString> EntryProblem(std::size_t i, const NumericField* field)
-{
-    const forms::Field& f = FormField(i);
-    try {
-        if (f.kind == forms::Kind::Count)
-            forms::ReadCount(f, Entry(field), forms::FixedBound(f));
-        else
-            forms::ReadNumber(f, Entry(field), forms::FixedBound(f));
-    } catch (const forms::FieldError& error) {
-        return QString::fromStdString(forms::WindowText(f, error));
-    }
-    return std::nullopt;
-}
-
-QString Why(std::size_t i, const char* why)
-{
-    return QString::fromLatin1(kEntryError).arg(Latin1(FormField(i).title), Latin1(why));
 }
 
 }  // namespace
@@ -316,100 +288,42 @@ void SurveyWindow::StartFromInput()
 }
 
 
-// Every used entry valid, and given where the mode needs it; the entries'
-// combinations as the command line takes them. False with the first wrong
-// entry shown.
-bool SurveyWindow::CheckEntries(survey::Mode mode, bool typed, Model model)
+// The survey form with the window's entries: the herd test from its list,
+// the model from its box, the register once read.
+forms::SurveyForm SurveyWindow::EntriesForm() const
 {
-    const bool registered = mode == survey::Mode::Register;
-    const forms::SurveyReading reading{mode, typed, model, !Empty(Sample)};
-    std::array<bool, kSurveyFieldCount> used{}, needed{};
-    for (std::size_t i = 0; i < kSurveyFieldCount; ++i) {
-        used[i] = forms::SurveyUses(kSurveyFields[i].key, reading);
-        needed[i] = forms::SurveyNeeds(kSurveyFields[i].key, reading, true);  // an empty entry is no default
-    }
-    std::optional<std::pair<std::size_t, QString>> wrong;
-    for (std::size_t i = 0; i < kSurveyFieldCount; ++i) {
-        NumericField* field = fields_[i];
-        field->setEnabled(used[i]);
-        const bool empty = Empty(field);
-        const std::optional<QString> problem = EntryProblem(i, field);
-        const bool bad = used[i] && (empty ? needed[i] : problem.has_value());
-        field->MarkError(bad);
-        if (bad && !wrong) wrong.emplace(i, *problem);
-    }
-    if (!wrong && used[kHerdCut] && !Empty(HerdCut) && mode != survey::Mode::Evaluate && !registered)
-        wrong.emplace(kHerdCut, Why(kHerdCut, kHerdCutOutside));
-    if (!wrong && !typed && !Empty(CutPoint) && Empty(Sample)) wrong.emplace(kCutPoint, Why(kCutPoint, kSampleNeeded));
-    for (std::size_t i : {kCostHerd, kCostAnimal})
-        if (!wrong && !Empty(fields_[i]) && mode != survey::Mode::LeastCost) wrong.emplace(i, Why(i, kCostsOutside));
-    if (wrong) ShowError(fields_[wrong->first], wrong->second);
-    return !wrong;
+    forms::SurveyForm form(forms::EmptyEntries::AreNeeded);
+    for (std::size_t i = 0; i < kSurveyFieldCount; ++i) form.Set(kSurveyFields[i].key, Entry(fields_[i]));
+    form.Set(forms::kSurveyModel, design::ModelName(static_cast<Model>(ModelBox->currentIndex())));
+    std::optional<std::int64_t> herds;
+    if (register_) herds = static_cast<std::int64_t>(register_->sizes.size());
+    form.SetRegister(register_ != nullptr, herds);
+    form.ChooseHerdTest(HerdTestBox->currentIndex() == static_cast<int>(SurveyHerdTest::Typed));
+    return form;
 }
 
-// The bounds one entry sets another; nothing when every entry keeps to them.
-std::optional<QString> SurveyWindow::CheckRanges(const survey::SurveyPlan& p)
-{
-    std::optional<std::int64_t> registerHerds;
-    if (register_) registerHerds = static_cast<std::int64_t>(register_->sizes.size());
-    const std::optional<forms::FieldError> error = forms::CheckSurveyBounds(p, registerHerds);
-    if (!error) return std::nullopt;
-    for (std::size_t i = 0; i < kSurveyFieldCount; ++i)
-        if (error->key == kSurveyFields[i].key) fields_[i]->MarkError(true);
-    return QString::fromStdString(forms::WindowText(forms::FieldOf(forms::SurveyFields(), error->key), *error));
-}
-
+// The plan as the survey form reads the entries, the fields it does not
+// read disabled (and their texts not read) and each wrong one red; nothing
+// with the first wrong entry shown.
 std::optional<survey::SurveyPlan> SurveyWindow::ReadPlan()
 {
-    const bool typed = !register_ && HerdTestBox->currentIndex() == static_cast<int>(SurveyHerdTest::Typed);
     HerdTestBox->setEnabled(!register_);
-    const bool costs = !Empty(CostHerd) || !Empty(CostAnimal);
-    const survey::Mode mode = forms::SurveyMode({.registered = register_ != nullptr,
-                                                 .herdsSampled = !Empty(HerdsSampled),
-                                                 .costs = costs,
-                                                 .typed = typed,
-                                                 .sample = !Empty(Sample)});
-    const auto model = static_cast<Model>(ModelBox->currentIndex());
-    if (!CheckEntries(mode, typed, model)) return std::nullopt;
-    survey::SurveyPlan p;
-    p.mode = mode;
-    p.prevalence = HerdPrevalence->ReadReal();
-    p.prevalenceText = Entry(HerdPrevalence);
-    p.targets = {TargetSurveySens->ReadReal(), TargetSurveySpec->ReadReal()};
-    if (mode != survey::Mode::Register) {
-        p.pop.herds = Herds->ReadInt();
-        p.pop.infected = static_cast<std::int32_t>(InfectedCount(p.prevalenceText, p.pop.herds).value_or(1));
-        p.maxHerds = Empty(MaxHerds) ? p.pop.herds : MaxHerds->ReadInt();
+    forms::SurveyForm form = EntriesForm();
+    for (std::size_t i = 0; i < kSurveyFieldCount; ++i) {
+        fields_[i]->setEnabled(form.Uses(kSurveyFields[i].key));
+        fields_[i]->MarkError(form.EntryError(kSurveyFields[i].key).has_value());
     }
-    if (mode == survey::Mode::Evaluate) p.herdsSampled = HerdsSampled->ReadInt();
-    if ((mode == survey::Mode::Evaluate || mode == survey::Mode::Register) && !Empty(HerdCut)) p.herdCut = HerdCut->ReadInt();
-    if (typed) {
-        p.source = survey::HerdSource::Given;
-        p.given = {HerdSens->ReadReal(), HerdSpec->ReadReal()};
-        p.givenSensText = Entry(HerdSens);
-        p.givenSpecText = Entry(HerdSpec);
-    } else {
-        design::DesignInputs& a = p.animal;
-        a.model = model;
-        a.sens = Sens->ReadReal();
-        a.spec = Spec->ReadReal();
-        a.prevalence = Prevalence->ReadReal();
-        a.prevalenceText = Entry(Prevalence);  // the infected animals from the digits as typed
-        a.targetSens = TargetHerdSens->ReadReal();
-        a.targetSpec = TargetHerdSpec->ReadReal();
-        if (!Empty(HerdSize) && mode != survey::Mode::Register) a.herd = HerdSize->ReadInt();
-        p.source = mode == survey::Mode::LeastCost ? survey::HerdSource::LeastCost
-                   : Empty(Sample)         ? survey::HerdSource::Finder
-                                           : survey::HerdSource::Fixed;
-        if (!Empty(Sample)) p.sample = Sample->ReadInt();
-        if (!Empty(CutPoint)) p.cut = CutPoint->ReadInt();
-    }
-    p.costs = {CostHerd->ReadReal(), CostAnimal->ReadReal()};
-    p.herdsTableAt = survey::HerdsTableAt::Button;
-    if (const std::optional<QString> why = CheckRanges(p)) {
-        ShowError(nullptr, *why);
+    form.DropUnused();
+    auto read = form.Read();
+    if (const auto* error = std::get_if<forms::FieldError>(&read)) {
+        NumericField* wrong = nullptr;
+        for (std::size_t i = 0; i < kSurveyFieldCount; ++i)
+            if (error->key == kSurveyFields[i].key) wrong = fields_[i];
+        ShowError(wrong, QString::fromStdString(forms::WindowText(forms::FieldOf(forms::SurveyFields(), error->key), *error)));
         return std::nullopt;
     }
+    survey::SurveyPlan p = std::get<survey::SurveyPlan>(std::move(read));
+    p.herdsTableAt = survey::HerdsTableAt::Button;
     return p;
 }
 

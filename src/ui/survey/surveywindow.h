@@ -34,6 +34,10 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 
+namespace pravex::forms {
+class SurveyForm;
+}
+
 namespace pravex {
 
 class HerdsTableModel;
@@ -130,8 +134,7 @@ private:
     ChartView* CurrentChart() const;  // the chart of the page on show, if any
     void StartFromInput();
     std::optional<survey::SurveyPlan> ReadPlan();
-    bool CheckEntries(survey::Mode mode, bool typed, design::Model model);
-    std::optional<QString> CheckRanges(const survey::SurveyPlan& plan);
+    forms::SurveyForm EntriesForm() const;
     void InputsChanged() override;
     void FirstAnswerArrived(const SurveyResult& result);
     void AnswerArrived(const SurveyResult& result);

@@ -1,0 +1,4 @@
+library(testthat)
+library(pravex)
+
+test_check("pravex")
