@@ -32,6 +32,37 @@ Field Count(const char* key, const char* title, double low, double high, const c
             .picture = kPictureCount, .valueName = valueName, .help = std::move(help)};
 }
 
+// The tooltip column.
+std::span<const FieldTip> InterpretTips()
+{
+    static const std::string binomial = NumberText(interpret::kMaxSampleBinomial);
+    static const FieldTip tips[] = {
+        {kInterpretModel, kModelTip},
+        {kInterpretHerd, "Herd size N: the animals in the herd the sample was drawn from (the binomial model does "
+                         "not use it)."},
+        {kInterpretSample, "Sample size n: the animals tested.",
+         "a whole number from 1 to the herd size N (binomial: to " + binomial + ")"},
+        {kInterpretReactors, "Reactors x: the animals of the sample that tested positive.",
+         "a whole number from 0 to the sample size n"},
+        {kInterpretSens, "Test sensitivity Se: the share of infected animals that the individual test finds positive."},
+        {kInterpretSpec, "Test specificity Sp: the share of uninfected animals that the individual test finds "
+                         "negative."},
+        {kInterpretPrevalence, "Design prevalence p*: the least share of infected animals an infected herd is "
+                               "taken to hold; the herd is shown free of infection at that level."},
+        {kInterpretAlpha, "Alpha: the risk accepted of calling an infected herd free. The herd is shown free when, "
+                          "were it infected at the design prevalence, so few reactors would have a probability "
+                          "below alpha."},
+        {kInterpretCutPoint, "Cut-point c: the reactors at which the herd reads positive; it sets the herd "
+                             "sensitivity HSe and specificity HSp of the reading (empty: x + 1, the result read as "
+                             "negative).",
+         "a whole number from 1 to the sample size n + 1"},
+        {kInterpretPriorFree, "Prior probability that the herd is free: what was believed before this test (from "
+                              "earlier rounds or the herd's history); with it the answer gives the probability that "
+                              "the herd is free after the result (empty: none)."},
+    };
+    return tips;
+}
+
 std::array<Field, 10> MakeInterpretFields()
 {
     constexpr double kHerd = interpret::kMaxHerd;
@@ -65,32 +96,7 @@ std::array<Field, 10> MakeInterpretFields()
         Proportion(kInterpretPriorFree, "Prior probability that the herd is free", "", "PI",
                    "Prior probability that the herd is free, 0 to 1"),
     }};
-    const std::string binomial = NumberText(interpret::kMaxSampleBinomial);
-    const FieldTip tips[] = {
-        {kInterpretModel, kModelTip},
-        {kInterpretHerd, "Herd size N: the animals in the herd the sample was drawn from (the binomial model does "
-                         "not use it)."},
-        {kInterpretSample, "Sample size n: the animals tested.",
-         "a whole number from 1 to the herd size N (binomial: to " + binomial + ")"},
-        {kInterpretReactors, "Reactors x: the animals of the sample that tested positive.",
-         "a whole number from 0 to the sample size n"},
-        {kInterpretSens, "Test sensitivity Se: the share of infected animals that the individual test finds positive."},
-        {kInterpretSpec, "Test specificity Sp: the share of uninfected animals that the individual test finds "
-                         "negative."},
-        {kInterpretPrevalence, "Design prevalence p*: the least share of infected animals an infected herd is "
-                               "taken to hold; the herd is shown free of infection at that level."},
-        {kInterpretAlpha, "Alpha: the risk accepted of calling an infected herd free. The herd is shown free when, "
-                          "were it infected at the design prevalence, so few reactors would have a probability "
-                          "below alpha."},
-        {kInterpretCutPoint, "Cut-point c: the reactors at which the herd reads positive; it sets the herd "
-                             "sensitivity HSe and specificity HSp of the reading (empty: x + 1, the result read as "
-                             "negative).",
-         "a whole number from 1 to the sample size n + 1"},
-        {kInterpretPriorFree, "Prior probability that the herd is free: what was believed before this test (from "
-                              "earlier rounds or the herd's history); with it the answer gives the probability that "
-                              "the herd is free after the result (empty: none)."},
-    };
-    SetTips(fields, tips);
+    SetTips(fields, InterpretTips());
     return fields;
 }
 
