@@ -78,20 +78,14 @@ DesignInputs InputsOf(const OptionTexts& t)
     return std::get<DesignInputs>(read);
 }
 
-// "pravex-design: 42% done": the share of the finder's work.
-std::string ProgressText(const DesignProgress& p)
-{
-    const std::int64_t percent = p.total > 0 ? p.done * 100 / p.total : 0;
-    return std::string(kProgram) + ": " + std::to_string(percent) + "% done";
-}
-
 // The whole output and whether a design was found.
 std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& t)
 {
     DesignControl control;
     control.threads = t.threads;
-    ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
-    control.progress = [&line](const DesignProgress& p) { line.Show(ProgressText(p)); };
+    ProgressLine line(stderr, IsTerminal(STDERR_FILENO), ProgressLine::Clock::now, true);
+    line.Show(ProgressText(kProgram, 0, 1));  // on show from the delay on, before the first report
+    control.progress = [&line](const DesignProgress& p) { line.Show(ProgressText(kProgram, p.done, p.total)); };
     if (t.table) {
         const auto rows = DesignTable(in, control);
         std::string out = t.format == "csv" ? DesignTableCsvHeader() : DesignTableTextHeader();

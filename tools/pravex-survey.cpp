@@ -154,16 +154,14 @@ std::optional<Output> Compute(const Plan& p, const OptionTexts& t, const Control
 
 // The atomic save, its failure in the shared words naming the file.
 // The answer, with a progress line on standard error (a terminal's only,
-// after a second), wiped before the answer is written.
+// after kProgressDelay), wiped before the answer is written.
 Output ComputeWithProgress(const Plan& plan, const OptionTexts& t)
 {
-    ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
+    ProgressLine line(stderr, IsTerminal(STDERR_FILENO), ProgressLine::Clock::now, true);
+    line.Show(ProgressText(kProgram, 0, 1));  // on show from the delay on, before the first report
     Control control;
     control.threads = plan.threads;
-    control.progress = [&line](std::int64_t done, std::int64_t total) {
-        const std::int64_t percent = total > 0 ? done * 100 / total : 0;
-        line.Show(std::string(kProgram) + ": " + std::to_string(percent) + "% done");
-    };
+    control.progress = [&line](std::int64_t done, std::int64_t total) { line.Show(ProgressText(kProgram, done, total)); };
     return *Compute(plan, t, control);  // no cancel flag: always an answer
 }
 
