@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -83,9 +85,16 @@ std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& 
 {
     DesignControl control;
     control.threads = t.threads;
-    ProgressLine line(stderr, IsTerminal(STDERR_FILENO), ProgressLine::Clock::now, true);
-    line.Show(ProgressText(kProgram, 0, 1));  // on show from the delay on, before the first report
-    control.progress = [&line](const DesignProgress& p) { line.Show(ProgressText(kProgram, p.done, p.total)); };
+    // The share as last reported, put on the line by the ticker (from the
+    // delay on, "0.0% done" before the first report).
+    std::atomic<std::int64_t> done{0}, total{1};
+    ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
+    std::optional<ProgressTicker> ticker;
+    if (IsTerminal(STDERR_FILENO)) ticker.emplace(line, [&] { return ProgressText(kProgram, done, total); });
+    control.progress = [&](const DesignProgress& p) {
+        total = p.total;
+        done = p.done;
+    };
     if (t.table) {
         const auto rows = DesignTable(in, control);
         std::string out = t.format == "csv" ? DesignTableCsvHeader() : DesignTableTextHeader();

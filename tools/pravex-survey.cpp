@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -157,11 +158,18 @@ std::optional<Output> Compute(const Plan& p, const OptionTexts& t, const Control
 // after kProgressDelay), wiped before the answer is written.
 Output ComputeWithProgress(const Plan& plan, const OptionTexts& t)
 {
-    ProgressLine line(stderr, IsTerminal(STDERR_FILENO), ProgressLine::Clock::now, true);
-    line.Show(ProgressText(kProgram, 0, 1));  // on show from the delay on, before the first report
+    // The share as last reported, put on the line by the ticker (from the
+    // delay on, "0.0% done" before the first report).
+    std::atomic<std::int64_t> done{0}, total{1};
+    ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
+    std::optional<ProgressTicker> ticker;
+    if (IsTerminal(STDERR_FILENO)) ticker.emplace(line, [&] { return ProgressText(kProgram, done, total); });
     Control control;
     control.threads = plan.threads;
-    control.progress = [&line](std::int64_t done, std::int64_t total) { line.Show(ProgressText(kProgram, done, total)); };
+    control.progress = [&](std::int64_t nowDone, std::int64_t nowTotal) {
+        total = nowTotal;
+        done = nowDone;
+    };
     return *Compute(plan, t, control);  // no cancel flag: always an answer
 }
 

@@ -1,9 +1,9 @@
 // One updating line of progress on standard error for the command-line
 // tools: shown only where standard error is a terminal (a script's log gets
 // none) and only once the work has taken kProgressDelay, updated at most
-// every kProgressInterval, and wiped when the work ends. A ticker thread
-// draws the latest text as soon as it is due, so the line shows within a
-// second of the start even while the work has not yet reported.
+// every kProgressInterval, and wiped when the work ends; with a
+// ProgressTicker beside it the line comes within a second of the start
+// however seldom the work reports.
 #pragma once
 
 #include <chrono>
@@ -31,34 +31,44 @@ class ProgressLine {
 public:
     using Clock = std::chrono::steady_clock;
     // The line goes to `out` when `terminal` says it is one; `now` is the
-    // clock (the steady clock, or a test's). With `ticking`, a thread calls
-    // Tick every kProgressInterval of real time (on a terminal only).
-    ProgressLine(std::FILE* out, bool terminal, std::function<Clock::time_point()> now = Clock::now,
-                 bool ticking = false);
-    ~ProgressLine();  // stops the ticker, wipes the line
+    // clock (the steady clock, or a test's).
+    ProgressLine(std::FILE* out, bool terminal, std::function<Clock::time_point()> now = Clock::now);
+    ~ProgressLine();  // wipes the line
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    // The text in place of the line before, if it is time (else kept for
-    // the next Show or Tick); safe from several threads.
+    // The text in place of the line before, if it is time; safe from
+    // several threads.
     void Show(const std::string& text);
-    // The latest text drawn, if it is due and not yet on show.
-    void Tick();
 
 private:
-    void DrawIfDue();  // under lock_
-
     std::FILE* out_;
     bool terminal_;
     std::function<Clock::time_point()> now_;
     Clock::time_point start_, last_{};
     std::size_t width_ = 0;
     bool shown_ = false;
-    std::string latest_, drawn_;
     std::mutex lock_;
-    std::condition_variable stop_;
-    bool stopping_ = false;
-    std::thread ticker_;
+};
+
+// Shows text() on a line every kProgressInterval from a thread of its own
+// until it is destroyed (destroy it before the line): the line then comes
+// within about kProgressDelay of the start and keeps its figures fresh even
+// while one step of the work takes long.
+class ProgressTicker {
+public:
+    ProgressTicker(ProgressLine& line, std::function<std::string()> text);
+    ~ProgressTicker();
+    ProgressTicker(const ProgressTicker&) = delete;
+    ProgressTicker& operator=(const ProgressTicker&) = delete;
+
+private:
+    ProgressLine& line_;
+    std::function<std::string()> text_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 }  // namespace pravex

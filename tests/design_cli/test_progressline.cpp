@@ -9,11 +9,12 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
-#include <atomic>
 
 #include "tools/progressline.h"
 #include "support/testsupport.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using pravex::ProgressLine;
+using pravex::ProgressTicker;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -87,6 +89,29 @@ TEST_F(ProgressLineTest, NothingWhereStandardErrorIsNoTerminal)
     EXPECT_EQ(Written(), "");
 }
 
+// The ticker shows its text from a thread of its own, however long a step
+// of the work takes: held until its text has been asked twice (a latch, no
+// timing), the stream holds the line, and the line's end wipes it.
+TEST_F(ProgressLineTest, TickerShowsTheLineWhileTheWorkHolds)
+{
+    std::promise<void> asked;
+    std::atomic<int> times{0};
+    {
+        ProgressLine line(out_, true, clock_);
+        now_ += 2s;  // the line's delay is past (before the ticker's thread reads the clock)
+        {
+            ProgressTicker ticker(line, [&] {
+                if (++times == 2) asked.set_value();
+                return std::string("tool: 7% done");
+            });
+            asked.get_future().wait();
+        }
+        EXPECT_EQ(Written().substr(0, 14), "\rtool: 7% done");
+    }
+    const std::string written = Written();
+    EXPECT_EQ(written.substr(written.size() - 15), "\r             \r");
+}
+
 // What pravex-design asks of its standard error: a pseudo-terminal is one,
 // a file and a pipe are not.
 TEST_F(ProgressLineTest, TerminalIsToldFromFileAndPipe)
@@ -137,25 +162,25 @@ std::string ReadUntil(int master, const std::string& want, std::string& seen)
     return seen;
 }
 
-// The work reports once, before the delay, and then is silent: the ticker
-// alone puts the line on the terminal once the delay has passed, and a later
-// report moves it, before the answer.
-TEST(ProgressLineTicker, DrawsTheLatestReportWhileTheWorkIsSilent)
+// The work reports once, before the delay, and then holds: the ticker alone
+// puts that share on the terminal once the delay has passed, a later report
+// moves it, and both come before the answer.
+TEST(ProgressLineOnATerminal, TickerDrawsTheLatestShareWhileTheWorkHolds)
 {
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     std::FILE* out = ::fdopen(slave, "w");
     ASSERT_NE(out, nullptr);
-    std::atomic<std::int64_t> nowMs{0};
+    std::atomic<std::int64_t> nowMs{0}, done{0};
     const auto clock = [&nowMs] { return ProgressLine::Clock::time_point(std::chrono::milliseconds(nowMs.load())); };
     std::string seen;
     {
-        ProgressLine line(out, true, clock, true);
-        line.Show("tool: 0.0% done");  // before the delay: kept, not drawn
+        ProgressLine line(out, true, clock);
+        ProgressTicker ticker(line, [&done] { return pravex::ProgressText("tool", done, 1000); });
         nowMs = (pravex::kProgressDelay + 1ms).count();
         EXPECT_NE(ReadUntil(master, "tool: 0.0% done", seen).find("\rtool: 0.0% done"), std::string::npos);
         nowMs += 1000;
-        line.Show("tool: 12.5% done");
+        done = 125;
         EXPECT_NE(ReadUntil(master, "tool: 12.5% done", seen).find("\rtool: 12.5% done"), std::string::npos);
     }
     std::fputs("answer\n", out);  // the tool writes its answer once the line is wiped
