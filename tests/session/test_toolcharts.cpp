@@ -4,6 +4,8 @@
 // described without widgets (recorded from those windows).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "design/design.h"
+#include "interpret/interpret.h"
 #include "session/toolcharts.h"
 
 namespace {
@@ -130,6 +133,101 @@ TEST(ToolCharts, DesignChartWithoutADesign)
     EXPECT_FALSE(d.mark);
     EXPECT_TRUE(d.curves[0].points.empty());
     EXPECT_TRUE(d.toolTips.empty());
+}
+
+interpret::InterpretInputs KnownReading()
+{
+    // Binomial, no reactors in 30, Se 0.9, Sp 1, alpha 0.05.
+    interpret::InterpretInputs in;
+    in.model = Model::Binomial;
+    in.sample = 30;
+    in.reactors = 0;
+    in.sens = 0.9;
+    in.spec = 1;
+    in.prevalenceText = "0.05";
+    in.alpha = 0.05;
+    return in;
+}
+
+TEST(ToolCharts, InterpretChartHoldsTheCurveAndTheFreedomPrevalence)
+{
+    const interpret::InterpretInputs in = KnownReading();
+    const interpret::Interpretation answer = interpret::Interpret(in);
+    const std::vector<interpret::CurvePoint> curve = interpret::AtMostCurve(in, 0.2, 40);
+    const chart::Description d = chart::InterpretChart(in, answer, curve);
+    EXPECT_EQ(d.title, "P(0 or fewer reactors | infected) against the design prevalence");
+    EXPECT_EQ(d.axes.xTitle, "Design prevalence p");
+    EXPECT_EQ(d.axes.yTitle, "Probability");
+    EXPECT_FALSE(d.axes.wholeX);
+    ASSERT_EQ(d.curves.size(), 1u);
+    EXPECT_EQ(d.curves[0].label, "P(at most 0 reactors | infected at p)");
+    ASSERT_EQ(d.curves[0].points.size(), curve.size());
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        ExpectPoint(d.curves[0].points[i], curve[i].prevalence, curve[i].atMost);
+        // (1 - 0.9 p)^30, within the curve's stated 1e-9.
+        EXPECT_NEAR(curve[i].atMost, std::pow(1 - 0.9 * curve[i].prevalence, 30), 1e-9);
+    }
+    ASSERT_EQ(d.targets.size(), 1u);
+    EXPECT_EQ(d.targets[0].label, "alpha 0.05");
+    EXPECT_EQ(d.targets[0].y, 0.05);
+    // (1 - 0.9 f)^30 = 0.05 at f = 0.1055931698..., worded up to 0.1056 as
+    // the CSV's freedom prevalence.
+    ASSERT_TRUE(answer.freedomFromPrevalence);
+    EXPECT_NEAR(*answer.freedomFromPrevalence, 0.10559316983922687, 1e-6);
+    ASSERT_TRUE(d.mark);
+    EXPECT_EQ(d.mark->label, "Shown free from p = 0.1056");
+    EXPECT_EQ(d.mark->point.x, *answer.freedomFromPrevalence);
+    // The curve's value at its first prevalence from f: 0.105 is below f.
+    const auto at = std::find_if(curve.begin(), curve.end(),
+                                 [&](const interpret::CurvePoint& p) { return p.prevalence >= d.mark->point.x; });
+    ASSERT_NE(at, curve.end());
+    EXPECT_EQ(d.mark->point.y, at->atMost);
+}
+
+// Beyond the curve's end, or without a freedom prevalence, nothing is marked.
+TEST(ToolCharts, InterpretChartMarksOnlyWithinTheCurve)
+{
+    const interpret::InterpretInputs in = KnownReading();
+    const interpret::Interpretation answer = interpret::Interpret(in);
+    EXPECT_FALSE(chart::InterpretChart(in, answer, interpret::AtMostCurve(in, 0.1, 40)).mark);
+    interpret::Interpretation none = answer;
+    none.freedomFromPrevalence.reset();
+    EXPECT_FALSE(chart::InterpretChart(in, none, interpret::AtMostCurve(in, 0.2, 40)).mark);
+    interpret::InterpretInputs one = in;
+    one.reactors = 1;
+    EXPECT_EQ(chart::InterpretChart(one, none, {}).curves[0].label, "P(at most 1 reactor | infected at p)");
+}
+
+TEST(ToolCharts, RoundsChartHoldsTheRoundsTable)
+{
+    // Prior 0.5, two negative rounds at HSe 0.9, HSp 0.99, no introduction:
+    // round 1 gives 0.5 * 0.99 / (0.5 * 0.99 + 0.5 * 0.1) = 99 / 109.
+    const std::vector<interpret::RoundRow> rows = interpret::Rounds(0.5, 0, {{0.9, 0.99}, {0.9, 0.99}});
+    const chart::Description d = chart::RoundsChart(rows);
+    EXPECT_EQ(d.title, "Probability of freedom over the rounds");
+    EXPECT_EQ(d.axes.xTitle, "Round");
+    EXPECT_EQ(d.axes.yTitle, "Probability");
+    EXPECT_TRUE(d.axes.wholeX);
+    ASSERT_EQ(d.curves.size(), 2u);
+    EXPECT_EQ(d.curves[0].label, "Probability free");
+    EXPECT_EQ(d.curves[1].label, "Prior free");
+    ASSERT_EQ(d.curves[0].points.size(), 2u);
+    ASSERT_EQ(d.curves[1].points.size(), 2u);
+    // pravex-interpret --rounds --format csv's rows.
+    std::stringstream csv(interpret::RoundsCsv(rows));
+    std::string line;
+    std::getline(csv, line);  // the header
+    for (std::size_t i = 0; std::getline(csv, line); ++i) {
+        const std::vector<std::string> f = CsvFields(line);
+        ASSERT_LT(i, d.curves[0].points.size());
+        ExpectPoint(d.curves[0].points[i], Read(f[0]), Read(f[4]));
+        ExpectPoint(d.curves[1].points[i], Read(f[0]), Read(f[1]));
+    }
+    EXPECT_NEAR(d.curves[0].points[0].y, 99.0 / 109.0, 1e-15);
+    EXPECT_EQ(d.curves[1].points[0].y, 0.5);
+    EXPECT_FALSE(d.mark);
+    EXPECT_TRUE(d.targets.empty());
+    EXPECT_TRUE(chart::RoundsChart({}).curves.empty());
 }
 
 }  // namespace
