@@ -10,9 +10,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "design/design.h"
+#include "forms/surveyform.h"
 #include "interpret/interpret.h"
 #include "session/toolcharts.h"
 
@@ -228,6 +231,137 @@ TEST(ToolCharts, RoundsChartHoldsTheRoundsTable)
     EXPECT_FALSE(d.mark);
     EXPECT_TRUE(d.targets.empty());
     EXPECT_TRUE(chart::RoundsChart({}).curves.empty());
+}
+
+using Entries = std::vector<std::pair<const char*, const char*>>;
+
+// A survey plan from the survey form's entries, as pravex-survey reads them.
+survey::SurveyPlan PlanOf(const Entries& entries)
+{
+    forms::SurveyForm form;
+    for (const auto& [key, text] : entries) form.Set(key, text);
+    return std::get<survey::SurveyPlan>(form.Read());
+}
+
+struct SurveyCase {
+    survey::SurveyPlan plan;
+    survey::SurveyOutput out;
+    std::vector<survey::SurveyRow> rows;
+};
+
+// 100 herds, 10 infected, HSe 0.9, HSp 0.99 and the entries more; the
+// chart's m 1 to 40.
+SurveyCase KnownSurvey(const Entries& more)
+{
+    Entries entries{{forms::kSurveyHerds, "100"}, {forms::kSurveyHerdPrevalence, "0.1"},
+                    {forms::kSurveyHerdSens, "0.9"}, {forms::kSurveyHerdSpec, "0.99"}};
+    entries.insert(entries.end(), more.begin(), more.end());
+    SurveyCase c;
+    c.plan = PlanOf(entries);
+    c.out = *survey::AnswerSurvey(c.plan, nullptr);
+    c.rows = *survey::SurveyChartRows(c.plan.pop, c.out.herdTest, c.plan.targets, 40, false);
+    return c;
+}
+
+// The answer's CSV row (pravex-survey --format csv).
+std::vector<std::string> AnswerRow(const survey::SurveyOutput& out)
+{
+    return CsvFields(out.csv.substr(out.csv.find('\n') + 1));
+}
+
+TEST(ToolCharts, SurveyChartHoldsTheRowsAndTheDesign)
+{
+    const SurveyCase c = KnownSurvey({});
+    const chart::Description d = chart::SurveyChart(c.plan, c.out, c.rows);
+    EXPECT_EQ(d.title, "Survey sensitivity and specificity at the cut-point k(m), herds sampled 1 to 40");
+    EXPECT_EQ(d.axes.xTitle, "Herds sampled m");
+    EXPECT_EQ(d.axes.yTitle, "Probability");
+    ASSERT_EQ(d.curves.size(), 2u);
+    EXPECT_EQ(d.curves[0].label, "SSe(m, k(m))");
+    EXPECT_EQ(d.curves[1].label, "SSp(m, k(m))");
+    ASSERT_EQ(d.curves[0].points.size(), 40u);
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+        ExpectPoint(d.curves[0].points[i], static_cast<double>(i + 1), c.rows[i].sens);
+        ExpectPoint(d.curves[1].points[i], static_cast<double>(i + 1), c.rows[i].spec);
+    }
+    ASSERT_EQ(d.targets.size(), 2u);
+    EXPECT_EQ(d.targets[0].label, "Target survey sensitivity 0.95");
+    EXPECT_EQ(d.targets[1].label, "Target survey specificity 0.95");
+    EXPECT_EQ(d.legendNote, "Curves at k(m), the smallest cut-point meeting the specificity target");
+    // The design's m, k, SSe and SSp as the CSV gives them.
+    const std::vector<std::string> csv = AnswerRow(c.out);
+    ASSERT_TRUE(d.mark);
+    EXPECT_EQ(d.mark->label, "Survey: m = " + csv[2] + ", k = " + csv[3]);
+    ExpectPoint(d.mark->point, Read(csv[2]), Read(csv[4]));
+    ASSERT_EQ(d.mark->morePoints.size(), 1u);
+    ExpectPoint(d.mark->morePoints[0], Read(csv[2]), Read(csv[5]));
+    EXPECT_TRUE(d.toolTips.empty());
+}
+
+// An evaluated survey is marked as such, at its own k.
+TEST(ToolCharts, SurveyChartMarksTheSurveyEvaluated)
+{
+    const SurveyCase c = KnownSurvey({{forms::kSurveyHerdsSampled, "30"}, {forms::kSurveyHerdCut, "3"}});
+    ASSERT_TRUE(c.out.evaluated);
+    const chart::Description d = chart::SurveyChart(c.plan, c.out, c.rows);
+    const std::vector<std::string> csv = AnswerRow(c.out);
+    ASSERT_TRUE(d.mark);
+    EXPECT_EQ(d.mark->label, "Survey evaluated: m = 30, k = 3 (its SSe and SSp)");
+    ExpectPoint(d.mark->point, 30, Read(csv[4]));
+    ExpectPoint(d.mark->morePoints.at(0), 30, Read(csv[5]));
+}
+
+TEST(ToolCharts, CostAxisEndsAboveTheDearestAtARoundValue)
+{
+    // dearest, then x 1.05 up to a multiple of a tenth of its power of ten.
+    const std::pair<double, double> cases[] = {
+        {1000, 1100},   // 1050, steps of 100
+        {95, 100},      // 99.75, steps of 1
+        {96, 110},      // 100.8, steps of 10
+        {219912, 240000},  // 230907.6, steps of 10000
+        {0, 1}, {-5, 1},
+    };
+    for (const auto& [dearest, top] : cases) EXPECT_EQ(chart::CostAxisTop(dearest), top) << dearest;
+}
+
+TEST(ToolCharts, CostChartHoldsTheCostTable)
+{
+    // The animal test (Se 0.9, Sp 0.99, exact, herds of 50, p* 0.1) at 100 a herd and
+    // 2 an animal.
+    const survey::SurveyPlan plan =
+        PlanOf({{forms::kSurveyHerds, "100"}, {forms::kSurveyHerdPrevalence, "0.1"}, {forms::kSurveyHerdSize, "50"},
+                {forms::kSurveyPrevalence, "0.1"}, {forms::kSurveyCostHerd, "100"}, {forms::kSurveyCostAnimal, "2"}});
+    const survey::SurveyOutput out = *survey::AnswerSurvey(plan, nullptr);
+    ASSERT_TRUE(out.leastCost);
+    const std::vector<survey::CostChoice> table =
+        *survey::LeastCostTable(plan.pop, plan.animal, plan.costs, plan.targets, plan.maxHerds);
+    const chart::Description d = chart::CostChart(table, *out.leastCost);
+    EXPECT_EQ(d.title, "The least cost for each number of animals a herd n");
+    EXPECT_EQ(d.axes.xTitle, "Animals a herd n");
+    EXPECT_EQ(d.axes.yTitle, "Cost");
+    EXPECT_TRUE(d.axes.amountY);
+    ASSERT_EQ(d.curves.size(), 1u);
+    EXPECT_EQ(d.curves[0].label, "least cost at n");
+    // pravex-survey --table --format csv's rows, those where a survey meets.
+    std::stringstream csv(survey::CostTableCsv(table));
+    std::string line;
+    std::getline(csv, line);
+    std::vector<chart::Point> expected;
+    double dearest = 0;
+    while (std::getline(csv, line)) {
+        const std::vector<std::string> f = CsvFields(line);
+        if (f.size() < 7 || f[6].empty()) continue;
+        expected.push_back({Read(f[0]), Read(f[6])});
+        dearest = std::max(dearest, Read(f[6]));
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(d.curves[0].points, expected);
+    EXPECT_EQ(d.axes.yMax, chart::CostAxisTop(dearest));
+    EXPECT_EQ(d.axes.yMin, 0);
+    const std::vector<std::string> best = AnswerRow(out);
+    ASSERT_TRUE(d.mark);
+    EXPECT_EQ(d.mark->label, "Least cost: n = " + best[7] + ", c = " + best[8] + ", m = " + best[2]);
+    ExpectPoint(d.mark->point, Read(best[7]), Read(best[11]));
 }
 
 }  // namespace
