@@ -7,6 +7,7 @@
 #include <string>
 
 #include "probability/infectedcount.h"
+#include "numberfields/decimals.h"
 #include "interpret/interpret.h"
 #include "numberfields/numberfields.h"
 #include "design/paragraph.h"
@@ -25,14 +26,6 @@ constexpr int kShownDecimals = 4;        // probabilities in the paragraph, cut 
 constexpr int kPrevalenceDigits = 4;     // the freedom prevalence, rounded up
 // A decimal limit times 10^4 lands within this share below its whole count.
 constexpr long double kDecimalsUp = 1 + 1e-12L;
-
-// A proportion as typed: the shortest decimal that reads back, no exponent.
-std::string Decimal(double x)
-{
-    char text[400];
-    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed).ptr;
-    return std::string(text, end);
-}
 
 // Cut to four decimals, without a decision beside it: the digits of the
 // shortest decimal that reads back as the double, so 0.95 shows 0.9500 (its
@@ -67,7 +60,7 @@ constexpr int kLeastSignificant = 2;
 
 bool Small(double x) { return x < design::kFourDecimalFloor; }
 
-std::string AlphaText(double alpha) { return Small(alpha) ? ShortestDecimal(alpha) : Decimal(alpha); }
+std::string AlphaText(double alpha) { return Small(alpha) ? ShortestDecimal(alpha) : PlainDecimal(alpha); }
 
 double ValueOf(const std::string& shown)
 {
@@ -107,7 +100,7 @@ std::string ConfidenceText(long double confidence, double alpha)
     const double target = 1 - alpha;
     int decimals = kShownDecimals;
     if (Small(alpha)) {
-        const std::string digits = Decimal(target);
+        const std::string digits = PlainDecimal(target);
         const std::size_t point = digits.find('.');
         const int written = point == std::string::npos ? 0 : static_cast<int>(digits.size() - point - 1);
         decimals = std::clamp(written, kShownDecimals, design::kMaxShownDecimals);
@@ -121,8 +114,8 @@ std::string Setting(const InterpretInputs& in, const Interpretation& r)
 {
     const std::string result = Counted(in.reactors, "reactor", "reactors") + " in " +
                                Counted(in.sample, "animal", "animals");
-    const std::string test = "a test of sensitivity " + Decimal(in.sens) + " and specificity " + Decimal(in.spec);
-    const std::string prevalence = Decimal(r.prevalence);
+    const std::string test = "a test of sensitivity " + PlainDecimal(in.sens) + " and specificity " + PlainDecimal(in.spec);
+    const std::string prevalence = PlainDecimal(r.prevalence);
     switch (in.model) {
     case Model::Exact:
         return result + " from a herd of " + Count(in.herd) + ", which holds " +
@@ -182,7 +175,7 @@ std::string Weighed(const InterpretInputs& in, const Interpretation& r)
     std::string s = AtMostWords(in) + BesideAlpha(r.pAtMostIfInfected, in.alpha, r.shownFree) +
                     (r.shownFree ? ", at or below alpha " : ", above alpha ") + AlphaText(in.alpha) +
                     ": the herd is " + (r.shownFree ? "" : "not ") + "shown free at design prevalence " +
-                    Decimal(r.prevalence);
+                    PlainDecimal(r.prevalence);
     if (r.shownFree) s += " with confidence " + ConfidenceText(r.confidence, in.alpha);
     return s + "." + FreedomPrevalenceWords(r) + AtLeastFreeWords(in, r);
 }
@@ -220,7 +213,7 @@ std::string Reading(const InterpretInputs& in, const Interpretation& r)
         s += " (positive at " + Count(r.cutPoint) + " or more reactors), the result is " +
              (r.negative ? "negative" : "positive") + figures;
     if (!in.priorFree) return s;
-    s += " With a prior probability of freedom of " + Decimal(*in.priorFree);
+    s += " With a prior probability of freedom of " + PlainDecimal(*in.priorFree);
     if (r.impossibleUnderPrior) return s + ", the result is impossible under the prior.";
     return s + ", the probability that the herd is free is " + Cut(*r.probabilityFree) + ".";
 }
@@ -239,7 +232,7 @@ std::string FreedomPrevalenceText(double f)
     const int exponent = static_cast<int>(std::floor(std::log10(f)));
     const int decimals = std::max(0, kPrevalenceDigits - 1 - exponent);
     const long double scale = std::pow(10.0L, decimals);
-    return Decimal(static_cast<double>(std::ceil(f * scale * (1 - 1e-15L)) / scale));
+    return PlainDecimal(static_cast<double>(std::ceil(f * scale * (1 - 1e-15L)) / scale));
 }
 
 std::optional<double> WordedFreedomPrevalence(const InterpretInputs& in, const Interpretation& r)

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "design/paragraph.h"
+#include "numberfields/decimals.h"
 #include "design/shownvalue.h"
 
 namespace pravex::survey {
@@ -25,19 +26,8 @@ constexpr char kEmptyAnswer[] = ",,,,,,,,,,,\n";
 // ------------------------------------------------------------ words and fields
 
 // Full precision: the shortest decimal that reads back as the double.
-std::string Field(double x)
-{
-    char text[64];
-    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
-}
+std::string Field(double x) { return ShortestDecimal(x); }
 std::string Field(std::int32_t n) { return std::to_string(n); }
-
-// An input as the user typed it, without an exponent.
-std::string Decimal(double x)
-{
-    char text[400];
-    return std::string(text, std::to_chars(text, text + sizeof text, x, std::chars_format::fixed).ptr);
-}
 
 // ------------------------------------------------------------ the herd test
 
@@ -54,8 +44,8 @@ std::string AnimalWords(const AnimalTest& a)
     const std::string herd =
         a.model == design::Model::Binomial || a.herd == 0 ? "" : " in herds of " + Counted(a.herd, "animal", "animals");
     return std::string(design::ModelName(a.model)) + " model" + herd + ", design prevalence " +
-           Decimal(a.prevalence) + " within an infected herd, a test of sensitivity " + Decimal(a.sens) +
-           " and specificity " + Decimal(a.spec);
+           PlainDecimal(a.prevalence) + " within an infected herd, a test of sensitivity " + PlainDecimal(a.sens) +
+           " and specificity " + PlainDecimal(a.spec);
 }
 
 std::string DesignWords(std::int32_t n, std::int32_t c, const std::string& hse, const std::string& hsp)
@@ -87,8 +77,8 @@ std::optional<HerdChoice> ChooseHerdTest(const SurveyPlan& p, const Control& con
     dc.cancel = control.cancel;
     const auto a = design::FindDesign(p.animal, dc);
     if (!a) return std::nullopt;  // cancelled
-    const std::string targets = "herd sensitivity at least " + Decimal(p.animal.targetSens) +
-                                " and herd specificity at least " + Decimal(p.animal.targetSpec);
+    const std::string targets = "herd sensitivity at least " + PlainDecimal(p.animal.targetSens) +
+                                " and herd specificity at least " + PlainDecimal(p.animal.targetSpec);
     if (!a->found) {
         h.found = false;
         h.words = "No sample of up to " + Counted(a->maxSample, "animal", "animals") + " reaches the herd targets (" + targets +
@@ -116,8 +106,8 @@ std::string PopulationWords(const SurveyPlan& p)
 
 std::string TargetWords(const Targets& t)
 {
-    return "Targets: survey sensitivity at least " + Decimal(t.sens) + " and survey specificity at least " +
-           Decimal(t.spec) + ".";
+    return "Targets: survey sensitivity at least " + PlainDecimal(t.sens) + " and survey specificity at least " +
+           PlainDecimal(t.spec) + ".";
 }
 
 std::string SurveyFigures(const SurveyRow& r, const Targets& t)
@@ -189,7 +179,7 @@ std::optional<SurveyOutput> Design(const SurveyPlan& p, const HerdChoice& h, con
 
 std::string CostWords(const Costs& c)
 {
-    return "Costs: " + Decimal(c.herd) + " a herd and " + Decimal(c.animal) + " an animal tested.";
+    return "Costs: " + PlainDecimal(c.herd) + " a herd and " + PlainDecimal(c.animal) + " an animal tested.";
 }
 
 std::string TableRow(const CostChoice& c)
@@ -254,7 +244,7 @@ std::optional<SurveyOutput> LeastCostAnswer(const SurveyPlan& p, const Control& 
                            " meets both targets with up to " + Counted(p.maxHerds, "herd", "herds") + ".");
         return out;
     }
-    text += " The least cost, " + Decimal(best->cost) + ", is to sample " + Field(best->survey.design.herdsSampled) +
+    text += " The least cost, " + PlainDecimal(best->cost) + ", is to sample " + Field(best->survey.design.herdsSampled) +
             " of " + Counted(p.pop.herds, "herd", "herds") + ", " +
             DesignWords(best->sampleSize, best->cutPoint, CutProbability(best->herd.hsens),
                         CutProbability(best->herd.hspec)) +
@@ -363,10 +353,10 @@ std::string RuleWords(const SurveyPlan& p)
 {
     if (p.sample == 0)
         return "each with the smallest herd design for its size reaching herd sensitivity at least " +
-               Decimal(p.animal.targetSens) + " and herd specificity at least " + Decimal(p.animal.targetSpec);
+               PlainDecimal(p.animal.targetSens) + " and herd specificity at least " + PlainDecimal(p.animal.targetSpec);
     const std::string cut = p.cut > 0 ? "at " + Field(p.cut) + " or more reactors"
                                       : "at the smallest cut-point reaching herd specificity " +
-                                            Decimal(p.animal.targetSpec);
+                                            PlainDecimal(p.animal.targetSpec);
     return "each by sampling " + Counted(p.sample, "animal", "animals") + " (the whole herd where it is smaller), positive " + cut;
 }
 
