@@ -3,6 +3,7 @@
 // its CSV bytes, a wrong entry's message and no stale answer, the newest
 // entries winning, and the chart of P(R <= x | infected at p).
 #include "guitest.h"
+#include "numberfields/decimals.h"
 
 #include <QClipboard>
 #include <QComboBox>
