@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "csv/csvrow.h"
 #include "design/design.h"
 #include "design/paragraph.h"
 #include "numberfields/decimals.h"
@@ -127,16 +128,27 @@ std::string DesignCsv(const DesignAnswer& a)
     std::string text = std::string(kCsvHeader) + "\n";
     if (!a.found) return text + ",,,,\n";
     const DesignRow& d = a.design;
-    return text + Count(d.sampleSize) + "," + Count(d.cutPoint) + "," + CsvProbability(d.hsens) + "," +
-           CsvProbability(d.hspec) + "," + (a.allLargerMeetFrom ? Count(*a.allLargerMeetFrom) : "") + "\n";
+    const std::optional<std::int64_t> from = a.allLargerMeetFrom;
+    return text + csv::CsvRow()
+                      .Count(d.sampleSize)
+                      .Count(d.cutPoint)
+                      .Cell(CsvProbability(d.hsens))
+                      .Cell(CsvProbability(d.hspec))
+                      .Count(from)
+                      .Line();
 }
 
 std::string DesignTableCsvHeader() { return std::string(kTableCsvHeader) + "\n"; }
 
 std::string DesignTableCsvRow(const DesignRow& r)
 {
-    return Count(r.sampleSize) + "," + Count(r.cutPoint) + "," + CsvProbability(r.hsens) + "," +
-           CsvProbability(r.hspec) + "," + (r.meets ? "1" : "0") + "\n";
+    return csv::CsvRow()
+        .Count(r.sampleSize)
+        .Count(r.cutPoint)
+        .Cell(CsvProbability(r.hsens))
+        .Cell(CsvProbability(r.hspec))
+        .Count(r.meets ? 1 : 0)
+        .Line();
 }
 
 std::string DesignTableTextHeader()

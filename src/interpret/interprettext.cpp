@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "csv/csvrow.h"
 #include "probability/infectedcount.h"
 #include "numberfields/decimals.h"
 #include "interpret/interpret.h"
@@ -218,8 +219,6 @@ std::string Reading(const InterpretInputs& in, const Interpretation& r)
     return s + ", the probability that the herd is free is " + Cut(*r.probabilityFree) + ".";
 }
 
-std::string Optional(const std::optional<double>& v) { return v ? ShortestDecimal(*v) : std::string(); }
-
 }  // namespace
 
 std::string CutText(double p) { return Cut(p); }
@@ -247,23 +246,35 @@ std::string InterpretParagraph(const InterpretInputs& in, const Interpretation& 
 
 std::string InterpretCsv(const InterpretInputs& in, const Interpretation& r)
 {
-    const bool finite = in.model != Model::Binomial;
-    std::string row = std::string(design::ModelName(in.model)) + "," + (finite ? Count(in.herd) : "") + "," +
-                      Count(in.sample) + "," + Count(in.reactors) + "," +
-                      (in.model == Model::Exact ? Count(r.infected) : "") + "," +
-                      ShortestDecimal(r.pAtMostIfInfected) + "," + ShortestDecimal(r.pAtLeastIfFree) + "," +
-                      Optional(r.freedomFromPrevalence) + "," + Count(r.cutPoint) + "," +
-                      ShortestDecimal(r.herdSensitivity) + "," + ShortestDecimal(r.herdSpecificity) + "," +
-                      Optional(in.priorFree) + "," + Optional(r.probabilityFree) + "\n";
-    return kCsvHeader + row;
+    const auto when = [](bool shown, std::int64_t n) { return shown ? std::optional(n) : std::nullopt; };
+    return kCsvHeader + csv::CsvRow()
+                            .Cell(design::ModelName(in.model))
+                            .Count(when(in.model != Model::Binomial, in.herd))
+                            .Count(in.sample)
+                            .Count(in.reactors)
+                            .Count(when(in.model == Model::Exact, r.infected))
+                            .Number(r.pAtMostIfInfected)
+                            .Number(r.pAtLeastIfFree)
+                            .Number(r.freedomFromPrevalence)
+                            .Count(r.cutPoint)
+                            .Number(r.herdSensitivity)
+                            .Number(r.herdSpecificity)
+                            .Number(in.priorFree)
+                            .Number(r.probabilityFree)
+                            .Line();
 }
 
 std::string RoundsCsv(const std::vector<RoundRow>& rows)
 {
     std::string out = kRoundsCsvHeader;
     for (const RoundRow& r : rows)
-        out += Count(r.round) + "," + Optional(r.priorFree) + "," + ShortestDecimal(r.herdSensitivity) + "," +
-               ShortestDecimal(r.herdSpecificity) + "," + Optional(r.probabilityFree) + "\n";
+        out += csv::CsvRow()
+                   .Count(r.round)
+                   .Number(r.priorFree)
+                   .Number(r.herdSensitivity)
+                   .Number(r.herdSpecificity)
+                   .Number(r.probabilityFree)
+                   .Line();
     return out;
 }
 

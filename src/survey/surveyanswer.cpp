@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "csv/csvrow.h"
 #include "design/paragraph.h"
 #include "numberfields/decimals.h"
 #include "design/shownvalue.h"
@@ -120,12 +121,22 @@ std::string SurveyFigures(const SurveyRow& r, const Targets& t)
 std::string AnswerRow(const SurveyPlan& p, const SurveyRow& r, std::optional<std::int32_t> from, const HerdChoice& h,
                       std::optional<double> cost)
 {
-    const auto opt = [](const auto& v) { return v ? Field(*v) : std::string(); };
-    const bool design = h.sample > 0;
-    return Field(p.pop.herds) + "," + Field(p.pop.infected) + "," + Field(r.herdsSampled) + "," + Field(r.cutPoint) +
-           "," + Field(r.sens) + "," + Field(r.spec) + "," + opt(from) + "," + (design ? Field(h.sample) : "") + "," +
-           (design ? Field(h.cut) : "") + "," + Field(h.test.hsens) + "," + Field(h.test.hspec) + "," + opt(cost) +
-           "\n";
+    const auto designed = [&h](std::int64_t n) { return h.sample > 0 ? std::optional(n) : std::nullopt; };
+    const std::optional<std::int64_t> larger = from;
+    return csv::CsvRow()
+        .Count(p.pop.herds)
+        .Count(p.pop.infected)
+        .Count(r.herdsSampled)
+        .Count(r.cutPoint)
+        .Number(r.sens)
+        .Number(r.spec)
+        .Count(larger)
+        .Count(designed(h.sample))
+        .Count(designed(h.cut))
+        .Number(h.test.hsens)
+        .Number(h.test.hspec)
+        .Number(cost)
+        .Line();
 }
 
 std::string LargerWords(const SurveyDesign& d)
@@ -184,10 +195,16 @@ std::string CostWords(const Costs& c)
 
 std::string TableRow(const CostChoice& c)
 {
-    if (!c.survey.found) return Field(c.sampleSize) + ",,,,,,\n";
-    return Field(c.sampleSize) + "," + Field(c.cutPoint) + "," + Field(c.herd.hsens) + "," + Field(c.herd.hspec) +
-           "," + Field(c.survey.design.herdsSampled) + "," + Field(c.survey.design.cutPoint) + "," + Field(c.cost) +
-           "\n";
+    csv::CsvRow row;
+    row.Count(c.sampleSize);
+    if (!c.survey.found) return row.Empty().Empty().Empty().Empty().Empty().Empty().Line();
+    return row.Count(c.cutPoint)
+        .Number(c.herd.hsens)
+        .Number(c.herd.hspec)
+        .Count(c.survey.design.herdsSampled)
+        .Count(c.survey.design.cutPoint)
+        .Number(c.cost)
+        .Line();
 }
 
 std::string TableText(const std::vector<CostChoice>& rows)
@@ -257,15 +274,6 @@ std::optional<SurveyOutput> LeastCostAnswer(const SurveyPlan& p, const Control& 
 
 // ------------------------------------------------------------ registers
 
-// A CSV field: quoted where it holds a comma or a quote.
-std::string CsvText(const std::string& text)
-{
-    if (text.find_first_of(",\"\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return out + "\"";
-}
-
 const char* HerdsTableName(const SurveyPlan& p)
 {
     return p.herdsTableAt == HerdsTableAt::Button ? kSaveHerdsButton : kHerdsOutOption;
@@ -317,17 +325,25 @@ KeptColumns KeptColumnsOf(const HerdRegister& reg)
 
 std::string HerdsCsv(const HerdRegister& reg, const std::vector<HerdPlan>& plans, const KeptColumns& columns)
 {
-    std::string out = kHerdsHeader;
+    // The kept columns as the register wrote them, quotes and all.
+    csv::CsvRow header;
+    header.Cell(kHerdsHeader);
     for (std::size_t c = 0; c < reg.keptHeader.size(); ++c)
-        if (columns.kept[c]) out += "," + reg.keptHeader[c];
-    out += "\n";
+        if (columns.kept[c]) header.Cell(reg.keptHeader[c]);
+    std::string out = header.Line();
     for (std::size_t i = 0; i < plans.size(); ++i) {
         const HerdPlan& h = plans[i];
-        out += reg.ids[i] + "," + Field(h.herdSize) + "," + Field(h.sampleSize) + "," + Field(h.cutPoint) + "," +
-               Field(h.test.hsens) + "," + Field(h.test.hspec) + "," + CsvText(HerdNoteText(h.note));
+        csv::CsvRow row;
+        row.Cell(reg.ids[i])
+            .Count(h.herdSize)
+            .Count(h.sampleSize)
+            .Count(h.cutPoint)
+            .Number(h.test.hsens)
+            .Number(h.test.hspec)
+            .Text(HerdNoteText(h.note));
         for (std::size_t c = 0; c < reg.kept[i].size(); ++c)
-            if (columns.kept[c]) out += "," + reg.kept[i][c];
-        out += "\n";
+            if (columns.kept[c]) row.Cell(reg.kept[i][c]);
+        out += row.Line();
     }
     return out;
 }
@@ -382,10 +398,12 @@ std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegist
     out.herds = HerdsCsv(reg, plans, columns);
     out.herdPlans = plans;
     out.found = a.found;
-    const std::string herds = Field(a.herds);
-    out.csv = std::string(kAnswerHeader) + (a.found ? herds + ",," + herds + "," + Field(a.row.cutPoint) + "," +
-                                                          Field(a.row.sens) + "," + Field(a.row.spec) + ",,,,,,\n"
-                                                    : kEmptyAnswer);
+    // Every herd sampled: no infected count, no larger number, no herd test.
+    const auto row = [&a] {
+        return csv::CsvRow().Count(a.herds).Empty().Count(a.herds).Count(a.row.cutPoint).Number(a.row.sens)
+            .Number(a.row.spec).Empty().Empty().Empty().Empty().Empty().Empty().Line();
+    };
+    out.csv = std::string(kAnswerHeader) + (a.found ? row() : kEmptyAnswer);
     const long double none = std::exp(static_cast<long double>(a.herds) * std::log1p(-static_cast<long double>(p.prevalence)));
     std::string text = "A register of " + Counted(a.herds, "herd", "herds") + ", each infected independently with probability " +
                        p.prevalenceText + "; every listed herd is tested, " + RuleWords(p) + "; " +
