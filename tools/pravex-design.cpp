@@ -74,9 +74,9 @@ DesignInputs InputsOf(const OptionTexts& t)
 }
 
 // "pravex-design: 42% done": the share of the finder's work.
-std::string ProgressText(const DesignProgress& p)
+std::string ProgressText(std::int64_t done, std::int64_t total)
 {
-    const std::int64_t percent = p.total > 0 ? p.done * 100 / p.total : 0;
+    const std::int64_t percent = total > 0 ? done * 100 / total : 0;
     return std::string(kProgram) + ": " + std::to_string(percent) + "% done";
 }
 
@@ -86,7 +86,7 @@ std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& 
     DesignControl control;
     control.threads = t.threads;
     ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
-    control.progress = [&line](const DesignProgress& p) { line.Show(ProgressText(p)); };
+    control.progress = [&line](std::int64_t done, std::int64_t total) { line.Show(ProgressText(done, total)); };
     if (t.table) {
         const auto rows = DesignTable(in, control);
         std::string out = t.format == "csv" ? DesignTableCsvHeader() : DesignTableTextHeader();

@@ -39,8 +39,6 @@ namespace pravex::design {
 
 namespace {
 
-bool Cancelled(const DesignControl& control) { return control.cancel && control.cancel->load(); }
-
 unsigned ThreadCount(const DesignControl& control) { return ToolThreads(control.threads); }
 
 // fn(i) for i = 0 .. count - 1 on up to `threads` threads, in blocks taken in
@@ -90,11 +88,6 @@ unsigned DefaultThreads() { return ThreadCount({}); }
 
 namespace {
 
-void Report(const DesignControl& control, std::int64_t done, std::int64_t total)
-{
-    if (control.progress) control.progress({done, total});
-}
-
 // Progress runs over stretches of M each: for the answer three (the pass
 // over n, the smallest design, the size from which all larger meet); for
 // the table the pass takes an eighth of a stretch (a row is far dearer than
@@ -110,7 +103,7 @@ std::optional<Sweep> AllRuns(const DesignEvaluator& ev, std::int32_t maxSample,
                             bool estimate = true)
 {
     std::optional<Sweep> sweep = SweepRuns(
-        ev, maxSample, [&] { return Cancelled(control); }, [&](std::int32_t n) { Report(control, n / share, total); });
+        ev, maxSample, [&] { return Cancelled(control); }, [&](std::int32_t n) { TellProgress(control, n / share, total); });
     if (!sweep || !estimate || sweep->freeTails.empty()) return sweep;
     const ExactEstimate exact(ev);
     ParallelFor(
@@ -177,7 +170,7 @@ std::optional<std::size_t> FirstMeetingRun(const DesignEvaluator& ev, const Swee
         if (Cancelled(control)) return std::nullopt;
         for (std::size_t j = 0; j < count; ++j)
             if (decided[j] != 1 && ends[first + j].exact->reaches) return first + j;
-        Report(control, maxSample + runs[first + count - 1].end, kAnswerStretches * maxSample);
+        TellProgress(control, maxSample + runs[first + count - 1].end, kAnswerStretches * maxSample);
     }
     return runs.size();
 }
@@ -253,7 +246,7 @@ bool FindAllLargerFrom(const DesignEvaluator& ev, const std::vector<Run>& all, s
             startMeets[static_cast<std::size_t>(i)] = meets ? 1 : 0;
         },
         [&](std::int64_t done) {
-            Report(control, 2 * answer.maxSample + done * answer.maxSample / std::max<std::int64_t>(1, later), total);
+            TellProgress(control, 2 * answer.maxSample + done * answer.maxSample / std::max<std::int64_t>(1, later), total);
         });
     if (Cancelled(control)) return false;
     answer.complete = true;
@@ -314,7 +307,7 @@ bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, std::
             row.hspec = static_cast<double>(ev.Hsp(row.sampleSize, row.cutPoint));
             row.meets = sens.reaches;
         },
-        [&](std::int64_t done) { Report(control, passed + done * maxSample / count, total); });
+        [&](std::int64_t done) { TellProgress(control, passed + done * maxSample / count, total); });
     return !Cancelled(control);
 }
 

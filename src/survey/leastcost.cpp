@@ -178,8 +178,6 @@ void Seed(const Population& pop, const AnimalTest& test, const Costs& costs, con
         best.Offer(*found);
 }
 
-bool Cancelled(const Control& control) { return control.cancel && control.cancel->load(); }
-
 }  // namespace
 
 double SurveyCost(const Costs& costs, std::int32_t n, std::int32_t m) { return m * (costs.herd + n * costs.animal); }
@@ -212,7 +210,7 @@ std::optional<std::optional<CostChoice>> LeastCost(const Population& pop, const 
             }
             SearchSample(pop, test, costs, targets, maxHerds, n, best);
             const std::lock_guard<std::mutex> guard(lock);
-            if (control.progress) control.progress(++done, top);
+            TellProgress(control, ++done, top);
         },
         [&] { return Cancelled(control); });
     if (Cancelled(control)) return std::nullopt;
@@ -241,7 +239,7 @@ std::optional<std::vector<CostChoice>> LeastCostTable(const Population& pop, con
             const auto found = best.Get();
             rows[static_cast<std::size_t>(i)] = found ? *found : CostChoice{n, 0, {}, {}, 0};
             const std::lock_guard<std::mutex> guard(lock);
-            if (control.progress) control.progress(++done, top);
+            TellProgress(control, ++done, top);
         },
         [&] { return Cancelled(control); });
     if (Cancelled(control)) return std::nullopt;

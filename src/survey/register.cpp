@@ -92,8 +92,6 @@ HerdPlan PlanFixed(AnimalTest in, std::int32_t size, std::int32_t sample, std::o
     return {size, n, c, HerdTest::FromTails(design::EvaluateTails(in, n, c)), note};
 }
 
-bool Cancelled(const Control& control) { return control.cancel && control.cancel->load(); }
-
 }  // namespace
 
 const char* HerdNoteText(HerdNote note)
@@ -130,7 +128,7 @@ std::optional<std::vector<HerdPlan>> PlanHerds(const std::vector<std::int32_t>& 
             plans[static_cast<std::size_t>(i)] = rule.sample ? PlanFixed(rule.animal, size, *rule.sample, rule.cut)
                                                              : PlanFromTargets(rule.animal, size);
             const std::lock_guard<std::mutex> guard(lock);
-            if (control.progress) control.progress(++done, total);
+            TellProgress(control, ++done, total);
         },
         [&] { return Cancelled(control); });
     if (Cancelled(control)) return std::nullopt;

@@ -330,9 +330,9 @@ TEST(Design, FirstAnswerBeforeTheRestCancelAndThreads)
     DesignControl control;
     control.threads = 1;
     control.firstAnswer = [&](const DesignAnswer& a) { first = a; };
-    control.progress = [&](const DesignProgress& p) {
-        monotone = monotone && p.done >= lastDone && p.done <= p.total;
-        lastDone = p.done;
+    control.progress = [&](std::int64_t done, std::int64_t total) {
+        monotone = monotone && done >= lastDone && done <= total;
+        lastDone = done;
     };
     const auto answer = FindDesign(in, control);
     ASSERT_TRUE(answer && first);
