@@ -17,10 +17,17 @@
 //       in the sample); herd 1,000,000 with 30 infected to 1,000,000 (half a
 //       million runs to estimate);
 //   (e) --table for herd 1,000,000 and M 1,000,000 on every core (target: at
-//       most 20 s), timed once.
+//       most 20 s), timed once;
+//   (f) the searches that the bounds decide early, each whole command on two
+//       cores (taskset -c 0,1, the default threads; --threads 2 where
+//       taskset is missing), the median of kMedianRuns: a target specificity
+//       of 0 (cut-point 1) to 100,000 binomial and in a herd of 1,000,000 to
+//       1,000,000 (target 1 s each); herd 1,000,000 at Sp 0.5, p 0.001, where
+//       nothing meets (1 s); and p 0.006, a design in the sawtooth at 469,344
+//       animals (5 s), with p 0.003 and Sp 0.7 at p 0.003 beside it.
 //
-// Commands are timed from start to exit, the best of kRepeats runs. Exits 1
-// when a target is missed.
+// Commands are timed from start to exit, the best of kRepeats runs ((f):
+// the median). Exits 1 when a target is missed.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -32,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "design/design.h"
 
@@ -61,6 +69,20 @@ const char* const kHardAnswers[] = {
     "--herd 1000000 --prevalence 0.00003 --sens 0.9 --spec 0.5 --max-sample 1000000",
 };
 const char kTableMillion[] = "--herd 1000000 --max-sample 1000000 --table --format csv";
+constexpr int kMedianRuns = 3;
+struct EarlyCase {
+    const char* options;
+    double target;     // seconds; 0: shown beside the others, no target
+    const char* goal;  // the target in words
+};
+const EarlyCase kDecidedEarly[] = {
+    {"--target-spec 0 --max-sample 100000", 1.0, "at most 1 s"},
+    {"--target-spec 0 --herd 1000000 --max-sample 1000000", 1.0, "at most 1 s"},
+    {"--herd 1000000 --sens 0.9 --spec 0.5 --prevalence 0.001 --max-sample 1000000", 1.0, "at most 1 s"},
+    {"--herd 1000000 --sens 0.9 --spec 0.5 --prevalence 0.006 --max-sample 1000000", 5.0, "at most 5 s"},
+    {"--herd 1000000 --sens 0.9 --spec 0.5 --prevalence 0.003 --max-sample 1000000", 0, ""},
+    {"--herd 1000000 --sens 0.9 --spec 0.7 --prevalence 0.003 --max-sample 1000000", 0, ""},
+};
 
 // R prints its compute time alone (the call between two clock readings) on
 // the last line; loading the package is not counted.
@@ -111,9 +133,9 @@ BENCHMARK(WholeSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The best wall time of the command over kRepeats runs, output discarded.
-double TimeCommand(const std::string& options, int repeats = kRepeats)
+double TimeCommand(const std::string& options, int repeats = kRepeats, const std::string& prefix = "")
 {
-    const std::string command = std::string("'") + PRAVEX_DESIGN_BINARY + "' " + options + " >/dev/null";
+    const std::string command = prefix + "'" + PRAVEX_DESIGN_BINARY + "' " + options + " >/dev/null";
     double best = 1e300;
     for (int i = 0; i < repeats; ++i) {
         const auto start = Clock::now();
@@ -158,6 +180,18 @@ bool TimeR(int& n, int& c, double& seconds)
     }
     ::unlink(path);
     return seconds < 1e300;
+}
+
+// The median wall time of the command on cores 0 and 1 (or on two threads
+// where taskset is missing), output discarded.
+double MedianOnTwoCores(const std::string& options)
+{
+    static const bool taskset = std::system("taskset -c 0,1 true >/dev/null 2>&1") == 0;
+    std::vector<double> times;
+    for (int i = 0; i < kMedianRuns; ++i)
+        times.push_back(taskset ? TimeCommand(options, 1, "taskset -c 0,1 ") : TimeCommand(options + " --threads 2", 1));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 bool Check(const char* what, bool ok)
@@ -221,5 +255,12 @@ int main(int argc, char** argv)
     const double table = TimeCommand(kTableMillion, 1);
     std::printf("  pravex-design: %.1f s\n", table);
     ok &= Check("at most 20 s", table <= kTableTarget);
+
+    std::printf("\n(f) decided early by the bounds, two cores, median of %d\n", kMedianRuns);
+    for (const EarlyCase& k : kDecidedEarly) {
+        const double t = MedianOnTwoCores(k.options);
+        std::printf("  %s: %.2f s\n", k.options, t);
+        if (k.target > 0) ok &= Check(k.goal, t <= k.target);
+    }
     return ok ? 0 : 1;
 }

@@ -3,8 +3,9 @@
 //
 //   1. herd 10000, sample sizes 100 to 10000 by 100, cut-points 1 to 1000,
 //      Sens 0.9, Spec 0.95, prevalences 0.1 .. 0.5, both protocols: the
-//      whole command `pravex-report ... --threads 1 > /dev/null` against R's
-//      pbinom / phyper over the same cells (compute time alone; where
+//      whole command `pravex-report ... --threads 1 > /dev/null` (the median
+//      of 15 runs) against R's pbinom / phyper over the same cells (compute
+//      time alone, the median of 5 runs; where
 //      Rscript is missing, Boost.Math's cdf over the same cells instead);
 //   2. the largest report (sample sizes 1 to 10000 by 1, cut-points 1 to
 //      1000) written with -o FILE on every core against
@@ -44,8 +45,8 @@ using pravex::Count;
 using pravex::FieldId;
 using pravex::Scenario;
 
-constexpr int kRuns = 5;  // best of
-constexpr double kComputeTarget = 5.0;  // at least this many times faster than R
+constexpr int kRuns = 5;  // R's median, the disk's best
+constexpr double kComputeTarget = 10.0;  // at least this many times faster than R
 constexpr double kDiskTarget = 3.0;     // at most this many times dd's time
 
 struct Timed {
@@ -93,6 +94,23 @@ Timed Best(const std::vector<std::string>& args, const std::string& out = "/dev/
     return best;
 }
 
+// The median of kMedianRuns runs after one not counted: the machine may be
+// shared, and the median holds where the best would flatter.
+constexpr int kMedianRuns = 15;
+Timed Median(const std::vector<std::string>& args)
+{
+    Run(args);
+    std::vector<Timed> runs;
+    for (int i = 0; i < kMedianRuns; ++i) {
+        runs.push_back(Run(args));
+        if (runs.back().status != 0) return runs.back();
+    }
+    std::sort(runs.begin(), runs.end(), [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
+    Timed median = runs[runs.size() / 2];
+    for (const Timed& t : runs) median.peakKilobytes = std::max(median.peakKilobytes, t.peakKilobytes);
+    return median;
+}
+
 const char* const kScenarioArgs[] = {"--herd", "10000", "--samples", "100:10000:100", "--cuts", "1:1000", "--sens", "0.9",
                                      "--spec", "0.95",  "--prev",    "0.1,0.2,0.3,0.4,0.5"};
 
@@ -133,18 +151,23 @@ std::pair<double, double> RTimes(const std::filesystem::path& scratch)
                              "h <- system.time(for (d in D) y <- phyper(grid$cut - 1, d, 10000 - d, grid$n))[['elapsed']]\n"
                              "cat(b, h, '\\n')\n";
     const std::filesystem::path out = scratch / "pravex_bench_cells.out";
-    double best[2] = {-1, -1};
+    std::vector<double> binomial, hypergeometric;
     for (int i = 0; i < kRuns; ++i) {
         if (Run({"Rscript", script.string()}, out.string()).status != 0) break;
         std::ifstream in(out);
         double b = 0, h = 0;
         if (!(in >> b >> h)) break;
-        best[0] = best[0] < 0 ? b : std::min(best[0], b);
-        best[1] = best[1] < 0 ? h : std::min(best[1], h);
+        binomial.push_back(b);
+        hypergeometric.push_back(h);
     }
     std::filesystem::remove(script);
     std::filesystem::remove(out);
-    return {best[0], best[1]};
+    if (binomial.size() != static_cast<std::size_t>(kRuns)) return {-1, -1};
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(binomial), median(hypergeometric)};
 }
 
 // Boost.Math's cdf over the same cells, one thread.
@@ -152,7 +175,8 @@ std::pair<double, double> BoostTimes()
 {
     const Scenario s = BenchScenario(0, 100, 100);
     std::vector<double> ap;
-    for (const pravex::PlanColumn& column : pravex::ResolvePlan(s).Columns()) ap.push_back(column.apparent);
+    const pravex::ReportPlan plan = pravex::ResolvePlan(s);  // kept: the loop's range lives in it
+    for (const pravex::PlanColumn& column : plan.Columns()) ap.push_back(column.apparent);
     double sink = 0;
     const auto time = [&](auto cell) {
         const auto start = std::chrono::steady_clock::now();
@@ -217,7 +241,7 @@ bool ComputeTargets(const std::filesystem::path& scratch)
     }
     bool met = true;
     for (auto [protocol, other] : {std::pair{"with", rBinomial}, std::pair{"without", rHyper}}) {
-        const Timed t = Best(ReportCommand(protocol, {"--threads", "1"}));
+        const Timed t = Median(ReportCommand(protocol, {"--threads", "1"}));
         const double ratio = other / t.seconds;
         std::printf("  %-8s pravex-report --threads 1 > /dev/null %7.1f ms (peak %ld KB); %s %7.1f ms: %5.1fx %s\n",
                     protocol, 1e3 * t.seconds, t.peakKilobytes, versus, 1e3 * other, ratio,

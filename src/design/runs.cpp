@@ -179,6 +179,15 @@ std::optional<Sweep> SweepRuns(const DesignEvaluator& ev, std::int32_t maxSample
                                const std::function<void(std::int32_t)>& progress)
 {
     Sweep sweep;
+    // A target specificity of 0 is reached by every HSp, so c(n) = 1 at
+    // every size: one run and no pass (whose values, near 0, would all fall
+    // within the tie width and go to the 50-digit rows). No estimate: the
+    // run's end is evaluated.
+    if (ev.inputs().targetSpec <= 0) {
+        sweep.runs.push_back({1, 1, maxSample});
+        sweep.estimates.push_back({});
+        return sweep;
+    }
     // Room for the runs ahead (cut-points reach about M q plus some
     // standard deviations): a hint only, sparing the copies of growth.
     const long double q = ev.figures().falsePositive;

@@ -85,7 +85,8 @@ struct Sweep {
     std::vector<Run> runs;
     std::vector<RunEstimate> estimates;  // one per run
     // Exact model: the free tail at each run's end (at end + backs[i]), for
-    // ExactEstimate to estimate on the worker threads.
+    // ExactEstimate to estimate on the worker threads where asked; the
+    // estimates above are then unknown.
     std::vector<CarriedTail> freeTails;
     std::vector<std::int8_t> backs;
 };
@@ -117,7 +118,7 @@ private:
 // evaluator's own, with HSe at each run's end estimated: in the binomial and
 // hypergeometric models from the infected herd's law carried the same way;
 // in the exact model from the free law's carried tail (ExactEstimate, on the
-// worker threads after the pass): over a band (band.cpp), or while the
+// worker threads after the pass, for the runs the search asks about: ends.h): over a band (band.cpp), or while the
 // sample can hold at most kMaxEstimatedInfected infected animals over every
 // count:
 //   HSe(n, c) = sum over y of P(Y = y) sum over j <= y of P(Bin(y, Se) = j) U(n - y, c - j),

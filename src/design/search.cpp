@@ -12,19 +12,25 @@
 // estimates HSe at each run's end, with its bound, where the model allows
 // (the exact model's over a band of the terms that carry mass, for any
 // number of infected in the sample: runs.h, band.cpp).
-// The smallest design lies in the first run whose last size meets: the
-// estimates (or a Chernoff bound) settle the hopeless runs, and only the
-// undecided are evaluated, in blocks on the worker threads; the best HSe
-// when nothing meets is evaluated only at the runs whose bounds reach the
-// largest lower bound. The size from which all larger meet is found from the
-// last run backwards, with each run's first size evaluated on the worker
-// threads (or taken as meeting where a Chernoff bound already proves it).
+// The smallest design lies in the first run whose last size meets: cheap
+// bounds on the exact model's HSe (hsebounds.h), the estimates or a
+// Chernoff bound settle the hopeless runs, each only where the cheaper
+// could not (ends.h), and only the undecided are evaluated, in blocks on the
+// worker threads. Where a total-variation bound shows that no size up to M
+// can meet, that search is not made. The best HSe when nothing meets is
+// looked for from the highest bounds down, and evaluated only at the runs
+// whose bounds reach the largest lower bound. The size from which all
+// larger meet is found from the last run backwards, in blocks, each run's
+// first size settled by the bounds or a Chernoff bound where they can and
+// evaluated on the worker threads where they cannot, until one fails.
 // The table evaluates every n instead. Every value shown, the search's, the
 // table's and the chart's alike, comes from the evaluator at its (n, c), so
 // they are the same bits whatever the path and the threads.
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,7 +38,9 @@
 #include "cpus/cpus.h"
 #include "cpus/parallel.h"
 #include "design/design.h"
+#include "design/ends.h"
 #include "design/evaluator.h"
+#include "design/hsebounds.h"
 #include "design/runs.h"
 
 namespace pravex::design {
@@ -96,172 +104,216 @@ constexpr std::int64_t kAnswerStretches = 3;
 constexpr std::int64_t kPassShare = 8;
 
 // The runs of equal c(n) up to M in one pass over n, the first stretch of
-// the progress (`share` of it counted), and the exact model's estimates at
-// their ends on the worker threads where asked; std::nullopt when cancelled.
-std::optional<Sweep> AllRuns(const DesignEvaluator& ev, std::int32_t maxSample,
-                            const DesignControl& control, std::int64_t total, std::int64_t share = 1,
-                            bool estimate = true)
+// the progress (`share` of it counted); std::nullopt when cancelled. The
+// exact model's estimates at the runs' ends are made later, where asked
+// (Ends).
+std::optional<Sweep> AllRuns(const DesignEvaluator& ev, std::int32_t maxSample, const DesignControl& control,
+                            std::int64_t total, std::int64_t share = 1)
 {
-    std::optional<Sweep> sweep = SweepRuns(
+    return SweepRuns(
         ev, maxSample, [&] { return Cancelled(control); }, [&](std::int32_t n) { TellProgress(control, n / share, total); });
-    if (!sweep || !estimate || sweep->freeTails.empty()) return sweep;
-    const ExactEstimate exact(ev);
-    ParallelFor(
-        static_cast<std::int64_t>(sweep->runs.size()), ThreadCount(control), control,
-        [&](std::int64_t i) {
-            const auto k = static_cast<std::size_t>(i);
-            sweep->estimates[k] = exact.At(sweep->freeTails[k], sweep->backs[k]);
-        },
-        [](std::int64_t) {});
-    if (Cancelled(control)) return std::nullopt;
-    return sweep;
 }
 
-// What phase one knows of a run's end: HSe evaluated, or estimated, or
-// bounded by Chernoff.
-struct EndState {
-    std::optional<Reach> exact;
-    long double upper = 1, lower = 0;  // bounds on the evaluated HSe
-};
+ParallelRunner RunnerFor(const DesignControl& control)
+{
+    return [&control](std::int64_t count, const std::function<void(std::int64_t)>& fn) {
+        ParallelFor(count, ThreadCount(control), control, fn, [](std::int64_t) {});
+        return !Cancelled(control);
+    };
+}
 
-// Phase one, part one: the first run whose last size meets. A run whose
-// estimate lies clearly on one side of the target (beyond its bound and the
-// tie width) is decided by it; a run without an estimate that a Chernoff
-// bound puts clearly below the target fails; the others are evaluated, in
-// blocks on the worker threads (growing from kFirstBlock to kLastBlock runs
-// whatever the threads). Returns the index, or the number of runs when none
-// meets; std::nullopt when cancelled.
-std::optional<std::size_t> FirstMeetingRun(const DesignEvaluator& ev, const Sweep& sweep, std::vector<EndState>& ends,
-                                           const DesignControl& control, std::int32_t maxSample)
+// The runs given whose end is not yet known to fail the target.
+std::vector<std::size_t> Undecided(const Ends& ends, const std::vector<std::size_t>& runs, long double target)
+{
+    std::vector<std::size_t> open;
+    for (const std::size_t i : runs)
+        if (!SurelyFails(ends[i], target)) open.push_back(i);
+    return open;
+}
+
+// Phase one, part one: the first run whose last size meets. A run is
+// settled as failing by the first of these that puts it clearly below the
+// target: the coarse bounds, the fine ones, its estimate, a Chernoff bound;
+// the others are evaluated, in blocks on the worker threads (growing from
+// kFirstBlock to kLastBlock runs whatever the threads). Returns the index,
+// or the number of runs when none meets; std::nullopt when cancelled.
+std::optional<std::size_t> FirstMeetingRun(const DesignEvaluator& ev, Ends& ends, const DesignControl& control,
+                                           std::int32_t maxSample)
 {
     constexpr std::size_t kFirstBlock = 16, kLastBlock = 4096;
-    const std::vector<Run>& runs = sweep.runs;
     const long double target = ev.inputs().targetSens;
-    for (std::size_t first = 0, block = kFirstBlock; first < runs.size();
+    for (std::size_t first = 0, block = kFirstBlock; first < ends.size();
          first += block, block = std::min(2 * block, kLastBlock)) {
-        const std::size_t count = std::min(block, runs.size() - first);
-        std::vector<char> decided(count, 0);  // 1 fails, 2 meets
-        std::vector<std::size_t> open;
-        for (std::size_t j = 0; j < count; ++j) {
-            const RunEstimate& e = sweep.estimates[first + j];
-            EndState& end = ends[first + j];
-            const Run& run = runs[first + j];
-            if (e.Known()) {
-                end.upper = e.hse + e.error;
-                end.lower = e.hse - e.error;
-                const long double margin = e.error + kTieWidth;
-                if (target < 1 && std::fabs(e.hse - target) > margin) {
-                    decided[j] = e.hse > target ? 2 : 1;
-                    if (decided[j] == 1) continue;
-                }
-            } else if (ev.SurelyBelow(run.end, run.cut, target)) {
-                decided[j] = 1;
-                continue;
-            }
-            open.push_back(j);  // evaluated: undecided, or meets and so needed
-        }
-        ParallelFor(
-            static_cast<std::int64_t>(open.size()), ThreadCount(control), control,
-            [&](std::int64_t i) {
-                const std::size_t j = first + open[static_cast<std::size_t>(i)];
-                ends[j].exact = ev.Sens(runs[j].end, runs[j].cut);
-            },
-            [](std::int64_t) {});
-        if (Cancelled(control)) return std::nullopt;
-        for (std::size_t j = 0; j < count; ++j)
-            if (decided[j] != 1 && ends[first + j].exact->reaches) return first + j;
-        TellProgress(control, maxSample + runs[first + count - 1].end, kAnswerStretches * maxSample);
+        const std::size_t count = std::min(block, ends.size() - first);
+        std::vector<std::size_t> runs(count);
+        for (std::size_t j = 0; j < count; ++j) runs[j] = first + j;
+        if (!ends.Coarse(runs)) return std::nullopt;
+        std::vector<std::size_t> open = Undecided(ends, runs, target);
+        if (!ends.Fine(open)) return std::nullopt;
+        open = Undecided(ends, open, target);
+        if (!ends.Estimate(open)) return std::nullopt;
+        open = Undecided(ends, open, target);
+        // Evaluated: the undecided, and those that meet (needed for the answer).
+        std::erase_if(open, [&](std::size_t i) {
+            return !ends.HasEstimate(i) && ev.SurelyBelow(ends.run(i).end, ends.run(i).cut, target);
+        });
+        if (!ends.Evaluate(open)) return std::nullopt;
+        for (const std::size_t i : open)
+            if (ends[i].exact->reaches) return i;
+        TellProgress(control, maxSample + ends.run(first + count - 1).end, kAnswerStretches * maxSample);
     }
-    return runs.size();
+    return ends.size();
+}
+
+// The largest lower bound (or evaluated value) among the runs 0 .. last.
+long double Floor(const Ends& ends, std::size_t last)
+{
+    long double floor = -1;
+    for (std::size_t i = 0; i <= last; ++i) floor = std::max(floor, ends[i].exact ? ends[i].exact->value : ends[i].lower);
+    return floor;
+}
+
+// Where the bounds say something: the runs 0 .. last that their coarse
+// bounds leave able to reach the best lower bound so far, those whose
+// estimate is cheap (Ends::FineFirst) estimated at once, the others in order
+// of their coarse upper bounds, highest first, in growing batches while one
+// can still reach the floor: each batch's fine bounds, then the estimates
+// of those whose fine bound still reaches it. Most runs are then left below
+// the floor without an estimate. false when cancelled.
+bool RaiseFloor(Ends& ends, std::size_t last)
+{
+    constexpr std::size_t kFirstBatch = 64, kLastBatch = 65536;
+    if (!ends.bounds().Usable()) return true;
+    std::vector<std::size_t> order(last + 1);
+    for (std::size_t i = 0; i <= last; ++i) order[i] = i;
+    if (!ends.Coarse(order)) return false;
+    long double floor = Floor(ends, last);
+    const auto below = [&](std::size_t i) { return ends[i].exact || ends[i].upper < floor; };
+    std::erase_if(order, below);
+    std::vector<std::size_t> cheap;
+    std::copy_if(order.begin(), order.end(), std::back_inserter(cheap), [&](std::size_t i) { return !ends.FineFirst(i); });
+    if (!ends.Estimate(cheap)) return false;
+    floor = Floor(ends, last);
+    std::erase_if(order, [&](std::size_t i) { return below(i) || !ends.FineFirst(i); });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return ends[a].upper > ends[b].upper || (ends[a].upper == ends[b].upper && a < b);
+    });
+    for (std::size_t at = 0, batch = kFirstBatch; at < order.size() && ends[order[at]].upper >= floor;
+         at += batch, batch = std::min(2 * batch, kLastBatch)) {
+        std::vector<std::size_t> runs(order.begin() + static_cast<std::ptrdiff_t>(at),
+                                      order.begin() + static_cast<std::ptrdiff_t>(std::min(order.size(), at + batch)));
+        std::erase_if(runs, below);
+        if (!ends.Fine(runs)) return false;
+        for (const std::size_t i : runs) floor = std::max(floor, ends[i].lower);
+        std::erase_if(runs, below);
+        if (!ends.Estimate(runs)) return false;
+        for (const std::size_t i : runs) floor = std::max(floor, ends[i].lower);
+    }
+    return true;
 }
 
 // Phase one, part two: the best HSe over the runs up to `last` (the
 // smallest n where several are equal). Only a run whose upper bound reaches
 // the largest lower bound among them can be it; those are evaluated on the
 // worker threads. false when cancelled.
-bool BestUpTo(const DesignEvaluator& ev, const Sweep& sweep, std::vector<EndState>& ends, std::size_t last,
-              const DesignControl& control, DesignAnswer& answer)
+bool BestUpTo(const DesignEvaluator& ev, Ends& ends, std::size_t last, DesignAnswer& answer)
 {
-    long double floor = -1;
-    for (std::size_t i = 0; i <= last; ++i)
-        floor = std::max(floor, ends[i].exact ? ends[i].exact->value : ends[i].lower);
+    const long double floor = Floor(ends, last);
     std::vector<std::size_t> open;
     for (std::size_t i = 0; i <= last; ++i) {
         const EndState& end = ends[i];
         if (end.exact || end.upper < floor) continue;
-        const Run& run = sweep.runs[i];
-        if (!sweep.estimates[i].Known() && floor > 0 && ev.SurelyBelow(run.end, run.cut, floor)) continue;
+        const Run& run = ends.run(i);
+        if (!ends.HasEstimate(i) && floor > 0 && ev.SurelyBelow(run.end, run.cut, floor)) continue;
         open.push_back(i);
     }
-    ParallelFor(
-        static_cast<std::int64_t>(open.size()), ThreadCount(control), control,
-        [&](std::int64_t k) {
-            const std::size_t i = open[static_cast<std::size_t>(k)];
-            ends[i].exact = ev.Sens(sweep.runs[i].end, sweep.runs[i].cut);
-        },
-        [](std::int64_t) {});
-    if (Cancelled(control)) return false;
+    if (!ends.Evaluate(open)) return false;
     long double best = -1;
     for (std::size_t i = 0; i <= last; ++i) {
         if (!ends[i].exact || ends[i].exact->value <= best) continue;
         best = ends[i].exact->value;
-        answer.best = RowOf(ev, sweep.runs[i].end, sweep.runs[i].cut, *ends[i].exact);
+        answer.best = RowOf(ev, ends.run(i).end, ends.run(i).cut, *ends[i].exact);
     }
     return true;
 }
 
-// Phase one: the runs in order until the first whose last size meets; the
-// smallest design is the first meeting size of that run, and the best HSe at
-// the target specificity is recorded up to it. Returns the run's index, or
-// -1 when nothing up to M meets; false in `ok` when cancelled.
-std::ptrdiff_t FindSmallest(const DesignEvaluator& ev, const Sweep& sweep, const DesignControl& control,
+// Phase one: the runs in order until the first whose last size meets (none
+// where the bound of hsebounds.h already says that no size up to M can);
+// the smallest design is the first meeting size of that run, and the best
+// HSe at the target specificity is recorded up to it. Returns the run's
+// index, or -1 when nothing up to M meets; false in `ok` when cancelled.
+std::ptrdiff_t FindSmallest(const DesignEvaluator& ev, Ends& ends, const DesignControl& control,
                             DesignAnswer& answer, bool& ok)
 {
-    std::vector<EndState> ends(sweep.runs.size());
-    const std::optional<std::size_t> meeting = FirstMeetingRun(ev, sweep, ends, control, answer.maxSample);
-    ok = meeting && BestUpTo(ev, sweep, ends, std::min(*meeting, sweep.runs.size() - 1), control, answer);
-    if (!ok || *meeting == sweep.runs.size()) return -1;
-    const Run& run = sweep.runs[*meeting];
+    const bool none = ends.bounds().NothingMeetsUpTo(answer.maxSample);
+    const std::optional<std::size_t> meeting =
+        none ? std::optional<std::size_t>(ends.size()) : FirstMeetingRun(ev, ends, control, answer.maxSample);
+    const std::size_t last = std::min(meeting.value_or(0), ends.size() - 1);
+    ok = meeting && (*meeting < ends.size() || RaiseFloor(ends, last)) && BestUpTo(ev, ends, last, answer);
+    if (!ok || *meeting == ends.size()) return -1;
+    const Run& run = ends.run(*meeting);
     const std::int32_t n = FirstMeeting(ev, run, run.start);
     answer.found = true;
     answer.design = RowOf(ev, n, run.cut, ev.Sens(n, run.cut));
     return static_cast<std::ptrdiff_t>(*meeting);
 }
 
-// Phase two: every size from m to M meets. The first size of each later run
-// is evaluated on the worker threads, and the runs are read from the last
-// backwards until one does not meet at its start.
-bool FindAllLargerFrom(const DesignEvaluator& ev, const std::vector<Run>& all, std::size_t designRun,
-                       const DesignControl& control, DesignAnswer& answer)
+// Whether a run's first size meets: the coarse bounds, a Chernoff bound or
+// the fine bounds where one of them settles it, else the evaluation.
+bool StartMeets(const DesignEvaluator& ev, const HseBounds& bounds, const Run& run)
 {
+    const long double target = ev.inputs().targetSens;
+    const auto settled = [&](const HseRange& r, bool& meets) {
+        meets = SurelyReaches(r, target);
+        return meets || SurelyFails(r, target);
+    };
+    bool meets = false;
+    if (settled(bounds.Coarse(run.start, run.cut), meets)) return meets;
+    if (ev.SurelyMeets(run.start, run.cut)) return true;
+    if (bounds.Usable() && settled(bounds.Fine(run.start, run.cut), meets)) return meets;
+    return ev.Sens(run.start, run.cut).reaches;
+}
+
+// Phase two: every size from m to M meets. The runs after the design's are
+// read from the last backwards, in blocks whose first sizes are settled on
+// the worker threads, until one does not meet at its start.
+bool FindAllLargerFrom(const DesignEvaluator& ev, const HseBounds& bounds, const std::vector<Run>& all,
+                       std::size_t designRun, const DesignControl& control, DesignAnswer& answer)
+{
+    constexpr std::size_t kFirstBlock = 16, kLastBlock = 4096;
     const std::int64_t total = kAnswerStretches * answer.maxSample;
     const std::size_t later = all.size() - designRun - 1;
-    std::vector<char> startMeets(later, 0);
-    const Reach lastMeets = ev.Sens(all.back().end, all.back().cut);
-    ParallelFor(
-        static_cast<std::int64_t>(later), ThreadCount(control), control,
-        [&](std::int64_t i) {
-            const Run& run = all[designRun + 1 + static_cast<std::size_t>(i)];
-            const bool meets = ev.SurelyMeets(run.start, run.cut) || ev.Sens(run.start, run.cut).reaches;
-            startMeets[static_cast<std::size_t>(i)] = meets ? 1 : 0;
-        },
-        [&](std::int64_t done) {
-            TellProgress(control, 2 * answer.maxSample + done * answer.maxSample / std::max<std::int64_t>(1, later), total);
-        });
-    if (Cancelled(control)) return false;
-    answer.complete = true;
-    if (!lastMeets.reaches) return true;
-    for (std::size_t i = all.size() - 1; i > designRun; --i) {
-        if (startMeets[i - designRun - 1]) {
-            answer.allLargerMeetFrom = all[i].start;
-            continue;
-        }
-        const bool endMeets = i == all.size() - 1 || ev.Sens(all[i].end, all[i].cut).reaches;
-        if (endMeets) answer.allLargerMeetFrom = FirstMeeting(ev, all[i], all[i].start + 1);
+    const auto decided = [&](std::optional<std::int32_t> from) {
+        answer.allLargerMeetFrom = from;
+        answer.complete = true;
         return true;
+    };
+    if (!ev.Sens(all.back().end, all.back().cut).reaches) return decided(std::nullopt);
+    std::vector<char> startMeets(all.size(), 0);  // by run index
+    std::int32_t from = answer.design.sampleSize;
+    for (std::size_t done = 0, block = kFirstBlock; done < later;
+         done += block, block = std::min(2 * block, kLastBlock)) {
+        const std::size_t count = std::min(block, later - done), top = all.size() - 1 - done;
+        ParallelFor(
+            static_cast<std::int64_t>(count), ThreadCount(control), control,
+            [&](std::int64_t k) {
+                const std::size_t i = top - static_cast<std::size_t>(k);
+                startMeets[i] = StartMeets(ev, bounds, all[i]) ? 1 : 0;
+            },
+            [](std::int64_t) {});
+        if (Cancelled(control)) return false;
+        for (std::size_t i = top; i + count > top; --i) {
+            if (!startMeets[i]) {
+                const bool endMeets = i == all.size() - 1 || ev.Sens(all[i].end, all[i].cut).reaches;
+                return decided(endMeets ? std::optional(FirstMeeting(ev, all[i], all[i].start + 1)) :
+                                          std::optional(from));
+            }
+            from = all[i].start;
+        }
+        const auto share = static_cast<std::int64_t>(done + count) * answer.maxSample / static_cast<std::int64_t>(later);
+        TellProgress(control, 2 * answer.maxSample + share, total);
     }
-    answer.allLargerMeetFrom = answer.design.sampleSize;
-    return true;
+    return decided(answer.design.sampleSize);
 }
 
 }  // namespace
@@ -272,18 +324,19 @@ std::optional<DesignAnswer> FindDesign(const DesignInputs& in, const DesignContr
     DesignAnswer answer;
     answer.maxSample = EffectiveMaxSample(in);
     answer.figures = ev.figures();
-    const std::optional<Sweep> sweep = AllRuns(ev, answer.maxSample, control, kAnswerStretches * answer.maxSample);
+    std::optional<Sweep> sweep = AllRuns(ev, answer.maxSample, control, kAnswerStretches * answer.maxSample);
     if (!sweep) return std::nullopt;
-    const std::vector<Run>* runs = &sweep->runs;
+    Ends ends(ev, *sweep, std::move(sweep->estimates), RunnerFor(control));
     bool ok = true;
-    const std::ptrdiff_t designRun = FindSmallest(ev, *sweep, control, answer, ok);
+    const std::ptrdiff_t designRun = FindSmallest(ev, ends, control, answer, ok);
     if (!ok) return std::nullopt;
     if (designRun < 0) {
         answer.complete = true;
         return answer;
     }
     if (control.firstAnswer) control.firstAnswer(answer);
-    if (!FindAllLargerFrom(ev, *runs, static_cast<std::size_t>(designRun), control, answer)) return std::nullopt;
+    if (!FindAllLargerFrom(ev, ends.bounds(), sweep->runs, static_cast<std::size_t>(designRun), control, answer))
+        return std::nullopt;
     return answer;
 }
 
@@ -317,7 +370,7 @@ std::optional<std::vector<DesignRow>> DesignTable(const DesignInputs& in, const 
 {
     const DesignEvaluator ev(in);
     const std::optional<Sweep> sweep =
-        AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare, false);
+        AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare);
     if (!sweep) return std::nullopt;
     std::vector<DesignRow> rows;
     for (const Run& run : sweep->runs)
@@ -330,7 +383,7 @@ std::optional<std::vector<DesignRow>> DesignRunEnds(const DesignInputs& in, cons
 {
     const DesignEvaluator ev(in);
     const std::optional<Sweep> sweep =
-        AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare, false);
+        AllRuns(ev, EffectiveMaxSample(in), control, TableTotal(EffectiveMaxSample(in)), kPassShare);
     if (!sweep) return std::nullopt;
     std::vector<DesignRow> rows;
     for (const Run& run : sweep->runs) {

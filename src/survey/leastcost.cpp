@@ -1,44 +1,35 @@
 // The survey of least cost over the herd designs (n, c).
 //
-// The search's argument. Take any survey of m herds at cut-point k with herd
-// test (HSe, q = 1 - HSp). Give every sampled herd a result it would show if
-// free, F_i ~ Bernoulli(q), independent of everything; an infected herd's
-// real result is R_i ~ Bernoulli(HSe), a free herd's is F_i. The survey's
-// positives are X = sum of the real results; B = sum of the F_i is
-// Bin(m, q) and independent of the infected herds' results, and
-// SSp = P(B <= k - 1). Then
-//   SSe + SSp - 1 = P(X >= k) - P(B >= k) <= P(X >= k > B),
-// and two bounds hold:
-//  (a) X <= B + A with A = sum of R_i over the infected, so
-//      P(X >= k > B) <= sum over a of P(A = a) P(k - a <= B <= k - 1)
-//                    <= E[A] max_j P(B = j);
-//  (b) X > B needs some infected herd with R_i = 1 and F_i = 0, so
-//      P(X >= k > B) <= E[Y] HSe (1 - q).
-// With E[A] = E[Y] HSe = m (D / H) HSe and max_j P(Bin(m, q) = j) at most
-// 0.4688 / sqrt(m q (1 - q)) (Baillon, Cominetti and Vaisman 2016, sharp for
-// sums of Bernoulli trials; kModeBound takes 1/2) and at most 1:
-//   SSe + SSp - 1 <= m (D / H) HSe min(1 - q, 1, kModeBound / sqrt(m q (1 - q))),
-// a bound that grows with m. A survey that meets both targets has
-// SSe + SSp - 1 >= tSe + tSp - 1, so a herd design whose bound at the largest
-// m worth trying falls below that cannot be part of a survey as cheap as the
-// best so far, and is skipped unevaluated:
+// For each n the cut-points c run upwards, each (n, c) tried only where the
+// bounds of costbounds.h leave room for a survey as cheap as the best so far:
 //  - the largest m worth trying for n is the best cost so far (and its ties)
-//    over the cost of one herd, cost_herd + n cost_animal;
-//  - the bound with HSe = 1 needs only HSp(n, c) (one binomial row for all c),
-//    so most c are skipped before their HSe is formed;
-//  - HSe(n, c) = P(reactors >= c) falls as c grows, and the bound is at most
-//    m (D / H) HSe; once that is below the need at some c, every larger c
-//    of n is skipped too;
+//    over the cost of one herd, cost_herd + n cost_animal; both bounds grow
+//    with m, so one check at that m settles every smaller m;
+//  - the separation bound with HSe = 1 needs only HSp(n, c) (one free herd's
+//    row for all c of n), so most small c are skipped before their HSe is
+//    formed;
+//  - the sensitivity ceiling with HSe = 1 needs only HSp, and falls as c
+//    grows (HSp rises); below the target at some c, it is below it at every
+//    larger c of n, which are skipped too;
+//  - HSe(n, c) falls and HSp(n, c) rises as c grows, so the separation bound
+//    at q = 0 (E[Y] HSe) and the ceiling with HSe fall too: once below at
+//    some c, every larger c of n is skipped;
 //  - with HSe at most 1 and the minimum at most 1, no c of n can pass when
 //    m (D / H) < tSe + tSp - 1; the largest m only falls as n grows, so no
 //    larger n can pass either and the search ends.
 // Every other (n, c) gets its smallest survey up to that m by the design
-// finder's search. The skip keeps a margin of 1e-9 for the roundings of the
-// herd probabilities and of the bound. With tSe + tSp <= 1 nothing is skipped.
+// finder's search. Each n first tries the cut-point that won nearby (the best
+// so far, or in the table the previous n's), the cheapest candidate as a
+// rule, so that the largest m worth trying is small from the start. The
+// skips keep a margin (kBoundMargin) for the roundings of the herd
+// probabilities and of the bounds. With tSe + tSp <= 1 the separation bound
+// skips nothing.
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
+#include "design/evaluator.h"
+#include "survey/costbounds.h"
 #include "survey/parallel.h"
 #include "survey/survey.h"
 #include "tails/tails.h"
@@ -47,20 +38,15 @@ namespace pravex::survey {
 
 namespace {
 
-constexpr long double kModeBound = 0.5L;
-constexpr long double kSkipMargin = 1e-9L;
-
-long double CouplingBound(const Population& pop, long double hsens, long double q, std::int32_t m)
-{
-    const long double variance = m * q * (1 - q);
-    const long double mode = variance > 0 ? std::min(1.0L, kModeBound / std::sqrt(variance)) : 1.0L;
-    return m * (static_cast<long double>(pop.infected) / pop.herds) * hsens * std::min(1 - q, mode);
-}
-
 bool CannotMeet(const Population& pop, const Targets& t, long double hsens, long double q, std::int32_t m)
 {
     const long double need = static_cast<long double>(t.sens) + t.spec - 1;
-    return need > 0 && CouplingBound(pop, hsens, q, m) * (1 + kSkipMargin) + kSkipMargin < need;
+    return need > 0 && SeparationBound(pop, hsens, q, m) * (1 + kBoundMargin) + kBoundMargin < need;
+}
+
+bool SensBelow(const Population& pop, const Targets& t, long double hsens, long double q, std::int32_t m)
+{
+    return SensCeiling(pop, hsens, q, m) * (1 + kBoundMargin) + kBoundMargin < t.sens;
 }
 
 bool EqualCost(double a, double b) { return std::fabs(a - b) <= kCostTieWidth * std::max(std::fabs(a), std::fabs(b)); }
@@ -86,20 +72,24 @@ std::int32_t LargestWorthTrying(const std::optional<CostChoice>& best, const Cos
     return static_cast<std::int32_t>(std::clamp(m, 0.0, static_cast<double>(maxHerds)));
 }
 
-// 1 - HSp(n, c) for c = 1 .. n + 1 (index c - 1), as the design finder forms
-// HSp: the free herd's reactors, binomial, or hypergeometric with D0.
-std::vector<long double> FalsePositives(const AnimalTest& test, std::int32_t n)
-{
-    const design::HerdFigures f = design::FiguresOf(test);
-    PmfRow<long double> row;
-    if (test.model == design::Model::Hypergeometric)
-        row.Hypergeometric(test.herd, f.freePositives, n);
-    else
-        row.Binomial(n, f.falsePositive);
-    std::vector<long double> q(static_cast<std::size_t>(n) + 1);
-    for (std::int32_t c = 1; c <= n + 1; ++c) q[static_cast<std::size_t>(c - 1)] = 1 - row.Lower(c - 1);
-    return q;
-}
+// The herd figures of every (n, c) from one evaluator (the exact model's
+// reactors' law built once for the search) and, for each n, one free herd's
+// row for HSp and 1 - HSp of every c: the same bits as EvaluateTails.
+class HerdDesigns {
+public:
+    explicit HerdDesigns(const AnimalTest& test) : evaluator_(test) {}
+    void FreeRow(std::int32_t n, PmfRow<long double>& row) const
+    {
+        evaluator_.Row(design::DesignEvaluator::Herd::Free, n, row);
+    }
+    HerdTest At(std::int32_t n, std::int32_t c, const PmfRow<long double>& free) const
+    {
+        return HerdTest::FromTails({evaluator_.Hse(n, c), free.Lower(c - 1), free.Upper(c)});
+    }
+
+private:
+    design::DesignEvaluator evaluator_;
+};
 
 // (n, c) with its herd probabilities: its smallest survey up to m; nullopt
 // when none.
@@ -137,20 +127,45 @@ private:
     std::optional<CostChoice> best_;
 };
 
-// The best c of n by the search above, offered to the best so far; the
-// largest m worth trying follows the best as it improves.
-void SearchSample(const Population& pop, const AnimalTest& test, const Costs& costs, const Targets& targets,
-                  std::int32_t maxHerds, std::int32_t n, Best& best)
+// What one (n, c) left: skipped, tried, or ruling out every larger c of n.
+enum class Step { Skipped, Tried, LargerOut };
+
+struct Search {
+    const Population& pop;
+    const AnimalTest& test;
+    const Costs& costs;
+    const Targets& targets;
+    std::int32_t maxHerds;
+    const HerdDesigns& designs;
+};
+
+// (n, c) by the bounds above, its survey offered to the best where it passes.
+Step TryDesign(const Search& s, std::int32_t n, std::int32_t c, const PmfRow<long double>& free, Best& best)
 {
-    const std::vector<long double> q = FalsePositives(test, n);
+    const std::int32_t m = LargestWorthTrying(best.Get(), s.costs, n, s.maxHerds);
+    if (m < 1) return Step::LargerOut;
+    const long double q = free.Upper(c);
+    if (CannotMeet(s.pop, s.targets, 1, q, m)) return Step::Skipped;
+    if (SensBelow(s.pop, s.targets, 1, q, m)) return Step::LargerOut;
+    const HerdTest herd = s.designs.At(n, c, free);
+    if (CannotMeet(s.pop, s.targets, herd.sens, 0, m)) return Step::LargerOut;
+    if (SensBelow(s.pop, s.targets, herd.sens, q, m)) return Step::LargerOut;
+    if (CannotMeet(s.pop, s.targets, herd.sens, q, m)) return Step::Skipped;
+    if (auto found = Evaluate(s.pop, s.costs, s.targets, n, c, herd, m)) best.Offer(*found);
+    return Step::Tried;
+}
+
+// The best c of n by the search above, offered to the best so far, the
+// `first` cut-point tried before the others; the largest m worth trying
+// follows the best as it improves.
+void SearchSample(const Search& s, std::int32_t n, std::optional<std::int32_t> first, Best& best)
+{
+    PmfRow<long double> free;
+    s.designs.FreeRow(n, free);
+    if (first && *first >= 1 && *first <= n + 1) TryDesign(s, n, *first, free, best);
     for (std::int32_t c = 1; c <= n + 1; ++c) {
-        const std::int32_t m = LargestWorthTrying(best.Get(), costs, n, maxHerds);
-        const long double qc = q[static_cast<std::size_t>(c - 1)];
-        if (m < 1 || CannotMeet(pop, targets, 1, qc, m)) continue;
-        const HerdTest herd = HerdOf(test, n, c);
-        if (CannotMeet(pop, targets, herd.hsens, 0, m)) break;  // nor any larger c: HSe only falls
-        if (CannotMeet(pop, targets, herd.hsens, qc, m)) continue;
-        if (auto found = Evaluate(pop, costs, targets, n, c, herd, m)) best.Offer(*found);
+        if (first && c == *first) continue;
+        if (TryDesign(s, n, c, free, best) == Step::LargerOut) break;
     }
 }
 
@@ -178,6 +193,26 @@ void Seed(const Population& pop, const AnimalTest& test, const Costs& costs, con
         best.Offer(*found);
 }
 
+// The sample sizes in the order least cost searches them: first every
+// kSpread-th of the whole range from the top down, so that a cheap survey
+// anywhere in it makes the largest m worth trying small for all the others,
+// then the rest in order.
+constexpr std::int32_t kSpread = 32;
+std::vector<std::int32_t> SearchOrder(std::int32_t top)
+{
+    const std::int32_t step = std::max(1, top / kSpread);
+    std::vector<std::int32_t> order;
+    order.reserve(static_cast<std::size_t>(top));
+    std::vector<bool> taken(static_cast<std::size_t>(top) + 1, false);
+    for (std::int32_t n = top; n >= 1; n -= step) {
+        order.push_back(n);
+        taken[static_cast<std::size_t>(n)] = true;
+    }
+    for (std::int32_t n = 1; n <= top; ++n)
+        if (!taken[static_cast<std::size_t>(n)]) order.push_back(n);
+    return order;
+}
+
 }  // namespace
 
 double SurveyCost(const Costs& costs, std::int32_t n, std::int32_t m) { return m * (costs.herd + n * costs.animal); }
@@ -192,23 +227,28 @@ std::optional<std::optional<CostChoice>> LeastCost(const Population& pop, const 
                                                    std::int32_t maxHerds, const Control& control)
 {
     const std::int32_t top = LargestAnimalSample(test);
+    const HerdDesigns designs(test);
+    const Search search{pop, test, costs, targets, maxHerds, designs};
     Best best;
     Seed(pop, test, costs, targets, maxHerds, best);
     // Sizes from `end` on cannot pass (the end of the argument above).
     std::atomic<std::int32_t> end{top + 1};
     std::mutex lock;
     std::int64_t done = 0;
+    const std::vector<std::int32_t> order = SearchOrder(top);
     ForEachIndex(
         top, ThreadsOf(control.threads),
         [&](std::int64_t i) {
-            const auto n = static_cast<std::int32_t>(i + 1);
-            if (n >= end) return;
-            if (CannotMeet(pop, targets, 1, 0, LargestWorthTrying(best.Get(), costs, n, maxHerds))) {
-                for (std::int32_t e = end; n < e && !end.compare_exchange_weak(e, n);) {
+            const std::int32_t n = order[static_cast<std::size_t>(i)];
+            if (n < end) {
+                if (CannotMeet(pop, targets, 1, 0, LargestWorthTrying(best.Get(), costs, n, maxHerds))) {
+                    for (std::int32_t e = end; n < e && !end.compare_exchange_weak(e, n);) {
+                    }
+                } else {
+                    const std::optional<CostChoice> sofar = best.Get();
+                    SearchSample(search, n, sofar ? std::optional(sofar->cutPoint) : std::nullopt, best);
                 }
-                return;
             }
-            SearchSample(pop, test, costs, targets, maxHerds, n, best);
             const std::lock_guard<std::mutex> guard(lock);
             TellProgress(control, ++done, top);
         },
@@ -226,20 +266,29 @@ std::optional<std::vector<CostChoice>> LeastCostTable(const Population& pop, con
                                                       const Costs& costs, const Targets& targets,
                                                       std::int32_t maxHerds, const Control& control)
 {
+    // Blocks of consecutive n, each searched in order so that every n but the
+    // block's first tries the previous n's best c first.
+    constexpr std::int32_t kBlock = 64;
     const std::int32_t top = LargestAnimalSample(test);
+    const HerdDesigns designs(test);
+    const Search search{pop, test, costs, targets, maxHerds, designs};
     std::vector<CostChoice> rows(static_cast<std::size_t>(top));
     std::int64_t done = 0;
     std::mutex lock;
     ForEachIndex(
-        top, ThreadsOf(control.threads),
-        [&](std::int64_t i) {
-            const auto n = static_cast<std::int32_t>(i + 1);
-            Best best;
-            SearchSample(pop, test, costs, targets, maxHerds, n, best);
-            const auto found = best.Get();
-            rows[static_cast<std::size_t>(i)] = found ? *found : CostChoice{n, 0, {}, {}, 0};
-            const std::lock_guard<std::mutex> guard(lock);
-            TellProgress(control, ++done, top);
+        (top + kBlock - 1) / kBlock, ThreadsOf(control.threads),
+        [&](std::int64_t block) {
+            std::optional<std::int32_t> previous;
+            const auto from = static_cast<std::int32_t>(block * kBlock) + 1;
+            for (std::int32_t n = from; n < from + kBlock && n <= top && !Cancelled(control); ++n) {
+                Best best;
+                SearchSample(search, n, previous, best);
+                const auto found = best.Get();
+                rows[static_cast<std::size_t>(n - 1)] = found ? *found : CostChoice{n, 0, {}, {}, 0};
+                if (found) previous = found->cutPoint;
+                const std::lock_guard<std::mutex> guard(lock);
+                TellProgress(control, ++done, top);
+            }
         },
         [&] { return Cancelled(control); });
     if (Cancelled(control)) return std::nullopt;

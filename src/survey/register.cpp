@@ -2,7 +2,8 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <numeric>
+#include <tuple>
 
 #include "design/decide.h"
 #include "survey/parallel.h"
@@ -119,16 +120,26 @@ std::optional<std::vector<HerdPlan>> PlanHerds(const std::vector<std::int32_t>& 
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     std::vector<HerdPlan> plans(distinct.size());
     std::mutex lock;
-    std::int64_t done = 0;
-    const auto total = static_cast<std::int64_t>(distinct.size());
+    // Progress by the work: a size's search runs over its samples, so it
+    // counts as many as it may take (a fixed sample: one).
+    const auto work = [&](std::int32_t size) -> std::int64_t {
+        if (rule.sample) return 1;
+        AnimalTest in = rule.animal;
+        in.herd = size;
+        in.maxSample = 0;
+        return design::EffectiveMaxSample(in);
+    };
+    std::int64_t done = 0, total = 0;
+    for (const std::int32_t size : distinct) total += work(size);
     ForEachIndex(
-        total, ThreadsOf(control.threads),
+        static_cast<std::int64_t>(distinct.size()), ThreadsOf(control.threads),
         [&](std::int64_t i) {
             const std::int32_t size = distinct[static_cast<std::size_t>(i)];
             plans[static_cast<std::size_t>(i)] = rule.sample ? PlanFixed(rule.animal, size, *rule.sample, rule.cut)
                                                              : PlanFromTargets(rule.animal, size);
             const std::lock_guard<std::mutex> guard(lock);
-            TellProgress(control, ++done, total);
+            done += work(size);
+            TellProgress(control, done, total);
         },
         [&] { return Cancelled(control); });
     if (Cancelled(control)) return std::nullopt;
@@ -142,20 +153,57 @@ std::optional<std::vector<HerdPlan>> PlanHerds(const std::vector<std::int32_t>& 
 
 namespace {
 
-// P(sum >= k) and P(sum <= k - 1) of the herds' chances in Real, for every k.
-// chance(i) is herd i's chance, or its chance and complement (p, stay).
-template <class Real, class ChanceOf>
-void RegisterTails(std::size_t herds, ChanceOf chance, std::vector<Real>& upper, std::vector<Real>& lower)
+// Herds of equal chance, as one herd of the group and the group's count.
+struct Group {
+    std::size_t first = 0;
+    std::int64_t count = 0;
+};
+
+// The herds grouped by key(i), the figures their chance reads (equal keys,
+// equal chances), in the order of their first herds (a register of distinct
+// herds is summed in its own order).
+template <class Key>
+std::vector<Group> GroupsBy(std::size_t herds, Key key)
 {
-    PoissonBinomial<Real> sum;
-    for (std::size_t i = 0; i < herds; ++i) {
-        const auto c = chance(i);
-        if constexpr (requires { c.stay; })
-            sum.Add(c.p, c.stay);
+    std::vector<std::size_t> order(herds);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    std::vector<Group> groups;
+    for (const std::size_t i : order) {
+        if (groups.empty() || key(groups.back().first) != key(i))
+            groups.push_back({i, 1});
         else
-            sum.Add(c);
+            ++groups.back().count;
     }
-    sum.Tails(static_cast<std::int32_t>(herds), upper, lower);
+    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.first < b.first; });
+    return groups;
+}
+
+// P(sum >= k) and P(sum <= k - 1) of the herds' chances in Real, for every k:
+// each group of equal chance one binomial factor, the factors joined in a
+// balanced tree (poissonbinomial.h), so the work follows the distinct herd
+// tests rather than the herds. chance(i) is herd i's chance, or its chance
+// and complement (p, stay); done(herds) counts the herds summed so far.
+template <class Real, class ChanceOf, class Done>
+void RegisterTails(std::int32_t herds, const std::vector<Group>& groups, ChanceOf chance, Done done,
+                   std::vector<Real>& upper, std::vector<Real>& lower)
+{
+    FactorTree<Real> tree;
+    for (const Group& g : groups) {
+        const auto c = chance(g.first);
+        const auto [p, stay] = [&] {
+            if constexpr (requires { c.stay; })
+                return std::pair<Real, Real>{c.p, c.stay};
+            else
+                return std::pair<Real, Real>{c, 1 - c};
+        }();
+        if (g.count <= PoissonBinomial<Real>::kChain)
+            for (std::int64_t i = 0; i < g.count; ++i) tree.AddHerd(p, stay);
+        else
+            tree.Push(PoissonBinomial<Real>::Binomial(g.count, p, stay));
+        done(g.count);
+    }
+    std::move(tree).Sum().Tails(herds, upper, lower);
 }
 
 }  // namespace
@@ -174,10 +222,32 @@ namespace {
 struct Chance {
     long double p, stay;
 };
-void LongDoubleTails(const std::vector<HerdTest>& herds, double prevalence, unsigned threads,
+
+// Herds summed so far of both sums' 2 H, reported from either thread.
+class SumProgress {
+public:
+    SumProgress(const Control& control, std::size_t herds) : control_(control), total_(2 * static_cast<std::int64_t>(herds)) {}
+    void operator()(std::int64_t herds)
+    {
+        if (!control_.progress) return;
+        const std::lock_guard<std::mutex> guard(lock_);
+        done_ += herds;
+        control_.progress(done_, total_);
+    }
+
+private:
+    const Control& control_;
+    std::int64_t total_, done_ = 0;
+    std::mutex lock_;
+};
+
+void LongDoubleTails(const std::vector<HerdTest>& herds, double prevalence, const Control& control,
                      std::vector<long double>& sens, std::vector<long double>& spec)
 {
     const long double P = prevalence;
+    const auto count = static_cast<std::int32_t>(herds.size());
+    SumProgress progress(control, herds.size());
+    const auto done = [&](std::int64_t n) { progress(n); };
     auto positive = [&](std::size_t i) {
         const HerdTest& h = herds[i];
         return Chance{P * h.sens + (1 - P) * h.falsePositive, P * (1 - h.sens) + (1 - P) * h.spec};
@@ -185,12 +255,19 @@ void LongDoubleTails(const std::vector<HerdTest>& herds, double prevalence, unsi
     auto falsePositive = [&](std::size_t i) { return Chance{herds[i].falsePositive, herds[i].spec}; };
     std::vector<long double> unusedLower, unusedUpper;
     ForEachIndex(
-        2, ThreadsOf(threads),
+        2, ThreadsOf(control.threads),
         [&](std::int64_t i) {
-            if (i == 0)
-                RegisterTails<long double>(herds.size(), positive, sens, unusedLower);
-            else
-                RegisterTails<long double>(herds.size(), falsePositive, unusedUpper, spec);
+            if (i == 0) {
+                const auto groups = GroupsBy(herds.size(), [&](std::size_t h) {
+                    return std::tuple{herds[h].sens, herds[h].falsePositive, herds[h].spec};
+                });
+                RegisterTails<long double>(count, groups, positive, done, sens, unusedLower);
+            } else {
+                const auto groups = GroupsBy(herds.size(), [&](std::size_t h) {
+                    return std::pair{herds[h].falsePositive, herds[h].spec};
+                });
+                RegisterTails<long double>(count, groups, falsePositive, done, unusedUpper, spec);
+            }
         },
         [] { return false; });
 }
@@ -200,15 +277,19 @@ Precise50 PreciseTail(const std::vector<HerdTest>& herds, double prevalence, std
 {
     std::vector<Precise50> upper, lower;
     const Precise50 p = DecimalOf(prevalence);
+    const auto count = static_cast<std::int32_t>(herds.size());
+    const auto none = [](std::int64_t) {};
     if (sens) {
+        const auto groups = GroupsBy(herds.size(), [&](std::size_t i) { return std::pair{herds[i].hsens, herds[i].hspec}; });
         RegisterTails<Precise50>(
-            herds.size(),
+            count, groups,
             [&](std::size_t i) { return p * DecimalOf(herds[i].hsens) + (1 - p) * (1 - DecimalOf(herds[i].hspec)); },
-            upper, lower);
+            none, upper, lower);
         return upper[static_cast<std::size_t>(k)];
     }
+    const auto groups = GroupsBy(herds.size(), [&](std::size_t i) { return herds[i].hspec; });
     RegisterTails<Precise50>(
-        herds.size(), [&](std::size_t i) { return 1 - DecimalOf(herds[i].hspec); }, upper, lower);
+        count, groups, [&](std::size_t i) { return 1 - DecimalOf(herds[i].hspec); }, none, upper, lower);
     return lower[static_cast<std::size_t>(k)];
 }
 
@@ -218,7 +299,7 @@ RegisterAnswer RegisterSurvey(const std::vector<HerdTest>& herds, double prevale
                               std::optional<std::int32_t> cut, const Control& control)
 {
     std::vector<long double> sens, spec;
-    LongDoubleTails(herds, prevalence, control.threads, sens, spec);
+    LongDoubleTails(herds, prevalence, control, sens, spec);
     // Herds certain to be positive (p_i = 1) and herds that can be (q_i > 0),
     // for targets of 1.
     std::int32_t certain = 0, canFalse = 0;

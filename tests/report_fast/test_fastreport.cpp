@@ -20,6 +20,8 @@
 
 #include "cpus/cpus.h"
 #include "report/csvtable.h"
+#include "report/fast/certified.h"
+#include "report/fast/doubletail.h"
 #include "report/fast/fastformat.h"
 #include "report/fast/fastreport.h"
 #include "numberfields/numberfields.h"
@@ -949,6 +951,169 @@ TEST(Certificate, HypergeometricCellsExactlyOnABoundaryAreTheReferencesBytes)
             std::uint64_t chainCells = 0;
             ASSERT_TRUE(FastCounted(s, threads, chainCells) == expected.text) << label << ", threads " << threads;
             EXPECT_GE(chainCells, 1u) << label;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- double tails
+
+// The exact lower tails P(X <= cut - 1), cut = 0 .. terms, from 60-digit terms.
+std::vector<Big> ExactLowerTails(const std::vector<Big>& terms)
+{
+    std::vector<Big> lower{Big(0)};
+    for (const Big& t : terms) lower.push_back(lower.back() + t);
+    return lower;
+}
+
+// Hypergeometric terms P(X = x), x = 0 .. n, in 60 digits from the exact
+// first term of the support by the ratio recurrence.
+std::vector<Big> ExactHypergeometricTerms(int N, int n, int D)
+{
+    const int M = N - D, first = std::max(0, n - M);
+    Big start = 1;  // C(D, first) C(M, n - first) / C(N, n)
+    for (int i = 0; i < first; ++i) start = start * (D - i) / (i + 1);
+    for (int i = 0; i < n - first; ++i) start = start * (M - i) / (i + 1);
+    for (int i = 0; i < n; ++i) start = start * (i + 1) / (N - i);
+    std::vector<Big> terms(static_cast<std::size_t>(first), Big(0));
+    terms.push_back(start);
+    for (int x = first; x < std::min(n, D); ++x)
+        terms.push_back(terms.back() * (D - x) * (n - x) / (Big(x + 1) * (N - D - n + x + 1)));
+    terms.resize(static_cast<std::size_t>(n) + 1, Big(0));
+    return terms;
+}
+
+// Every cut-point's value against the exact tail: within the bound that
+// the tail states for it. Returns how many exact values lie below 1e-308.
+int ExpectWithinStatedBound(DoubleTail tail, const std::vector<Big>& exact, const std::string& label)
+{
+    const int cuts = static_cast<int>(exact.size());
+    int checked = 0, tiny = 0;
+    tail.ForEachLower(0, cuts, [&](int cut, double L, std::int64_t units) {
+        const Big& e = exact[static_cast<std::size_t>(cut)];
+        if (e > 0 && e < Big(1e-308)) ++tiny;
+        // The 60-digit sums' own error (some 1e-59) on top.
+        const Big bound = e * RelativeBoundDouble(units) + Big(kDoubleTailAbsolute) + Big(1e-50);
+        ASSERT_LE(abs(Big(L) - e), bound) << label << " cut " << cut << ": " << FullPrecision(L) << " exact " << e.str(20)
+                                          << ", " << units << " roundings";
+        ++checked;
+    });
+    EXPECT_EQ(checked, cuts) << label;
+    return tiny;
+}
+
+TEST(DoubleTail, LowerTailsWithinTheirStatedBoundOfExactValues)
+{
+    // Starts below the double range (0.5^10000 is 2^-10000; 0.95^10000 about
+    // 2^-740) and sums frozen far past the mode, q exact and not.
+    const std::pair<int, double> binomial[] = {{1, 0.3},      {40, 0.999},     {300, 0.2},       {2000, 0.135},
+                                               {10000, 0.05}, {10000, 0.5},    {5000, 1e-5},     {3000, 0.95},
+                                               {200, 1e-100}, {10000, 0.0415}, {1000, 0.0015625}};
+    int tiny = 0;
+    for (const auto& [n, p] : binomial) {
+        const std::vector<CountedReal> starts = BinomialStarts(p, {n});
+        const std::optional<DoubleTail> tail = DoubleTail::Binomial(n, p, starts[0]);
+        const std::string label = "binomial " + std::to_string(n) + " " + FullPrecision(p);
+        ASSERT_TRUE(tail.has_value()) << label;
+        tiny += ExpectWithinStatedBound(*tail, ExactLowerTails(ExactTerms(n, p)), label);
+    }
+    EXPECT_GT(tiny, 1000) << "tails below the double range";
+    const std::array<int, 3> hypergeometric[] = {{10000, 500, 1000}, {300, 299, 150}, {10000, 9000, 5000}, {90, 40, 3}};
+    for (const auto& [N, n, D] : hypergeometric) {
+        const std::vector<CountedReal> starts = HypergeometricStarts(N, D, {n});
+        const std::string label = "hypergeometric " + std::to_string(N) + " " + std::to_string(n) + " " + std::to_string(D);
+        ExpectWithinStatedBound(DoubleTail::Hypergeometric(N, n, D, starts[0]), ExactLowerTails(ExactHypergeometricTerms(N, n, D)),
+                                label);
+    }
+}
+
+// Odds whose steps could leave the frame's range are refused: the report
+// then takes its cells from the extended tails, the reference's bytes still.
+TEST(DoubleTail, RefusesOddsBeyondTheFrameAndTheReportStaysTheReferences)
+{
+    const std::vector<CountedReal> starts = BinomialStarts(1e-130, {100});
+    EXPECT_FALSE(DoubleTail::Binomial(100, 1e-130, starts[0]).has_value());
+    EXPECT_FALSE(DoubleTail::Binomial(100, 1e-120, BinomialStarts(1e-120, {100})[0]).has_value());  // 100 / 1e-120 > 2^400
+    EXPECT_TRUE(DoubleTail::Binomial(100, 1e-100, BinomialStarts(1e-100, {100})[0]).has_value());
+    EXPECT_TRUE(DoubleTail::Binomial(100, 1 - 1e-16, BinomialStarts(1 - 1e-16, {100})[0]).has_value());  // odds below 2^54
+    const Scenario s = BoundaryScenario(100, 2, {1e-130, 1e-100, 0.5, 1 - 1e-16, 0.01});
+    const Built expected = Reference(s);
+    for (unsigned threads : kThreadCounts) EXPECT_TRUE(Fast(s, threads).text == expected.text) << threads << " threads";
+}
+
+// The decision in double: thousandths where the bound and the margin keep
+// every half away, -1 otherwise (a within 1e-15 of a half is never decided,
+// whatever its bound).
+TEST(DoubleTail, CertifiedThousandthsDecidesOnlyBeyondTheBound)
+{
+    struct Case {
+        double a, bound;
+        int expected;
+    };
+    const Case cases[] = {
+        {0.4995 + 1e-9, 1e-10, 500}, {0.4995 - 1e-9, 1e-10, 499}, {0.4995 + 1e-9, 2e-9, -1}, {0.4995 - 1e-9, 2e-9, -1},
+        {0.4995, 0, -1},             {0.4995 + 1e-16, 0, -1},     {0.0, 1e-12, 0},           {1.0, 1e-12, 1000},
+        {0.9995 + 1e-9, 1e-12, 1000}, {0.0005 - 1e-9, 1e-12, 0},  {1.0005, 1e-12, -1},       {-0.0006, 1e-12, -1},
+        {0.1234, 1e-6, 123},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CertifiedThousandthsDouble(c.a, c.bound), c.expected) << FullPrecision(c.a) << " bound " << c.bound;
+}
+
+// The p whose exact HSENS P(X >= cut) at n lies nearest above `target`:
+// bisection over the doubles (the tail rises with p).
+double PNearestAbove(int n, int cut, const Big& target, double low, double high)
+{
+    while (std::nextafter(low, high) < high) {
+        const double mid = low + (high - low) / 2;
+        if (mid <= low || mid >= high) break;
+        (ExactUpper(n, cut, mid) < target ? low : high) = mid;
+    }
+    return high;
+}
+
+// Binomial cells whose exact HSENS lies a given distance from the boundary
+// 0.4995: within the certificate's bound they need the chain, well beyond
+// it they are certified, and every one prints as the reference prints it.
+// The bounds on these values near 1/2 (a lower tail of 0.5005):
+//  - n 1000, cut 200 (p near 0.2): the chain's 2201 roundings of 2^-53
+//    give 1.2e-13, the double tails' 1197 (five a step) 6.6e-14: 1.9e-13;
+//  - n 300, cut 250 (p near 0.83): the chain's 851 give 4.7e-14, the double
+//    tails' 1248 (four a step, 1 - p exact) 6.9e-14: 1.2e-13, so that cells
+//    8e-14 away need the double tails' part of the bound.
+// A bound tightened below these distances certifies cells that it cannot
+// decide.
+TEST(Certificate, DoubleTailCellsNearABoundaryNeedTheChainWithinTheBound)
+{
+    struct Row {
+        int n, cut;
+        double pLow, pHigh;  // brackets the p of the boundary
+        std::array<double, kPrevalenceCount> distance;  // exact HSENS minus 0.4995
+        std::uint64_t chainCells;
+    };
+    const Row rows[] = {
+        {1000, 200, 0.18, 0.22, {3e-14, -3e-14, 8e-14, -8e-14, 5e-12}, 4},
+        {1000, 200, 0.18, 0.22, {2e-12, -2e-12, 5e-12, -5e-12, 1e-11}, 0},
+        {300, 250, 0.8, 0.87, {2e-14, -2e-14, 8e-14, -8e-14, 1e-12}, 4},
+        {300, 250, 0.8, 0.87, {1e-12, -1e-12, 3e-12, -3e-12, 1e-11}, 0},
+    };
+    const Big boundary = Big(4995) / 10000;
+    for (const Row& row : rows) {
+        const std::string label = std::to_string(row.n) + " " + std::to_string(row.cut) + ", distances from " +
+                                  FullPrecision(row.distance[0]);
+        std::array<double, kPrevalenceCount> p{};
+        for (std::size_t j = 0; j < p.size(); ++j) {
+            const Big target = boundary + Big(row.distance[j]);
+            p[j] = PNearestAbove(row.n, row.cut, target, row.pLow, row.pHigh);
+            const Big off = ExactUpper(row.n, row.cut, p[j]) - target;
+            // Neighbouring doubles move the tail by about 1e-15.
+            ASSERT_LT(abs(off), Big(1e-14)) << label << ": " << FullPrecision(p[j]);
+        }
+        const Scenario s = BoundaryScenario(row.n, row.cut, p);
+        const Built expected = Reference(s);
+        for (unsigned threads : kThreadCounts) {
+            std::uint64_t chainCells = 0;
+            ASSERT_TRUE(FastCounted(s, threads, chainCells) == expected.text) << label << ", " << threads << " threads";
+            EXPECT_EQ(chainCells, row.chainCells) << label << ", " << threads << " threads";
         }
     }
 }

@@ -275,6 +275,7 @@ TEST(SurveyLeastCost, SearchAgreesWithTheFullScan)
         {Model::Exact, 8, 30, 6, {0, 0}, {0.9, 0.9}, true},         // nothing costs: the smallest m wins
         {Model::Exact, 6, 20, 1, {5, 1}, {0.99, 0.99}, false},      // nothing meets
         {Model::Exact, 12, 45, 9, {3, 1}, {0.3, 0.6}, true},        // targets summing below 1: nothing skipped
+        {Model::Exact, 70, 40, 6, {20, 1}, {0.9, 0.9}, true},       // every second n first, then the others
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.herd) + " " + std::to_string(c.H) + " " + std::to_string(c.costs.herd));

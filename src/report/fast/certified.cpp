@@ -25,6 +25,15 @@ constexpr int kMaxThousandths = 1000;
 constexpr long double kNearlyZero = 0x1p-20L;
 constexpr long double kRoundToInteger = 0x1.8p63L;
 
+// The double decision's margin in thousandths: its two roundings of 1000 a
+// - 1/2 (at most 2^-43 together), the 5e-16 of FormatFixed's steps and
+// the bound's own roundings (a relative 1e-15 of a bound below 1e-8) fit in
+// it many times over.
+constexpr double kDoubleFieldMargin = 1e-12;
+constexpr double kDoubleRoundToInteger = 0x1.8p52;
+constexpr double kDoubleHalfUnit = 0x1p-54;
+constexpr double kDoubleBelowRange = kDoubleTailAbsolute;  // the double tails' values far below the double range
+
 constexpr int kFieldWidth = 10;
 constexpr int kDecimals = 3;
 constexpr std::size_t kSizeWidth = 5;
@@ -93,16 +102,38 @@ int CertifiedThousandths(long double a, long double bound)
     return static_cast<int>(static_cast<double>(printed));
 }
 
-long double ChainBound(bool binomial, int herd, int n, int count)
+int CertifiedThousandthsDouble(double a, double bound)
 {
-    const long double sums = std::clamp(count, -1, n) + 1.0L;
-    const long double stored = (binomial ? 2.0L * n + 1 : static_cast<long double>(herd)) + sums;
-    const long double extended = (binomial ? 3.0L * n + 1 : 2.0L * herd) + sums;
-    const long double x = stored * kStoredUnit + extended * kExtendedUnit;
+    // As CertifiedThousandths, with 1.5 * 2^52 (unit 1 for |h| < 2^51).
+    const double h = a * 1000.0 - 0.5;
+    const double j = (h + kDoubleRoundToInteger) - kDoubleRoundToInteger;
+    if (!(std::fabs(h - j) > bound * 1000.0 + kDoubleFieldMargin)) return -1;
+    const double printed = h > j ? j + 1 : j;
+    if (!(printed >= 0 && printed <= kMaxThousandths)) return -1;
+    return static_cast<int>(printed);
+}
+
+namespace {
+
+// ChainBound in Real: the counts are exact integers in either; in double the
+// result may lie a relative 1e-15 below the exact x (1 + 2x), which the
+// double decision's margin covers.
+template <class Real>
+Real ChainBoundIn(bool binomial, int herd, int n, int count)
+{
+    const int sums = std::clamp(count, -1, n) + 1;
+    const int stored = (binomial ? 2 * n + 1 : herd) + sums;
+    const int extended = (binomial ? 3 * n + 1 : 2 * herd) + sums;
+    const Real x = static_cast<Real>(stored) * static_cast<Real>(kStoredUnit) +
+                   static_cast<Real>(extended) * static_cast<Real>(kExtendedUnit);
     return x * (1 + 2 * x);  // at least x / (1 - x) for x <= 1/2
 }
 
-CertifiedTable::CertifiedTable(const ReportPlan& plan) : model_(plan, CellModel::Powers::OnFirstUse)
+}  // namespace
+
+long double ChainBound(bool binomial, int herd, int n, int count) { return ChainBoundIn<long double>(binomial, herd, n, count); }
+
+CertifiedTable::CertifiedTable(const ReportPlan& plan, Use use) : model_(plan, CellModel::Powers::OnFirstUse)
 {
     // The sizes ascend (SampleSizes stops before a wrap).
     const std::vector<Count>& rows = model_.sizes;
@@ -110,13 +141,22 @@ CertifiedTable::CertifiedTable(const ReportPlan& plan) : model_(plan, CellModel:
     std::array<std::vector<CountedReal>, kTableColumns> starts;
     for (std::size_t j = 0; j < kTableColumns; ++j)
         starts[j] = model_.binomial ? BinomialStarts(model_.P(j), sizes) : HypergeometricStarts(model_.Herd(), model_.D(j), sizes);
+    static_assert(kLargestHerd <= kLargestRatioHerd);
     tails_.reserve(rows.size() * kTableColumns);
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const Count n = rows[row];
         for (std::size_t j = 0; j < kTableColumns; ++j) {
             const CountedReal& start = starts[j][row];
-            tails_.push_back(model_.binomial ? TailRecurrence::Binomial(n, model_.P(j), start)
-                                             : TailRecurrence::Hypergeometric(model_.Herd(), n, model_.D(j), start));
+            if (use == Use::Text) {
+                std::optional<DoubleTail> inDouble = model_.binomial ? DoubleTail::Binomial(n, model_.P(j), start)
+                                                                     : DoubleTail::Hypergeometric(model_.Herd(), n, model_.D(j), start);
+                if (inDouble) {
+                    tails_.emplace_back(*inDouble);
+                    continue;
+                }
+            }
+            tails_.emplace_back(model_.binomial ? TailRecurrence::Binomial(n, model_.P(j), start)
+                                                : TailRecurrence::Hypergeometric(model_.Herd(), n, model_.D(j), start));
         }
     }
 }
@@ -124,7 +164,50 @@ CertifiedTable::CertifiedTable(const ReportPlan& plan) : model_(plan, CellModel:
 void CertifiedTable::Fields(std::size_t row, std::size_t column, int first, int count,
                             std::vector<std::vector<std::string>>& sections)
 {
-    TailRecurrence& tails = tails_[row * kTableColumns + column];
+    if (std::holds_alternative<DoubleTail>(tails_[row * kTableColumns + column]))
+        DoubleFields(row, column, first, count, sections);
+    else
+        ExtendedFields(row, column, first, count, sections);
+}
+
+// The fields from the double tails (see the header): the bounds as in
+// ExtendedFields, the accurate value's from RelativeBoundDouble.
+void CertifiedTable::DoubleFields(std::size_t row, std::size_t column, int first, int count,
+                                  std::vector<std::vector<std::string>>& sections)
+{
+    DoubleTail& tails = std::get<DoubleTail>(tails_[row * kTableColumns + column]);
+    const Count n = model_.sizes[row];
+    const std::size_t at = kSizeWidth + static_cast<std::size_t>(kFieldWidth) * column;
+    const bool hsens = column != 0;
+    const double subtraction = hsens ? kDoubleHalfUnit : 0.0;
+    const double chainSubtraction = hsens ? static_cast<double>(kExtendedHalfUnit) : 0.0;
+    tails.ForEachLower(first, count, [&](int s, double L, std::int64_t units) {
+        const int cut = first + s;
+        char* field = sections[static_cast<std::size_t>(s)][row].data() + at;
+        if (L < static_cast<double>(kNearlyZero) || L > 1 - static_cast<double>(kNearlyZero)) {
+            WriteThousandths(field, (L > 0.5) != hsens ? kMaxThousandths : 0);
+            return;
+        }
+        const double gamma = RelativeBoundDouble(units);
+        const double exactAtMost = L * (1 + 2 * gamma) + kDoubleBelowRange;  // gamma < 1/2
+        const double a = hsens ? 1.0 - L : L;
+        const double accurate = exactAtMost * gamma + subtraction + kDoubleBelowRange;
+        const double chain = exactAtMost * ChainBoundIn<double>(model_.binomial, model_.Herd(), n, cut - 1) +
+                             chainSubtraction + kDoubleBelowRange;
+        const int thousandths = CertifiedThousandthsDouble(a, accurate + chain);
+        if (thousandths >= 0) {
+            WriteThousandths(field, thousandths);
+        } else {
+            const std::string text = ChainField(row, column, cut);
+            std::copy(text.begin(), text.end(), field);
+        }
+    });
+}
+
+void CertifiedTable::ExtendedFields(std::size_t row, std::size_t column, int first, int count,
+                                    std::vector<std::vector<std::string>>& sections)
+{
+    TailRecurrence& tails = std::get<TailRecurrence>(tails_[row * kTableColumns + column]);
     const Count n = model_.sizes[row];
     const std::size_t at = kSizeWidth + static_cast<std::size_t>(kFieldWidth) * column;
     tails.ForEachLowerInRange(first, count, [&](int s, long double L, std::int64_t units) {
@@ -157,7 +240,7 @@ void CertifiedTable::Fields(std::size_t row, std::size_t column, int first, int 
 void CertifiedTable::Values(std::size_t row, std::size_t column, int first, int count,
                             std::vector<std::vector<AccurateRow>>& sections)
 {
-    TailRecurrence& tails = tails_[row * kTableColumns + column];
+    TailRecurrence& tails = std::get<TailRecurrence>(tails_[row * kTableColumns + column]);
     for (int s = 0; s < count; ++s) {
         const int cut = first + s;
         AccurateRow& out = sections[static_cast<std::size_t>(s)][row];

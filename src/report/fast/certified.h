@@ -25,6 +25,13 @@
 // With n, N <= 10000 the chain's relative bound is below 3e-12, so a cell
 // needs the chain only within some 3e-12 of a half: a few in a thousand
 // million cells.
+//
+// The text's cells take a from the tails counted in double precision
+// (doubletail.h) wherever their ratios allow, and the same argument with
+// that recurrence's bound in place of the extended one (a relative 6e-13
+// at most for 1000 cut-points) and an HSENS's double subtraction from 1
+// (2^-54); the rounding decision itself is then made in double
+// (CertifiedThousandthsDouble).
 #pragma once
 
 #include <array>
@@ -32,9 +39,11 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "report/fast/cellmodel.h"
+#include "report/fast/doubletail.h"
 #include "report/fast/fastterms.h"
 #include "tails/recurrence.h"
 #include "report/section.h"
@@ -60,6 +69,12 @@ std::string FormatAccurate(const ScaledReal& v);
 // margin for FormatFixed's 18-digit reduction) of a, or a is outside 0 .. 1.
 int CertifiedThousandths(long double a, long double bound);
 
+// The same decision made in double arithmetic, for a in 0 .. 1: 1000 a and
+// the half taken from it round twice, by at most 2^-44 each (the values
+// lie below 1024), and the decision keeps a margin that covers them, the
+// 18-digit reduction and the bound's own roundings many times over.
+int CertifiedThousandthsDouble(double a, double bound);
+
 // The chain's relative error bound for a cell (see above): count is the
 // cut-point minus 1.
 long double ChainBound(bool binomial, int herd, int n, int count);
@@ -69,7 +84,10 @@ long double ChainBound(bool binomial, int herd, int n, int count);
 // says they serve.
 class CertifiedTable {
 public:
-    explicit CertifiedTable(const ReportPlan& plan);
+    // What the table serves: the report's text (Fields; its cells in double
+    // precision wherever their ratios allow) or the accurate values (Values).
+    enum class Use { Text, Values };
+    CertifiedTable(const ReportPlan& plan, Use use);
     CertifiedTable(const CertifiedTable&) = delete;
     CertifiedTable& operator=(const CertifiedTable&) = delete;
 
@@ -80,18 +98,24 @@ public:
     // The field of (row, column) for the cut-points first .. first + count
     // - 1 into sections[s][row], at the column's place; the rows' texts are
     // already the row's length. Cells of one (row, column) in cut order.
+    // Use::Text only.
     void Fields(std::size_t row, std::size_t column, int first, int count, std::vector<std::vector<std::string>>& sections);
-    // The same cells' accurate values into sections[s][row].
+    // The same cells' accurate values into sections[s][row]; Use::Values
+    // only.
     void Values(std::size_t row, std::size_t column, int first, int count, std::vector<std::vector<AccurateRow>>& sections);
 
     // Cells so far that the chain decided.
     std::uint64_t ChainCells() const { return chainCells_.load(std::memory_order_relaxed); }
 
 private:
+    void DoubleFields(std::size_t row, std::size_t column, int first, int count, std::vector<std::vector<std::string>>& sections);
+    void ExtendedFields(std::size_t row, std::size_t column, int first, int count, std::vector<std::vector<std::string>>& sections);
     std::string ChainField(std::size_t row, std::size_t column, int cut);
 
     CellModel model_;                    // the chain's powers formed when a cell first needs them
-    std::vector<TailRecurrence> tails_;  // row by row, kTableColumns each
+    // Row by row, kTableColumns each: for the text a cell's tails in double
+    // precision where its ratios allow, else (and for the values) extended.
+    std::vector<std::variant<TailRecurrence, DoubleTail>> tails_;
     std::atomic<std::uint64_t> chainCells_{0};
 };
 

@@ -85,9 +85,12 @@ public:
                 for (auto& section : accurate_[b]) section.resize(rows_);
             }
         }
-        // The threads the system gives; with none, the writing thread
-        // computes each batch itself (Wait).
-        workers_ = StartThreads(std::clamp<std::size_t>(threads, 1, units_), [this] { WorkerLoop(); });
+        // The threads the system gives; with one asked for, or none given,
+        // the writing thread computes each batch itself (Wait): a single
+        // worker beside it would only overlap the writing, and the rows'
+        // texts would then cross between the two cores' caches, which
+        // cost more than the overlap saved.
+        if (threads > 1) workers_ = StartThreads(std::min<std::size_t>(threads, units_), [this] { WorkerLoop(); });
     }
 
     SectionEngine(const SectionEngine&) = delete;
@@ -489,7 +492,7 @@ void BuildReportFast(const ReportPlan& plan, ReportLines& lines, const FastRepor
 void WriteReportFast(const ReportPlan& plan, LineSink& lines, const FastReportOptions& options)
 {
     if (options.certify && !plan.Cuts().Empty() && plan.Certified()) {
-        CertifiedTable table(plan);
+        CertifiedTable table(plan, CertifiedTable::Use::Text);
         SectionFeed feed(plan, table.Model(), &table, SectionEngine::Keep::Texts, options);
         FastSectionWriter writer(plan, feed);
         WriteSections(plan, lines, writer, options.sectionStarted);
@@ -536,7 +539,7 @@ void ForEachAccurateRow(const ReportPlan& plan, const std::function<void(Count c
             options);
         return;
     }
-    CertifiedTable table(plan);
+    CertifiedTable table(plan, CertifiedTable::Use::Values);
     SectionFeed feed(plan, table.Model(), &table, SectionEngine::Keep::Accurate, options);
     ForEachCutPoint(plan.Cuts(), [&](Count cut) {
         const std::vector<AccurateRow>& rows = feed.Accurate(cut);

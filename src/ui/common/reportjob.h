@@ -31,7 +31,8 @@ public:
     // The progress box belongs to `owner`; the report becomes `session`'s,
     // written through `lines` (the view that shows the session's lines),
     // computed on `threads` threads (0: WindowJobThreads) besides the
-    // writing one, none of them the window's.
+    // writing one (with one, the writing thread computes), none of them the
+    // window's.
     ReportJob(QWidget* owner, pravex::ReportSession& session, pravex::ReportLines& lines, unsigned threads,
               ProgressGate gate = {});
     ReportJob(const ReportJob&) = delete;
