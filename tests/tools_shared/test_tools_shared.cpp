@@ -32,6 +32,7 @@ struct Tool {
     std::vector<std::string> longAnswer;   // an answer of many pages; kFolder is the test's folder
     std::vector<std::string> valueOptions; // every option that takes a value, as --help lists them
     std::vector<std::string> flags;        // the options that take none
+    std::vector<std::string> next;         // an option and its value, to follow the one tried
 };
 
 const std::vector<std::string> kOutputs = {"-o", "--output"};
@@ -50,13 +51,13 @@ const Tool kTools[] = {
     {"pravex-report", PRAVEX_REPORT_BINARY, {}, {"--herd", "1000", "--samples", "10:200:1", "--cuts", "1:5"},
      Plus({"--protocol", "--sens", "--spec", "--samples", "--herd", "--prev", "--cuts", "--save-scenario", "--format",
            "--threads"}, kOutputs),
-     {}},
+     {}, {"--herd", "500"}},
     {"pravex-design", PRAVEX_DESIGN_BINARY,
      {"--herd", "2000", "--sens", "0.85", "--spec", "0.98", "--prevalence", "0.02"},
      {"--herd", "1000", "--sens", "0.9", "--spec", "0.99", "--prevalence", "0.05", "--table"},
      Plus({"--model", "--sens", "--spec", "--herd", "--prevalence", "--target-sens", "--target-spec", "--max-sample",
            "--format", "--threads"}, kOutputs),
-     {"--table"}},
+     {"--table"}, {"--herd", "500"}},
     {"pravex-interpret", PRAVEX_INTERPRET_BINARY,
      {"--herd", "2000", "--sample", "300", "--reactors", "1", "--sens", "0.85", "--spec", "0.98", "--prevalence",
       "0.02"},
@@ -64,7 +65,7 @@ const Tool kTools[] = {
       "0.02", "--prior-free", "0.5", "--rounds", std::string(kFolder) + "/" + kRoundsFile, "--format", "csv"},
      Plus({"--model", "--herd", "--sample", "--reactors", "--sens", "--spec", "--prevalence", "--alpha", "--cut-point",
            "--prior-free", "--rounds", "--introduction", "--format", "--threads"}, kOutputs),
-     {}},
+     {}, {"--herd", "500"}},
     {"pravex-survey", PRAVEX_SURVEY_BINARY,
      {"--herds", "1000", "--herd-prevalence", "0.02", "--herd-sens", "0.95", "--herd-spec", "0.99"},
      {"--herds", "1000", "--herd-prevalence", "0.02", "--herd-size", "200", "--sens", "0.9", "--spec", "0.99",
@@ -73,7 +74,7 @@ const Tool kTools[] = {
            "--herd-spec", "--herd-size", "--sample", "--cut-point", "--sens", "--spec", "--prevalence", "--model",
            "--target-herd-sens", "--target-herd-spec", "--target-survey-sens", "--target-survey-spec", "--cost-herd",
            "--cost-animal", "--register", "--herds-out", "--format", "--threads"}, kOutputs),
-     {"--table"}},
+     {"--table"}, {"--herds", "500"}},
 };
 
 // A case is named by its program in the test's messages.
@@ -131,10 +132,14 @@ TEST_P(ToolsShared, EmptyValuesAreRefusedAndTouchNothing)
     for (const std::string& option : T().valueOptions) {
         std::vector<std::vector<std::string>> runs = {{option + "=", "-o", kept},
                                                       {option, "", "-o", kept},
+                                                      Plus({option, ""}, T().next),
                                                       {option + "=", "500"},
                                                       Plus(T().answer, {option, ""})};
         // A flag before it takes no word: the option is still seen.
-        for (const std::string& flag : T().flags) runs.push_back({flag, option, "", "-o", kept});
+        for (const std::string& flag : T().flags) {
+            runs.push_back({flag, option, "", "-o", kept});
+            runs.push_back(Plus({flag, option, ""}, T().next));
+        }
         for (const auto& args : runs) {
             const RunResult r = Run(args);
             EXPECT_EQ(r.status, 2) << args[0] << " " << args[1];
@@ -152,10 +157,13 @@ TEST_P(ToolsShared, AnOptionIsNeverTakenForTheValueBeforeIt)
 {
     const std::string inFolder = "cd '" + dir_.string() + "' && ";
     for (const std::string& option : T().valueOptions) {
-        std::vector<std::vector<std::string>> runs = {
-            {option, "-h"}, {option, "--help"}, {option, "--version"}, Plus(T().answer, {option})};
+        std::vector<std::vector<std::string>> runs = {{option, "-h"},       {option, "--help"},
+                                                      {option, "--version"}, {option, "--", "x"},
+                                                      Plus(T().answer, {option}), Plus({option}, T().next)};
         for (const std::string other : {"-o", "--threads"})
             if (LongName(option) != LongName(other)) runs.push_back({option, other, "x"});
+        // "-o --table" would write a file named "--table" and leave out the table.
+        for (const std::string& flag : T().flags) runs.push_back({option, flag});
         for (const auto& args : runs) {
             const RunResult r = Run(args, inFolder);
             EXPECT_EQ(r.status, 2) << args[0] << " " << args[1];
