@@ -37,7 +37,6 @@ using namespace pravex::design;
 using namespace pravex::tool;
 
 constexpr char kProgram[] = "pravex-design";
-constexpr unsigned kMaxThreads = 1024;
 
 // The options' texts as given; empty when not given. The design's own
 // entries are the form's, in the order of its table.
@@ -52,11 +51,7 @@ struct OptionTexts {
 void ReadRunOptions(OptionTexts& t)
 {
     t.format = t.format.empty() ? "text" : Word("format", t.format, {"text", "csv"});
-    if (t.threadsText.empty()) return;
-    const auto threads = Parse<std::int64_t>("threads", t.threadsText);
-    if (threads < 1 || threads > kMaxThreads)
-        Refuse("threads", t.threadsText, "out of range (1 to " + std::to_string(kMaxThreads) + ")");
-    t.threads = static_cast<unsigned>(threads);
+    t.threads = ThreadsOf(t.threadsText);
 }
 
 // The inputs from the options as the form reads them; an option the model
@@ -91,9 +86,9 @@ std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& 
     ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
     std::optional<ProgressTicker> ticker;
     if (IsTerminal(STDERR_FILENO)) ticker.emplace(line, [&] { return ProgressText(kProgram, done, total); });
-    control.progress = [&](const DesignProgress& p) {
-        total = p.total;
-        done = p.done;
+    control.progress = [&](std::int64_t doneNow, std::int64_t totalNow) {
+        total = totalNow;
+        done = doneNow;
     };
     if (t.table) {
         const auto rows = DesignTable(in, control);
@@ -118,7 +113,7 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     app.add_option("--format", t.format, "text (default) or csv")->type_name("text|csv");
     app.add_flag("--table", t.table, "One row per sample size 1 .. M instead of the answer");
     app.add_option("-o,--output", t.output, "Write to FILE (replaced only when complete)")->type_name("FILE");
-    app.add_option("--threads", t.threadsText, "Threads for the computation (default: every CPU the program may run on)")->type_name("N");
+    AddThreadsOption(app, t.threadsText);
 }
 
 // Whether a run goes on once its options are read: the options fuzzer,

@@ -45,7 +45,6 @@ using namespace pravex::survey;
 using namespace pravex::tool;
 
 constexpr char kProgram[] = "pravex-survey";
-constexpr unsigned kMaxThreads = 1024;
 
 
 // The options' texts as given; empty when not given. The survey's own
@@ -105,12 +104,7 @@ void ReadRunOptions(const OptionTexts& t, Plan& p)
     if (!t.herdsOut.empty() && p.mode != Mode::Register) Refuse("--herds-out belongs to --register");
     p.csv = !t.format.empty() && Word("format", t.format, {"text", "csv"}) == "csv";
     p.table = t.table;
-    if (!t.threads.empty()) {
-        const auto threads = Parse<std::int64_t>("threads", t.threads);
-        if (threads < 1 || threads > kMaxThreads)
-            Refuse("threads", t.threads, "out of range (1 to " + std::to_string(kMaxThreads) + ")");
-        p.threads = static_cast<unsigned>(threads);
-    }
+    p.threads = ThreadsOf(t.threads);
 }
 
 Plan PlanOf(const OptionTexts& t)
@@ -196,7 +190,7 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     app.add_flag("--table", t.table, "Least cost: the least cost for each sample size n");
     add("--format", t.format, "text (default) or csv", "text|csv");
     add("-o,--output", t.output, "Write the answer to FILE (replaced only when complete)", "FILE");
-    add("--threads", t.threads, "Threads for the computation (default: every core)", "N");
+    AddThreadsOption(app, t.threads);
 }
 
 // The blank line sets the examples apart, so that the manual page gives them a

@@ -47,8 +47,6 @@ namespace pravex::design {
 
 namespace {
 
-bool Cancelled(const DesignControl& control) { return control.cancel && control.cancel->load(); }
-
 unsigned ThreadCount(const DesignControl& control) { return ToolThreads(control.threads); }
 
 // fn(i) for i = 0 .. count - 1 on up to `threads` threads, in blocks taken in
@@ -98,11 +96,6 @@ unsigned DefaultThreads() { return ThreadCount({}); }
 
 namespace {
 
-void Report(const DesignControl& control, std::int64_t done, std::int64_t total)
-{
-    if (control.progress) control.progress({done, total});
-}
-
 // Progress runs over stretches of M each: for the answer three (the pass
 // over n, the smallest design, the size from which all larger meet); for
 // the table the pass takes an eighth of a stretch (a row is far dearer than
@@ -118,7 +111,7 @@ std::optional<Sweep> AllRuns(const DesignEvaluator& ev, std::int32_t maxSample, 
                             std::int64_t total, std::int64_t share = 1)
 {
     return SweepRuns(
-        ev, maxSample, [&] { return Cancelled(control); }, [&](std::int32_t n) { Report(control, n / share, total); });
+        ev, maxSample, [&] { return Cancelled(control); }, [&](std::int32_t n) { TellProgress(control, n / share, total); });
 }
 
 ParallelRunner RunnerFor(const DesignControl& control)
@@ -180,7 +173,7 @@ std::optional<std::size_t> FirstMeetingRun(const DesignEvaluator& ev, Ends& ends
         if (!ends.Evaluate(open)) return std::nullopt;
         for (const std::size_t i : open)
             if (ends[i].exact->reaches) return i;
-        Report(control, maxSample + ends.run(first + count - 1).end, kAnswerStretches * maxSample);
+        TellProgress(control, maxSample + ends.run(first + count - 1).end, kAnswerStretches * maxSample);
     }
     return ends.size();
 }
@@ -331,7 +324,7 @@ bool FindAllLargerFrom(const DesignEvaluator& ev, const HseBounds& bounds, const
             from = all[i].start;
         }
         const auto share = static_cast<std::int64_t>(done + count) * answer.maxSample / static_cast<std::int64_t>(later);
-        Report(control, 2 * answer.maxSample + share, total);
+        TellProgress(control, 2 * answer.maxSample + share, total);
     }
     return decided(answer.design.sampleSize);
 }
@@ -380,7 +373,7 @@ bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, std::
             row.hspec = static_cast<double>(ev.Hsp(row.sampleSize, row.cutPoint));
             row.meets = sens.reaches;
         },
-        [&](std::int64_t done) { Report(control, passed + done * maxSample / count, total); });
+        [&](std::int64_t done) { TellProgress(control, passed + done * maxSample / count, total); });
     return !Cancelled(control);
 }
 

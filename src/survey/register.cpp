@@ -96,8 +96,6 @@ HerdPlan PlanFixed(AnimalTest in, std::int32_t size, std::int32_t sample, std::o
     return {size, n, c, HerdTest::FromTails(design::EvaluateTails(in, n, c)), note};
 }
 
-bool Cancelled(const Control& control) { return control.cancel && control.cancel->load(); }
-
 // Neighbouring sizes planned in order on one thread, each seeded by the one
 // before; the blocks spread over the threads.
 constexpr std::int64_t kSeededSizes = 64;
@@ -157,7 +155,7 @@ std::optional<std::vector<HerdPlan>> PlanHerds(const std::vector<std::int32_t>& 
                 likelyCut = plan.note == HerdNote::None ? plan.cutPoint : 0;
                 const std::lock_guard<std::mutex> guard(lock);
                 done += work(size);
-                if (control.progress) control.progress(done, total);
+                TellProgress(control, done, total);
             }
         },
         [&] { return Cancelled(control); });

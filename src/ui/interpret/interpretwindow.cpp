@@ -1,4 +1,5 @@
 #include "ui/interpret/interpretwindow.h"
+#include "numberfields/decimals.h"
 
 #include <QComboBox>
 #include <QGridLayout>

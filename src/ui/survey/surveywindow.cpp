@@ -1,5 +1,6 @@
 #include "ui/survey/surveywindow.h"
 #include "ui/survey/herdstable.h"
+#include "numberfields/decimals.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -130,12 +131,6 @@ FieldSpec SpecOf(std::size_t i)
 }
 
 std::string Entry(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed().toStdString(); }
-// The shortest decimal that reads back as x.
-std::string Shortest(double x)
-{
-    char text[64];
-    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
-}
 
 }  // namespace
 
@@ -476,12 +471,12 @@ void SurveyWindow::FromDesignClick()
     filling_ = true;
     HerdTestBox->setCurrentIndex(static_cast<int>(SurveyHerdTest::Animal));
     ModelBox->setCurrentIndex(static_cast<int>(in.model));
-    Sens->SetEntryText(Shortest(in.sens));
-    Spec->SetEntryText(Shortest(in.spec));
+    Sens->SetEntryText(ShortestDecimal(in.sens));
+    Spec->SetEntryText(ShortestDecimal(in.spec));
     HerdSize->SetEntryText(in.herd > 0 ? std::to_string(in.herd) : std::string());
-    Prevalence->SetEntryText(in.prevalenceText.empty() ? Shortest(in.prevalence) : in.prevalenceText);
-    TargetHerdSens->SetEntryText(Shortest(in.targetSens));
-    TargetHerdSpec->SetEntryText(Shortest(in.targetSpec));
+    Prevalence->SetEntryText(in.prevalenceText.empty() ? ShortestDecimal(in.prevalence) : in.prevalenceText);
+    TargetHerdSens->SetEntryText(ShortestDecimal(in.targetSens));
+    TargetHerdSpec->SetEntryText(ShortestDecimal(in.targetSpec));
     Sample->SetEntryText(std::to_string(d.sampleSize));
     CutPoint->SetEntryText(std::to_string(d.cutPoint));
     filling_ = false;
