@@ -1,6 +1,6 @@
 # What the five functions share: their arguments recycled to rows, each row
-# run by the tool's own option reading in the process, the answer as a
-# data frame of the inputs used and the tool's CSV columns.
+# read by its tool's form and answered by the core in the process, the
+# answer as a data frame of the inputs used and the tool's CSV columns.
 
 # The number of rows the arguments recycle to; lengths that do not divide it
 # are an error naming the argument.
@@ -45,20 +45,21 @@ as_input_type <- function(values, like) {
 }
 
 # Runs `tool` on the arguments (a named list, NULL entries left out) with
-# the extra words `fixed` (a named list of options as they are, recycled
-# too) and returns the inputs used and the answer's columns.
+# the extra arguments `fixed` (a named list of values as they are, recycled
+# too) and returns the inputs used and the answer's columns. Each argument
+# goes by its form's key, the tool's option name ("cut-point").
 run_rows <- function(tool, args, fixed = list()) {
   args <- args[!vapply(args, is.null, logical(1))]
   rows <- recycled_rows(args)
   all <- c(args, fixed)
-  options <- paste0("--", chartr("_", "-", names(all)))
+  keys <- chartr("_", "-", names(all))
   for (i in seq_along(all)) {
     if (is.factor(all[[i]])) all[[i]] <- as.character(all[[i]])
     if (!is.atomic(all[[i]]) || !(is.numeric(all[[i]]) || is.character(all[[i]]) || is.logical(all[[i]]))) {
       stop(names(all)[i], ": not a number, a text or a logical", call. = FALSE)
     }
   }
-  result <- .pravex_rows(tool, options, unname(all), rows, row_workers(args$threads, rows))
+  result <- .pravex_rows(tool, keys, unname(all), rows, row_workers(args$threads, rows))
   if (nzchar(result$message)) {
     message <- r_names(result$message)
     if (rows > 1) message <- sprintf("row %d: %s", length(result$status), message)
