@@ -5,7 +5,8 @@
 // for one keystroke (the answer, then the chart's 40 points of
 // P(R <= x | infected at p) up to three times the larger of the freedom
 // prevalence and p*, as the window forms them) at herds up to 100,000, in
-// the library, against 50 ms. Exits 1 when a target is missed.
+// the library, against 50 ms. Then the exact model's grid (GridCases).
+// Exits 1 when a target is missed.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -101,6 +102,56 @@ bool WindowCases()
     return missed;
 }
 
+// The exact model at herd 1,000,000: samples of 10,000 and 100,000, reactors
+// none to 60 % of the sample, three tests, alpha 0.05 and 1e-300 at design
+// prevalence 0.3, and 60,000 reactors at 0.5 (Se 0.7, Sp 0.6); whole commands on cores 0 and 1
+// (taskset), the median of three, against 0.5 s each.
+constexpr double kGridTarget = 0.5;  // seconds
+constexpr int kGridRepeats = 3;
+
+double MedianOf(const std::string& command)
+{
+    double times[kGridRepeats];
+    for (double& t : times) {
+        const auto start = Clock::now();
+        const int status = std::system(command.c_str());
+        t = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    }
+    std::sort(std::begin(times), std::end(times));
+    return times[kGridRepeats / 2];
+}
+
+bool GridCase(int sample, int reactors, const char* sens, const char* spec, const char* prevalence, const char* alpha)
+{
+    const std::string command = std::string("taskset -c 0,1 '") + PRAVEX_INTERPRET_BINARY +
+                                "' --herd 1000000 --sample " + std::to_string(sample) + " --reactors " +
+                                std::to_string(reactors) + " --sens " + sens + " --spec " + spec + " --prevalence " +
+                                prevalence + " --alpha " + alpha + " > /dev/null";
+    const double seconds = MedianOf(command);
+    const bool ok = seconds >= 0 && seconds <= kGridTarget;
+    std::printf("%7d %9d %5s %5s %5s %7s %8.3f%s\n", sample, reactors, sens, spec, prevalence, alpha, seconds,
+                seconds < 0 ? "  failed" : ok ? "" : "  above 0.5 s");
+    return !ok;
+}
+
+bool GridCases()
+{
+    constexpr int kSamples[] = {10000, 100000};
+    constexpr int kPercents[] = {0, 1, 10, 50, 60};
+    constexpr const char* kTests[][2] = {{"0.9", "0.99"}, {"0.6", "0.5"}, {"0.7", "0.6"}};
+    constexpr const char* kAlphas[] = {"0.05", "1e-300"};
+    bool missed = false;
+    std::printf("\nexact model, herd 1,000,000, taskset -c 0,1 (median of %d)\n", kGridRepeats);
+    std::printf("%7s %9s %5s %5s %5s %7s %8s\n", "sample", "reactors", "Se", "Sp", "p*", "alpha", "seconds");
+    for (int n : kSamples)
+        for (int percent : kPercents)
+            for (const auto& test : kTests)
+                for (const char* alpha : kAlphas) missed = GridCase(n, n / 100 * percent, test[0], test[1], "0.3", alpha) || missed;
+    missed = GridCase(100000, 60000, "0.7", "0.6", "0.5", "0.05") || missed;
+    return missed;
+}
+
 }  // namespace
 
 int main()
@@ -121,5 +172,6 @@ int main()
         }
     }
     missed = WindowCases() || missed;
+    missed = GridCases() || missed;
     return missed ? 1 : 0;
 }

@@ -2,10 +2,13 @@
 // herd, and the confidence of freedom over rounds of testing.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -15,12 +18,14 @@
 #include <thread>
 #include <utility>
 #include <variant>
+#include <unistd.h>
 
 #include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "cpus/cpus.h"
 #include "interpret/interpret.h"
 #include "interpret/roundsfile.h"
+#include "tools/progressline.h"
 #include "tools/toolrun.h"
 #include "forms/interpretform.h"
 
@@ -119,12 +124,34 @@ void CheckRunOptions(OptionTexts& t)
 
 namespace {
 
+// "pravex-interpret: 42% done": the tails formed against those foreseen,
+// below 100 until the answer is in.
+std::string ProgressText(std::int64_t done, std::int64_t total)
+{
+    constexpr std::int64_t kMostShown = 99;
+    const std::int64_t percent = total > 0 ? std::min(done * 100 / total, kMostShown) : 0;
+    return std::string(kProgram) + ": " + std::to_string(percent) + "% done";
+}
+
+// The answer, with a progress line on standard error where it is a terminal.
+Interpretation InterpretWithProgress(const InterpretInputs& in)
+{
+    ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
+    std::atomic<std::int64_t> done{0}, total{1};
+    std::optional<ProgressTicker> ticker;
+    if (IsTerminal(STDERR_FILENO)) ticker.emplace(line, [&] { return ProgressText(done.load(), total.load()); });
+    return Interpret(in, [&](std::int64_t d, std::int64_t t) {
+        total = t;
+        done = d;
+    });
+}
+
 std::string Compute(const OptionTexts& t, bool answer, const InterpretInputs& in, const std::vector<Round>& rounds)
 {
     const bool csv = t.format == "csv";
     std::string out;
     if (answer) {
-        const Interpretation r = Interpret(in);
+        const Interpretation r = InterpretWithProgress(in);
         out = csv ? InterpretCsv(in, r) : Wrapped(InterpretParagraph(in, r));
     }
     if (t.rounds.empty()) return out;

@@ -33,4 +33,27 @@ void ProgressLine::Show(const std::string& text)
     shown_ = true;
 }
 
+ProgressTicker::ProgressTicker(ProgressLine& line, std::function<std::string()> text)
+    : line_(line), text_(std::move(text)), thread_([this] {
+          std::unique_lock<std::mutex> guard(lock_);
+          while (!stop_) {
+              guard.unlock();
+              line_.Show(text_());
+              guard.lock();
+              wake_.wait_for(guard, kProgressInterval, [this] { return stop_; });
+          }
+      })
+{
+}
+
+ProgressTicker::~ProgressTicker()
+{
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
 }  // namespace pravex

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace pravex {
 
@@ -40,6 +42,26 @@ private:
     std::size_t width_ = 0;
     bool shown_ = false;
     std::mutex lock_;
+};
+
+// Shows text() on a line every kProgressInterval from a thread of its own
+// until it is destroyed (destroy it before the line): the line then comes
+// within about kProgressDelay of the start and keeps its figures fresh even
+// while one step of the work takes long.
+class ProgressTicker {
+public:
+    ProgressTicker(ProgressLine& line, std::function<std::string()> text);
+    ~ProgressTicker();
+    ProgressTicker(const ProgressTicker&) = delete;
+    ProgressTicker& operator=(const ProgressTicker&) = delete;
+
+private:
+    ProgressLine& line_;
+    std::function<std::string()> text_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 }  // namespace pravex

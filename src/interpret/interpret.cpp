@@ -1,6 +1,7 @@
 #include "interpret/interpret.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -140,6 +141,39 @@ std::int64_t Interpolated(std::int64_t bad, long double atBad, std::int64_t good
     return std::clamp(k, bad + 1, good - 1);
 }
 
+// Where ln P reaches ln alpha + shift, P(R <= x) being mostly Chernoff's
+// bound times a factor that varies slowly: ln P(k) read as C(k) + r(k), C
+// the bound's logarithm at k (which holds the curvature of a far tail) and
+// r straight between the bracket's ends, solved by bisection on k (C falls
+// as k grows); `predicted` is the model's ln P there. Where the bound says
+// nothing at an end, or the bad end's value is 0 or not known,
+// Interpolated (and predicted is NaN). Any guess inside the bracket keeps
+// the search right; a good one saves its costly points.
+ReactorLaw LawAt(const InterpretInputs& in, std::int64_t k);
+std::int64_t Guessed(const InterpretInputs& in, std::int64_t bad, long double atBad, std::int64_t good,
+                     long double atGood, long double shift, long double& predicted)
+{
+    predicted = std::numeric_limits<long double>::quiet_NaN();
+    const auto bound = [&](std::int64_t k) { return LogTailBound(LawAt(in, k), in.reactors, true); };
+    const long double cb = bound(bad), cg = bound(good);
+    if (!(atBad > 0) || !(cb < 0 && cg < 0) || good - bad < 3) return Interpolated(bad, atBad, good, atGood, in.alpha);
+    // Without the good end's value (the bracket's end from the bound alone),
+    // the factor is taken as the bad end's.
+    const long double rb = std::log(atBad) - cb, rg = atGood > 0 ? std::log(atGood) - cg : rb;
+    const long double target = std::log(static_cast<long double>(in.alpha)) + shift;
+    const auto model = [&](std::int64_t k) {
+        return bound(k) + rb + (rg - rb) * static_cast<long double>(k - bad) / static_cast<long double>(good - bad);
+    };
+    std::int64_t lo = bad, hi = good;  // the model is above the target at lo, not at hi
+    while (hi - lo > 1) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        (model(mid) > target ? lo : hi) = mid;
+    }
+    const std::int64_t k = std::clamp(hi, bad + 1, good - 1);
+    predicted = model(k);
+    return k;
+}
+
 // The law at grid point k (as AtMostAt forms it).
 ReactorLaw LawAt(const InterpretInputs& in, std::int64_t k)
 {
@@ -180,28 +214,55 @@ std::pair<std::int64_t, std::int64_t> BoundedBracket(const InterpretInputs& in, 
     return {bad, std::min(good, top)};
 }
 
+// Rounds left at most: three for each bit of the bracket's width.
+std::int64_t RoundsLeft(std::int64_t bad, std::int64_t good)
+{
+    std::int64_t bits = 0;
+    for (std::int64_t width = good - bad - 1; width > 0; width /= 2) ++bits;
+    return 3 * bits;
+}
+
+// The search's counts for a progress line: told the rounds left after each.
+using RoundsTold = std::function<void(std::int64_t left)>;
+
 // The smallest k in [1, top] at or below alpha, given that top is and that
-// P falls as k grows. Each round tries the point interpolated on ln P (nearly
-// straight in k); a round that did not halve the bracket's logarithm is
-// followed by one that splits it evenly, so it at least halves every two
-// rounds however the interpolation fares.
+// P falls as k grows. Each round tries the point guessed on ln P (Guessed);
+// a guess that did not halve the bracket's logarithm is followed by one
+// aimed past the root, on the bracket's other side, by twice the last
+// guess's miss (an accurate guess lands beside the root, and the next
+// beside it on the other side); one that did not either, by a round that
+// splits the bracket evenly. So the bracket's logarithm at least halves
+// every three rounds however the guesses fare.
 template <class AtMostAtK>
 std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long double atZero, long double atTop,
-                               AtMostAtK atMostAt)
+                               AtMostAtK atMostAt, const RoundsTold& told)
 {
     const auto bracket = BoundedBracket(in, top);
     std::int64_t bad = bracket.first, good = bracket.second;
     const long double unknown = std::numeric_limits<long double>::quiet_NaN();
     long double atBad = bad == 0 ? atZero : unknown, atGood = good == top ? atTop : unknown;
-    bool split = false;
+    enum class Round { Guess, Past, Split };
+    constexpr long double kLeastPast = 1e-3L;  // in ln P
+    Round next = Round::Guess;
+    long double miss = 0;
+    bool lastGood = false;
     const auto logWidth = [&] { return std::log(static_cast<long double>(good) / std::max<std::int64_t>(bad, 1)); };
+    told(RoundsLeft(bad, good));
     while (good - bad > 1 && !Stopped(in)) {
-        const std::int64_t k = split ? Split(bad, good, 1, 2) : Interpolated(bad, atBad, good, atGood, in.alpha);
+        long double predicted = unknown;
+        const long double past = std::max(2 * miss, kLeastPast);
+        const long double shift = next == Round::Past ? (lastGood ? past : -past) : 0;
+        const std::int64_t k =
+            next == Round::Split ? Split(bad, good, 1, 2) : Guessed(in, bad, atBad, good, atGood, shift, predicted);
         const long double before = logWidth();
         const long double value = atMostAt(k);
-        (value <= in.alpha ? good : bad) = k;
-        (value <= in.alpha ? atGood : atBad) = value;
-        split = !split && logWidth() > before / 2;
+        lastGood = value <= in.alpha;
+        (lastGood ? good : bad) = k;
+        (lastGood ? atGood : atBad) = value;
+        if (next == Round::Guess && value > 0 && !std::isnan(predicted)) miss = std::fabs(std::log(value) - predicted);
+        const bool halved = logWidth() <= before / 2;
+        next = halved ? Round::Guess : next == Round::Guess ? Round::Past : next == Round::Past ? Round::Split : Round::Guess;
+        told(RoundsLeft(bad, good));
     }
     return good;
 }
@@ -238,7 +299,8 @@ long double DecisionCutoff(const InterpretInputs& in)
 // largest prevalence decides for all of them at once.
 // The exact model's shared tails, where the search builds them, are left in
 // `shared` (for the chart).
-std::optional<double> FreedomFrom(const InterpretInputs& in, std::optional<AtMostByInfected>& shared)
+std::optional<double> FreedomFrom(const InterpretInputs& in, std::optional<AtMostByInfected>& shared,
+                                  const RoundsTold& told)
 {
     const bool binomial = in.model == Model::Binomial;
     const std::int64_t top = binomial ? kBinomialGrid : in.herd;
@@ -257,7 +319,7 @@ std::optional<double> FreedomFrom(const InterpretInputs& in, std::optional<AtMos
         }
         return AtMostAt(in, k);
     };
-    const std::int64_t k = SmallestShownFree(in, top, ends[0], ends[1], atMostAt);
+    const std::int64_t k = SmallestShownFree(in, top, ends[0], ends[1], atMostAt, told);
     return static_cast<double>(k) / static_cast<double>(top);
 }
 
@@ -374,7 +436,34 @@ void AnswerTails(const InterpretInputs& in, Interpretation& r, const ReactorLaw&
 // The freedom prevalence's search and the answer's two costly tails as
 // tasks on the given threads, the search first (mostly the longest): they
 // share no state (each thread keeps its own rows).
-Interpretation InterpretKeeping(const InterpretInputs& in, std::optional<AtMostByInfected>& shared)
+// The progress of the search and the answer's tails: each told done, and
+// done plus what is left, after each step.
+class Steps {
+public:
+    explicit Steps(const InterpretProgress& progress) : progress_(progress) {}
+    void SearchLeft(std::int64_t left)
+    {
+        searchLeft_ = left;
+        Done();
+    }
+    void TailDone()
+    {
+        --tailsLeft_;
+        Done();
+    }
+
+private:
+    void Done()
+    {
+        const std::int64_t done = ++done_;
+        if (progress_) progress_(done, done + searchLeft_.load() + tailsLeft_.load());
+    }
+    const InterpretProgress& progress_;
+    std::atomic<std::int64_t> done_{0}, searchLeft_{2}, tailsLeft_{2};
+};
+
+Interpretation InterpretKeeping(const InterpretInputs& in, std::optional<AtMostByInfected>& shared,
+                                const InterpretProgress& progress = {})
 {
     Interpretation r;
     r.prevalence = *PrevalenceOf(in.prevalenceText);
@@ -382,8 +471,20 @@ Interpretation InterpretKeeping(const InterpretInputs& in, std::optional<AtMostB
     const ReactorLaw infected = InfectedLaw(in, r.infected, r.prevalence);
     std::optional<double> freedom;
     long double atMost = 0, atLeast = 0;
-    Together(in.threads, {[&] { freedom = FreedomFrom(in, shared); }, [&] { atMost = AtMost(infected, in.reactors); },
-                          [&] { atLeast = AtLeast(infected, in.reactors + 1); }});
+    Steps steps(progress);
+    const RoundsTold told = [&steps](std::int64_t left) { steps.SearchLeft(left); };
+    Together(in.threads, {[&] {
+                              freedom = FreedomFrom(in, shared, told);
+                              steps.SearchLeft(0);
+                          },
+                          [&] {
+                              atMost = AtMost(infected, in.reactors);
+                              steps.TailDone();
+                          },
+                          [&] {
+                              atLeast = AtLeast(infected, in.reactors + 1);
+                              steps.TailDone();
+                          }});
     AnswerTails(in, r, infected, atMost, atLeast);
     r.freedomFromPrevalence = freedom;
     return r;
@@ -395,6 +496,12 @@ Interpretation Interpret(const InterpretInputs& in)
 {
     std::optional<AtMostByInfected> shared;
     return InterpretKeeping(in, shared);
+}
+
+Interpretation Interpret(const InterpretInputs& in, const InterpretProgress& progress)
+{
+    std::optional<AtMostByInfected> shared;
+    return InterpretKeeping(in, shared, progress);
 }
 
 // The search's shared tails serve the chart where they are fine enough.

@@ -100,6 +100,12 @@ std::optional<FieldError> CheckInputs(const InterpretInputs& in);
 
 // The answer; the inputs must pass CheckInputs.
 Interpretation Interpret(const InterpretInputs& in);
+// The same, telling `progress` the tails formed so far and the total
+// foreseen (the search's rounds left at most twice the bits of its bracket's
+// width, and the answer's own tails), after each; from the computing
+// threads, so it must be safe to call from several.
+using InterpretProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+Interpretation Interpret(const InterpretInputs& in, const InterpretProgress& progress);
 
 // P(R <= x | infected) against the design prevalence, for a chart: at
 // `points` prevalences evenly from top / points to top (finite models: the

@@ -18,16 +18,29 @@ constexpr int kMaxPasses = 16;
 constexpr long double kDecisionCutoff = 1e-16L;
 constexpr long double kRoundingBound = 1e-13L;
 
+// A pass whose value lies this far below the top of its bounds asks the
+// next for the top's cutoff times this: the rows widen only as the root of
+// the cutoff's logarithm, so a far smaller cutoff costs little, while one
+// asked for by a value far below the exact one (a coarse pass that left out
+// the tail's bulk: 1e-1209 for 6.7e-226) costs seconds.
+constexpr long double kBoundSlack = 1e-16L;
+// A margin on Chernoff's logarithm for its rounding (some 1e-15 of n KL).
+constexpr long double kLogMargin = 1e-6L;
+
 // eval(cutoff) formed with smaller cutoffs until the mass left out is below
 // kRelativeGoal of the value, or the whole is below the double range. With a
 // floor (the value only compared with it), from a coarse cutoff, and done as
 // soon as the value's bounds, [v (1 - kRoundingBound), v (1 + kRoundingBound)
 // + left out], lie on one side of the floor, or the mass left out is below
-// kRelativeGoal of the floor.
+// kRelativeGoal of the floor; at once where `bound`, above the exact value
+// (Chernoff's), is at most kRelativeGoal times the floor (it is returned).
 template <class Eval>
-long double Refined(std::int32_t n, long double floor, Eval eval)
+long double Refined(std::int32_t n, long double floor, long double bound, Eval eval)
 {
+    if (floor > 0 && bound <= kRelativeGoal * floor) return bound;
     const long double spread = 2.0L * n + 6;  // mass left out per unit of cutoff
+    // The cutoff that leaves out at most a quarter of kRelativeGoal of v.
+    const auto asked = [&](long double v) { return std::max(v, floor) * kRelativeGoal / spread / 4; };
     long double cutoff = floor > 0 ? kDecisionCutoff : kFirstCutoff;
     long double value = 0;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
@@ -36,12 +49,20 @@ long double Refined(std::int32_t n, long double floor, Eval eval)
         if (leftOut <= kRelativeGoal * std::max(value, floor) || value + leftOut < kHalfSmallestDouble) break;
         const bool decided = value * (1 + kRoundingBound) + leftOut < floor || value * (1 - kRoundingBound) > floor;
         if (floor > 0 && decided) break;
-        const long double wanted = std::max(value, floor) * kRelativeGoal / spread / 4;
-        // The value found is at most the exact one (the rows only leave mass
-        // out), so the cutoff it asks for suffices; without one, a far smaller.
-        cutoff = value > 0 ? wanted : cutoff * cutoff;
+        // The exact value lies in [value, top] (the rows only leave mass
+        // out), so the cutoff asked by value suffices; where value is far
+        // below top, one kBoundSlack below top's serves at less cost, and the
+        // pass after it has a lower top.
+        const long double top = std::min(value + leftOut, bound);
+        cutoff = std::max(asked(value), asked(top) * kBoundSlack);
     }
     return value;
+}
+
+// Above the exact tail by Chernoff's bound (1 where it says nothing).
+long double ChernoffAbove(const ReactorLaw& law, std::int32_t k, bool lower)
+{
+    return std::min(1.0L, std::exp(LogTailBound(law, k, lower) + kLogMargin));
 }
 
 // The share m of test positives the law's animals carry on average: p, D / N,
@@ -86,6 +107,7 @@ long double MixtureUpper(const ReactorLaw& law, long double se, long double q, s
 {
     thread_local ExactMixture<long double> mixture;
     mixture.SetCutoff(cutoff);
+    mixture.SetBandDrop(cutoff);
     return mixture.Upper(law.herd, law.marked, law.n, se, q, c);
 }
 
@@ -110,11 +132,13 @@ long double AtMost(const ReactorLaw& law, std::int32_t x, long double floor)
     if (x < 0) return 0;
     if (x >= law.n) return 1;
     if (BelowDoubles(law, x, true)) return 0;
+    const long double bound = ChernoffAbove(law, x, true);
     if (law.kind == ReactorLaw::Kind::Mixture) {
         const long double se = 1.0L - law.se, q = law.sp;
-        return Refined(law.n, floor, [&](long double cutoff) { return MixtureUpper(law, se, q, law.n - x, cutoff); });
+        return Refined(law.n, floor, bound,
+                       [&](long double cutoff) { return MixtureUpper(law, se, q, law.n - x, cutoff); });
     }
-    return Refined(law.n, floor, [&](long double cutoff) {
+    return Refined(law.n, floor, bound, [&](long double cutoff) {
         return RowTail(law, cutoff, [&](const PmfRow<long double>& row) { return row.Lower(x); });
     });
 }
@@ -127,11 +151,12 @@ long double AtLeast(const ReactorLaw& law, std::int32_t c)
     if (c <= 0) return 1;
     if (c > law.n) return 0;
     if (BelowDoubles(law, c, false)) return 0;
+    const long double bound = ChernoffAbove(law, c, false);
     if (law.kind == ReactorLaw::Kind::Mixture) {
         const long double se = law.se, q = 1.0L - law.sp;
-        return Refined(law.n, floor, [&](long double cutoff) { return MixtureUpper(law, se, q, c, cutoff); });
+        return Refined(law.n, floor, bound, [&](long double cutoff) { return MixtureUpper(law, se, q, c, cutoff); });
     }
-    return Refined(law.n, floor, [&](long double cutoff) {
+    return Refined(law.n, floor, bound, [&](long double cutoff) {
         return RowTail(law, cutoff, [&](const PmfRow<long double>& row) { return row.Upper(c); });
     });
 }

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -118,6 +119,15 @@ public:
         start_.SetCutoff(cutoff);
     }
 
+    // The mass the sum may leave out at the ends of the infected counts'
+    // window (the band below); 0, the default, sums the whole window. The
+    // bound it keeps is added to the error above: (5 + 2 s) kCutoff absolute
+    // with a drop of kCutoff.
+    void SetBandDrop(const Real& drop) { bandDrop_ = drop; }
+    // The band of infected counts y the last Upper summed over.
+    std::int32_t BandLo() const { return bandLo_; }
+    std::int32_t BandHi() const { return bandHi_; }
+
     // The bytes of rows (or marks) a level keeps: kRowBytes unless set. Fewer
     // cost a pass of the draws more a level, never a different value.
     static constexpr std::size_t kRowBytes = std::size_t{16} << 20;
@@ -141,6 +151,14 @@ private:
     void Backwards(std::size_t level, std::int32_t from, std::int32_t count, const Real& se, const Prepare& prepare,
                    const Visit& visit);
     Real InnerSum(std::size_t row, std::int32_t c, std::int32_t base) const;
+    // Above U(y) = P(Bin(y, Se) + Bin(n - y, q) >= c), from rows of its own.
+    Real UpperBoundAt(std::int32_t n, std::int32_t y, const Real& se, const Real& q, std::int32_t c);
+    // The y that Upper sums over, within the hypergeometric row's window.
+    void Band(std::int32_t n, const Real& se, const Real& q, std::int32_t c);
+
+    Real bandDrop_ = 0;
+    std::int32_t bandLo_ = 0, bandHi_ = -1;
+    PmfRow<Real> probeInfected_, probeFree_;
 
     PmfRow<Real> infected_, start_;
     Real cutoff_ = TailCutoff<Real>();
@@ -361,6 +379,77 @@ Real ExactMixture<Real>::InnerSum(std::size_t row, std::int32_t c, std::int32_t 
     return inner;
 }
 
+// The inner sum of one y from a row of each kind: within (7 w + 1) u
+// relative of the rows' values, and each row leaves out at most 2 kCutoff of
+// the law's mass, so U(y) is at most the sum plus 4 kCutoff; the bound
+// takes 10^-12 relative and 8 kCutoff for room.
+template <class Real>
+Real ExactMixture<Real>::UpperBoundAt(std::int32_t n, std::int32_t y, const Real& se, const Real& q, std::int32_t c)
+{
+    probeInfected_.SetCutoff(cutoff_);
+    probeFree_.SetCutoff(cutoff_);
+    probeInfected_.Binomial(y, se);
+    probeFree_.Binomial(n - y, q);
+    Real inner = 0;
+    for (std::int32_t j = probeInfected_.lo(); j <= probeInfected_.hi(); ++j)
+        inner += probeInfected_.Term(j) * probeFree_.Upper(c - j);
+    return inner * (1 + Real(1e-12L)) + 8 * cutoff_;
+}
+
+// Why the band may leave out what it does. With Se >= q, U(y) never falls
+// as y grows: an infected animal in place of a free one reacts at least as
+// often (couple their two draws); with Se < q it never rises. On the light
+// side (below, with Se >= q), everything beyond an end a weighs at most
+// U(a) P(Y < a): the end is the one farthest in (by bisection) at which that
+// bound, with U from UpperBoundAt and the row's tail (10^-12 relative for its
+// rounding), is at most half of bandDrop_. On the heavy side U is largest at
+// the window's edge, yet far below 1 in a far tail: from the edge e inwards,
+// each of kBandChunks stretches [e, m) weighs at most U(e) P(Y < m) (with
+// Se >= q mirrored), and m is the farthest at which that is at most
+// bandDrop_ / 2 / kBandChunks. So at most bandDrop_ is left out, whatever
+// the probes' order; the band holds the dominant terms of a far tail, where
+// the whole window at a tiny cutoff is two or three times as wide.
+template <class Real>
+void ExactMixture<Real>::Band(std::int32_t n, const Real& se, const Real& q, std::int32_t c)
+{
+    constexpr int kBandChunks = 8;
+    bandLo_ = infected_.lo();
+    bandHi_ = infected_.hi();
+    if (!(bandDrop_ > 0) || bandLo_ == bandHi_) return;
+    const Real room = 1 + Real(1e-12L), half = bandDrop_ / 2, chunk = half / kBandChunks;
+    const bool rises = se >= q;
+    // The mass beyond y on the light side (rises: below y), on the heavy
+    // side from y outwards (rises: above y), each bounded above.
+    const auto lightBeyond = [&](std::int32_t y) {
+        return (rises ? infected_.Lower(y - 1) : infected_.Upper(y + 1)) * room;
+    };
+    const auto heavyFrom = [&](std::int32_t y) { return (rises ? infected_.Upper(y) : infected_.Lower(y)) * room; };
+    // The farthest y from `from` towards `to` (one step past the last
+    // candidate) with keep(y), keep(from) holding.
+    const auto farthest = [](std::int32_t from, std::int32_t to, const auto& keep) {
+        while (std::abs(to - from) > 1) {
+            const std::int32_t mid = from + (to - from) / 2;
+            (keep(mid) ? from : to) = mid;
+        }
+        return from;
+    };
+    std::int32_t& heavy = rises ? bandHi_ : bandLo_;
+    std::int32_t& light = rises ? bandLo_ : bandHi_;
+    const std::int32_t inwards = rises ? -1 : 1;
+    for (int k = 0; k < kBandChunks && heavy != light; ++k) {
+        const Real u = UpperBoundAt(n, heavy, se, q, c);  // U on the stretch from heavy outwards is at most u
+        const std::int32_t edge = heavy;
+        const auto keep = [&](std::int32_t y) { return y == edge || u * heavyFrom(y - inwards) <= chunk; };
+        heavy = farthest(edge, light + inwards, keep);
+        if (heavy == edge) break;
+    }
+    const auto leaves = [&](std::int32_t y) {
+        const Real beyond = lightBeyond(y);
+        return beyond == 0 || UpperBoundAt(n, y, se, q, c) * beyond <= half;
+    };
+    light = farthest(light, heavy - inwards, leaves);
+}
+
 template <class Real>
 Real ExactMixture<Real>::Upper(std::int32_t N, std::int32_t d, std::int32_t n, const Real& se, const Real& q,
                                std::int32_t c)
@@ -368,7 +457,8 @@ Real ExactMixture<Real>::Upper(std::int32_t N, std::int32_t d, std::int32_t n, c
     if (c <= 0) return Real(1);
     if (c > n) return Real(0);
     infected_.Hypergeometric(N, d, n);
-    const std::int32_t ylo = infected_.lo(), yhi = infected_.hi();
+    Band(n, se, q, c);
+    const std::int32_t ylo = bandLo_, yhi = bandHi_;
     start_.Binomial(yhi, se);  // about the widest row
     slots_ = RowSlots(start_.hi() - start_.lo() + 1);
     start_.Binomial(ylo, se);

@@ -7,9 +7,11 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "tools/progressline.h"
@@ -18,6 +20,7 @@
 namespace {
 
 using pravex::ProgressLine;
+using pravex::ProgressTicker;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -82,6 +85,29 @@ TEST_F(ProgressLineTest, NothingWhereStandardErrorIsNoTerminal)
         quick.Show("tool: 50% done");
     }
     EXPECT_EQ(Written(), "");
+}
+
+// The ticker shows its text from a thread of its own, however long a step
+// of the work takes: held until its text has been asked twice (a latch, no
+// timing), the stream holds the line, and the line's end wipes it.
+TEST_F(ProgressLineTest, TickerShowsTheLineWhileTheWorkHolds)
+{
+    std::promise<void> asked;
+    std::atomic<int> times{0};
+    {
+        ProgressLine line(out_, true, clock_);
+        now_ += 2s;  // the line's delay is past (before the ticker's thread reads the clock)
+        {
+            ProgressTicker ticker(line, [&] {
+                if (++times == 2) asked.set_value();
+                return std::string("tool: 7% done");
+            });
+            asked.get_future().wait();
+        }
+        EXPECT_EQ(Written().substr(0, 14), "\rtool: 7% done");
+    }
+    const std::string written = Written();
+    EXPECT_EQ(written.substr(written.size() - 15), "\r             \r");
 }
 
 // What pravex-design asks of its standard error: a pseudo-terminal is one,

@@ -8,9 +8,13 @@
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interpret/interpret.h"
@@ -405,6 +409,43 @@ TEST(FreedomPrevalence, FiniteModelsAgainstEveryCount)
         ASSERT_EQ(r.freedomFromPrevalence.has_value(), d.has_value()) << c.name;
         if (d) {
             EXPECT_EQ(*r.freedomFromPrevalence, static_cast<double>(*d) / c.herd) << c.name;
+        }
+    }
+}
+
+// The progress told: one step more each time, never more done than the
+// total foreseen, all done at the last, on one thread or three; and the
+// answer the same bits as without it. A search (exact, binomial), one that
+// ends at once (no freedom at any prevalence) and the far tails of a large
+// herd at alpha 1e-300.
+TEST(InterpretProgress, StepsCountUpToTheTotal)
+{
+    const Case cases[] = {
+        {"Exact", Model::Exact, 100000, 3000, 40, 0.9, 0.99, "0.01", 1000, 0},
+        {"Binomial", Model::Binomial, 0, 300, 2, 0.9, 0.99, "0.02", 0, 0},
+        {"NeverAtAll", Model::Exact, 30, 10, 6, 0.9, 0.95, "0.1", 3, 0},
+        {"FarTails", Model::Exact, 1000000, 10000, 5000, 0.6, 0.5, "0.3", 300000, 0},
+    };
+    for (const Case& c : cases) {
+        for (const unsigned threads : {1u, 3u}) {
+            InterpretInputs in = InputsOf(c);
+            in.threads = threads;
+            if (std::string(c.name) == "FarTails") in.alpha = 1e-300;
+            std::mutex lock;
+            std::vector<std::pair<std::int64_t, std::int64_t>> told;
+            const Interpretation r = Interpret(in, [&](std::int64_t done, std::int64_t total) {
+                const std::lock_guard<std::mutex> guard(lock);
+                told.emplace_back(done, total);
+            });
+            ASSERT_GE(told.size(), 3u) << c.name;  // the search and the answer's two tails at least
+            std::sort(told.begin(), told.end());
+            for (std::size_t i = 0; i < told.size(); ++i) {
+                EXPECT_EQ(told[i].first, static_cast<std::int64_t>(i) + 1) << c.name;
+                EXPECT_LE(told[i].first, told[i].second) << c.name;
+            }
+            EXPECT_EQ(told.back().first, told.back().second) << c.name;
+            const Interpretation alone = Interpret(in);
+            EXPECT_EQ(InterpretCsv(in, r), InterpretCsv(in, alone)) << c.name;
         }
     }
 }

@@ -260,11 +260,13 @@ TEST_F(InterpretCli, LargeHerdWithinItsMemory)
 
 // Out of memory, on the calling thread or a worker's, is said as such with
 // status 1: never the runtime's abort (SIGABRT).
+// 32 MB holds the program itself (16 MB answer a small herd) but not the
+// large herd's rows (some 45 MB on one thread).
 TEST_F(InterpretCli, OutOfMemoryIsSaidWithStatusOne)
 {
     if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory exceeds any address-space limit";
     for (const char* threads : {"1", "3"}) {
-        const Result r = Run(With(kLargeHerd, {"--threads", threads}), "ulimit -v 49152; ");
+        const Result r = Run(With(kLargeHerd, {"--threads", threads}), "ulimit -v 32768; ");
         EXPECT_EQ(r.status, 1) << threads << " threads";
         EXPECT_EQ(r.err, "pravex-interpret: not enough memory\n") << threads << " threads";
         EXPECT_EQ(r.out, "") << threads << " threads";

@@ -244,6 +244,62 @@ TEST(ExactMixture, RowsDrawnAgainFromMarksGiveTheSameBits)
             << "c " << cut;
 }
 
+// The band of infected counts leaves out at most its drop: far tails (down
+// to 1e-170) summed over the band against 50 digits and against the whole
+// window, with Se above and below q (the two sides the band trims), each
+// within the drop and the cutoff's mass plus 1e-13 of itself. A band made
+// too narrow on purpose (a drop of a tenth of the value) fails the same
+// check, and the far tails do trim the window (so the check is not empty).
+struct BandCase {
+    int N, d, n, c;
+    long double se, q;
+};
+
+::testing::AssertionResult WithinBand(long double got, long double expected, int n, long double cutoff)
+{
+    return Within(got, expected, (5 + 2.0L * n) * cutoff + 1e-13L * expected);
+}
+
+TEST(ExactMixture, BandAgainstFiftyDigitsAndTheWholeWindow)
+{
+    constexpr long double kCutoff = 1e-140L;
+    const BandCase small[] = {
+        {200, 20, 60, 60, 0.5L, 0.01L},  {200, 100, 60, 58, 0.9L, 0.05L}, {200, 150, 60, 60, 0.02L, 0.9L},
+        {120, 90, 50, 49, 0.3L, 0.6L},   {150, 75, 40, 40, 0.5L, 0.5L},   {90, 10, 45, 30, 0.95L, 0.2L},
+    };
+    ExactMixture<long double> banded, whole;
+    banded.SetCutoff(kCutoff);
+    whole.SetCutoff(kCutoff);
+    banded.SetBandDrop(kCutoff);
+    for (const BandCase& c : small) {
+        const long double expected = Near(ExactUpper50(c.N, c.d, c.n, static_cast<double>(c.se), static_cast<double>(c.q), c.c));
+        ASSERT_GT(expected, 0);
+        EXPECT_TRUE(WithinBand(banded.Upper(c.N, c.d, c.n, c.se, c.q, c.c), expected, c.n, kCutoff))
+            << "N " << c.N << " d " << c.d << " n " << c.n << " c " << c.c;
+    }
+    const BandCase middle[] = {
+        {20'000, 10'000, 2'000, 1'500, 0.9L, 0.1L},    {20'000, 6'000, 2'000, 1'400, 0.6L, 0.5L},
+        {100'000, 60'000, 10'000, 5'000, 0.4L, 0.5L},  {100'000, 30'000, 10'000, 6'000, 0.6L, 0.5L},
+        {1'000'000, 583'523, 20'000, 10'800, 0.4L, 0.5L},
+    };
+    bool trimmed = false;
+    for (const BandCase& c : middle) {
+        const long double expected = whole.Upper(c.N, c.d, c.n, c.se, c.q, c.c);
+        ASSERT_GT(expected, 1e-300L) << "N " << c.N;
+        EXPECT_TRUE(WithinBand(banded.Upper(c.N, c.d, c.n, c.se, c.q, c.c), expected, c.n, kCutoff)) << "N " << c.N;
+        trimmed = trimmed || banded.BandHi() - banded.BandLo() < whole.BandHi() - whole.BandLo();
+    }
+    EXPECT_TRUE(trimmed);
+
+    ExactMixture<long double> narrow;
+    narrow.SetCutoff(kCutoff);
+    for (const BandCase& c : {small[0], small[2]}) {
+        const long double expected = whole.Upper(c.N, c.d, c.n, c.se, c.q, c.c);
+        narrow.SetBandDrop(expected / 10);
+        EXPECT_FALSE(WithinBand(narrow.Upper(c.N, c.d, c.n, c.se, c.q, c.c), expected, c.n, kCutoff)) << "N " << c.N;
+    }
+}
+
 // Middle herds against Boost.Math's pdfs and complements, mixed the same way.
 TEST(ExactMixture, MiddleAndLargeHerdsAgainstBoostMath)
 {

@@ -735,7 +735,8 @@ private slots:
         const QList<QAction*> file = PXIn->MenuBar->actions().front()->menu()->actions();
         QStringList items;
         for (QAction* item : file) items << (item->isSeparator() ? QStringLiteral("-") : item->text());
-        QCOMPARE(items, (QStringList{"&Load Info...", "&Save Info...", "-", "&Recent scenarios", "-", "E&xit"}));
+        QCOMPARE(items, (QStringList{"&Crunch", "-", "&Load Info...", "&Save Info...", "-", "&Recent scenarios", "-",
+                                     "E&xit"}));
 
         int chosen = 0;
         QString title;
@@ -769,6 +770,15 @@ private slots:
         QSignalSpy exits(PXIn->ExitAction, &QAction::triggered);
         QTest::keyClick(PXIn->Crunch, Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(exits.count(), 1);
+
+        // Ctrl+R crunches as the button does: the output window opens.
+        bool crunched = false;
+        AnswerNextModal([&crunched](QWidget* modal) {
+            crunched = modal == PXout;
+            PXout->ResumeClick();
+        });
+        QTest::keyClick(PXIn->Sens, Qt::Key_R, Qt::ControlModifier);
+        QVERIFY(crunched);
     }
 
     // Alt and a menu's mnemonic opens it.

@@ -43,6 +43,7 @@
 #include <unistd.h>
 
 #include "ui/common/apperror.h"
+#include "ui/common/freedmemory.h"
 #include "scenario/atomicfile.h"
 #include "ui/chart/chartwindow.h"
 #include "report/csvtable.h"
@@ -336,6 +337,9 @@ private slots:
     void previewLaysOutOnTheWorkerAndCancels_data();
     void previewLaysOutOnTheWorkerAndCancels();
     void previewPagesGoWhenItCloses();
+    void previewMemoryReturnsWhenItCloses();
+    void pageCountOnTheWorkerAndCancels_data();
+    void pageCountOnTheWorkerAndCancels();
 
 protected:
     void InitTest() override
@@ -1689,8 +1693,10 @@ void TestOutputWindow::previewShowsEitherLayout()
 void TestOutputWindow::previewLaysOutOnTheWorkerAndCancels_data()
 {
     QTest::addColumn<bool>("atFirst");  // the first layout, else Page headers' in the open preview
-    QTest::newRow("the first layout: the preview does not open") << true;
-    QTest::newRow("Page headers: the preview closes") << false;
+    QTest::addColumn<QString>("held");  // what the box tells of the pass held
+    QTest::newRow("the first layout: the preview does not open") << true << "Laying out the pages: line ";
+    // Pages with headers are counted first, for their feet.
+    QTest::newRow("Page headers: the preview closes") << false << "Counting the pages: line ";
 }
 
 // Held on the worker past half a second, a layout shows the progress box
@@ -1699,6 +1705,7 @@ void TestOutputWindow::previewLaysOutOnTheWorkerAndCancels_data()
 void TestOutputWindow::previewLaysOutOnTheWorkerAndCancels()
 {
     QFETCH(bool, atFirst);
+    QFETCH(QString, held);
     BuildDefaultReport(window_->Lines());
     PrintToPdf(window_->Printer(), TempPath(QStringLiteral("preview.pdf")));
     pravex::guitest::Latch latch;
@@ -1736,7 +1743,7 @@ void TestOutputWindow::previewLaysOutOnTheWorkerAndCancels()
     latch.Release();
     QVERIFY(latch.OffTheWindowsThread());
     QCOMPARE(cancelText, QStringLiteral("Cancel"));
-    QVERIFY2(label.startsWith(QStringLiteral("Laying out the pages: line ")), qPrintable(label));
+    QVERIFY2(label.startsWith(held), qPrintable(label));
     QVERIFY(cursorWhileShown);
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(previewSeen, !atFirst);
@@ -1772,6 +1779,136 @@ void TestOutputWindow::previewPagesGoWhenItCloses()
     QVERIFY(samePaper);
     QVERIFY(!shown);
     QVERIFY(!pages);
+}
+
+// The process's resident memory in MiB, from the system's record of it; -1
+// where there is none.
+double ResidentMib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+    return -1;
+}
+
+// Print Preview over the window's report, answered Yes to its question;
+// the layout is held at its last progress report, so that its progress box
+// shows whatever the machine's speed, and closes as soon as it is released.
+// The resident memory while the preview is open.
+double PreviewOnce(TPXout& window, int pages)
+{
+    const int reportCount = int((window.Lines().Count() + 255) / 256);  // one each 256 lines, from the first
+    pravex::guitest::Latch latch;
+    latch.Arm();
+    int reports = 0;
+    window.PreviewGate = [&latch, &reports, reportCount] {
+        if (++reports == reportCount) latch.Hold();
+    };
+    double open = -1;
+    auto question = ExpectMessageBox(QStringLiteral("The report takes %1 pages. Show all %1 pages?").arg(pages),
+                                     QMessageBox::Yes);
+    AnswerNextModal([&](QWidget* modal) {
+        if (!qobject_cast<QProgressDialog*>(modal)) return CloseModal(modal);
+        latch.Held();
+        AnswerNextModal([&open](QWidget* preview) {
+            if (qobject_cast<pravex::ReportPreview*>(preview)) open = ResidentMib();
+            CloseModal(preview);
+        });
+        latch.Release();
+    });
+    window.PreviewClick();
+    window.PreviewGate = nullptr;
+    latch.Release();
+    if (!question->matched) qWarning("asked: %s", qPrintable(question->text));
+    return open;
+}
+
+// A preview's pages take memory by the page; once it closes, the memory
+// is the system's again, not kept by the process for later.
+void TestOutputWindow::previewMemoryReturnsWhenItCloses()
+{
+#if !defined(__GLIBC__)
+    QSKIP("the memory given back is the GNU C library's to tell");
+#endif
+    if (ResidentMib() < 0) QSKIP("no /proc/self/status here to read the resident memory from");
+    pravex::ReportLines& lines = window_->Lines();
+    lines.Clear();
+    constexpr int kLines = 80000;  // some 1,300 pages, tens of MiB
+    for (int i = 0; i < kLines; ++i) lines.Append("row " + std::to_string(i));
+    PrintToPdf(window_->Printer(), TempPath(QStringLiteral("preview.pdf")));
+    const int pages = (kLines + LinesPerPage(window_->Printer()) - 1) / LinesPerPage(window_->Printer());
+    // A first preview sets up what any keeps; what it and the tests before
+    // freed is given back here, so that the second's pages take new memory.
+    QVERIFY(PreviewOnce(*window_, pages) > 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    pravex::ReturnFreedMemory();
+    const double before = ResidentMib();
+    const double open = PreviewOnce(*window_, pages);
+    const double after = ResidentMib();
+    QVERIFY(open > 0);
+    const double pagesTook = open - before;
+    if (pagesTook < 8) QSKIP(qPrintable(QStringLiteral("the pages took %1 MiB: too little to tell").arg(pagesTook)));
+    QVERIFY2(after - before < pagesTook / 4,
+             qPrintable(QStringLiteral("%1 MiB before, %2 open, %3 after").arg(before).arg(open).arg(after)));
+}
+
+void TestOutputWindow::pageCountOnTheWorkerAndCancels_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("title");  // the progress box's
+    QTest::newRow("Print Preview") << "preview" << "Print Preview";
+    QTest::newRow("Print") << "print" << "Printing";
+    QTest::newRow("Print with page headers") << "headers" << "Printing";
+}
+
+// The pages are counted before the question about a long job, on the
+// worker: held there past half a second, the count shows the progress box
+// over the painted window, and its Cancel ends the command with nothing
+// asked, shown or printed. The latch, not a time, holds the count.
+void TestOutputWindow::pageCountOnTheWorkerAndCancels()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, title);
+    BuildDefaultReport(window_->Lines());
+    const QString pdf = TempPath(QStringLiteral("report.pdf"));
+    const QByteArray old("%PDF-1.4 the pages printed before\n");
+    WriteBytes(pdf, old);
+    PrintToPdf(window_->Printer(), pdf);
+    pravex::guitest::Latch latch;
+    latch.Arm();
+    window_->CountGate = [&latch] { latch.Hold(); };
+    QString label, boxTitle, cancelText;
+    bool cursorWhileShown = false;
+    if (command != "preview") AcceptPrintDialog();
+    AnswerNextModal([&](QWidget* modal) {
+        auto* progress = qobject_cast<QProgressDialog*>(modal);
+        if (!progress) return CloseModal(modal);
+        latch.Held();
+        label = progress->labelText();
+        boxTitle = progress->windowTitle();
+        cursorWhileShown = QApplication::overrideCursor() != nullptr;
+        if (auto* button = progress->findChild<QPushButton*>()) {
+            cancelText = button->text();
+            button->click();
+        }
+        latch.Release();
+    });
+    if (command == "preview") window_->PreviewClick();
+    else if (command == "print") window_->printClick();
+    else window_->PrintWithHeadersClick();
+    window_->CountGate = nullptr;
+    latch.Release();
+    QVERIFY(latch.OffTheWindowsThread());
+    QVERIFY2(label.startsWith(QStringLiteral("Counting the pages: line ")), qPrintable(label));
+    QCOMPARE(boxTitle, title);
+    QCOMPARE(cancelText, QStringLiteral("Cancel"));
+    QVERIFY(cursorWhileShown);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(window_->findChildren<pravex::ReportPreview*>().isEmpty());
+    QCOMPARE(ReadBytes(pdf), old);
+    QCOMPARE(QDir(TempDir().path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("report.pdf")});
 }
 
 PRAVEX_GUI_TEST_MAIN(TestOutputWindow)

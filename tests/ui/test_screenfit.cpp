@@ -10,6 +10,8 @@
 #include <QFontMetricsF>
 #include <QValueAxis>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,6 +29,7 @@
 #include "ui/common/programsettings.h"
 #include "ui/input/pxinput.h"
 #include "ui/output/pxoutput.h"
+#include "ui/output/reportpreview.h"
 #include "ui/output/reportview.h"
 #include "ui/output/reportwindow.h"
 #include "ui/about/pxtitle.h"
@@ -93,6 +96,34 @@ QString HiddenButtons(QWidget* window, const QRect& area)
     return hidden.join(QStringLiteral("; "));
 }
 
+// The buttons a small screen cuts off whose command the window's menu bar
+// does not offer (an item of the button's text, without its mnemonic and
+// "..."), and the menus whose title is not whole on the screen.
+QString UnreachableButtons(QWidget* window, const QRect& area)
+{
+    auto plain = [](QString text) {
+        text.remove(QLatin1Char('&'));
+        if (text.endsWith(QStringLiteral("..."))) text.chop(3);
+        return text;
+    };
+    auto* bar = window->findChild<QMenuBar*>();
+    if (!bar) return QStringLiteral("no menu bar");
+    QStringList unreachable;
+    QStringList items;
+    for (QAction* menu : bar->actions()) {
+        const QRect title = bar->actionGeometry(menu);
+        if (!area.contains(QRect(bar->mapToGlobal(title.topLeft()), title.size()))) unreachable << menu->text();
+        if (menu->menu())
+            for (QAction* item : menu->menu()->actions()) items << plain(item->text());
+    }
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(window)) continue;
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        if (!area.contains(onScreen) && !items.contains(plain(button->text()))) unreachable << button->text();
+    }
+    return unreachable.join(QStringLiteral("; "));
+}
+
 }  // namespace
 
 class TestScreenFit : public GuiTest {
@@ -112,8 +143,9 @@ protected:
         PXout = nullptr;
     }
 
-    // The window asked for: the Chart window (over an owner of its own) or
-    // the Design window, shown.
+    // The window asked for: the Chart window (over an owner of its own), a
+    // Tools window, the Report window or the output window's print preview,
+    // shown.
     QWidget* Open(const QString& which)
     {
         if (which == QLatin1String("Design")) return pravex::ShowDesignWindow(PXIn);
@@ -122,6 +154,12 @@ protected:
         if (which == QLatin1String("Report")) {
             PXout->ReportClick();
             return pravex::FindReportWindow(PXout);
+        }
+        if (which == QLatin1String("Preview")) {
+            auto* preview = new pravex::ReportPreview(PXout, PXout->Printer(), TPXout::ReportFont(), PXout->Lines(),
+                                                      PXout->Frame(), {});
+            preview->show();
+            return preview;
         }
         if (!owner_) owner_ = std::make_unique<QDialog>();
         return pravex::ShowChartWindow(owner_.get(), pravex::Scenario{});
@@ -142,6 +180,7 @@ private slots:
     void answersWrapToTheWindow();
     void reportWindowScrollsAcrossOnlyWhenNeeded();
     void chartScrollsRatherThanSqueezes();
+    void previewOpensOverTheOutputWindow();
     void originalWindowsKeepTheirSizeOnTheScreen_data();
     void originalWindowsKeepTheirSizeOnTheScreen();
 };
@@ -173,6 +212,8 @@ void TestScreenFit::addedWindowsOpenWithinTheScreen_data()
     QTest::newRow("Survey, kept from a larger screen") << "Survey" << QSize(1500, 1100);
     QTest::newRow("Report, its default size") << "Report" << QSize();
     QTest::newRow("Report, kept from a larger screen") << "Report" << QSize(1500, 1100);
+    QTest::newRow("Print Preview, its default size") << "Preview" << QSize();
+    QTest::newRow("Print Preview, kept from a larger screen") << "Preview" << QSize(1500, 1100);
 }
 
 // A window opens within the screen's available area, frame and all, with
@@ -202,6 +243,7 @@ void TestScreenFit::addedWindowsShrinkWithTheirButtonsInSight_data()
     QTest::newRow("Interpret") << "Interpret";
     QTest::newRow("Survey") << "Survey";
     QTest::newRow("Report") << "Report";
+    QTest::newRow("Print Preview") << "Preview";
 }
 
 // Made as small as it goes, a window keeps every button whole and in
@@ -224,7 +266,7 @@ void TestScreenFit::keptSizeIsTheUsersOnly_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QSize>("stored");  // invalid: none kept
-    for (const char* window : {"Chart", "Design", "Interpret", "Survey", "Report"}) {
+    for (const char* window : {"Chart", "Design", "Interpret", "Survey", "Report", "Preview"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1, none kept").arg(QLatin1String(window)))) << window << QSize();
         QTest::newRow(qPrintable(QStringLiteral("%1, one kept").arg(QLatin1String(window)))) << window << QSize(600, 420);
     }
@@ -372,6 +414,28 @@ void TestScreenFit::reportWindowScrollsAcrossOnlyWhenNeeded()
     QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
+// The print preview opens centred across the output window, as a dialog
+// does, within the screen.
+void TestScreenFit::previewOpensOverTheOutputWindow()
+{
+    pravex::ProgramSettings()->setValue(QStringLiteral("PreviewWindow/Size"), QSize(400, 300));
+    PXout->Lines().Append("Pravex version 3");
+    PXout->show();
+    QVERIFY(QTest::qWaitForWindowExposed(PXout));
+    QRect preview, output, area;
+    AnswerNextModal([&](QWidget* modal) {
+        preview = FrameOf(modal);
+        output = FrameOf(PXout);
+        area = modal->screen()->availableGeometry();
+        CloseModal(modal);
+    });
+    PXout->PreviewClick();
+    PXout->hide();
+    const QString where = Describe(preview) + QStringLiteral(" over ") + Describe(output);
+    QVERIFY2(area.contains(preview), qPrintable(where));
+    QVERIFY2(std::abs(preview.center().x() - output.center().x()) <= 1, qPrintable(where));
+}
+
 void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen_data()
 {
     QTest::addColumn<QString>("window");
@@ -385,7 +449,7 @@ void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen_data()
 
 // The input, output and About windows keep their fixed size and frame; their
 // frame lies within the area where it fits, else its top-left corner (the
-// title bar) does.
+// title bar) does, and so do their menus, which hold every button's command.
 void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen()
 {
     QFETCH(QString, window);
@@ -401,8 +465,10 @@ void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen()
     QRect frame, area;
     QSize fixed, minimum, maximum;
     QScreen* on = nullptr;
+    QString unreachable;
     auto look = [&] {
         on = w->screen();
+        if (window != QLatin1String("About")) unreachable = UnreachableButtons(w, on->availableGeometry());
         frame = FrameOf(w);
         area = on->availableGeometry();
         fixed = w->size();
@@ -437,6 +503,10 @@ void TestScreenFit::originalWindowsKeepTheirSizeOnTheScreen()
         if (fitsAcross) QVERIFY2(std::abs(frame.center().x() - area.center().x()) <= 1, qPrintable(where));
         if (fitsDown) QVERIFY2(std::abs(frame.center().y() - area.center().y()) <= 1, qPrintable(where));
     }
+    // A button the screen cuts off is reached through the menu bar, which
+    // stays in sight with the title bar. (The About window's one button is
+    // Enter or Escape.)
+    QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable));
 }
 
 int main(int argc, char** argv)

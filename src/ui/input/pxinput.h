@@ -69,7 +69,9 @@ public:
     // the window grows by the menu bar's height only.
     QMenuBar* MenuBar;
     QWidget* Client;
-    // File
+    // File; Crunch as the button, reachable where a small screen cuts the
+    // window's buttons off.
+    QAction* CrunchAction;
     QAction* LoadAction;
     QAction* SaveAction;
     QMenu* RecentMenu;
@@ -295,6 +297,7 @@ inline constexpr char kReadOnlyRefused[] = "%1\nThis file is read-only. Choose a
 
 // The menus' texts; '&' marks the mnemonic.
 inline constexpr char kFileMenu[] = "&File";
+inline constexpr char kCrunchItem[] = "&Crunch";
 inline constexpr char kLoadInfoItem[] = "&Load Info...";
 inline constexpr char kSaveInfoItem[] = "&Save Info...";
 inline constexpr char kRecentMenu[] = "&Recent scenarios";

@@ -28,6 +28,7 @@ constexpr char kInterpretShortcut[] = "Ctrl+I";
 constexpr char kSurveyShortcut[] = "Ctrl+Shift+D";
 // Not QKeySequence::Quit: some platforms' themes bind none.
 constexpr char kExitShortcut[] = "Ctrl+Q";
+constexpr char kCrunchShortcut[] = "Ctrl+R";
 // Help > About's box of our own; the About window of start-up is shown once.
 constexpr char kAboutBoxTitle[] = "About Pravex";
 constexpr char kAboutBoxVersion[] = "Pravex version %1";
@@ -73,6 +74,8 @@ void TPXIn::BuildMenus()
 void TPXIn::BuildFileMenu()
 {
     QMenu* file = MenuBar->addMenu(Latin1(kFileMenu));
+    CrunchAction = AddItem(file, kCrunchItem, QKeySequence(Latin1(kCrunchShortcut)));
+    file->addSeparator();
     LoadAction = AddItem(file, kLoadInfoItem, QKeySequence::Open);
     SaveAction = AddItem(file, kSaveInfoItem, QKeySequence::Save);
     file->addSeparator();
@@ -80,6 +83,7 @@ void TPXIn::BuildFileMenu()
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
     file->addSeparator();
     ExitAction = AddItem(file, kExitItem, QKeySequence(Latin1(kExitShortcut)));
+    connect(CrunchAction, &QAction::triggered, this, &TPXIn::CrunchClick);
     connect(LoadAction, &QAction::triggered, this, &TPXIn::LoadInfoClick);
     connect(SaveAction, &QAction::triggered, this, &TPXIn::SaveInfoClick);
     connect(ExitAction, &QAction::triggered, this, &TPXIn::ExitbuttonClick);

@@ -58,6 +58,9 @@ public:
     // Called on the print preview's layout thread at each of its progress
     // reports: a test holds the layout there (ReportPreview::Gate).
     std::function<void()> PreviewGate;
+    // Called on the thread that counts the pages before Print and Print
+    // Preview, at each of its progress reports: a test holds the count there.
+    std::function<void()> CountGate;
     // Called on the CSV table's writing thread after each progress report,
     // before the engine looks at the cancel flag: a test holds the save
     // there (ReportJob::ProgressGate).
@@ -138,7 +141,14 @@ private:
     void PrintJob(bool headers);
     // The same on the printer chosen; `ask`: whether a long job asks first.
     void PrintChosen(bool headers, bool ask);
+    // The preview over the report until it closes. When its Print chose a
+    // printer: whether its pages had headers.
+    std::optional<bool> ShowPreview();
     pravex::PrintOptions Options(bool headers, const pravex::PageFrame& frame) const;
+    // The pages the report takes with these options, counted on the worker
+    // (LayoutJob) under the title given; none when the user cancelled or the
+    // count failed (its message is shown).
+    std::optional<int> CountPagesOnWorker(pravex::PrintOptions options, const char* title);
     bool ConfirmPages(int pages, const char* question);
     std::optional<QString> ChooseCsvFile();
     // The error box for a save that failed; call it inside the catch block.

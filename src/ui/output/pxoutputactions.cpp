@@ -18,11 +18,13 @@
 #include <string>
 
 #include "ui/common/apperror.h"
+#include "ui/common/freedmemory.h"
 #include "scenario/atomicfile.h"
 #include "ui/chart/chartwindow.h"
 #include "report/csvtable.h"
 #include "ui/output/outputboxes.h"
 #include "ui/common/programsettings.h"
+#include "ui/output/layoutjob.h"
 #include "ui/output/printfile.h"
 #include "ui/output/pxoutput.h"
 #include "ui/common/reportjob.h"
@@ -293,6 +295,20 @@ bool TPXout::ChoosePrinter()
     return PrintDialog1->exec() == QDialog::Accepted;
 }
 
+std::optional<int> TPXout::CountPagesOnWorker(pravex::PrintOptions options, const char* title)
+{
+    int pages = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    pravex::LayoutJob job(this, Text(title), CountGate);
+    const bool counted = job.Run([&](const pravex::LayoutJob::Watch& watch) {
+        watch(options, pravex::kCountProgressLabel);
+        pages = pravex::CountPages(printer_, Memo1->font(), Session().Lines(), options);
+    });
+    QApplication::restoreOverrideCursor();
+    if (!counted) return std::nullopt;
+    return pages;
+}
+
 bool TPXout::ConfirmPages(int pages, const char* question)
 {
     if (pages <= kAskPages) return true;
@@ -307,8 +323,10 @@ void TPXout::PrintWithHeadersClick()
     PrintJob(true);
 }
 
-// The job is drawn in slices of lines; between them the progress box is
-// brought up to date and its Cancel seen. A PDF file is printed as a save
+// The pages are counted first on the worker, with the progress box and
+// Cancel of a long count; the question about a long job follows. The job
+// is drawn in slices of lines; between them the progress box is brought up
+// to date and its Cancel seen. A PDF file is printed as a save
 // writes one: a cancelled or failed job keeps the file that was there.
 void TPXout::PrintJob(bool headers)
 {
@@ -320,9 +338,13 @@ void TPXout::PrintChosen(bool headers, bool ask)
     const pravex::PageFrame frame = Frame();
     pravex::PrintOptions options = Options(headers, frame);
     const QString fileName = printer_.outputFormat() == QPrinter::PdfFormat ? printer_.outputFileName() : QString();
+    const std::optional<int> counted = CountPagesOnWorker(options, kPrintingTitle);
+    if (!counted) return;
+    const int pages = *counted;
+    if (ask && !ConfirmPages(pages, kManyPages)) return;
+    // The pages' feet need not count them again.
+    options.pages = pages;
     try {
-        const int pages = pravex::CountPages(printer_, Memo1->font(), Session().Lines(), options);
-        if (ask && !ConfirmPages(pages, kManyPages)) return;
         std::unique_ptr<QProgressDialog> progress;
         if (pages > kQuietPages) {
             progress = std::make_unique<QProgressDialog>(Text(kPrintingLabel).arg(1).arg(pages),
@@ -352,17 +374,23 @@ void TPXout::PrintChosen(bool headers, bool ask)
     }
 }
 
-// A long report is asked about first, as a long print is. The preview's
+// A long report is asked about first, as a long print is, once its pages
+// are counted on the worker. The preview's
 // Print asks through this window's print dialog, the one without page
 // ranges, with the paper the preview shows, and prints the pages on show:
 // the report laid out again, with page headers or without.
 void TPXout::PreviewClick()
 {
-    try {
-        if (!ConfirmPages(pravex::CountPages(printer_, Memo1->font(), Session().Lines()), kManyPagesPreview)) return;
-    } catch (...) {
-        return ShowApplicationError(this, CurrentErrorText());
-    }
+    const std::optional<int> pages = CountPagesOnWorker({}, pravex::kPreviewTitle);
+    if (!pages || !ConfirmPages(*pages, kManyPagesPreview)) return;
+    const std::optional<bool> printHeaders = ShowPreview();
+    // The preview's pages are freed by now.
+    pravex::ReturnFreedMemory();
+    if (printHeaders) PrintChosen(*printHeaders, false);
+}
+
+std::optional<bool> TPXout::ShowPreview()
+{
     std::vector<std::size_t> starts;
     for (const pravex::ReportSection& section : Session().Sections()) starts.push_back(section.first);
     pravex::ReportPreview preview(this, printer_, Memo1->font(), Session().Lines(), Frame(), std::move(starts));
@@ -374,10 +402,10 @@ void TPXout::PreviewClick()
         printAsked = true;
         preview.accept();
     });
-    if (!preview.LayOutFirst()) return;
+    if (!preview.LayOutFirst()) return std::nullopt;
     preview.exec();
-    const bool headers = preview.Headers();
-    if (printAsked) PrintChosen(headers, false);
+    if (!printAsked) return std::nullopt;
+    return preview.Headers();
 }
 
 }  // namespace pravex

@@ -8,13 +8,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <atomic>
 #include <utility>
 
 #include "report/reportlines.h"
-#include "ui/common/apperror.h"
 #include "ui/common/widgets.h"
-#include "ui/common/workerjob.h"
+#include "ui/common/windowsize.h"
+#include "ui/output/layoutjob.h"
 
 namespace pravex {
 
@@ -34,11 +33,11 @@ constexpr char kLandscapeText[] = "Landscape";
 constexpr char kCloseText[] = "Close";
 constexpr int kDefaultWidth = 720;
 constexpr int kDefaultHeight = 640;
-
-// The box's text and bar from the lines laid out so far.
-struct LayoutProgress {
-    std::atomic<std::size_t> done{0}, total{0};
-};
+// Room for the tool bar's first buttons (the rest behind its extension
+// button) and a page that can still be read.
+constexpr int kMinimumWidth = 320;
+constexpr int kMinimumHeight = 240;
+constexpr char kSizeKey[] = "PreviewWindow/Size";
 
 }  // namespace
 
@@ -70,7 +69,13 @@ ReportPreview::ReportPreview(QWidget* parent, const QPrinter& settings, const QF
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(BuildTools());
     layout->addWidget(Pages, 1);
-    resize(kDefaultWidth, kDefaultHeight);
+    // The page view scrolls itself; the tool bar folds what does not fit.
+    FitWindowToScreen(*this, kSizeKey, QSize(kDefaultWidth, kDefaultHeight), QSize(kMinimumWidth, kMinimumHeight));
+    // Centred over the output window, as a dialog opens; the fit above moves
+    // it into the screen's area as it is shown, before a dialog would centre
+    // itself.
+    if (parent && parent->isVisible()) move(parent->geometry().center() - rect().center());
+    connect(this, &QDialog::finished, this, [this] { StoreWindowSize(*this, kSizeKey); });
 }
 
 ReportPreview::~ReportPreview() = default;
@@ -126,49 +131,29 @@ void ReportPreview::ShowPageNumber()
 
 // The page view keeps the pages of the last layout until it ends, and its
 // printer drops them as the next one begins: the view is not painted
-// meanwhile. A layout cancelled or failed once the preview is up closes it.
+// meanwhile. Pages with headers are counted first, on the worker too, for
+// their feet. A layout cancelled or failed once the preview is up closes it.
 void ReportPreview::LayOut(QPrinter* printer)
 {
-    laidOut_ = false;
     PrintOptions options;
     options.abortPrinter = false;
     if (Headers()) {
         options.frame = &frame_;
         options.sectionStarts = sectionStarts_;
     }
-    auto progress = std::make_shared<LayoutProgress>();
     Pages->setUpdatesEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    WorkerJob job(isVisible() ? static_cast<QWidget*>(this) : parentWidget(), Latin1(kPreviewTitle));
-    job.Run(
-        [&, progress, gate = Gate](const std::atomic<bool>& cancel) {
-            options.progress = [&cancel, progress, gate](std::size_t done, std::size_t total) {
-                progress->done.store(done);
-                progress->total.store(total);
-                if (gate) gate();
-                return !cancel.load();
-            };
-            PrintReport(*printer, font_, lines_, options);
-        },
-        [progress] {
-            const std::size_t done = progress->done.load(), total = progress->total.load();
-            WorkerJob::Progress shown;
-            shown.label = Latin1(kPreviewProgressLabel).arg(done).arg(total);
-            if (total > 0)
-                shown.permille = static_cast<int>(static_cast<double>(done) / static_cast<double>(total) *
-                                                  WorkerJob::kProgressSteps);
-            return shown;
-        });
+    LayoutJob job(isVisible() ? static_cast<QWidget*>(this) : parentWidget(), Latin1(kPreviewTitle), Gate);
+    laidOut_ = job.Run([&](const LayoutJob::Watch& watch) {
+        if (options.frame) {
+            watch(options, kCountProgressLabel);
+            options.pages = CountPages(*printer, font_, lines_, options);
+        }
+        watch(options, kPreviewProgressLabel);
+        PrintReport(*printer, font_, lines_, options);
+    });
     QApplication::restoreOverrideCursor();
     Pages->setUpdatesEnabled(true);
-    laidOut_ = !job.Failure();
-    if (job.Failure() && !job.Cancelled()) {
-        try {
-            std::rethrow_exception(job.Failure());
-        } catch (...) {
-            ShowApplicationError(this, CurrentErrorText());
-        }
-    }
     if (!laidOut_ && isVisible()) reject();
 }
 

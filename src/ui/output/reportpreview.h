@@ -1,9 +1,10 @@
 // The output window's print preview: Qt's page view over a printer of its
 // own, set up as the window's, so that the pages it holds go when the
-// preview closes. The pages are laid out on a worker (WorkerJob): a long
+// preview closes. The pages are laid out on a worker (LayoutJob): a long
 // layout shows its progress after half a second, and its Cancel closes the
 // preview, or keeps it from opening at the first layout. Page headers lay
-// the pages out again with them or without.
+// the pages out again with them or without; with them, the pages are
+// counted first in the same job.
 #pragma once
 
 #include <QDialog>

@@ -275,10 +275,8 @@ void LayOut(TextPrinter& device, const ReportLines& lines, const PrintOptions& o
 int CountPages(QPrinter& printer, const QFont& font, const ReportLines& lines, const PrintOptions& options)
 {
     TextPrinter device(printer, TextPrinter::Mode::Measure);
-    PrintOptions quiet = options;
-    quiet.progress = nullptr;
     device.Begin(font, options.frame);
-    LayOut(device, lines, quiet);
+    LayOut(device, lines, options);
     device.End();
     return device.Pages();
 }
@@ -286,7 +284,8 @@ int CountPages(QPrinter& printer, const QFont& font, const ReportLines& lines, c
 void PrintReport(QPrinter& printer, const QFont& font, const ReportLines& lines, const PrintOptions& options)
 {
     // The foot names the number of pages, known only from a layout first.
-    const int total = options.frame ? CountPages(printer, font, lines, options) : 0;
+    int total = 0;
+    if (options.frame) total = options.pages > 0 ? options.pages : CountPages(printer, font, lines, options);
     TextPrinter device(printer, TextPrinter::Mode::Print, options.outputName);
     try {
         device.Begin(font, options.frame, total);

@@ -128,8 +128,12 @@ struct PrintOptions {
     // does not fit on the rest of a page starts a new one.
     std::vector<std::size_t> sectionStarts;
     // Called every few hundred lines with the lines done and the lines in
-    // all; returning false cancels the job (PrintCancelled).
+    // all; returning false cancels the job (PrintCancelled). A count of the
+    // pages calls it too.
     std::function<bool(std::size_t done, std::size_t total)> progress;
+    // With a frame: the pages the job takes, as CountPages told for these
+    // options; 0 counts them first (a second pass over the lines).
+    int pages = 0;
     // What a message calls the output, where the printer writes somewhere
     // else than the file the user chose (see printfile.h).
     QString outputName;
@@ -137,7 +141,8 @@ struct PrintOptions {
     bool abortPrinter = true;
 };
 void PrintReport(QPrinter& printer, const QFont& font, const ReportLines& lines, const PrintOptions& options = {});
-// The pages PrintReport would print.
+// The pages PrintReport would print; it ends with PrintCancelled as
+// PrintReport does.
 int CountPages(QPrinter& printer, const QFont& font, const ReportLines& lines, const PrintOptions& options = {});
 
 }  // namespace pravex
