@@ -25,7 +25,7 @@ row_workers <- function(threads, rows) {
   as.integer(max(1, min(max(threads), rows, 1024)))
 }
 
-# "--herd-prevalence" in a tool's message as the argument's name,
+# "--herd-prevalence" in the report's message as the argument's name,
 # "herd_prevalence".
 r_names <- function(message) {
   words <- gregexpr("--[a-z][a-z-]*", message)
@@ -60,13 +60,15 @@ run_rows <- function(tool, args, fixed = list()) {
     }
   }
   result <- .pravex_rows(tool, keys, unname(all), rows, row_workers(args$threads, rows))
+  # The forms' rows come in the arguments' names; the report's in its options'.
+  named <- if (tool == "report") r_names else identity
   if (nzchar(result$message)) {
-    message <- r_names(result$message)
+    message <- named(result$message)
     if (rows > 1) message <- sprintf("row %d: %s", length(result$status), message)
     stop(message, call. = FALSE)
   }
   notes <- unique(unlist(strsplit(result$notes, "\n", fixed = TRUE)))
-  for (note in notes[nzchar(notes)]) warning(r_names(sub("^[a-z-]+: ", "", note)), call. = FALSE)
+  for (note in notes[nzchar(notes)]) warning(named(sub("^pravex-[a-z]+: ", "", note)), call. = FALSE)
   if (result$underflows > 0) {
     warning(sprintf("%d value%s below R's double range read as 0", result$underflows,
                     if (result$underflows == 1) "" else "s"), call. = FALSE)

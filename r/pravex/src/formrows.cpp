@@ -2,11 +2,14 @@
 // pravex_survey(): each row's arguments set as the texts of its tool's form,
 // read by the form (every range and message is the command line's), answered
 // by the core and written by the core's CSV functions, as the tools write it.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -35,25 +38,72 @@ constexpr char kIntroduction[] = "introduction";
 constexpr char kRegister[] = "register";
 // The most threads an argument takes, as every tool's --threads.
 constexpr std::int64_t kMaxThreads = 1024;
-// A least-cost table asked for outside least cost.
-constexpr char kTableBelongs[] = "--table belongs to least cost (--cost-herd, --cost-animal)";
+// A least-cost table asked for outside least cost, as pravex-survey says it.
+constexpr char kTableBelongs[] = "table belongs to least cost (cost_herd, cost_animal)";
 
-// A row refused in the command line's words (the R side names the arguments).
+// A row refused in the command line's words, the options named as the R
+// functions' arguments ("--herd-prevalence" as herd_prevalence).
 struct Refusal {
     std::string message;
 };
 
-[[noreturn]] void Refuse(const forms::FieldTable table, const forms::FieldError& error)
+// The R argument of an option: underscores for dashes.
+std::string ArgumentOf(std::string_view option)
 {
-    throw Refusal{forms::CommandLineText(forms::FieldOf(table, error.key), error)};
+    std::string name(option);
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
 }
 
-// The entry's text into the form; a text of blanks alone is refused as the
-// command line refuses an option given an empty value.
+// Every "--option" of a text that holds no value as typed (what an entry is
+// used with, a note) as its argument.
+std::string ArgumentsNamed(std::string_view text)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, 2, "--") != 0) {
+            out += text[at++];
+            continue;
+        }
+        std::size_t end = at + 2;
+        while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+        out += ArgumentOf(text.substr(at + 2, end - at - 2));
+        at = end;
+    }
+    return out;
+}
+
+// The message's leading "--option" as its argument: the rest, which may
+// repeat the value as typed ("--spec --sens: not a number"), as it is.
+std::string LeadingArgument(const std::string& message, std::string_view option)
+{
+    const std::string head = "--" + std::string(option);
+    if (message.rfind(head, 0) != 0) return message;
+    return ArgumentOf(option) + message.substr(head.size());
+}
+
+[[noreturn]] void Refuse(const forms::FieldTable table, forms::FieldError error)
+{
+    const forms::Field& field = forms::FieldOf(table, error.key);
+    error.with.commandLine = ArgumentsNamed(error.with.commandLine);
+    throw Refusal{LeadingArgument(forms::CommandLineText(field, error), field.option)};
+}
+
+// A refusal of the tools' shared option reading, for an argument that is
+// the R function's own.
+[[noreturn]] void Refuse(const tool::UsageError& e, std::string_view option)
+{
+    throw Refusal{LeadingArgument(e.message, option)};
+}
+
+// The entry's text into the form; an empty text or one of blanks alone is
+// refused as the command line refuses an option given an empty value
+// ("--sens: empty value", "--sens  : empty value").
 template <class Form>
 void SetText(Form& form, forms::FieldTable table, const RowEntry& entry)
 {
     const forms::Field& field = forms::FieldOf(table, entry.key);
+    if (entry.text.empty()) throw Refusal{ArgumentOf(field.option) + ": " + forms::kEmptyValue};
     if (forms::Trimmed(entry.text).empty())
         Refuse(table, {field.key, forms::Problem::Empty, entry.text, forms::FixedBound(field)});
     form.Set(field.key, entry.text);
@@ -77,7 +127,7 @@ unsigned ThreadsOf(const std::string& text)
             tool::Refuse(kThreads, text, "out of range (1 to " + std::to_string(kMaxThreads) + ")");
         return static_cast<unsigned>(threads);
     } catch (const tool::UsageError& e) {
-        throw Refusal{e.message};
+        Refuse(e, kThreads);
     }
 }
 
@@ -93,7 +143,8 @@ T ReadOrRefuse(std::variant<T, forms::FieldError> read, forms::FieldTable table)
 std::string IgnoredNotes(const std::vector<const forms::Field*>& ignored)
 {
     std::string notes;
-    for (const forms::Field* f : ignored) notes += "note: " + forms::IgnoredText(*f, "the binomial model") + "\n";
+    for (const forms::Field* f : ignored)
+        notes += "note: " + ArgumentsNamed(forms::IgnoredText(*f, "the binomial model")) + "\n";
     return notes;
 }
 
@@ -193,7 +244,7 @@ void RoundsBody(const RowEntries& entries, RowAnswer& a)
     } catch (const forms::FieldError& error) {
         Refuse(table, error);
     } catch (const tool::UsageError& e) {
-        throw Refusal{e.message};
+        Refuse(e, kIntroduction);
     }
     std::vector<interpret::Round> rounds;
     try {
