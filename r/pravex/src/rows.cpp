@@ -1,5 +1,5 @@
-// The R functions' one entry: rows of option values run through a tool, the
-// answers' CSV read into columns.
+// The R functions' one entry: rows of argument values, each read and
+// answered as its tool would, the answers' CSV read into columns.
 #include <Rcpp.h>
 
 #include <charconv>
@@ -202,7 +202,7 @@ const char* StatusName(RowStatus s)
 
 }  // namespace pravex::r
 
-// The rows of `tool` for the option values (each recycled to `rows`): the
+// The rows of `tool` for the argument values by key (each recycled to `rows`): the
 // rows run up to the first refused one. A list of the rows' statuses,
 // the first refusal's message, the notes, the answers' table and the
 // register's per-herd table, and how many values lay below the double range.

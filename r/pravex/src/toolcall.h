@@ -1,6 +1,7 @@
-// What the R functions share: a tool run in the process on option words
-// built from R's values, rows run on a worker thread that R's interrupt
-// stops, and the tool's CSV read back as R columns.
+// What the R functions share: a row's arguments and answer, the report's
+// tool run in the process on option words built from R's values (the other
+// rows are read by their forms, formrows.cpp), rows run on a worker thread
+// that R's interrupt stops, and the tools' CSV read back as R columns.
 #pragma once
 
 #include <atomic>
