@@ -1,5 +1,6 @@
 # The five functions, one per command-line tool: their arguments are the
-# tool's options (underscores for dashes), NA an option left out.
+# tool's options (underscores for dashes), NA an option left out; each row
+# is read by the tool's form, the report's by its own options.
 
 pravex_design <- function(sens = 0.9, spec = 0.99, herd = NA, prevalence = 0.01, target_sens = 0.95,
                           target_spec = 0.95, max_sample = NA, model = NA, table = FALSE, threads = 1) {
@@ -31,7 +32,7 @@ pravex_rounds <- function(herd_sensitivity, herd_specificity, prior_free, introd
                paste(.pravex_numbers(as.numeric(herd_sensitivity)), .pravex_numbers(as.numeric(herd_specificity)),
                      sep = ",")), file)
   run <- with_file_rows(file, "rounds", "round",
-                        run_rows("interpret", list(prior_free = prior_free, introduction = introduction),
+                        run_rows("rounds", list(prior_free = prior_free, introduction = introduction),
                                  fixed = list(rounds = file)))
   answer_frame(run)
 }

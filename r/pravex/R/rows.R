@@ -1,6 +1,6 @@
 # What the five functions share: their arguments recycled to rows, each row
-# run by the tool's own option reading in the process, the answer as a
-# data frame of the inputs used and the tool's CSV columns.
+# read by its tool's form and answered by the core in the process, the
+# answer as a data frame of the inputs used and the tool's CSV columns.
 
 # The number of rows the arguments recycle to; lengths that do not divide it
 # are an error naming the argument.
@@ -25,7 +25,7 @@ row_workers <- function(threads, rows) {
   as.integer(max(1, min(max(threads), rows, 1024)))
 }
 
-# "--herd-prevalence" in a tool's message as the argument's name,
+# "--herd-prevalence" in the report's message as the argument's name,
 # "herd_prevalence".
 r_names <- function(message) {
   words <- gregexpr("--[a-z][a-z-]*", message)
@@ -45,27 +45,30 @@ as_input_type <- function(values, like) {
 }
 
 # Runs `tool` on the arguments (a named list, NULL entries left out) with
-# the extra words `fixed` (a named list of options as they are, recycled
-# too) and returns the inputs used and the answer's columns.
+# the extra arguments `fixed` (a named list of values as they are, recycled
+# too) and returns the inputs used and the answer's columns. Each argument
+# goes by its form's key, the tool's option name ("cut-point").
 run_rows <- function(tool, args, fixed = list()) {
   args <- args[!vapply(args, is.null, logical(1))]
   rows <- recycled_rows(args)
   all <- c(args, fixed)
-  options <- paste0("--", chartr("_", "-", names(all)))
+  keys <- chartr("_", "-", names(all))
   for (i in seq_along(all)) {
     if (is.factor(all[[i]])) all[[i]] <- as.character(all[[i]])
     if (!is.atomic(all[[i]]) || !(is.numeric(all[[i]]) || is.character(all[[i]]) || is.logical(all[[i]]))) {
       stop(names(all)[i], ": not a number, a text or a logical", call. = FALSE)
     }
   }
-  result <- .pravex_rows(tool, options, unname(all), rows, row_workers(args$threads, rows))
+  result <- .pravex_rows(tool, keys, unname(all), rows, row_workers(args$threads, rows))
+  # The forms' rows come in the arguments' names; the report's in its options'.
+  named <- if (tool == "report") r_names else identity
   if (nzchar(result$message)) {
-    message <- r_names(result$message)
+    message <- named(result$message)
     if (rows > 1) message <- sprintf("row %d: %s", length(result$status), message)
     stop(message, call. = FALSE)
   }
   notes <- unique(unlist(strsplit(result$notes, "\n", fixed = TRUE)))
-  for (note in notes[nzchar(notes)]) warning(r_names(sub("^[a-z-]+: ", "", note)), call. = FALSE)
+  for (note in notes[nzchar(notes)]) warning(named(sub("^pravex-[a-z]+: ", "", note)), call. = FALSE)
   if (result$underflows > 0) {
     warning(sprintf("%d value%s below R's double range read as 0", result$underflows,
                     if (result$underflows == 1) "" else "s"), call. = FALSE)

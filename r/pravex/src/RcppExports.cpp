@@ -11,17 +11,17 @@ Rcpp::Rostream<false>& Rcpp::Rcerr = Rcpp::Rcpp_cerr_get();
 #endif
 
 // PravexRows
-Rcpp::List PravexRows(std::string tool, Rcpp::CharacterVector options, Rcpp::List values, int rows, int workers);
-RcppExport SEXP _pravex_PravexRows(SEXP toolSEXP, SEXP optionsSEXP, SEXP valuesSEXP, SEXP rowsSEXP, SEXP workersSEXP) {
+Rcpp::List PravexRows(std::string tool, Rcpp::CharacterVector keys, Rcpp::List values, int rows, int workers);
+RcppExport SEXP _pravex_PravexRows(SEXP toolSEXP, SEXP keysSEXP, SEXP valuesSEXP, SEXP rowsSEXP, SEXP workersSEXP) {
 BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     Rcpp::traits::input_parameter< std::string >::type tool(toolSEXP);
-    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type options(optionsSEXP);
+    Rcpp::traits::input_parameter< Rcpp::CharacterVector >::type keys(keysSEXP);
     Rcpp::traits::input_parameter< Rcpp::List >::type values(valuesSEXP);
     Rcpp::traits::input_parameter< int >::type rows(rowsSEXP);
     Rcpp::traits::input_parameter< int >::type workers(workersSEXP);
-    rcpp_result_gen = Rcpp::wrap(PravexRows(tool, options, values, rows, workers));
+    rcpp_result_gen = Rcpp::wrap(PravexRows(tool, keys, values, rows, workers));
     return rcpp_result_gen;
 END_RCPP
 }

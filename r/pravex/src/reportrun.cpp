@@ -1,5 +1,5 @@
-// pravex-report's own option reading, scenario and checks in the process;
-// the CSV table written here with the cancel flag.
+// pravex-report's own option reading, scenario and checks in the process
+// (the report has no form); the CSV table written here with the cancel flag.
 #include "tools/reportcommand.cpp"
 
 #include "toolcall.h"
@@ -47,8 +47,14 @@ int ReportBody(int argc, char** argv, RowAnswer& a, const std::atomic<bool>& can
 
 }  // namespace
 
-RowAnswer ReportRun(const std::vector<std::string>& words, const std::atomic<bool>& cancel)
+RowAnswer ReportRun(const RowEntries& entries, const std::atomic<bool>& cancel)
 {
+    // The report has no form: its arguments are read by its own options.
+    std::vector<std::string> words;
+    for (const RowEntry& e : entries) {
+        words.push_back("--" + e.key);
+        if (!e.flag) words.push_back(e.text);
+    }
     return ToolRow(kProgram, words, [&](int argc, char** argv, RowAnswer& a) { return ReportBody(argc, argv, a, cancel); });
 }
 

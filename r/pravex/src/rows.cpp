@@ -1,5 +1,5 @@
-// The R functions' one entry: rows of option values run through a tool, the
-// answers' CSV read into columns.
+// The R functions' one entry: rows of argument values, each read and
+// answered as its tool would, the answers' CSV read into columns.
 #include <Rcpp.h>
 
 #include <charconv>
@@ -17,10 +17,11 @@
 
 namespace pravex::r {
 
-RowAnswer DesignRun(const std::vector<std::string>& words, const std::atomic<bool>& cancel);
-RowAnswer InterpretRun(const std::vector<std::string>& words, const std::atomic<bool>& cancel);
-RowAnswer SurveyRun(const std::vector<std::string>& words, const std::atomic<bool>& cancel);
-RowAnswer ReportRun(const std::vector<std::string>& words, const std::atomic<bool>& cancel);
+RowAnswer DesignRun(const RowEntries& entries, const std::atomic<bool>& cancel);
+RowAnswer InterpretRun(const RowEntries& entries, const std::atomic<bool>& cancel);
+RowAnswer RoundsRun(const RowEntries& entries, const std::atomic<bool>& cancel);
+RowAnswer SurveyRun(const RowEntries& entries, const std::atomic<bool>& cancel);
+RowAnswer ReportRun(const RowEntries& entries, const std::atomic<bool>& cancel);
 
 namespace {
 
@@ -31,40 +32,42 @@ RowRun RunOf(const std::string& tool)
 {
     if (tool == "design") return DesignRun;
     if (tool == "interpret") return InterpretRun;
+    if (tool == "rounds") return RoundsRun;
     if (tool == "survey") return SurveyRun;
     if (tool == "report") return ReportRun;
     Rcpp::stop("no tool " + tool);
 }
 
-// Row i's words: each option with its value as R holds it; NA leaves the
-// option out (the tool's default), a logical is a flag given when TRUE.
-std::vector<std::string> WordsOf(const Rcpp::CharacterVector& options, const Rcpp::List& values, R_xlen_t i)
+// Row i's arguments: each key with its value as R holds it; NA leaves the
+// argument out (the form's start text or the function's default), a
+// logical is a flag given when TRUE.
+RowEntries EntriesOf(const Rcpp::CharacterVector& keys, const Rcpp::List& values, R_xlen_t i)
 {
-    std::vector<std::string> words;
-    for (R_xlen_t j = 0; j < options.size(); ++j) {
-        const std::string option(options[j]);
+    RowEntries entries;
+    for (R_xlen_t j = 0; j < keys.size(); ++j) {
+        std::string key(keys[j]);
         SEXP v = values[j];
         const R_xlen_t k = i % Rf_xlength(v);
         switch (TYPEOF(v)) {
         case REALSXP:
             if (ISNA(REAL(v)[k])) continue;
-            words.insert(words.end(), {option, NumberText(REAL(v)[k])});
+            entries.push_back({std::move(key), NumberText(REAL(v)[k])});
             break;
         case INTSXP:
             if (INTEGER(v)[k] == NA_INTEGER) continue;
-            words.insert(words.end(), {option, std::to_string(INTEGER(v)[k])});
+            entries.push_back({std::move(key), std::to_string(INTEGER(v)[k])});
             break;
         case STRSXP:
             if (STRING_ELT(v, k) == NA_STRING) continue;
-            words.insert(words.end(), {option, std::string(CHAR(STRING_ELT(v, k)))});
+            entries.push_back({std::move(key), std::string(CHAR(STRING_ELT(v, k)))});
             break;
         case LGLSXP:
-            if (LOGICAL(v)[k] == TRUE) words.push_back(option);
+            if (LOGICAL(v)[k] == TRUE) entries.push_back({std::move(key), {}, true});
             break;
-        default: Rcpp::stop(option + ": not a number, a text or a logical");
+        default: Rcpp::stop(key + ": not a number, a text or a logical");
         }
     }
-    return words;
+    return entries;
 }
 
 // A CSV field as a double, exactly (from_chars rounds correctly); a value
@@ -199,23 +202,23 @@ const char* StatusName(RowStatus s)
 
 }  // namespace pravex::r
 
-// The rows of `tool` for the option values (each recycled to `rows`): the
+// The rows of `tool` for the argument values by key (each recycled to `rows`): the
 // rows run up to the first refused one. A list of the rows' statuses,
 // the first refusal's message, the notes, the answers' table and the
 // register's per-herd table, and how many values lay below the double range.
 // [[Rcpp::export(.pravex_rows)]]
-Rcpp::List PravexRows(std::string tool, Rcpp::CharacterVector options, Rcpp::List values, int rows, int workers)
+Rcpp::List PravexRows(std::string tool, Rcpp::CharacterVector keys, Rcpp::List values, int rows, int workers)
 {
     using namespace pravex::r;
     const RowRun run = RunOf(tool);
-    std::vector<std::vector<std::string>> words;
-    for (R_xlen_t i = 0; i < rows; ++i) words.push_back(WordsOf(options, values, i));
+    std::vector<RowEntries> entries;
+    for (R_xlen_t i = 0; i < rows; ++i) entries.push_back(EntriesOf(keys, values, i));
     std::vector<RowAnswer> answers;
     try {
         RunInterruptibly([&](const std::atomic<bool>& cancel) {
-            for (const auto& w : words) {
+            for (const RowEntries& e : entries) {
                 if (cancel) break;
-                answers.push_back(run(w, cancel));
+                answers.push_back(run(e, cancel));
                 if (Stopped(answers.back().status)) break;
             }
             if (answers.empty() || !Stopped(answers.back().status)) RunLater(answers, workers, cancel);

@@ -1,6 +1,7 @@
-// What the R functions share: a tool run in the process on option words
-// built from R's values, rows run on a worker thread that R's interrupt
-// stops, and the tool's CSV read back as R columns.
+// What the R functions share: a row's arguments and answer, the report's
+// tool run in the process on option words built from R's values (the other
+// rows are read by their forms, formrows.cpp), rows run on a worker thread
+// that R's interrupt stops, and the tools' CSV read back as R columns.
 #pragma once
 
 #include <atomic>
@@ -29,8 +30,17 @@ struct RowAnswer {
     std::function<void(RowAnswer& answer, const std::atomic<bool>& cancel, bool alone)> later;
 };
 
-// One row's run: the tool's words after its name (options and values).
-using RowRun = std::function<RowAnswer(const std::vector<std::string>& words, const std::atomic<bool>& cancel)>;
+// One argument of a row: its form's key (the tool's option name, "cut-point")
+// and its value as text; a logical is a flag, given when TRUE.
+struct RowEntry {
+    std::string key;
+    std::string text;
+    bool flag = false;
+};
+using RowEntries = std::vector<RowEntry>;
+
+// One row's run on its arguments (those left at NA left out).
+using RowRun = std::function<RowAnswer(const RowEntries& entries, const std::atomic<bool>& cancel)>;
 
 // What a row's run gives back when its cancel flag stopped it.
 inline constexpr int kCancelled = -1;

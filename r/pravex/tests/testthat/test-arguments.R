@@ -31,6 +31,23 @@ test_that("each kind of bad argument is an error naming it, in the tool's words,
          "row 2: prevalence 2: out of range (0 to 1)"),
     list(quote(pravex_survey(register = list(herd_size = 10), herd_prevalence = 0.01)),
          "register: a data frame (with a herd_size column)"),
+    list(quote(pravex_interpret(sample = c(10, NA), reactors = 0, prevalence = 0.1)), "row 2: sample is needed"),
+    list(quote(pravex_interpret(sample = 10, reactors = 0, prevalence = 0.1, prior_free = 1.5)),
+         "prior_free 1.5: out of range (0 to 1)"),
+    list(quote(pravex_design(sens = "")), "sens: empty value"),
+    list(quote(pravex_design(sens = "  ")), "sens   : empty value"),
+    # A value that looks like an option is the value, not the next option.
+    list(quote(pravex_design(spec = "--sens")), "spec --sens: not a number"),
+    list(quote(pravex_design(herd = 100, threads = 2.5)), "threads 2.5: not a whole number"),
+    list(quote(pravex_survey(herds = 1000, herd_prevalence = 0.02, herd_sens = 0.95, herd_spec = 0.99, table = TRUE)),
+         "table belongs to least cost (cost_herd, cost_animal)"),
+    list(quote(pravex_survey(herds = 1000, herd_prevalence = 0.02, herd_sens = 0.95, herd_spec = 0.99,
+                             threads = 2000)),
+         "threads 2000: out of range (1 to 1024)"),
+    list(quote(pravex_rounds(0.9, 0.99, prior_free = NA)), "prior_free is needed"),
+    list(quote(pravex_rounds(0.9, 0.99, prior_free = 1.5)), "prior_free 1.5: out of range (0 to 1)"),
+    list(quote(pravex_rounds(0.9, 0.99, prior_free = 0.5, introduction = 2)),
+         "introduction 2: out of range (0 to 1)"),
     list(quote(pravex_report(prev = c(0.1, 0.2))), "prev: 5 numbers"),
     list(quote(pravex_report(sens = 1.5)), "sens")
   )
@@ -58,5 +75,7 @@ test_that("nothing meeting the targets is NA fields, not an error", {
 
 test_that("a note of the tool's is a warning naming the argument", {
   expect_warning(pravex_interpret(herd = 10, model = "binomial", sample = 10, reactors = 0, prevalence = 0.02),
-                 "the binomial model does not use the herd size; herd ignored", fixed = TRUE)
+                 "^note: the binomial model does not use the herd size; herd ignored$")
+  expect_warning(pravex_design(herd = 10, model = "binomial", prevalence = 0.2),
+                 "^note: the binomial model does not use the herd size; herd ignored$")
 })
