@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -55,7 +56,7 @@ constexpr double kSlowMs = 2000;
 constexpr int kSettleMs = 150;           // the chart's repaints after the first one counted
 constexpr int kGiveUpMs = 120000;        // a run longer than this is reported as such
 constexpr const char* kHerds[] = {"100", "900", "9000", "100000"};
-constexpr char kRow[] = "%-9s %-8s %7s %7s %7s %7s %8s %7s  %d  %s\n";
+constexpr char kRow[] = "%-9s %-8s %7s %7s %7s %7s %8s %7s %7lld  %d  %s\n";
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
 // One window as the benchmark drives it.
@@ -164,6 +165,15 @@ double DrawMs(const Driven& w)
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
+// The points of the chart's curves as drawn (their series').
+long long DrawnPoints(const Driven& w)
+{
+    long long points = 0;
+    for (std::size_t i = 0; i < w.chart->Data().curves.size(); ++i)
+        if (const QLineSeries* series = w.chart->CurveSeries(static_cast<int>(i))) points += series->count();
+    return points;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -201,7 +211,7 @@ bool TimeCase(const Driven& w, const char* herd)
     const std::string shownHerd = std::string(w.field) + " " + herd;
     std::printf(kRow, w.name, shownHerd.c_str(), Shown(a).c_str(), Shown(Median(ready)).c_str(), Shown(c).c_str(),
                 Shown(*std::max_element(chart.begin(), chart.end())).c_str(), Shown(p).c_str(),
-                Shown(Median(draw)).c_str(),
+                Shown(Median(draw)).c_str(), DrawnPoints(w),
                 static_cast<int>(runs.size()), meets ? "" : "<- above 50 ms");
     std::fflush(stdout);
     return meets;
@@ -249,10 +259,10 @@ int main(int argc, char** argv)
     std::printf("From the last keystroke of the herd field (ms, median of the runs) to: the paragraph painted;\n"
                 "the complete answer's chart drawn (ready, not yet painted); the chart painted, and the slowest\n"
                 "run's; the progress and Cancel on show (\"-\": the answer came first); and the chart alone on\n"
-                "the window's thread (its data set again, laid out and grabbed). Every other entry is the\n"
-                "window's start.\n\n");
-    std::printf("%-9s %-8s %7s %7s %7s %7s %8s %7s  %s\n", "window", "herd", "answer", "ready", "chart", "slowest",
-                "progress", "draw", "runs");
+                "the window's thread (its data set again, laid out and grabbed) with its curves' points as drawn.\n"
+                "Every other entry is the window's start.\n\n");
+    std::printf("%-9s %-8s %7s %7s %7s %7s %8s %7s %7s  %s\n", "window", "herd", "answer", "ready", "chart", "slowest",
+                "progress", "draw", "points", "runs");
     for (const Driven& w : OpenWindows()) {
         if (!Ready(w)) {
             std::printf("%-9s the window gave no answer for its start\n", w.name);
