@@ -31,7 +31,7 @@ std::array<Field, 8> MakeDesignFields()
     const design::DesignInputs start;
     const std::string herdMax = std::to_string(design::kMaxHerd);
     const std::string sampleDefault = std::to_string(design::kDefaultMaxSample);
-    return {{
+    std::array<Field, 8> fields{{
         {.key = kDesignModel, .option = kDesignModel, .title = "Model", .kind = Kind::Choice,
          .valueName = "binomial|hypergeometric|exact",
          .help = "exact (default with --herd), hypergeometric (the report's model) or binomial (default without --herd)",
@@ -42,7 +42,7 @@ std::array<Field, 8> MakeDesignFields()
                    "Specificity of the individual test, 0 to 1 (default " + NumberText(start.spec) + ")"),
         {.key = kDesignHerd, .option = kDesignHerd, .title = "Herd size", .kind = Kind::Count, .low = 1,
          .high = design::kMaxHerd, .picture = kPictureCount, .valueName = "N",
-         .help = "Herd size, 1 to " + herdMax + " (not used by the binomial model)"},
+         .help = "Herd size N, 1 to " + herdMax + " (not used by the binomial model)"},
         Proportion(kDesignPrevalence, "Design prevalence", start.prevalence, "P",
                    "Design prevalence in an infected herd, 0 to 1 (default " + NumberText(start.prevalence) + ")"),
         Proportion(kDesignTargetSens, "Target herd sensitivity", start.targetSens, "X",
@@ -52,9 +52,29 @@ std::array<Field, 8> MakeDesignFields()
         {.key = kDesignMaxSample, .option = kDesignMaxSample, .title = "Largest sample size M", .kind = Kind::Count,
          .low = 1, .high = design::kMaxSampleFinite, .highField = kDesignHerd, .picture = kPictureCount,
          .valueName = "M",
-         .help = "Largest sample size considered (default: the herd or " + sampleDefault + ", whichever is smaller; " +
+         .help = "Largest sample size M considered (default: the herd size N or " + sampleDefault + ", whichever is smaller; " +
                  sampleDefault + " binomial; at most " + std::to_string(design::kMaxSampleBinomial) + " binomial)"},
     }};
+    const FieldTip tips[] = {
+        {kDesignModel, kModelTip},
+        {kDesignSens, "Test sensitivity Se: the share of infected animals that the individual test finds positive."},
+        {kDesignSpec, "Test specificity Sp: the share of uninfected animals that the individual test finds negative."},
+        {kDesignHerd, "Herd size N: the animals in the herd the sample is drawn from (the binomial model does not "
+                      "use it)."},
+        {kDesignPrevalence, "Design prevalence p*: the share of the animals taken to be infected in an infected "
+                            "herd; the test is designed to find a herd infected at least that much."},
+        {kDesignTargetSens, "Target herd sensitivity HSe: the least probability wanted that an infected herd (at "
+                            "the design prevalence) is declared positive."},
+        {kDesignTargetSpec, "Target herd specificity HSp: the least probability wanted that an uninfected herd is "
+                            "declared negative."},
+        {kDesignMaxSample, "Largest sample size M: the largest sample size n the search considers (empty: the "
+                           "default shown). The answer says too from which sample size all larger meet both "
+                           "targets (\"all larger meet from\").",
+         "a whole number from 1 to the herd size N (binomial: to " + std::to_string(design::kMaxSampleBinomial) +
+             ")"},
+    };
+    SetTips(fields, tips);
+    return fields;
 }
 
 const char* KeyOf(design::InputField field)

@@ -63,6 +63,25 @@ std::string IgnoredText(const Field& field, const std::string& ignoredBy)
     return ignoredBy + " does not use the " + Lowercase(field.title) + "; --" + field.option + " ignored";
 }
 
+void SetTips(std::span<Field> fields, std::span<const FieldTip> tips)
+{
+    if (fields.size() != tips.size()) throw std::logic_error("a tooltip column of another length");
+    for (Field& f : fields) {
+        const FieldTip* row = nullptr;
+        for (const FieldTip& t : tips)
+            if (std::string_view(f.key) == t.key) row = &t;
+        if (!row) throw std::logic_error(std::string("no tooltip for ") + f.key);
+        f.tip = row->tip;
+        f.tipTakes = row->takes;
+    }
+}
+
+std::string ToolTipText(const Field& field)
+{
+    const std::string takes = field.tipTakes.empty() ? TakesText(field, FixedBound(field)) : field.tipTakes;
+    return field.tip + "\nTakes " + takes + ".\nCommand line: --" + field.option + " " + field.valueName;
+}
+
 const Field& FieldOf(FieldTable table, std::string_view key)
 {
     for (const Field& f : table)

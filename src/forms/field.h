@@ -42,7 +42,30 @@ struct Field {
     const char* valueName = "";   // the command line's name for the value ("N")
     std::string help{};           // the command line's words for the option
     const char* choices = "";     // Choice: the words it takes, ", " between
+    // The window's tooltip: what the entry is, in the user's words, and what
+    // it takes where another entry bounds it ("a whole number from 0 to the
+    // sample size n"; empty: as the fixed bound gives it). See ToolTipText.
+    std::string tip{};
+    std::string tipTakes{};
 };
+
+// What the herd test's models are, in every form's tooltip on its model.
+inline constexpr char kModelTip[] =
+    "Model: binomial (sampling with replacement, or a herd so large that it makes no difference), "
+    "hypergeometric (the report's model: sampling without replacement, the herd's test-positive animals "
+    "counted from the apparent prevalence) or exact (sampling without replacement, the herd's infected "
+    "animals counted from the design prevalence and each sampled animal tested).";
+
+// A row of a form's tooltip column.
+struct FieldTip {
+    const char* key;
+    const char* tip;
+    std::string takes{};
+};
+
+// Sets each field's tooltip from the column; a field without a row, or a row
+// without a field, is a programming error (std::logic_error).
+void SetTips(std::span<Field> fields, std::span<const FieldTip> tips);
 
 using FieldTable = std::span<const Field>;
 
@@ -110,6 +133,13 @@ std::string WindowText(const Field& field, const FieldError& error);
 // 2000 (the herd size)", "a number from 0 to 1", "a number above 0, at most
 // 1", "a number above 0, below 1", "one of binomial, exact".
 std::string TakesText(const Field& field, const Bound& bound);
+
+// The tooltip a window shows on the field: its tip, what it takes and its
+// command-line option, a line each:
+// "Reactors x: the animals of the sample that tested positive.
+//  Takes a whole number from 0 to the sample size n.
+//  Command line: --reactors x".
+std::string ToolTipText(const Field& field);
 
 // The command line's words beside a value: a given option's value that is
 // blank, a count's that is not one.

@@ -32,6 +32,37 @@ Field Count(const char* key, const char* title, double low, double high, const c
             .picture = kPictureCount, .valueName = valueName, .help = std::move(help)};
 }
 
+// The tooltip column.
+std::span<const FieldTip> InterpretTips()
+{
+    static const std::string binomial = NumberText(interpret::kMaxSampleBinomial);
+    static const FieldTip tips[] = {
+        {kInterpretModel, kModelTip},
+        {kInterpretHerd, "Herd size N: the animals in the herd the sample was drawn from (the binomial model does "
+                         "not use it)."},
+        {kInterpretSample, "Sample size n: the animals tested.",
+         "a whole number from 1 to the herd size N (binomial: to " + binomial + ")"},
+        {kInterpretReactors, "Reactors x: the animals of the sample that tested positive.",
+         "a whole number from 0 to the sample size n"},
+        {kInterpretSens, "Test sensitivity Se: the share of infected animals that the individual test finds positive."},
+        {kInterpretSpec, "Test specificity Sp: the share of uninfected animals that the individual test finds "
+                         "negative."},
+        {kInterpretPrevalence, "Design prevalence p*: the least share of infected animals an infected herd is "
+                               "taken to hold; the herd is shown free of infection at that level."},
+        {kInterpretAlpha, "Alpha: the risk accepted of calling an infected herd free. The herd is shown free when, "
+                          "were it infected at the design prevalence, so few reactors would have a probability "
+                          "below alpha."},
+        {kInterpretCutPoint, "Cut-point c: the reactors at which the herd reads positive; it sets the herd "
+                             "sensitivity HSe and specificity HSp of the reading (empty: x + 1, the result read as "
+                             "negative).",
+         "a whole number from 1 to the sample size n + 1"},
+        {kInterpretPriorFree, "Prior probability that the herd is free: what was believed before this test (from "
+                              "earlier rounds or the herd's history); with it the answer gives the probability that "
+                              "the herd is free after the result (empty: none)."},
+    };
+    return tips;
+}
+
 std::array<Field, 10> MakeInterpretFields()
 {
     constexpr double kHerd = interpret::kMaxHerd;
@@ -42,15 +73,16 @@ std::array<Field, 10> MakeInterpretFields()
                              "Level at which the herd is shown free, above 0, below 1 (default " +
                                  NumberText(interpret::kDefaultAlpha) + ")");
     alpha.lowOpen = alpha.highOpen = true;
-    return {{
+    std::array<Field, 10> fields{{
         {.key = kInterpretModel, .option = kInterpretModel, .title = "Model", .kind = Kind::Choice,
          .valueName = "binomial|hypergeometric|exact",
          .help = "exact (default with --herd), hypergeometric (the report's model) or binomial (default without --herd)",
          .choices = kModelChoices},
         Count(kInterpretHerd, "Herd size", 1, kHerd, "N",
               "Herd size N, 1 to " + NumberText(kHerd) + " (not used by the binomial model)"),
-        Count(kInterpretSample, "Animals tested", 1, kHerd, "n",
-              "Animals tested n, 1 to N (1 to " + NumberText(interpret::kMaxSampleBinomial) + " binomial)"),
+        Count(kInterpretSample, "Sample size", 1, kHerd, "n",
+              "Sample size n (animals tested), 1 to N (1 to " + NumberText(interpret::kMaxSampleBinomial) +
+                  " binomial)"),
         Count(kInterpretReactors, "Reactors", 0, kHerd, "x", "Reactors found x, 0 to n"),
         Proportion(kInterpretSens, "Test sensitivity", NumberText(interpret::kDefaultSens), "X",
                    "Sensitivity of the individual test, 0 to 1 (default " + NumberText(interpret::kDefaultSens) + ")"),
@@ -59,10 +91,13 @@ std::array<Field, 10> MakeInterpretFields()
         prevalence,
         alpha,
         Count(kInterpretCutPoint, "Cut-point", 1, kHerd + 1, "c",
-              "Reactors at which the herd reads positive, 1 to n + 1 (default x + 1: the result read as negative)"),
-        Proportion(kInterpretPriorFree, "Prior probability free", "", "PI",
+              "Cut-point c, the reactors at which the herd reads positive, 1 to n + 1 (default x + 1: the result "
+              "read as negative)"),
+        Proportion(kInterpretPriorFree, "Prior probability that the herd is free", "", "PI",
                    "Prior probability that the herd is free, 0 to 1"),
     }};
+    SetTips(fields, InterpretTips());
+    return fields;
 }
 
 Bound UpTo(const Field& field, double high, const char* by) { return {field.low, high, by}; }

@@ -45,6 +45,56 @@ Field Cost(const char* key, const char* title, const char* help)
             .picture = kPictureCost, .valueName = "X", .help = help};
 }
 
+// The tooltip column.
+std::span<const FieldTip> SurveyTips()
+{
+    static const FieldTip tips[] = {
+        {kSurveyHerds, "Herds H: the herds in the population surveyed."},
+        {kSurveyHerdPrevalence, "Herd prevalence P*: the share of the herds taken to be infected in an infected "
+                                "population; the survey is designed to find a population infected at least that "
+                                "much."},
+        {kSurveyHerdsSampled, "Herds sampled m: evaluates a survey of that many herds (empty: the survey is "
+                              "designed).",
+         "a whole number from 1 to the herds H"},
+        {kSurveyHerdCut, "Herd cut-point k: the positive herds at which the population is declared positive "
+                         "(with herds sampled or a register; empty: from the targets).",
+         "a whole number from 1 to the herds sampled m + 1"},
+        {kSurveyMaxHerds, "Largest number of herds: the most herds the design considers (empty: every herd). The "
+                          "answer says too from which number of herds all larger meet both targets (\"all larger "
+                          "meet from\").",
+         "a whole number from 1 to the herds H"},
+        {kSurveyHerdSens, "Herd sensitivity HSe: the probability that the herd test declares an infected herd "
+                          "positive (the herd test typed)."},
+        {kSurveyHerdSpec, "Herd specificity HSp: the probability that the herd test declares an uninfected herd "
+                          "negative (the herd test typed)."},
+        {kSurveyHerdSize, "Herd size N: the animals in each herd (the herd test from the animal test; a register "
+                          "gives each herd's own)."},
+        {kSurveySample, "Sample size n: the animals tested in each herd (empty: designed from the target herd "
+                        "sensitivity and specificity).",
+         "a whole number from 1 to the herd size N"},
+        {kSurveyCut, "Cut-point c: the reactors at which a herd is declared positive (with the sample size n).",
+         "a whole number from 1 to the sample size n + 1"},
+        {kSurveySens, "Test sensitivity Se: the share of infected animals that the animal test finds positive."},
+        {kSurveySpec, "Test specificity Sp: the share of uninfected animals that the animal test finds negative."},
+        {kSurveyPrevalence, "Design prevalence p*: the share of the animals taken to be infected in an infected "
+                            "herd."},
+        {kSurveyModel, kModelTip},
+        {kSurveyTargetHerdSens, "Target herd sensitivity: the least herd sensitivity HSe wanted of the herd test "
+                                "designed from the animal test."},
+        {kSurveyTargetHerdSpec, "Target herd specificity: the least herd specificity HSp wanted of the herd test "
+                                "designed from the animal test."},
+        {kSurveyTargetSens, "Target survey sensitivity SSe: the least probability wanted that an infected "
+                            "population is declared positive."},
+        {kSurveyTargetSpec, "Target survey specificity SSp: the least probability wanted that an uninfected "
+                            "population is declared free."},
+        {kSurveyCostHerd, "Cost per herd: what sampling one herd costs (the visit); with a cost the survey of least "
+                          "cost is sought."},
+        {kSurveyCostAnimal, "Cost per animal: what testing one animal costs; with a cost the survey of least cost "
+                            "is sought."},
+    };
+    return tips;
+}
+
 std::array<Field, 20> MakeSurveyFields()
 {
     constexpr double kHerds = survey::kMaxHerds;
@@ -52,22 +102,25 @@ std::array<Field, 20> MakeSurveyFields()
     Field prevalence = Proportion(kSurveyHerdPrevalence, "Herd prevalence", "P",
                                   "Design herd prevalence, above 0, at most 1");
     prevalence.lowOpen = true;
-    return {{
-        Count(kSurveyHerds, "Herds H", kHerds, "H", "Herds in the population, 1 to " + NumberText(kHerds)),
+    std::array<Field, 20> fields{{
+        Count(kSurveyHerds, "Herds H", kHerds, "H", "Herds H in the population, 1 to " + NumberText(kHerds)),
         prevalence,
-        Count(kSurveyHerdsSampled, "Herds sampled", kHerds, "M", "Evaluate: herds sampled, 1 to H"),
-        Count(kSurveyHerdCut, "Herd cut-point", kHerds + 1, "K",
-              "Evaluate or register: positive herds at which the population is positive"),
+        Count(kSurveyHerdsSampled, "Herds sampled", kHerds, "m", "Evaluate: herds sampled m, 1 to H"),
+        Count(kSurveyHerdCut, "Herd cut-point", kHerds + 1, "k",
+              "Evaluate or register: herd cut-point k, the positive herds at which the population is positive"),
         Count(kSurveyMaxHerds, "Largest number of herds", kHerds, "M",
               "Design, least cost: largest number of herds considered, 1 to H (default H)"),
         Proportion(kSurveyHerdSens, "Herd sensitivity", "X",
-                   "Herd sensitivity of the herd test, 0 to 1 (with --herd-spec)"),
+                   "Herd sensitivity HSe of the herd test, 0 to 1 (with --herd-spec)"),
         Proportion(kSurveyHerdSpec, "Herd specificity", "X",
-                   "Herd specificity of the herd test, 0 to 1 (with --herd-sens)"),
+                   "Herd specificity HSp of the herd test, 0 to 1 (with --herd-sens)"),
         Count(kSurveyHerdSize, "Herd size", kHerd, "N",
-              "Animals in a herd, 1 to " + NumberText(kHerd) + " (the animal test; not with --register)"),
-        Count(kSurveySample, "Sample", kHerd, "N", "Animals sampled in a herd, 1 to the herd size (with --cut-point)"),
-        Count(kSurveyCut, "Cut-point", kHerd + 1, "C", "Reactors at which a herd is positive, 1 to n + 1"),
+              "Herd size N (animals in a herd), 1 to " + NumberText(kHerd) +
+                  " (the animal test; not with --register)"),
+        Count(kSurveySample, "Sample size", kHerd, "n",
+              "Sample size n (animals tested in a herd), 1 to N (with --cut-point)"),
+        Count(kSurveyCut, "Cut-point", kHerd + 1, "c",
+              "Cut-point c, the reactors at which a herd is positive, 1 to n + 1"),
         Proportion(kSurveySens, "Test sensitivity", "X", "Sensitivity of the animal test, 0 to 1 (default 0.9)"),
         Proportion(kSurveySpec, "Test specificity", "X", "Specificity of the animal test, 0 to 1 (default 0.99)"),
         Proportion(kSurveyPrevalence, "Design prevalence", "P",
@@ -84,6 +137,8 @@ std::array<Field, 20> MakeSurveyFields()
         Cost(kSurveyCostHerd, "Cost per herd", "Least cost: cost per herd sampled, 0 to 1e9"),
         Cost(kSurveyCostAnimal, "Cost per animal", "Least cost: cost per animal tested, 0 to 1e9"),
     }};
+    SetTips(fields, SurveyTips());
+    return fields;
 }
 
 Bound UpTo(const Field& field, std::int64_t high, const char* by)

@@ -115,7 +115,7 @@ TEST(InterpretForm, BoundsInBothWordings)
           "Value is not within required range. Reactors takes a whole number from 0 to 20 (the sample size)."}},
         {{{"herd", "10"}},
          {"--sample 20: out of range (1 to 10, the herd size)",
-          "Value is not within required range. Animals tested takes a whole number from 1 to 10 (the herd size)."}},
+          "Value is not within required range. Sample size takes a whole number from 1 to 10 (the herd size)."}},
         {{{"cut-point", "22"}},
          {"--cut-point 22: out of range (1 to 21, the sample size + 1)",
           "Value is not within required range. Cut-point takes a whole number from 1 to 21 (the sample size + 1)."}},

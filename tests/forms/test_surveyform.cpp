@@ -81,7 +81,7 @@ TEST(SurveyForm, CountsBeyondTheBoundAnotherEntrySets)
         {"a register not yet read", registered, std::nullopt, nullptr, "", ""},
         {"sample", Animal(Mode::Design, 50, 51, 1), std::nullopt, kSurveySample,
          "--sample 51: out of range (1 to 50, the herd size)",
-         "Value is not within required range. Sample takes a whole number from 1 to 50 (the herd size)."},
+         "Value is not within required range. Sample size takes a whole number from 1 to 50 (the herd size)."},
         {"sample without a herd", Animal(Mode::Design, 0, 5000, 1), std::nullopt, nullptr, "", ""},
         {"cut-point", Animal(Mode::Design, 50, 20, 22), std::nullopt, kSurveyCut,
          "--cut-point 22: out of range (1 to 21, the sample size + 1)",

@@ -244,9 +244,10 @@ void TestDesignWindow::typingUpdatesTheAnswer()
     QCOMPARE(w->Answer->text().simplified(), CommandLineWords(e));
     QVERIFY(w->Answer->text().contains(QStringLiteral("Sample 954 animals and declare the herd positive at 27 or more")));
     QVERIFY(w->Answer->text().contains(QStringLiteral("every sample size from 1045 up to 2000 does")));
-    // Typed over, one character at a time: the prevalence 0.02 becomes 0.05.
+    // Typed, one key at a time: the prevalence 0.02 becomes 0.05.
     w->Prevalence->setFocus();
-    w->Prevalence->setCursorPosition(3);
+    w->Prevalence->setCursorPosition(4);
+    QTest::keyClick(w->Prevalence, Qt::Key_Backspace);
     QTest::keyClick(w->Prevalence, Qt::Key_5);
     QCOMPARE(w->Prevalence->text(), QStringLiteral("0.05"));
     QVERIFY(w->Shown() == std::nullopt || w->ShownInputs().prevalence == 0.05);

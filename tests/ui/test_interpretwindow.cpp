@@ -171,7 +171,7 @@ void TestInterpretWindow::wrongEntryShowsItsErrorAndNoAnswer_data()
     // The verdicts and their wordings are the interpretation form's
     // (test_forms): here one empty entry and one beyond another's bound.
     QTest::newRow("empty sample") << "Sample" << ""
-                                  << "No value entered. Animals tested takes a whole number from 1 to 2000 (the herd size).";
+                                  << "No value entered. Sample size takes a whole number from 1 to 2000 (the herd size).";
     QTest::newRow("reactors above n")
         << "Reactors" << "151"
         << "Value is not within required range. Reactors takes a whole number from 0 to 150 (the sample size).";
@@ -323,7 +323,7 @@ void TestInterpretWindow::roundsGiveTheCommandLinesTable()
     QCOMPARE(w->RoundRows().size(), std::size_t{2});
     // No prior: no table.
     w->PriorFree->setText(QString());
-    QCOMPARE(w->RoundsStatus->text(), QStringLiteral("The rounds need a prior probability free."));
+    QCOMPARE(w->RoundsStatus->text(), QStringLiteral("The rounds need a prior probability that the herd is free."));
     QVERIFY(w->RoundRows().empty());
 }
 
@@ -396,7 +396,7 @@ void TestInterpretWindow::wrongRoundsRefuseCopyAndSave_data()
     QTest::addColumn<QString>("why");
     QTest::newRow("a wrong cell") << "1.5" << "0.5" << "Round 2, herd specificity: not a probability (0 to 1)";
     QTest::newRow("not a number") << "0.9x" << "0.5" << "Round 2, herd specificity: not a number";
-    QTest::newRow("no prior") << "0.99" << "" << "The rounds need a prior probability free.";
+    QTest::newRow("no prior") << "0.99" << "" << "The rounds need a prior probability that the herd is free.";
 }
 
 // Rounds typed that cannot be computed are not left out of Copy and Save

@@ -329,7 +329,7 @@ void TestSurveyWindow::wrongEntryShowsItsErrorAndNoStaleAnswer_data()
     QTest::newRow("a herd cut-point in the design") << "HerdCut" << "3" << "" << "HerdCut"
                                                     << "Herd cut-point: belongs to herds sampled or a register";
     QTest::newRow("a sample larger than the herd") << "SurveySample" << "201" << "SurveyCutPoint=2" << "SurveySample"
-                                                   << "Value is not within required range. Sample takes a whole number from 1 to 200 (the herd size).";
+                                                   << "Value is not within required range. Sample size takes a whole number from 1 to 200 (the herd size).";
     QTest::newRow("a sample without a cut-point") << "SurveySample" << "20" << "" << "SurveyCutPoint"
                                                   << "No value entered. Cut-point takes a whole number from 1 to 1000001.";
     QTest::newRow("a cut-point without a sample") << "SurveyCutPoint" << "2" << "" << "SurveyCutPoint"

@@ -94,6 +94,12 @@ void NumericField::LimitDecimals(int decimals)
     setValidator(new PictureValidator(spec_.picture, this, decimals));
 }
 
+void NumericField::SetToolEntry()
+{
+    toolEntry_ = true;
+    UpdateCaretWidth();
+}
+
 NumericField::~NumericField()
 {
     // The caret style goes with the field; the field must not outlive it.
@@ -117,7 +123,7 @@ void NumericField::keyPressEvent(QKeyEvent* event)
     const QString typed = event->text();
     const bool plainCharacter = typed.size() == 1 && typed.at(0).isPrint() &&
                                 !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (!plainCharacter) {
+    if (!plainCharacter || toolEntry_) {
         QLineEdit::keyPressEvent(event);
         return;
     }
@@ -147,7 +153,7 @@ bool InMenu(const QWidget* widget)
 void NumericField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (Status() == pravex::EntryStatus::Valid) return;
+    if (Status() == pravex::EntryStatus::Valid && !(toolEntry_ && inError_)) return;
     switch (event->reason()) {
     // Another window taking the focus is not leaving the field: the focus
     // comes back to it with the window.
@@ -170,13 +176,17 @@ void NumericField::FollowFocus(QWidget* now)
     if (!now || (now != this && (InMenu(now) || now->window() != window()))) return;
     disconnect(awayInMenu_);
     awayInMenu_ = {};
-    if (now != this && Status() != pravex::EntryStatus::Valid) Left();
+    if (now != this && (Status() != pravex::EntryStatus::Valid || (toolEntry_ && inError_))) Left();
 }
 
 // The user has moved from the field with a bad entry to another control.
 void NumericField::Left()
 {
     SetErrorColours(true);
+    if (toolEntry_) {
+        emit LeftInError(this);
+        return;
+    }
     if (reportPending_ || told_) return;
     reportPending_ = true;
     // Reported once the focus has settled on its new widget: a modal box in
@@ -229,7 +239,9 @@ void NumericField::changeEvent(QEvent* event)
 
 void NumericField::UpdateCaretWidth()
 {
-    static_cast<BlockCaretStyle*>(caretStyle_.get())->SetCaretWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    // Insert mode's caret is the thin one between characters.
+    const int width = toolEntry_ ? 1 : fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    static_cast<BlockCaretStyle*>(caretStyle_.get())->SetCaretWidth(width);
     update();
 }
 

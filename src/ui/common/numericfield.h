@@ -6,6 +6,10 @@
 // judged when the user leaves the field: an entry of the wrong type or out of
 // range is reported in a box with an OK button, and the field shows its error
 // colours until its entry is valid again.
+//
+// The Tools windows' fields take typing as most entry fields do: a character
+// typed is inserted at the caret (a thin one), and a wrong entry left is told
+// by the window in its status line, without a box (SetToolEntry).
 #pragma once
 
 #include <QLineEdit>
@@ -55,6 +59,9 @@ public:
     // Refuses (as the picture does) a key or a paste that would give more
     // than `decimals` digits after the point.
     void LimitDecimals(int decimals);
+    // Insert mode, and LeftInError in place of the box.
+    void SetToolEntry();
+    bool ToolEntry() const { return toolEntry_; }
 
     // The member as the field holds it.
     std::string EntryText() const;
@@ -81,6 +88,11 @@ public:
     // ends that.
     void MarkErrorTold();
 
+signals:
+    // A Tools window's field was left while its entry is wrong by its own
+    // rules or marked wrong by its window.
+    void LeftInError(pravex::NumericField* field);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -98,6 +110,7 @@ private:
     bool inError_ = false;
     bool reportPending_ = false;
     bool told_ = false;
+    bool toolEntry_ = false;
     // Set while a menu or popup holds the focus taken from the field with a
     // bad entry: the field is left only when the focus moves on from there.
     QMetaObject::Connection awayInMenu_;

@@ -18,7 +18,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "design/design.h"
+#include "forms/field.h"
 #include "scenario/atomicfile.h"
 #include "ui/common/numericfield.h"
 #include "ui/common/savechart.h"
@@ -56,26 +61,79 @@ ToolWindow::ToolWindow(QWidget* owner, const ToolLook& look, ToolJob* job)
 
 ToolWindow::~ToolWindow() { StoreWindowSize(*this, look_.sizeKey); }
 
-NumericField* ToolWindow::AddField(QGridLayout* grid, int row, int column, const char* caption, const char* title,
-                                   const FieldSpec& spec)
+NumericField* ToolWindow::AddField(QGridLayout* grid, int row, int column, const char* caption,
+                                   const forms::Field& form, const FieldSpec& spec)
 {
-    auto* field = new NumericField(spec, title, this);
+    auto* field = new NumericField(spec, form.title, this);
     field->setFixedWidth(kFieldWidth);
+    TakeField(field);
+    forms_.emplace_back(field, &form);
     auto* label = new QLabel(Latin1(caption), this);
     label->setBuddy(field);
+    const QString tip = QString::fromStdString(forms::ToolTipText(form));
+    field->setToolTip(tip);
+    label->setToolTip(tip);
     grid->addWidget(label, row, column);
     grid->addWidget(field, row, column + 1);
     connect(field, &QLineEdit::textChanged, this, [this] { InputsChanged(); });
     return field;
 }
 
-QComboBox* ToolWindow::AddModelBox(QGridLayout* grid, int row, int column, const char* caption)
+void ToolWindow::TakeField(NumericField* field)
+{
+    field->SetToolEntry();
+    connect(field, &NumericField::LeftInError, this, &ToolWindow::FieldLeftInError);
+}
+
+void ToolWindow::FieldLeftInError(NumericField* field)
+{
+    if (field == errorField_ && !Status->text().isEmpty()) return;
+    const auto at = std::find_if(forms_.begin(), forms_.end(), [field](const auto& f) { return f.first == field; });
+    if (at == forms_.end()) return;  // the window's own field, which it tells where it stands
+    // The field by its fixed bound, in the form's words; one that keeps to it
+    // is wrong by another entry, which the status line names already.
+    const forms::Field& form = *at->second;
+    const std::string text = field->EntryText();
+    try {
+        if (form.kind == forms::Kind::Count)
+            forms::ReadCount(form, text, forms::FixedBound(form));
+        else
+            forms::ReadNumber(form, text, forms::FixedBound(form));
+    } catch (const forms::FieldError& error) {
+        ShowError(field, QString::fromStdString(forms::WindowText(form, error)));
+    }
+}
+
+void ToolWindow::SetTabDownColumns(QGridLayout* grid)
+{
+    struct Placed {
+        int column, row;
+        QWidget* widget;
+    };
+    std::vector<Placed> placed;
+    for (int i = 0; i < grid->count(); ++i) {
+        QWidget* w = grid->itemAt(i)->widget();
+        if (!w || w->focusPolicy() == Qt::NoFocus || qobject_cast<QLabel*>(w)) continue;
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(i, &row, &column, &rows, &columns);
+        placed.push_back({column, row, w});
+    }
+    std::sort(placed.begin(), placed.end(),
+              [](const Placed& a, const Placed& b) { return std::pair(a.column, a.row) < std::pair(b.column, b.row); });
+    for (std::size_t i = 1; i < placed.size(); ++i) setTabOrder(placed[i - 1].widget, placed[i].widget);
+}
+
+QComboBox* ToolWindow::AddModelBox(QGridLayout* grid, int row, int column, const char* caption,
+                                   const forms::Field& form)
 {
     auto* box = new QComboBox(this);
     for (design::Model m : {design::Model::Binomial, design::Model::Hypergeometric, design::Model::Exact})
         box->addItem(Latin1(design::ModelName(m)));
     auto* label = new QLabel(Latin1(caption), this);
     label->setBuddy(box);
+    const QString tip = QString::fromStdString(forms::ToolTipText(form));
+    box->setToolTip(tip);
+    label->setToolTip(tip);
     grid->addWidget(label, row, column);
     grid->addWidget(box, row, column + 1);
     connect(box, &QComboBox::currentIndexChanged, this, [this] { InputsChanged(); });
@@ -152,10 +210,15 @@ void ToolWindow::FinishWindow(QWidget* pages, QWidget* note, std::initializer_li
     row->addWidget(Close);
     layout->addLayout(row);
     connect(Close, &QPushButton::clicked, this, &QWidget::close);
+    for (QGridLayout* grid : tabGrids_) SetTabDownColumns(grid);
     FitWindowToScreen(*this, look_.sizeKey, look_.defaultSize, look_.minimumSize);
 }
 
-void ToolWindow::ClearStatus() { Status->setPalette(QPalette()); }
+void ToolWindow::ClearStatus()
+{
+    Status->setPalette(QPalette());
+    errorField_ = nullptr;
+}
 
 void ToolWindow::JobStarted()
 {
@@ -181,6 +244,7 @@ void ToolWindow::ShowProgress()
 void ToolWindow::ShowError(NumericField* field, const QString& text)
 {
     if (field) field->MarkError(true);
+    errorField_ = field;
     Status->setText(text);
     SetColours(Status, {{QPalette::WindowText, Qt::darkRed}});
 }

@@ -7,7 +7,9 @@
 // the job where the newest entries win, with its progress and Cancel shown
 // once a run has taken half a second (Escape cancels a running job and
 // closes the window when none runs), Copy, Save as CSV and Save chart, and
-// the size kept from the last run. A window adds only its own widgets and
+// the size kept from the last run. Its fields show their form's tooltip,
+// take typing in insert mode, and a wrong entry left is told in the status
+// line in the form's words, never in a box. A window adds only its own widgets and
 // what it computes.
 #pragma once
 
@@ -17,8 +19,14 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "scenario/scenario.h"
+
+namespace pravex::forms {
+struct Field;
+}
 
 class QComboBox;
 class QGridLayout;
@@ -109,12 +117,21 @@ protected:
     // FinishWindow last.
     //
     // The field's caption at (row, column) and the field beside it; each
-    // edit runs InputsChanged. Caption, title and entry rule are a row of the
-    // window's field table, which the window keeps in one place.
-    NumericField* AddField(QGridLayout* grid, int row, int column, const char* caption, const char* title,
+    // edit runs InputsChanged. Caption and entry rule are a row of the
+    // window's field table, which the window keeps in one place; the title
+    // and the tooltip are the form's field's.
+    NumericField* AddField(QGridLayout* grid, int row, int column, const char* caption, const forms::Field& form,
                            const FieldSpec& spec);
-    // The models in the order of design::Model, each edit InputsChanged.
-    QComboBox* AddModelBox(QGridLayout* grid, int row, int column, const char* caption);
+    // A field of the window's own, not a form's: insert mode, and no box
+    // on a wrong entry left (the window tells it beside the field).
+    void TakeField(NumericField* field);
+    // The models in the order of design::Model, each edit InputsChanged; the
+    // tooltip the form's model field's.
+    QComboBox* AddModelBox(QGridLayout* grid, int row, int column, const char* caption, const forms::Field& form);
+    // Tab goes down each column of the grid's fields and boxes, the columns
+    // from left to right: the order they are drawn in (set by FinishWindow,
+    // once the fields have their last parent).
+    void TabDownColumns(QGridLayout* grid) { tabGrids_.push_back(grid); }
     // The scrolling content: the fields, the answer and the status line with
     // the progress and Cancel; the window adds its pages to it.
     QVBoxLayout* StartContent(QLayout* fields);
@@ -161,12 +178,19 @@ protected:
 private:
     void ShowProgress();
     void EscapePressed();
+    // A wrong entry was left: the status line names it unless it names that
+    // field already (by the bound another entry sets).
+    void FieldLeftInError(NumericField* field);
+    static void SetTabDownColumns(QGridLayout* grid);
 
     ToolLook look_;
     ToolJob* job_;
     QTimer* progressDelay_;
     QWidget* content_ = nullptr;
     QVBoxLayout* upper_ = nullptr;
+    std::vector<QGridLayout*> tabGrids_;
+    NumericField* errorField_ = nullptr;  // the field the status line names
+    std::vector<std::pair<const NumericField*, const forms::Field*>> forms_;  // each form field's form field
 };
 
 }  // namespace pravex

@@ -60,7 +60,7 @@ struct DesignField {
 constexpr std::array<DesignField, 7> kDesignFields{{
     {&DesignWindow::Sens, forms::kDesignSens, "Test &sensitivity", "DesignSens", FieldId::Sens},
     {&DesignWindow::Spec, forms::kDesignSpec, "Test s&pecificity", "DesignSpec", FieldId::Spec},
-    {&DesignWindow::Herd, forms::kDesignHerd, "&Herd size", "DesignHerd", FieldId::PopSize},
+    {&DesignWindow::Herd, forms::kDesignHerd, "&Herd size N", "DesignHerd", FieldId::PopSize},
     {&DesignWindow::Prevalence, forms::kDesignPrevalence, "Design pre&valence", "DesignPrevalence", FieldId::Prev1},
     {&DesignWindow::TargetSens, forms::kDesignTargetSens, "Target herd sensi&tivity", "TargetSens", FieldId::Sens},
     {&DesignWindow::TargetSpec, forms::kDesignTargetSpec, "Target herd spe&cificity", "TargetSpec", FieldId::Spec},
@@ -118,14 +118,15 @@ QGridLayout* DesignWindow::BuildFields()
         const int index = static_cast<int>(i);
         const int row = index < kLeftFields ? index : index - kLeftFields;
         const int column = index < kLeftFields ? 0 : kRightColumn;
-        NumericField* field = AddField(grid, row, column, f.caption, form.title, specs_[i]);
+        NumericField* field = AddField(grid, row, column, f.caption, form, specs_[i]);
         if (form.decimals >= 0) field->LimitDecimals(form.decimals);
         this->*f.member = field;
         fields_[i] = field;
     }
-    ModelBox = AddModelBox(grid, kLeftFields, 0, kModelCaption);
+    ModelBox = AddModelBox(grid, kLeftFields, 0, kModelCaption, forms::FieldOf(forms::DesignFields(), forms::kDesignModel));
     grid->setColumnMinimumWidth(kRightColumn - 1, kFieldWidth / 2);
     grid->setColumnStretch(kRightColumn + 2, 1);
+    TabDownColumns(grid);
     return grid;
 }
 

@@ -21,6 +21,7 @@
 #include "forms/interpretform.h"
 #include "session/toolstart.h"
 #include "ui/common/numericfield.h"
+#include "ui/common/programsettings.h"
 #include "ui/common/widgets.h"
 
 namespace pravex {
@@ -55,7 +56,7 @@ constexpr std::array<const char*, 4> kRoundColumns = {"Herd sensitivity", "Herd 
                                                       "Probability free"};
 constexpr int kTypedColumns = 2;
 constexpr char kRoundsLeftOut[] = "The rounds are not copied or saved while they are wrong: %1";
-constexpr char kRoundsNeedPrior[] = "The rounds need a prior probability free.";
+constexpr char kRoundsNeedPrior[] = "The rounds need a prior probability that the herd is free.";
 constexpr char kRoundCellError[] = "Round %1, %2: %3";
 constexpr char kNotANumber[] = "not a number";
 constexpr char kNotAProbability[] = "not a probability (0 to 1)";
@@ -63,6 +64,11 @@ constexpr char kRoundsChartTitle[] = "Probability of freedom over the rounds";
 constexpr char kRoundAxis[] = "Round";
 constexpr char kFreeCurve[] = "Probability free";
 constexpr char kPriorCurve[] = "Prior free";
+// The typed rounds and the introduction, kept in the settings as typed: one
+// "sensitivity<tab>specificity" a round.
+constexpr char kRoundsKey[] = "InterpretWindow/Rounds";
+constexpr char kIntroductionKey[] = "InterpretWindow/Introduction";
+constexpr char kRoundCellsBetween = '\t';
 constexpr FieldSpec kIntroductionSpec{FieldId::Prev4, "InterpretIntroduction", FieldKind::Real, "##.######", 0, 1, 0};
 // The fields; their entry rules and titles are the interpretation form's.
 struct InterpretField {
@@ -73,15 +79,15 @@ struct InterpretField {
     FieldId id;           // the scenario member nearest in kind; the rules do not read it
 };
 constexpr std::array<InterpretField, 9> kInterpretFields{{
-    {&InterpretWindow::Herd, forms::kInterpretHerd, "&Herd size", "InterpretHerd", FieldId::PopSize},
-    {&InterpretWindow::Sample, forms::kInterpretSample, "Animals &tested n", "InterpretSample", FieldId::StartSam},
+    {&InterpretWindow::Herd, forms::kInterpretHerd, "&Herd size N", "InterpretHerd", FieldId::PopSize},
+    {&InterpretWindow::Sample, forms::kInterpretSample, "Sample si&ze n\n(animals tested)", "InterpretSample", FieldId::StartSam},
     {&InterpretWindow::Reactors, forms::kInterpretReactors, "&Reactors x", "InterpretReactors", FieldId::StartCut},
     {&InterpretWindow::Sens, forms::kInterpretSens, "Test &sensitivity", "InterpretSens", FieldId::Sens},
     {&InterpretWindow::Spec, forms::kInterpretSpec, "Test s&pecificity", "InterpretSpec", FieldId::Spec},
     {&InterpretWindow::Prevalence, forms::kInterpretPrevalence, "Design pre&valence", "InterpretPrevalence", FieldId::Prev1},
     {&InterpretWindow::Alpha, forms::kInterpretAlpha, "&Alpha", "InterpretAlpha", FieldId::Prev2},
-    {&InterpretWindow::CutPoint, forms::kInterpretCutPoint, "C&ut-point", "InterpretCutPoint", FieldId::StopCut},
-    {&InterpretWindow::PriorFree, forms::kInterpretPriorFree, "Prior probability &free", "InterpretPrior", FieldId::Prev3},
+    {&InterpretWindow::CutPoint, forms::kInterpretCutPoint, "C&ut-point c", "InterpretCutPoint", FieldId::StopCut},
+    {&InterpretWindow::PriorFree, forms::kInterpretPriorFree, "Prior probability that\nthe herd is &free", "InterpretPrior", FieldId::Prev3},
 }};
 
 const forms::Field& FormField(std::size_t i)
@@ -120,6 +126,7 @@ InterpretWindow::InterpretWindow(QWidget* owner, std::shared_ptr<ToolSession> se
     FinishWindow(Pages, nullptr, {Copy, SaveCsv});
     connect(job_, &InterpretJob::Finished, this, &InterpretWindow::AnswerArrived);
     StartFromInput();
+    RestoreRounds();
 }
 
 InterpretWindow::~InterpretWindow() = default;
@@ -128,22 +135,25 @@ QGridLayout* InterpretWindow::BuildFields()
 {
     auto* grid = new QGridLayout;
     // Three columns of captions and fields: the herd and the result, the
-    // test and the design prevalence, the reading.
+    // test and the design prevalence, the reading. The model first: it
+    // decides whether the herd size is read.
     constexpr int kRows = 3;
+    ModelBox = AddModelBox(grid, 0, 0, kModelCaption, forms::FieldOf(forms::InterpretFields(), forms::kInterpretModel));
     for (std::size_t i = 0; i < kInterpretFields.size(); ++i) {
         const InterpretField& f = kInterpretFields[i];
         const int index = static_cast<int>(i);
+        const int row = index % kRows + (index < kRows ? 1 : 0);  // the first column under the model
         specs_[i] = SpecOf(i);
-        NumericField* field = AddField(grid, index % kRows, 3 * (index / kRows), f.caption, FormField(i).title, specs_[i]);
+        NumericField* field = AddField(grid, row, 3 * (index / kRows), f.caption, FormField(i), specs_[i]);
         this->*f.member = field;
         fields_[i] = field;
     }
     CutPoint->setPlaceholderText(Latin1(kCutPointDefault));
     PriorFree->setPlaceholderText(Latin1(kPriorDefault));
-    ModelBox = AddModelBox(grid, kRows, 0, kModelCaption);
     grid->setColumnMinimumWidth(2, kFieldWidth / 3);
     grid->setColumnMinimumWidth(5, kFieldWidth / 3);
     grid->setColumnStretch(8, 1);
+    TabDownColumns(grid);
     return grid;
 }
 
@@ -272,6 +282,7 @@ QWidget* InterpretWindow::BuildRoundsPage()
     auto* intro = new QHBoxLayout;
     Introduction = new NumericField(kIntroductionSpec, "Introduction between rounds", page);
     Introduction->setFixedWidth(kFieldWidth);
+    TakeField(Introduction);
     Introduction->setPlaceholderText(Latin1(kIntroductionDefault));
     auto* caption = new QLabel(Latin1(kIntroductionCaption), page);
     caption->setBuddy(Introduction);
@@ -310,6 +321,42 @@ QWidget* InterpretWindow::BuildRoundsPage()
     return page;
 }
 
+void InterpretWindow::RestoreRounds()
+{
+    const std::unique_ptr<QSettings> settings = ProgramSettings();
+    const QStringList rounds = settings->value(Latin1(kRoundsKey)).toStringList();
+    const QString introduction = settings->value(Latin1(kIntroductionKey)).toString();
+    fillingRounds_ = true;
+    Introduction->setText(introduction);
+    for (const QString& round : rounds) {
+        const QStringList cells = round.split(QLatin1Char(kRoundCellsBetween));
+        const int row = RoundsTable->rowCount();
+        RoundsTable->insertRow(row);
+        for (int c = 0; c < kTypedColumns; ++c)
+            RoundsTable->setItem(row, c, new QTableWidgetItem(c < cells.size() ? cells[c] : QString()));
+    }
+    fillingRounds_ = false;
+    restored_ = true;
+    RoundsChanged();
+}
+
+void InterpretWindow::KeepRounds() const
+{
+    if (!restored_) return;  // the rounds kept are not on show yet
+    QStringList rounds;
+    for (int r = 0; r < RoundsTable->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < kTypedColumns; ++c) {
+            const QTableWidgetItem* item = RoundsTable->item(r, c);
+            cells << (item ? item->text() : QString());
+        }
+        rounds << cells.join(QLatin1Char(kRoundCellsBetween));
+    }
+    const std::unique_ptr<QSettings> settings = ProgramSettings();
+    settings->setValue(Latin1(kRoundsKey), rounds);
+    settings->setValue(Latin1(kIntroductionKey), Introduction->text());
+}
+
 // The typed columns as probabilities; the first wrong cell is marked and
 // named, and then there are no rounds.
 std::optional<std::vector<interpret::Round>> InterpretWindow::ReadRounds()
@@ -339,6 +386,7 @@ std::optional<std::vector<interpret::Round>> InterpretWindow::ReadRounds()
 
 void InterpretWindow::RoundsChanged()
 {
+    KeepRounds();
     fillingRounds_ = true;
     roundRows_.clear();
     RoundsStatus->clear();

@@ -103,6 +103,10 @@ private:
     std::optional<std::vector<interpret::Round>> ReadRounds();
     void DrawRounds();
     bool RoundsRefused();
+    // The typed rounds and the introduction live in the settings, so that
+    // closing the window or the program keeps them.
+    void RestoreRounds();
+    void KeepRounds() const;
 
     std::shared_ptr<ToolSession> session_;
     InterpretJob* job_;
@@ -112,6 +116,7 @@ private:
     std::vector<interpret::RoundRow> roundRows_;
     bool filling_ = false;
     bool fillingRounds_ = false;  // the computed columns are being written
+    bool restored_ = false;       // the kept rounds are on show
 };
 
 }  // namespace pravex

@@ -119,7 +119,7 @@ constexpr std::array<SurveyField, kSurveyFieldCount> kSurveyFields{{
     {&SurveyWindow::HerdSens, forms::kSurveyHerdSens, "Herd se&nsitivity HSe", "HerdSens", FieldId::Sens},
     {&SurveyWindow::HerdSpec, forms::kSurveyHerdSpec, "Herd specificit&y HSp", "HerdSpec", FieldId::Spec},
     {&SurveyWindow::HerdSize, forms::kSurveyHerdSize, "Herd si&ze N", "SurveyHerdSize", FieldId::PopSize},
-    {&SurveyWindow::Sample, forms::kSurveySample, "Sam&ple n", "SurveySample", FieldId::StartSam},
+    {&SurveyWindow::Sample, forms::kSurveySample, "Sam&ple size n", "SurveySample", FieldId::StartSam},
     {&SurveyWindow::CutPoint, forms::kSurveyCut, "C&ut-point c", "SurveyCutPoint", FieldId::StartCut},
     {&SurveyWindow::Sens, forms::kSurveySens, "Test &sensitivity", "SurveySens", FieldId::Sens},
     {&SurveyWindow::Spec, forms::kSurveySpec, "Test spe&cificity", "SurveySpec", FieldId::Spec},
@@ -223,7 +223,7 @@ QWidget* SurveyWindow::BuildFieldPage(const char* title, std::size_t from, std::
         const SurveyField& f = kSurveyFields[i];
         const int row = static_cast<int>((i - from) % half), column = (i - from) < half ? 0 : 2;
         specs_[i] = SpecOf(i);
-        NumericField* field = AddField(grid, row, column, f.caption, FormField(i).title, specs_[i]);
+        NumericField* field = AddField(grid, row, column, f.caption, FormField(i), specs_[i]);
         this->*f.member = field;
         fields_[i] = field;
     }
@@ -249,7 +249,7 @@ QWidget* SurveyWindow::BuildFields()
     testCaption->setBuddy(HerdTestBox);
     grid->addWidget(testCaption, below, 0);
     grid->addWidget(HerdTestBox, below, 1);
-    ModelBox = AddModelBox(grid, below, 2, kModelCaption);
+    ModelBox = AddModelBox(grid, below, 2, kModelCaption, forms::FieldOf(forms::SurveyFields(), forms::kSurveyModel));
     FromDesign = new QPushButton(Latin1(kFromDesignText), this);
     grid->addWidget(FromDesign, below + 1, 1);
     grid->setRowStretch(below + 2, 1);
