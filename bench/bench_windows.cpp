@@ -54,6 +54,7 @@ constexpr int kRuns = 5;                 // the median of these
 constexpr int kSlowRuns = 3;             // for a case whose first run took over kSlowMs
 constexpr double kSlowMs = 2000;
 constexpr int kSettleMs = 150;           // the chart's repaints after the first one counted
+constexpr int kTickMs = 2;               // how often the wait looks at the window
 constexpr int kGiveUpMs = 120000;        // a run longer than this is reported as such
 constexpr const char* kHerds[] = {"100", "900", "9000", "100000"};
 constexpr char kRow[] = "%-9s %-8s %7s %7s %7s %7s %8s %7s %7lld  %d  %s\n";
@@ -133,8 +134,12 @@ Timing TypeAndTime(const Driven& w, const QString& value)
     clock.start();
     QTest::keyClick(w.herd, value.back().toLatin1());
     const auto ms = [&clock] { return static_cast<double>(clock.nsecsElapsed()) / 1e6; };
+    // The window's thread sleeps between events, as in use (a spinning wait
+    // would take a core from the worker); the tick wakes it to look.
+    QTimer tick;
+    tick.start(kTickMs);
     while (ms() < kGiveUpMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (t.progressMs == kNever && w.cancel->isVisible()) t.progressMs = ms();
         if (!paints.chartCounts && w.complete()) {
             paints.chartCounts = true;
