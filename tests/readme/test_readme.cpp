@@ -105,10 +105,13 @@ protected:
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         const std::string home = (dir_ / "home").string();
+        // An empty file of the test's own stands for a standard input with nothing to read.
+        const std::string noInput = (dir_ / "no-input").string();
+        std::ofstream(noInput).close();
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::close(ends[0]);
-            const int input = ::open("/dev/null", O_RDONLY);
+            const int input = ::open(noInput.c_str(), O_RDONLY);
             if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(ends[1], 1) < 0 || ::dup2(ends[1], 2) < 0 ||
                 ::chdir(dir_.c_str()) != 0 || ::setenv("HOME", home.c_str(), 1) != 0)
                 ::_exit(127);
