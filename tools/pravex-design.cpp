@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -78,20 +80,21 @@ DesignInputs InputsOf(const OptionTexts& t)
     return std::get<DesignInputs>(read);
 }
 
-// "pravex-design: 42% done": the share of the finder's work.
-std::string ProgressText(const DesignProgress& p)
-{
-    const std::int64_t percent = p.total > 0 ? p.done * 100 / p.total : 0;
-    return std::string(kProgram) + ": " + std::to_string(percent) + "% done";
-}
-
 // The whole output and whether a design was found.
 std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& t)
 {
     DesignControl control;
     control.threads = t.threads;
+    // The share as last reported, put on the line by the ticker (from the
+    // delay on, "0.0% done" before the first report).
+    std::atomic<std::int64_t> done{0}, total{1};
     ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
-    control.progress = [&line](const DesignProgress& p) { line.Show(ProgressText(p)); };
+    std::optional<ProgressTicker> ticker;
+    if (IsTerminal(STDERR_FILENO)) ticker.emplace(line, [&] { return ProgressText(kProgram, done, total); });
+    control.progress = [&](const DesignProgress& p) {
+        total = p.total;
+        done = p.done;
+    };
     if (t.table) {
         const auto rows = DesignTable(in, control);
         std::string out = t.format == "csv" ? DesignTableCsvHeader() : DesignTableTextHeader();

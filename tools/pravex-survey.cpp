@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -154,15 +155,20 @@ std::optional<Output> Compute(const Plan& p, const OptionTexts& t, const Control
 
 // The atomic save, its failure in the shared words naming the file.
 // The answer, with a progress line on standard error (a terminal's only,
-// after a second), wiped before the answer is written.
+// after kProgressDelay), wiped before the answer is written.
 Output ComputeWithProgress(const Plan& plan, const OptionTexts& t)
 {
+    // The share as last reported, put on the line by the ticker (from the
+    // delay on, "0.0% done" before the first report).
+    std::atomic<std::int64_t> done{0}, total{1};
     ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
+    std::optional<ProgressTicker> ticker;
+    if (IsTerminal(STDERR_FILENO)) ticker.emplace(line, [&] { return ProgressText(kProgram, done, total); });
     Control control;
     control.threads = plan.threads;
-    control.progress = [&line](std::int64_t done, std::int64_t total) {
-        const std::int64_t percent = total > 0 ? done * 100 / total : 0;
-        line.Show(std::string(kProgram) + ": " + std::to_string(percent) + "% done");
+    control.progress = [&](std::int64_t nowDone, std::int64_t nowTotal) {
+        total = nowTotal;
+        done = nowDone;
     };
     return *Compute(plan, t, control);  // no cancel flag: always an answer
 }

@@ -160,6 +160,11 @@ struct DesignControl {
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(const DesignProgress&)> progress;
     std::function<void(const DesignAnswer&)> firstAnswer;
+    // A cut-point where the smallest design likely lies (a neighbouring
+    // herd's, 0 for none). The first pass over the runs then ends a block
+    // there, so that the runs beyond it are not evaluated when it is right;
+    // the runs before it are still all decided, so it never changes an answer.
+    std::int32_t likelyCut = 0;
 };
 
 // The threads a search uses when DesignControl::threads is 0: every CPU the

@@ -138,6 +138,15 @@ std::vector<std::size_t> Undecided(const Ends& ends, const std::vector<std::size
     return open;
 }
 
+// The index of the run at the given cut-point, or the number of runs where
+// none is.
+std::size_t LikelyRun(const Ends& ends, std::int32_t cut)
+{
+    if (ends.size() == 0 || cut < ends.run(0).cut) return ends.size();
+    const auto i = static_cast<std::size_t>(cut - ends.run(0).cut);
+    return i < ends.size() && ends.run(i).cut == cut ? i : ends.size();
+}
+
 // Phase one, part one: the first run whose last size meets. A run is
 // settled as failing by the first of these that puts it clearly below the
 // target: the coarse bounds, the fine ones, its estimate, a Chernoff bound;
@@ -149,9 +158,13 @@ std::optional<std::size_t> FirstMeetingRun(const DesignEvaluator& ev, Ends& ends
 {
     constexpr std::size_t kFirstBlock = 16, kLastBlock = 4096;
     const long double target = ev.inputs().targetSens;
-    for (std::size_t first = 0, block = kFirstBlock; first < ends.size();
-         first += block, block = std::min(2 * block, kLastBlock)) {
-        const std::size_t count = std::min(block, ends.size() - first);
+    const std::size_t likely = LikelyRun(ends, control.likelyCut);
+    for (std::size_t first = 0, block = kFirstBlock, count = 0; first < ends.size(); first += count) {
+        count = std::min(block, ends.size() - first);
+        // A block ends at the likely run; past it (missed) they grow afresh.
+        const bool ending = first <= likely && likely - first < count;
+        if (ending) count = likely - first + 1;
+        block = ending ? kFirstBlock : std::min(2 * block, kLastBlock);
         std::vector<std::size_t> runs(count);
         for (std::size_t j = 0; j < count; ++j) runs[j] = first + j;
         if (!ends.Coarse(runs)) return std::nullopt;

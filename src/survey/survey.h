@@ -194,6 +194,9 @@ struct HerdPlan {
 struct HerdPlanRule {
     AnimalTest animal;  // model, Se, Sp, p*, herd targets (its herd is set per herd)
     std::optional<std::int32_t> sample, cut;  // a cut only with a sample
+    // Each size's search looks first at the cut-point of the size before
+    // (plans the same; false plans each size alone, for comparison).
+    bool seeded = true;
 };
 
 // The plans for the herds' sizes, in their order (each size's design found

@@ -370,13 +370,32 @@ std::string RuleWords(const SurveyPlan& p)
     return "each by sampling " + Counted(p.sample, "animal", "animals") + " (the whole herd where it is smaller), positive " + cut;
 }
 
+// The register's two stages, the plans and the sums, reported as one run
+// that never goes back: the plans the first `planShare` of it, the sums the
+// rest. A design search per herd size outweighs the sums over the herds; a
+// fixed sample is one evaluation a size, about as much as the sums.
+constexpr std::int64_t kStageUnits = 1'000'000;
+constexpr double kTargetsPlanShare = 0.9, kFixedPlanShare = 0.5;
+
+Control StageOf(const Control& control, double from, double to)
+{
+    Control stage = control;
+    if (!control.progress) return stage;
+    stage.progress = [&control, from, to](std::int64_t done, std::int64_t total) {
+        const double share = total > 0 ? static_cast<double>(std::clamp<std::int64_t>(done, 0, total)) / static_cast<double>(total) : 0;
+        control.progress(static_cast<std::int64_t>((from + (to - from) * share) * static_cast<double>(kStageUnits)), kStageUnits);
+    };
+    return stage;
+}
+
 std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegister& reg, const Control& control)
 {
     HerdPlanRule rule;
     rule.animal = p.animal;
     if (p.sample > 0) rule.sample = p.sample;
     if (p.cut > 0) rule.cut = p.cut;
-    const std::optional<std::vector<HerdPlan>> planned = PlanHerds(reg.sizes, rule, control);
+    const double planShare = rule.sample ? kFixedPlanShare : kTargetsPlanShare;
+    const std::optional<std::vector<HerdPlan>> planned = PlanHerds(reg.sizes, rule, StageOf(control, 0, planShare));
     if (!planned || (control.cancel && control.cancel->load())) return std::nullopt;
     const std::vector<HerdPlan>& plans = *planned;
     std::vector<HerdTest> tests;
@@ -385,7 +404,7 @@ std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegist
         tests.push_back(h.test);
         noted += h.note != HerdNote::None;
     }
-    const RegisterAnswer a = RegisterSurvey(tests, p.prevalence, p.targets, p.herdCut, control);
+    const RegisterAnswer a = RegisterSurvey(tests, p.prevalence, p.targets, p.herdCut, StageOf(control, planShare, 1));
     if (control.cancel && control.cancel->load()) return std::nullopt;
     SurveyOutput out;
     const KeptColumns columns = KeptColumnsOf(reg);

@@ -915,4 +915,47 @@ TEST(Design, SearchAgreesWithItsOwnTableWithManyInfected)
     EXPECT_LT(found, 38);
 }
 
+// A likely cut-point only orders the search: before, at and after the
+// answer's (439 at herd 1500: the CLI's answer), off the runs, or where
+// nothing meets, the answer is the same bits. A search that took the hint
+// for a floor (skipping the runs before it) would answer 440's run at 440.
+TEST(DesignSearch, LikelyCutNeverChangesTheAnswer)
+{
+    struct Case {
+        int herd;
+        std::vector<std::int32_t> cuts;
+    };
+    const std::vector<Case> cases = {
+        {1500, {1, 100, 438, 439, 440, 441, 700, 1500, 100000, -5}},  // found at n 1031, c 439
+        {1000, {1, 300, 526, 527, 1000}},                              // nothing meets
+    };
+    for (const Case& c : cases) {
+        DesignInputs in;
+        in.model = Model::Exact;
+        in.herd = c.herd;
+        in.prevalence = 0.1;
+        in.sens = 0.9;
+        in.spec = c.herd == 1500 ? 0.6 : 0.5;
+        DesignControl plain;
+        plain.threads = 1;
+        const auto want = FindDesign(in, plain);
+        ASSERT_TRUE(want);
+        for (const std::int32_t cut : c.cuts) {
+            SCOPED_TRACE(testing::Message() << "herd " << c.herd << " likely cut " << cut);
+            DesignControl hinted = plain;
+            hinted.likelyCut = cut;
+            const auto got = FindDesign(in, hinted);
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->found, want->found);
+            for (const auto& [g, w] : {std::pair{got->design, want->design}, std::pair{got->best, want->best}}) {
+                EXPECT_EQ(g.sampleSize, w.sampleSize);
+                EXPECT_EQ(g.cutPoint, w.cutPoint);
+                EXPECT_EQ(pravex::testsupport::Bits(g.hsens), pravex::testsupport::Bits(w.hsens));
+                EXPECT_EQ(pravex::testsupport::Bits(g.hspec), pravex::testsupport::Bits(w.hspec));
+            }
+            EXPECT_EQ(got->allLargerMeetFrom, want->allLargerMeetFrom);
+        }
+    }
+}
+
 }  // namespace
