@@ -4,7 +4,7 @@
 
 #include "design/design.h"
 
-namespace pravex::design::testing {
+namespace pravex::design::testinputs {
 
 inline DesignInputs Inputs(Model model, double se, double sp, int herd, double p, int maxSample = 0,
                            double targetSens = 0.95, double targetSpec = 0.95)
@@ -21,4 +21,4 @@ inline DesignInputs Inputs(Model model, double se, double sp, int herd, double p
     return in;
 }
 
-}  // namespace pravex::design::testing
+}  // namespace pravex::design::testinputs

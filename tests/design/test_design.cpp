@@ -29,7 +29,7 @@
 namespace {
 
 using namespace pravex::design;
-using pravex::design::testing::Inputs;
+using pravex::design::testinputs::Inputs;
 using Binomial = boost::math::binomial_distribution<long double>;
 using Hypergeometric = boost::math::hypergeometric_distribution<long double>;
 using Rational = boost::multiprecision::cpp_rational;

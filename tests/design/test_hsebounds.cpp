@@ -21,7 +21,7 @@
 namespace {
 
 using namespace pravex::design;
-using pravex::design::testing::Inputs;
+using pravex::design::testinputs::Inputs;
 
 struct BoundCase {
     const char* what;
