@@ -21,9 +21,9 @@ constexpr long double kPointMassSlack = 1 + 1e-9L;
 // The blocks of sizes over which the nothing-meets bound is taken.
 constexpr std::int32_t kBlockShare = 64;
 
-std::atomic<double> scale{1.0};
+std::atomic<double> testScale{1.0};
 
-long double Scale() { return scale.load(std::memory_order_relaxed); }
+long double Scale() { return testScale.load(std::memory_order_relaxed); }
 
 // P(N(0, 1) > z) in double: its relative error, some 1e-16, is far inside
 // kMargin.
@@ -37,7 +37,7 @@ long double ClipUpper(long double p) { return std::clamp(p, 0.0L, kAboveOne); }
 
 }  // namespace
 
-void ScaleHseBoundsForTests(long double s) { scale.store(static_cast<double>(s)); }
+void ScaleHseBoundsForTests(long double s) { testScale.store(static_cast<double>(s)); }
 
 HseBounds::HseBounds(const DesignEvaluator& ev) : ev_(ev)
 {
