@@ -153,7 +153,8 @@ class EveryModel : public ::testing::TestWithParam<Case> {};
 
 InterpretInputs InputsOf(const Case& c)
 {
-    InterpretInputs in = testinputs::ReadingOf(c.model, c.herd, c.sample, c.reactors, c.sens, c.spec, c.prevalence, c.cut);
+    InterpretInputs in =
+        testinputs::ReadingOf(c.model, c.herd, c.sample, c.reactors, c.sens, c.spec, c.prevalence, c.cut);
     in.priorFree = 0.3;
     return in;
 }

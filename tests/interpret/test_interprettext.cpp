@@ -31,7 +31,8 @@ struct Inputs {
 
 InterpretInputs InputsOf(const Inputs& c)
 {
-    InterpretInputs in = testinputs::ReadingOf(c.model, c.herd, c.sample, c.reactors, c.sens, c.spec, c.prevalence, c.cut);
+    InterpretInputs in =
+        testinputs::ReadingOf(c.model, c.herd, c.sample, c.reactors, c.sens, c.spec, c.prevalence, c.cut);
     in.alpha = c.alpha;
     if (c.prior >= 0) in.priorFree = c.prior;
     return in;
