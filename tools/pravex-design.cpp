@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -35,7 +37,6 @@ using namespace pravex::design;
 using namespace pravex::tool;
 
 constexpr char kProgram[] = "pravex-design";
-constexpr unsigned kMaxThreads = 1024;
 
 // The options' texts as given; empty when not given. The design's own
 // entries are the form's, in the order of its table.
@@ -50,11 +51,7 @@ struct OptionTexts {
 void ReadRunOptions(OptionTexts& t)
 {
     t.format = t.format.empty() ? "text" : Word("format", t.format, {"text", "csv"});
-    if (t.threadsText.empty()) return;
-    const auto threads = Parse<std::int64_t>("threads", t.threadsText);
-    if (threads < 1 || threads > kMaxThreads)
-        Refuse("threads", t.threadsText, "out of range (1 to " + std::to_string(kMaxThreads) + ")");
-    t.threads = static_cast<unsigned>(threads);
+    t.threads = ThreadsOf(t.threadsText);
 }
 
 // The inputs from the options as the form reads them; an option the model
@@ -78,20 +75,21 @@ DesignInputs InputsOf(const OptionTexts& t)
     return std::get<DesignInputs>(read);
 }
 
-// "pravex-design: 42% done": the share of the finder's work.
-std::string ProgressText(const DesignProgress& p)
-{
-    const std::int64_t percent = p.total > 0 ? p.done * 100 / p.total : 0;
-    return std::string(kProgram) + ": " + std::to_string(percent) + "% done";
-}
-
 // The whole output and whether a design was found.
 std::pair<std::string, bool> Compute(const DesignInputs& in, const OptionTexts& t)
 {
     DesignControl control;
     control.threads = t.threads;
+    // The share as last reported, put on the line by the ticker (from the
+    // delay on, "0.0% done" before the first report).
+    std::atomic<std::int64_t> done{0}, total{1};
     ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
-    control.progress = [&line](const DesignProgress& p) { line.Show(ProgressText(p)); };
+    std::optional<ProgressTicker> ticker;
+    if (IsTerminal(STDERR_FILENO)) ticker.emplace(line, [&] { return ProgressText(kProgram, done, total); });
+    control.progress = [&](std::int64_t doneNow, std::int64_t totalNow) {
+        total = totalNow;
+        done = doneNow;
+    };
     if (t.table) {
         const auto rows = DesignTable(in, control);
         std::string out = t.format == "csv" ? DesignTableCsvHeader() : DesignTableTextHeader();
@@ -115,7 +113,7 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     app.add_option("--format", t.format, "text (default) or csv")->type_name("text|csv");
     app.add_flag("--table", t.table, "One row per sample size 1 .. M instead of the answer");
     app.add_option("-o,--output", t.output, "Write to FILE (replaced only when complete)")->type_name("FILE");
-    app.add_option("--threads", t.threadsText, "Threads for the computation (default: every CPU the program may run on)")->type_name("N");
+    AddThreadsOption(app, t.threadsText);
 }
 
 // Whether a run goes on once its options are read: the options fuzzer,

@@ -40,7 +40,6 @@ using namespace pravex::interpret;
 using namespace pravex::tool;
 
 constexpr char kProgram[] = "pravex-interpret";
-constexpr unsigned kMaxThreads = 1024;
 
 // The options' texts as given; empty when not given.
 struct OptionTexts {
@@ -61,15 +60,6 @@ std::string OptionTexts::*MemberOf(std::string_view key)
     for (const auto& [name, member] : kMembers)
         if (key == name) return member;
     throw std::logic_error("no option for " + std::string(key));
-}
-
-unsigned ThreadsOf(const OptionTexts& t)
-{
-    if (t.threads.empty()) return ToolThreads();
-    const auto threads = Parse<std::int64_t>("threads", t.threads);
-    if (threads < 1 || threads > kMaxThreads)
-        Refuse("threads", t.threads, "out of range (1 to " + std::to_string(kMaxThreads) + ")");
-    return static_cast<unsigned>(threads);
 }
 
 // The answer's inputs from the options as the form reads them; the herd
@@ -95,7 +85,7 @@ InterpretInputs InputsOf(const OptionTexts& t)
     for (const forms::Field* f : form.Ignored())
         std::cerr << kProgram << ": note: " << forms::IgnoredText(*f, "the binomial model") << "\n";
     InterpretInputs in = std::get<InterpretInputs>(read);
-    in.threads = ThreadsOf(t);
+    in.threads = ToolThreads(ThreadsOf(t.threads));
     return in;
 }
 
@@ -117,7 +107,7 @@ void CheckRunOptions(OptionTexts& t)
     }
     if (!t.rounds.empty() && t.priorFree.empty()) throw UsageError{"--rounds: needs --prior-free"};
     if (!t.priorFree.empty()) Proportion("prior-free", t.priorFree);
-    ThreadsOf(t);
+    ThreadsOf(t.threads);
 }
 
 }  // namespace
@@ -172,7 +162,7 @@ void AddOptions(CLI::App& app, OptionTexts& t)
                                                      "(default 0)")->type_name("Q");
     app.add_option("--format", t.format, "text (default) or csv")->type_name("text|csv");
     app.add_option("-o,--output", t.output, "Write to FILE (replaced only when complete)")->type_name("FILE");
-    app.add_option("--threads", t.threads, "Threads for the computation (default: every CPU the program may run on)")->type_name("N");
+    AddThreadsOption(app, t.threads);
 }
 
 // Whether a run goes on once its options are read: the options fuzzer,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -44,7 +45,6 @@ using namespace pravex::survey;
 using namespace pravex::tool;
 
 constexpr char kProgram[] = "pravex-survey";
-constexpr unsigned kMaxThreads = 1024;
 
 
 // The options' texts as given; empty when not given. The survey's own
@@ -104,12 +104,7 @@ void ReadRunOptions(const OptionTexts& t, Plan& p)
     if (!t.herdsOut.empty() && p.mode != Mode::Register) Refuse("--herds-out belongs to --register");
     p.csv = !t.format.empty() && Word("format", t.format, {"text", "csv"}) == "csv";
     p.table = t.table;
-    if (!t.threads.empty()) {
-        const auto threads = Parse<std::int64_t>("threads", t.threads);
-        if (threads < 1 || threads > kMaxThreads)
-            Refuse("threads", t.threads, "out of range (1 to " + std::to_string(kMaxThreads) + ")");
-        p.threads = static_cast<unsigned>(threads);
-    }
+    p.threads = ThreadsOf(t.threads);
 }
 
 Plan PlanOf(const OptionTexts& t)
@@ -154,15 +149,20 @@ std::optional<Output> Compute(const Plan& p, const OptionTexts& t, const Control
 
 // The atomic save, its failure in the shared words naming the file.
 // The answer, with a progress line on standard error (a terminal's only,
-// after a second), wiped before the answer is written.
+// after kProgressDelay), wiped before the answer is written.
 Output ComputeWithProgress(const Plan& plan, const OptionTexts& t)
 {
+    // The share as last reported, put on the line by the ticker (from the
+    // delay on, "0.0% done" before the first report).
+    std::atomic<std::int64_t> done{0}, total{1};
     ProgressLine line(stderr, IsTerminal(STDERR_FILENO));
+    std::optional<ProgressTicker> ticker;
+    if (IsTerminal(STDERR_FILENO)) ticker.emplace(line, [&] { return ProgressText(kProgram, done, total); });
     Control control;
     control.threads = plan.threads;
-    control.progress = [&line](std::int64_t done, std::int64_t total) {
-        const std::int64_t percent = total > 0 ? done * 100 / total : 0;
-        line.Show(std::string(kProgram) + ": " + std::to_string(percent) + "% done");
+    control.progress = [&](std::int64_t nowDone, std::int64_t nowTotal) {
+        total = nowTotal;
+        done = nowDone;
     };
     return *Compute(plan, t, control);  // no cancel flag: always an answer
 }
@@ -190,7 +190,7 @@ void AddOptions(CLI::App& app, OptionTexts& t)
     app.add_flag("--table", t.table, "Least cost: the least cost for each sample size n");
     add("--format", t.format, "text (default) or csv", "text|csv");
     add("-o,--output", t.output, "Write the answer to FILE (replaced only when complete)", "FILE");
-    add("--threads", t.threads, "Threads for the computation (default: every core)", "N");
+    AddThreadsOption(app, t.threads);
 }
 
 // The blank line sets the examples apart, so that the manual page gives them a

@@ -8,6 +8,12 @@ namespace pravex {
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
+std::string ProgressText(const std::string& program, std::int64_t done, std::int64_t total)
+{
+    const std::int64_t tenths = total > 0 ? std::clamp<std::int64_t>(done, 0, total) * 1000 / total : 0;
+    return program + ": " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "% done";
+}
+
 ProgressLine::ProgressLine(std::FILE* out, bool terminal, std::function<Clock::time_point()> now)
     : out_(out), terminal_(terminal), now_(std::move(now)), start_(now_())
 {

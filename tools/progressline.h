@@ -1,11 +1,14 @@
 // One updating line of progress on standard error for the command-line
 // tools: shown only where standard error is a terminal (a script's log gets
 // none) and only once the work has taken kProgressDelay, updated at most
-// every kProgressInterval, and wiped when the work ends.
+// every kProgressInterval, and wiped when the work ends; with a
+// ProgressTicker beside it the line comes within a second of the start
+// however seldom the work reports.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -14,11 +17,15 @@
 
 namespace pravex {
 
-inline constexpr std::chrono::milliseconds kProgressDelay{1000};
+inline constexpr std::chrono::milliseconds kProgressDelay{500};
 inline constexpr std::chrono::milliseconds kProgressInterval{100};
 
 // Whether the descriptor is a terminal.
 bool IsTerminal(int fd);
+
+// "pravex-design: 42.5% done": the share of the work done, in tenths of a
+// per cent so that a long run moves at least once a second.
+std::string ProgressText(const std::string& program, std::int64_t done, std::int64_t total);
 
 class ProgressLine {
 public:

@@ -30,6 +30,7 @@
 #include "tools/optionvalues.h"
 #include "plan/plan.h"
 #include "tools/reportcommand.h"
+#include "tools/toolrun.h"
 #include "report/reportlines.h"
 #include "scenario/scenario.h"
 #include "scenario/scenariofile.h"
@@ -47,7 +48,6 @@ constexpr char kProgram[] = "pravex-report";
 constexpr char kScenarioArgument[] = "SCENARIO.PVX";
 constexpr int kExitChecks = 1;  // consistency checks and file errors
 constexpr int kExitUsage = 2;
-constexpr long long kMaxThreads = 1024;
 // Longer stored reals are noted by their leading digits.
 constexpr std::size_t kLongestStoredValueText = 16;
 
@@ -251,8 +251,8 @@ CLI::Validator ThreadCount()
         [](std::string& text) -> std::string {
             const auto value = WholeNumberValue(text);
             if (!value) return "Value " + text + " is " + NotWholeNumberText(text);
-            if (*value < 1 || *value > kMaxThreads)
-                return "Value " + text + " not in range 1 to " + std::to_string(kMaxThreads);
+            if (*value < 1 || *value > tool::kMaxThreads)
+                return "Value " + text + " not in range 1 to " + std::to_string(tool::kMaxThreads);
             text = std::to_string(*value);
             return {};
         },
@@ -285,7 +285,7 @@ void DeclareOptions(CLI::App& app, Options& o, std::vector<std::string>& memberT
     app.add_option("--format", o.format, "report: the report text (default); csv: one row per cut-point and sample size, "
                    "the exact probabilities to 17 significant digits (HSENS as the upper tail itself)")
         ->type_name("report|csv");
-    app.add_option("--threads", o.threads, "Threads for the computation (default: every CPU the program may run on)")
+    app.add_option("--threads", o.threads, tool::kThreadsHelp)
         ->type_name("N")->transform(ThreadCount());
     app.footer("Examples:\n"
                "  pravex-report\n"

@@ -32,6 +32,20 @@ void CheckOutputs(const std::vector<NamedFile>& inputs, const std::vector<NamedF
     if (auto clash = OutputClash(inputs, outputs)) throw UsageError{std::move(*clash)};
 }
 
+void AddThreadsOption(CLI::App& app, std::string& text)
+{
+    app.add_option("--threads", text, kThreadsHelp)->type_name("N");
+}
+
+unsigned ThreadsOf(const std::string& text)
+{
+    if (text.empty()) return 0;
+    const auto threads = Parse<std::int64_t>("threads", text);
+    if (threads < 1 || threads > kMaxThreads)
+        Refuse("threads", text, "out of range (1 to " + std::to_string(kMaxThreads) + ")");
+    return static_cast<unsigned>(threads);
+}
+
 double Proportion(const std::string& option, const std::string& text)
 {
     const double v = Parse<double>(option, text);

@@ -80,6 +80,19 @@ T Choice(const std::string& option, const std::string& given, const std::array<T
     return choices[WordChoice(option, given, words)];
 }
 
+// The most threads --threads may ask for: far beyond any machine's CPUs, low
+// enough that a mistyped count starts no runaway number of threads.
+inline constexpr unsigned kMaxThreads = 1024;
+inline constexpr char kThreadsHelp[] = "Threads for the computation (default: every CPU the program may run on)";
+
+// --threads N, its text kept in `text` for ThreadsOf.
+void AddThreadsOption(CLI::App& app, std::string& text);
+
+// The threads --threads asks for, 1 to kMaxThreads ("--threads 0: out of
+// range (1 to 1024)"); 0 when it is not given, for every CPU the program may
+// run on (ToolThreads).
+unsigned ThreadsOf(const std::string& text);
+
 // A probability, 0 to 1 ("out of range (0 to 1)" otherwise).
 double Proportion(const std::string& option, const std::string& text);
 

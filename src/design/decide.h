@@ -14,6 +14,7 @@
 #include <string>
 
 #include "design/design.h"
+#include "numberfields/decimals.h"
 
 namespace pravex::design {
 
@@ -30,9 +31,7 @@ inline const Precise50 kPreciseEqual("1e-40");
 // The shortest decimal that reads back as x (what the user typed), in 50 digits.
 inline Precise50 DecimalOf(double x)
 {
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, x).ptr;
-    return Precise50(std::string(text, end));
+    return Precise50(ShortestDecimal(x));
 }
 
 // exactOne: the support makes the probability exactly 1 (read only for a

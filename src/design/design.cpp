@@ -1,4 +1,5 @@
 #include "design/design.h"
+#include "numberfields/decimals.h"
 
 #include <algorithm>
 #include <charconv>

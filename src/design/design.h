@@ -53,6 +53,8 @@
 #include <string>
 #include <vector>
 
+#include "cpus/runcontrol.h"
+
 namespace pravex::design {
 
 enum class Model { Binomial, Hypergeometric, Exact };
@@ -146,20 +148,17 @@ struct DesignAnswer {
     DesignRow best;
 };
 
-struct DesignProgress {
-    std::int64_t done = 0;
-    std::int64_t total = 0;
-};
-
 // How a caller steers a long search: threads (0: every CPU the process may run on), a cancel flag
 // read between evaluations (a GUI worker sets it when newer input arrives),
 // progress, and the first answer (the smallest design, before the size from
 // which all larger meet) as soon as it is known.
-struct DesignControl {
-    unsigned threads = 0;
-    const std::atomic<bool>* cancel = nullptr;
-    std::function<void(const DesignProgress&)> progress;
+struct DesignControl : RunControl {
     std::function<void(const DesignAnswer&)> firstAnswer;
+    // A cut-point where the smallest design likely lies (a neighbouring
+    // herd's, 0 for none). The first pass over the runs then ends a block
+    // there, so that the runs beyond it are not evaluated when it is right;
+    // the runs before it are still all decided, so it never changes an answer.
+    std::int32_t likelyCut = 0;
 };
 
 // The threads a search uses when DesignControl::threads is 0: every CPU the

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "csv/csvrow.h"
 #include "design/design.h"
 #include "design/paragraph.h"
+#include "numberfields/decimals.h"
 #include "numberfields/numberfields.h"
 #include "design/shownvalue.h"
 
@@ -24,15 +26,6 @@ constexpr int kDerivedDigits = 6;  // the apparent prevalence in the paragraph
 constexpr int kCsvDigits = 17;     // every double reads back
 constexpr int kShownDecimals = kDefaultShownDecimals;  // probabilities in the paragraph
 constexpr char kNeverPositive[] = "a cut-point above the sample size, so the herd is then never declared positive";
-
-// A proportion as the user typed it: the shortest decimal that reads back,
-// without an exponent (0.0004, not 4e-04).
-std::string Decimal(double x)
-{
-    char text[400];
-    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed).ptr;
-    return std::string(text, end);
-}
 
 // A derived proportion (the apparent prevalence) to six significant digits.
 std::string Derived(double x) { return GeneralText(x, kDerivedDigits); }
@@ -60,22 +53,22 @@ std::string AnimalsAtCut(const DesignRow& r)
 std::string Setting(const DesignInputs& in, const HerdFigures& f)
 {
     const std::string test =
-        "a test of sensitivity " + Decimal(in.sens) + " and specificity " + Decimal(in.spec);
+        "a test of sensitivity " + PlainDecimal(in.sens) + " and specificity " + PlainDecimal(in.spec);
     switch (in.model) {
     case Model::Binomial:
         return "Binomial model (sampling with replacement, or a herd large enough to ignore its size): design "
-               "prevalence " + Decimal(in.prevalence) + ", " + test + ", so each sampled animal tests positive "
+               "prevalence " + PlainDecimal(in.prevalence) + ", " + test + ", so each sampled animal tests positive "
                "with probability " + Derived(f.apparentPrevalence) + ".";
     case Model::Hypergeometric:
         return "Hypergeometric model: a herd of " + Animals(in.herd) + " holding " +
                Counted(f.positives, "test-positive animal", "test-positive animals") +
-               " when infected at design prevalence " + Decimal(in.prevalence) + " and " +
+               " when infected at design prevalence " + PlainDecimal(in.prevalence) + " and " +
                Count(f.freePositives) + " when free, sampled without replacement; " + test + ".";
     case Model::Exact:
         break;
     }
     return "Exact model: a herd of " + Animals(in.herd) + " with " + Count(f.infected) +
-           " infected (design prevalence " + Decimal(in.prevalence) + "), sampled without replacement, each "
+           " infected (design prevalence " + PlainDecimal(in.prevalence) + "), sampled without replacement, each "
            "sampled animal tested with " + test + ".";
 }
 
@@ -108,8 +101,8 @@ const char* ModelName(Model model)
 
 std::string DesignParagraph(const DesignInputs& in, const DesignAnswer& a)
 {
-    std::string text = Setting(in, a.figures) + " Targets: herd sensitivity at least " + Decimal(in.targetSens) +
-                       " and herd specificity at least " + Decimal(in.targetSpec) + ".";
+    std::string text = Setting(in, a.figures) + " Targets: herd sensitivity at least " + PlainDecimal(in.targetSens) +
+                       " and herd specificity at least " + PlainDecimal(in.targetSpec) + ".";
     if (!a.found) {
         return text + " No sample of up to " + Animals(a.maxSample) +
                " meets both targets; the best herd sensitivity at the target specificity is " +
@@ -135,16 +128,27 @@ std::string DesignCsv(const DesignAnswer& a)
     std::string text = std::string(kCsvHeader) + "\n";
     if (!a.found) return text + ",,,,\n";
     const DesignRow& d = a.design;
-    return text + Count(d.sampleSize) + "," + Count(d.cutPoint) + "," + CsvProbability(d.hsens) + "," +
-           CsvProbability(d.hspec) + "," + (a.allLargerMeetFrom ? Count(*a.allLargerMeetFrom) : "") + "\n";
+    const std::optional<std::int64_t> from = a.allLargerMeetFrom;
+    return text + csv::CsvRow()
+                      .Count(d.sampleSize)
+                      .Count(d.cutPoint)
+                      .Cell(CsvProbability(d.hsens))
+                      .Cell(CsvProbability(d.hspec))
+                      .Count(from)
+                      .Line();
 }
 
 std::string DesignTableCsvHeader() { return std::string(kTableCsvHeader) + "\n"; }
 
 std::string DesignTableCsvRow(const DesignRow& r)
 {
-    return Count(r.sampleSize) + "," + Count(r.cutPoint) + "," + CsvProbability(r.hsens) + "," +
-           CsvProbability(r.hspec) + "," + (r.meets ? "1" : "0") + "\n";
+    return csv::CsvRow()
+        .Count(r.sampleSize)
+        .Count(r.cutPoint)
+        .Cell(CsvProbability(r.hsens))
+        .Cell(CsvProbability(r.hspec))
+        .Count(r.meets ? 1 : 0)
+        .Line();
 }
 
 std::string DesignTableTextHeader()

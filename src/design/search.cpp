@@ -47,8 +47,6 @@ namespace pravex::design {
 
 namespace {
 
-bool Cancelled(const DesignControl& control) { return control.cancel && control.cancel->load(); }
-
 unsigned ThreadCount(const DesignControl& control) { return ToolThreads(control.threads); }
 
 // fn(i) for i = 0 .. count - 1 on up to `threads` threads, in blocks taken in
@@ -98,11 +96,6 @@ unsigned DefaultThreads() { return ThreadCount({}); }
 
 namespace {
 
-void Report(const DesignControl& control, std::int64_t done, std::int64_t total)
-{
-    if (control.progress) control.progress({done, total});
-}
-
 // Progress runs over stretches of M each: for the answer three (the pass
 // over n, the smallest design, the size from which all larger meet); for
 // the table the pass takes an eighth of a stretch (a row is far dearer than
@@ -118,7 +111,7 @@ std::optional<Sweep> AllRuns(const DesignEvaluator& ev, std::int32_t maxSample, 
                             std::int64_t total, std::int64_t share = 1)
 {
     return SweepRuns(
-        ev, maxSample, [&] { return Cancelled(control); }, [&](std::int32_t n) { Report(control, n / share, total); });
+        ev, maxSample, [&] { return Cancelled(control); }, [&](std::int32_t n) { TellProgress(control, n / share, total); });
 }
 
 ParallelRunner RunnerFor(const DesignControl& control)
@@ -138,6 +131,15 @@ std::vector<std::size_t> Undecided(const Ends& ends, const std::vector<std::size
     return open;
 }
 
+// The index of the run at the given cut-point, or the number of runs where
+// none is.
+std::size_t LikelyRun(const Ends& ends, std::int32_t cut)
+{
+    if (ends.size() == 0 || cut < ends.run(0).cut) return ends.size();
+    const auto i = static_cast<std::size_t>(cut - ends.run(0).cut);
+    return i < ends.size() && ends.run(i).cut == cut ? i : ends.size();
+}
+
 // Phase one, part one: the first run whose last size meets. A run is
 // settled as failing by the first of these that puts it clearly below the
 // target: the coarse bounds, the fine ones, its estimate, a Chernoff bound;
@@ -149,9 +151,13 @@ std::optional<std::size_t> FirstMeetingRun(const DesignEvaluator& ev, Ends& ends
 {
     constexpr std::size_t kFirstBlock = 16, kLastBlock = 4096;
     const long double target = ev.inputs().targetSens;
-    for (std::size_t first = 0, block = kFirstBlock; first < ends.size();
-         first += block, block = std::min(2 * block, kLastBlock)) {
-        const std::size_t count = std::min(block, ends.size() - first);
+    const std::size_t likely = LikelyRun(ends, control.likelyCut);
+    for (std::size_t first = 0, block = kFirstBlock, count = 0; first < ends.size(); first += count) {
+        count = std::min(block, ends.size() - first);
+        // A block ends at the likely run; past it (missed) they grow afresh.
+        const bool ending = first <= likely && likely - first < count;
+        if (ending) count = likely - first + 1;
+        block = ending ? kFirstBlock : std::min(2 * block, kLastBlock);
         std::vector<std::size_t> runs(count);
         for (std::size_t j = 0; j < count; ++j) runs[j] = first + j;
         if (!ends.Coarse(runs)) return std::nullopt;
@@ -167,7 +173,7 @@ std::optional<std::size_t> FirstMeetingRun(const DesignEvaluator& ev, Ends& ends
         if (!ends.Evaluate(open)) return std::nullopt;
         for (const std::size_t i : open)
             if (ends[i].exact->reaches) return i;
-        Report(control, maxSample + ends.run(first + count - 1).end, kAnswerStretches * maxSample);
+        TellProgress(control, maxSample + ends.run(first + count - 1).end, kAnswerStretches * maxSample);
     }
     return ends.size();
 }
@@ -318,7 +324,7 @@ bool FindAllLargerFrom(const DesignEvaluator& ev, const HseBounds& bounds, const
             from = all[i].start;
         }
         const auto share = static_cast<std::int64_t>(done + count) * answer.maxSample / static_cast<std::int64_t>(later);
-        Report(control, 2 * answer.maxSample + share, total);
+        TellProgress(control, 2 * answer.maxSample + share, total);
     }
     return decided(answer.design.sampleSize);
 }
@@ -367,7 +373,7 @@ bool EvaluateRows(const DesignEvaluator& ev, std::vector<DesignRow>& rows, std::
             row.hspec = static_cast<double>(ev.Hsp(row.sampleSize, row.cutPoint));
             row.meets = sens.reaches;
         },
-        [&](std::int64_t done) { Report(control, passed + done * maxSample / count, total); });
+        [&](std::int64_t done) { TellProgress(control, passed + done * maxSample / count, total); });
     return !Cancelled(control);
 }
 

@@ -1,4 +1,5 @@
 #include "design/shownvalue.h"
+#include "numberfields/decimals.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,9 +22,8 @@ struct Units {
 // a buffer of 400 in fixed notation), cut to k places.
 Units UnitsOf(double x, int k)
 {
-    char text[400];
-    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed).ptr;
-    const std::string_view digits(text, static_cast<std::size_t>(end - text));
+    const std::string text = PlainDecimal(x);
+    const std::string_view digits(text);
     Units u;
     const std::size_t point = digits.find('.');
     const std::string_view whole = digits.substr(0, point);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "numberfields/decimals.h"
 #include "scenario/scenario.h"
 
 namespace pravex::forms {
@@ -17,7 +18,6 @@ constexpr char kNoEntry[] = "No value entered";
 constexpr char kNotANumber[] = "not a number";
 // Beyond 1e15 a double's text would no longer be the whole number meant.
 constexpr double kLargestHinted = 1e15;
-constexpr int kNumberTextSize = 400;  // DBL_MAX in full
 
 FieldError ErrorOf(const Field& field, Problem problem, std::string_view text, const Bound& bound)
 {
@@ -98,10 +98,7 @@ std::string_view Trimmed(std::string_view text)
 
 std::string NumberText(double value)
 {
-    // Fixed notation, shortest that reads back: 1000000, not 1e+06.
-    char text[kNumberTextSize];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-    return ec == std::errc() ? std::string(text, end) : std::string();
+    return PlainDecimal(value);
 }
 
 Bound FixedBound(const Field& field) { return {field.low, field.high, {}, field.lowOpen, field.highOpen}; }

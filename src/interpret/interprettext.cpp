@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "csv/csvrow.h"
 #include "probability/infectedcount.h"
+#include "numberfields/decimals.h"
 #include "interpret/interpret.h"
 #include "numberfields/numberfields.h"
 #include "design/paragraph.h"
@@ -25,14 +27,6 @@ constexpr int kShownDecimals = 4;        // probabilities in the paragraph, cut 
 constexpr int kPrevalenceDigits = 4;     // the freedom prevalence, rounded up
 // A decimal limit times 10^4 lands within this share below its whole count.
 constexpr long double kDecimalsUp = 1 + 1e-12L;
-
-// A proportion as typed: the shortest decimal that reads back, no exponent.
-std::string Decimal(double x)
-{
-    char text[400];
-    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed).ptr;
-    return std::string(text, end);
-}
 
 // Cut to four decimals, without a decision beside it: the digits of the
 // shortest decimal that reads back as the double, so 0.95 shows 0.9500 (its
@@ -67,7 +61,7 @@ constexpr int kLeastSignificant = 2;
 
 bool Small(double x) { return x < design::kFourDecimalFloor; }
 
-std::string AlphaText(double alpha) { return Small(alpha) ? ShortestDecimal(alpha) : Decimal(alpha); }
+std::string AlphaText(double alpha) { return Small(alpha) ? ShortestDecimal(alpha) : PlainDecimal(alpha); }
 
 double ValueOf(const std::string& shown)
 {
@@ -107,7 +101,7 @@ std::string ConfidenceText(long double confidence, double alpha)
     const double target = 1 - alpha;
     int decimals = kShownDecimals;
     if (Small(alpha)) {
-        const std::string digits = Decimal(target);
+        const std::string digits = PlainDecimal(target);
         const std::size_t point = digits.find('.');
         const int written = point == std::string::npos ? 0 : static_cast<int>(digits.size() - point - 1);
         decimals = std::clamp(written, kShownDecimals, design::kMaxShownDecimals);
@@ -121,8 +115,8 @@ std::string Setting(const InterpretInputs& in, const Interpretation& r)
 {
     const std::string result = Counted(in.reactors, "reactor", "reactors") + " in " +
                                Counted(in.sample, "animal", "animals");
-    const std::string test = "a test of sensitivity " + Decimal(in.sens) + " and specificity " + Decimal(in.spec);
-    const std::string prevalence = Decimal(r.prevalence);
+    const std::string test = "a test of sensitivity " + PlainDecimal(in.sens) + " and specificity " + PlainDecimal(in.spec);
+    const std::string prevalence = PlainDecimal(r.prevalence);
     switch (in.model) {
     case Model::Exact:
         return result + " from a herd of " + Count(in.herd) + ", which holds " +
@@ -182,7 +176,7 @@ std::string Weighed(const InterpretInputs& in, const Interpretation& r)
     std::string s = AtMostWords(in) + BesideAlpha(r.pAtMostIfInfected, in.alpha, r.shownFree) +
                     (r.shownFree ? ", at or below alpha " : ", above alpha ") + AlphaText(in.alpha) +
                     ": the herd is " + (r.shownFree ? "" : "not ") + "shown free at design prevalence " +
-                    Decimal(r.prevalence);
+                    PlainDecimal(r.prevalence);
     if (r.shownFree) s += " with confidence " + ConfidenceText(r.confidence, in.alpha);
     return s + "." + FreedomPrevalenceWords(r) + AtLeastFreeWords(in, r);
 }
@@ -220,12 +214,10 @@ std::string Reading(const InterpretInputs& in, const Interpretation& r)
         s += " (positive at " + Count(r.cutPoint) + " or more reactors), the result is " +
              (r.negative ? "negative" : "positive") + figures;
     if (!in.priorFree) return s;
-    s += " With a prior probability of freedom of " + Decimal(*in.priorFree);
+    s += " With a prior probability of freedom of " + PlainDecimal(*in.priorFree);
     if (r.impossibleUnderPrior) return s + ", the result is impossible under the prior.";
     return s + ", the probability that the herd is free is " + Cut(*r.probabilityFree) + ".";
 }
-
-std::string Optional(const std::optional<double>& v) { return v ? ShortestDecimal(*v) : std::string(); }
 
 }  // namespace
 
@@ -239,7 +231,7 @@ std::string FreedomPrevalenceText(double f)
     const int exponent = static_cast<int>(std::floor(std::log10(f)));
     const int decimals = std::max(0, kPrevalenceDigits - 1 - exponent);
     const long double scale = std::pow(10.0L, decimals);
-    return Decimal(static_cast<double>(std::ceil(f * scale * (1 - 1e-15L)) / scale));
+    return PlainDecimal(static_cast<double>(std::ceil(f * scale * (1 - 1e-15L)) / scale));
 }
 
 std::optional<double> WordedFreedomPrevalence(const InterpretInputs& in, const Interpretation& r)
@@ -254,23 +246,35 @@ std::string InterpretParagraph(const InterpretInputs& in, const Interpretation& 
 
 std::string InterpretCsv(const InterpretInputs& in, const Interpretation& r)
 {
-    const bool finite = in.model != Model::Binomial;
-    std::string row = std::string(design::ModelName(in.model)) + "," + (finite ? Count(in.herd) : "") + "," +
-                      Count(in.sample) + "," + Count(in.reactors) + "," +
-                      (in.model == Model::Exact ? Count(r.infected) : "") + "," +
-                      ShortestDecimal(r.pAtMostIfInfected) + "," + ShortestDecimal(r.pAtLeastIfFree) + "," +
-                      Optional(r.freedomFromPrevalence) + "," + Count(r.cutPoint) + "," +
-                      ShortestDecimal(r.herdSensitivity) + "," + ShortestDecimal(r.herdSpecificity) + "," +
-                      Optional(in.priorFree) + "," + Optional(r.probabilityFree) + "\n";
-    return kCsvHeader + row;
+    const auto when = [](bool shown, std::int64_t n) { return shown ? std::optional(n) : std::nullopt; };
+    return kCsvHeader + csv::CsvRow()
+                            .Cell(design::ModelName(in.model))
+                            .Count(when(in.model != Model::Binomial, in.herd))
+                            .Count(in.sample)
+                            .Count(in.reactors)
+                            .Count(when(in.model == Model::Exact, r.infected))
+                            .Number(r.pAtMostIfInfected)
+                            .Number(r.pAtLeastIfFree)
+                            .Number(r.freedomFromPrevalence)
+                            .Count(r.cutPoint)
+                            .Number(r.herdSensitivity)
+                            .Number(r.herdSpecificity)
+                            .Number(in.priorFree)
+                            .Number(r.probabilityFree)
+                            .Line();
 }
 
 std::string RoundsCsv(const std::vector<RoundRow>& rows)
 {
     std::string out = kRoundsCsvHeader;
     for (const RoundRow& r : rows)
-        out += Count(r.round) + "," + Optional(r.priorFree) + "," + ShortestDecimal(r.herdSensitivity) + "," +
-               ShortestDecimal(r.herdSpecificity) + "," + Optional(r.probabilityFree) + "\n";
+        out += csv::CsvRow()
+                   .Count(r.round)
+                   .Number(r.priorFree)
+                   .Number(r.herdSensitivity)
+                   .Number(r.herdSpecificity)
+                   .Number(r.probabilityFree)
+                   .Line();
     return out;
 }
 

@@ -88,13 +88,6 @@ std::optional<DecimalNumber> ParseDecimal(std::string_view text)
     return number;
 }
 
-std::string ShortestDecimal(double x)
-{
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, x).ptr;
-    return std::string(text, end);
-}
-
 std::optional<std::int64_t> InfectedCount(std::string_view prevalenceText, std::int64_t population)
 {
     const auto p = ParseDecimal(prevalenceText);

@@ -29,10 +29,6 @@ struct DecimalNumber {
 };
 std::optional<DecimalNumber> ParseDecimal(std::string_view text);
 
-// The shortest decimal that reads back as x (std::to_chars), for a value that
-// arrives as a double rather than as typed text.
-std::string ShortestDecimal(double x);
-
 // max(1, round-half-even(p N)) for p the decimal `prevalenceText` (0 <= p <= 1)
 // and 0 <= N <= 1,000,000'000. nullopt when the text is not a decimal or p is
 // outside [0, 1].

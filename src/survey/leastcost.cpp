@@ -193,8 +193,6 @@ void Seed(const Population& pop, const AnimalTest& test, const Costs& costs, con
         best.Offer(*found);
 }
 
-bool Cancelled(const Control& control) { return control.cancel && control.cancel->load(); }
-
 // The sample sizes in the order least cost searches them: first every
 // kSpread-th of the whole range from the top down, so that a cheap survey
 // anywhere in it makes the largest m worth trying small for all the others,
@@ -252,7 +250,7 @@ std::optional<std::optional<CostChoice>> LeastCost(const Population& pop, const 
                 }
             }
             const std::lock_guard<std::mutex> guard(lock);
-            if (control.progress) control.progress(++done, top);
+            TellProgress(control, ++done, top);
         },
         [&] { return Cancelled(control); });
     if (Cancelled(control)) return std::nullopt;
@@ -289,7 +287,7 @@ std::optional<std::vector<CostChoice>> LeastCostTable(const Population& pop, con
                 rows[static_cast<std::size_t>(n - 1)] = found ? *found : CostChoice{n, 0, {}, {}, 0};
                 if (found) previous = found->cutPoint;
                 const std::lock_guard<std::mutex> guard(lock);
-                if (control.progress) control.progress(++done, top);
+                TellProgress(control, ++done, top);
             }
         },
         [&] { return Cancelled(control); });

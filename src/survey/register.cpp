@@ -54,7 +54,9 @@ std::int32_t SmallestSpecCut(const AnimalTest& in, std::int32_t n)
 
 // The design finder's smallest design for the herd, or its largest sample at
 // the smallest cut-point reaching the specificity target.
-HerdPlan PlanFromTargets(AnimalTest in, std::int32_t size)
+// likelyCut: a neighbouring size's cut-point, where the search looks
+// first (it never changes the plan).
+HerdPlan PlanFromTargets(AnimalTest in, std::int32_t size, std::int32_t likelyCut = 0)
 {
     in.herd = size;
     in.maxSample = 0;
@@ -63,6 +65,7 @@ HerdPlan PlanFromTargets(AnimalTest in, std::int32_t size)
     design::DesignControl dc;
     dc.threads = 1;
     dc.cancel = &stop;
+    dc.likelyCut = likelyCut;
     dc.firstAnswer = [&](const design::DesignAnswer& a) {
         first = a;
         stop = true;
@@ -93,7 +96,9 @@ HerdPlan PlanFixed(AnimalTest in, std::int32_t size, std::int32_t sample, std::o
     return {size, n, c, HerdTest::FromTails(design::EvaluateTails(in, n, c)), note};
 }
 
-bool Cancelled(const Control& control) { return control.cancel && control.cancel->load(); }
+// Neighbouring sizes planned in order on one thread, each seeded by the one
+// before; the blocks spread over the threads.
+constexpr std::int64_t kSeededSizes = 64;
 
 }  // namespace
 
@@ -133,15 +138,25 @@ std::optional<std::vector<HerdPlan>> PlanHerds(const std::vector<std::int32_t>& 
     };
     std::int64_t done = 0, total = 0;
     for (const std::int32_t size : distinct) total += work(size);
+    // Sizes in blocks of neighbours, each block in order on one thread so
+    // that each size's search looks first where the size before found its
+    // design.
+    const auto count = static_cast<std::int64_t>(distinct.size());
     ForEachIndex(
-        static_cast<std::int64_t>(distinct.size()), ThreadsOf(control.threads),
-        [&](std::int64_t i) {
-            const std::int32_t size = distinct[static_cast<std::size_t>(i)];
-            plans[static_cast<std::size_t>(i)] = rule.sample ? PlanFixed(rule.animal, size, *rule.sample, rule.cut)
-                                                             : PlanFromTargets(rule.animal, size);
-            const std::lock_guard<std::mutex> guard(lock);
-            done += work(size);
-            if (control.progress) control.progress(done, total);
+        (count + kSeededSizes - 1) / kSeededSizes, ThreadsOf(control.threads),
+        [&](std::int64_t block) {
+            std::int32_t likelyCut = 0;
+            for (std::int64_t i = block * kSeededSizes; i < std::min(count, (block + 1) * kSeededSizes); ++i) {
+                if (Cancelled(control)) return;
+                const std::int32_t size = distinct[static_cast<std::size_t>(i)];
+                HerdPlan& plan = plans[static_cast<std::size_t>(i)];
+                plan = rule.sample ? PlanFixed(rule.animal, size, *rule.sample, rule.cut)
+                                   : PlanFromTargets(rule.animal, size, rule.seeded ? likelyCut : 0);
+                likelyCut = plan.note == HerdNote::None ? plan.cutPoint : 0;
+                const std::lock_guard<std::mutex> guard(lock);
+                done += work(size);
+                TellProgress(control, done, total);
+            }
         },
         [&] { return Cancelled(control); });
     if (Cancelled(control)) return std::nullopt;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "cpus/runcontrol.h"
 #include "design/design.h"
 
 namespace pravex::survey {
@@ -103,12 +104,9 @@ struct SurveyDesign {
     std::optional<std::int32_t> allLargerMeetFrom;  // empty when maxHerds fails
 };
 
-struct Control {
-    unsigned threads = 0;  // 0: every core
-    const std::atomic<bool>* cancel = nullptr;
-    // Work done of total, from any thread, never decreasing.
-    std::function<void(std::int64_t done, std::int64_t total)> progress;
-};
+// Threads (0: every CPU the process may run on), the cancel flag and the
+// progress, as the design search takes them.
+using Control = RunControl;
 
 // std::nullopt only when cancelled. allLargerMeetFrom is left out (and the
 // search stops at the smallest design) when `smallestOnly`.
@@ -194,6 +192,9 @@ struct HerdPlan {
 struct HerdPlanRule {
     AnimalTest animal;  // model, Se, Sp, p*, herd targets (its herd is set per herd)
     std::optional<std::int32_t> sample, cut;  // a cut only with a sample
+    // Each size's search looks first at the cut-point of the size before
+    // (plans the same; false plans each size alone, for comparison).
+    bool seeded = true;
 };
 
 // The plans for the herds' sizes, in their order (each size's design found

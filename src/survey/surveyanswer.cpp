@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "csv/csvrow.h"
 #include "design/paragraph.h"
+#include "numberfields/decimals.h"
 #include "design/shownvalue.h"
 
 namespace pravex::survey {
@@ -25,19 +27,8 @@ constexpr char kEmptyAnswer[] = ",,,,,,,,,,,\n";
 // ------------------------------------------------------------ words and fields
 
 // Full precision: the shortest decimal that reads back as the double.
-std::string Field(double x)
-{
-    char text[64];
-    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
-}
+std::string Field(double x) { return ShortestDecimal(x); }
 std::string Field(std::int32_t n) { return std::to_string(n); }
-
-// An input as the user typed it, without an exponent.
-std::string Decimal(double x)
-{
-    char text[400];
-    return std::string(text, std::to_chars(text, text + sizeof text, x, std::chars_format::fixed).ptr);
-}
 
 // ------------------------------------------------------------ the herd test
 
@@ -54,8 +45,8 @@ std::string AnimalWords(const AnimalTest& a)
     const std::string herd =
         a.model == design::Model::Binomial || a.herd == 0 ? "" : " in herds of " + Counted(a.herd, "animal", "animals");
     return std::string(design::ModelName(a.model)) + " model" + herd + ", design prevalence " +
-           Decimal(a.prevalence) + " within an infected herd, a test of sensitivity " + Decimal(a.sens) +
-           " and specificity " + Decimal(a.spec);
+           PlainDecimal(a.prevalence) + " within an infected herd, a test of sensitivity " + PlainDecimal(a.sens) +
+           " and specificity " + PlainDecimal(a.spec);
 }
 
 std::string DesignWords(std::int32_t n, std::int32_t c, const std::string& hse, const std::string& hsp)
@@ -87,8 +78,8 @@ std::optional<HerdChoice> ChooseHerdTest(const SurveyPlan& p, const Control& con
     dc.cancel = control.cancel;
     const auto a = design::FindDesign(p.animal, dc);
     if (!a) return std::nullopt;  // cancelled
-    const std::string targets = "herd sensitivity at least " + Decimal(p.animal.targetSens) +
-                                " and herd specificity at least " + Decimal(p.animal.targetSpec);
+    const std::string targets = "herd sensitivity at least " + PlainDecimal(p.animal.targetSens) +
+                                " and herd specificity at least " + PlainDecimal(p.animal.targetSpec);
     if (!a->found) {
         h.found = false;
         h.words = "No sample of up to " + Counted(a->maxSample, "animal", "animals") + " reaches the herd targets (" + targets +
@@ -116,8 +107,8 @@ std::string PopulationWords(const SurveyPlan& p)
 
 std::string TargetWords(const Targets& t)
 {
-    return "Targets: survey sensitivity at least " + Decimal(t.sens) + " and survey specificity at least " +
-           Decimal(t.spec) + ".";
+    return "Targets: survey sensitivity at least " + PlainDecimal(t.sens) + " and survey specificity at least " +
+           PlainDecimal(t.spec) + ".";
 }
 
 std::string SurveyFigures(const SurveyRow& r, const Targets& t)
@@ -130,12 +121,22 @@ std::string SurveyFigures(const SurveyRow& r, const Targets& t)
 std::string AnswerRow(const SurveyPlan& p, const SurveyRow& r, std::optional<std::int32_t> from, const HerdChoice& h,
                       std::optional<double> cost)
 {
-    const auto opt = [](const auto& v) { return v ? Field(*v) : std::string(); };
-    const bool design = h.sample > 0;
-    return Field(p.pop.herds) + "," + Field(p.pop.infected) + "," + Field(r.herdsSampled) + "," + Field(r.cutPoint) +
-           "," + Field(r.sens) + "," + Field(r.spec) + "," + opt(from) + "," + (design ? Field(h.sample) : "") + "," +
-           (design ? Field(h.cut) : "") + "," + Field(h.test.hsens) + "," + Field(h.test.hspec) + "," + opt(cost) +
-           "\n";
+    const auto designed = [&h](std::int64_t n) { return h.sample > 0 ? std::optional(n) : std::nullopt; };
+    const std::optional<std::int64_t> larger = from;
+    return csv::CsvRow()
+        .Count(p.pop.herds)
+        .Count(p.pop.infected)
+        .Count(r.herdsSampled)
+        .Count(r.cutPoint)
+        .Number(r.sens)
+        .Number(r.spec)
+        .Count(larger)
+        .Count(designed(h.sample))
+        .Count(designed(h.cut))
+        .Number(h.test.hsens)
+        .Number(h.test.hspec)
+        .Number(cost)
+        .Line();
 }
 
 std::string LargerWords(const SurveyDesign& d)
@@ -189,15 +190,21 @@ std::optional<SurveyOutput> Design(const SurveyPlan& p, const HerdChoice& h, con
 
 std::string CostWords(const Costs& c)
 {
-    return "Costs: " + Decimal(c.herd) + " a herd and " + Decimal(c.animal) + " an animal tested.";
+    return "Costs: " + PlainDecimal(c.herd) + " a herd and " + PlainDecimal(c.animal) + " an animal tested.";
 }
 
 std::string TableRow(const CostChoice& c)
 {
-    if (!c.survey.found) return Field(c.sampleSize) + ",,,,,,\n";
-    return Field(c.sampleSize) + "," + Field(c.cutPoint) + "," + Field(c.herd.hsens) + "," + Field(c.herd.hspec) +
-           "," + Field(c.survey.design.herdsSampled) + "," + Field(c.survey.design.cutPoint) + "," + Field(c.cost) +
-           "\n";
+    csv::CsvRow row;
+    row.Count(c.sampleSize);
+    if (!c.survey.found) return row.Empty().Empty().Empty().Empty().Empty().Empty().Line();
+    return row.Count(c.cutPoint)
+        .Number(c.herd.hsens)
+        .Number(c.herd.hspec)
+        .Count(c.survey.design.herdsSampled)
+        .Count(c.survey.design.cutPoint)
+        .Number(c.cost)
+        .Line();
 }
 
 std::string TableText(const std::vector<CostChoice>& rows)
@@ -254,7 +261,7 @@ std::optional<SurveyOutput> LeastCostAnswer(const SurveyPlan& p, const Control& 
                            " meets both targets with up to " + Counted(p.maxHerds, "herd", "herds") + ".");
         return out;
     }
-    text += " The least cost, " + Decimal(best->cost) + ", is to sample " + Field(best->survey.design.herdsSampled) +
+    text += " The least cost, " + PlainDecimal(best->cost) + ", is to sample " + Field(best->survey.design.herdsSampled) +
             " of " + Counted(p.pop.herds, "herd", "herds") + ", " +
             DesignWords(best->sampleSize, best->cutPoint, CutProbability(best->herd.hsens),
                         CutProbability(best->herd.hspec)) +
@@ -266,15 +273,6 @@ std::optional<SurveyOutput> LeastCostAnswer(const SurveyPlan& p, const Control& 
 }
 
 // ------------------------------------------------------------ registers
-
-// A CSV field: quoted where it holds a comma or a quote.
-std::string CsvText(const std::string& text)
-{
-    if (text.find_first_of(",\"\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return out + "\"";
-}
 
 const char* HerdsTableName(const SurveyPlan& p)
 {
@@ -327,17 +325,25 @@ KeptColumns KeptColumnsOf(const HerdRegister& reg)
 
 std::string HerdsCsv(const HerdRegister& reg, const std::vector<HerdPlan>& plans, const KeptColumns& columns)
 {
-    std::string out = kHerdsHeader;
+    // The kept columns as the register wrote them, quotes and all.
+    csv::CsvRow header;
+    header.Cell(kHerdsHeader);
     for (std::size_t c = 0; c < reg.keptHeader.size(); ++c)
-        if (columns.kept[c]) out += "," + reg.keptHeader[c];
-    out += "\n";
+        if (columns.kept[c]) header.Cell(reg.keptHeader[c]);
+    std::string out = header.Line();
     for (std::size_t i = 0; i < plans.size(); ++i) {
         const HerdPlan& h = plans[i];
-        out += reg.ids[i] + "," + Field(h.herdSize) + "," + Field(h.sampleSize) + "," + Field(h.cutPoint) + "," +
-               Field(h.test.hsens) + "," + Field(h.test.hspec) + "," + CsvText(HerdNoteText(h.note));
+        csv::CsvRow row;
+        row.Cell(reg.ids[i])
+            .Count(h.herdSize)
+            .Count(h.sampleSize)
+            .Count(h.cutPoint)
+            .Number(h.test.hsens)
+            .Number(h.test.hspec)
+            .Text(HerdNoteText(h.note));
         for (std::size_t c = 0; c < reg.kept[i].size(); ++c)
-            if (columns.kept[c]) out += "," + reg.kept[i][c];
-        out += "\n";
+            if (columns.kept[c]) row.Cell(reg.kept[i][c]);
+        out += row.Line();
     }
     return out;
 }
@@ -363,11 +369,29 @@ std::string RuleWords(const SurveyPlan& p)
 {
     if (p.sample == 0)
         return "each with the smallest herd design for its size reaching herd sensitivity at least " +
-               Decimal(p.animal.targetSens) + " and herd specificity at least " + Decimal(p.animal.targetSpec);
+               PlainDecimal(p.animal.targetSens) + " and herd specificity at least " + PlainDecimal(p.animal.targetSpec);
     const std::string cut = p.cut > 0 ? "at " + Field(p.cut) + " or more reactors"
                                       : "at the smallest cut-point reaching herd specificity " +
-                                            Decimal(p.animal.targetSpec);
+                                            PlainDecimal(p.animal.targetSpec);
     return "each by sampling " + Counted(p.sample, "animal", "animals") + " (the whole herd where it is smaller), positive " + cut;
+}
+
+// The register's two stages, the plans and the sums, reported as one run
+// that never goes back: the plans the first `planShare` of it, the sums the
+// rest. A design search per herd size outweighs the sums over the herds; a
+// fixed sample is one evaluation a size, about as much as the sums.
+constexpr std::int64_t kStageUnits = 1'000'000;
+constexpr double kTargetsPlanShare = 0.9, kFixedPlanShare = 0.5;
+
+Control StageOf(const Control& control, double from, double to)
+{
+    Control stage = control;
+    if (!control.progress) return stage;
+    stage.progress = [&control, from, to](std::int64_t done, std::int64_t total) {
+        const double share = total > 0 ? static_cast<double>(std::clamp<std::int64_t>(done, 0, total)) / static_cast<double>(total) : 0;
+        control.progress(static_cast<std::int64_t>((from + (to - from) * share) * static_cast<double>(kStageUnits)), kStageUnits);
+    };
+    return stage;
 }
 
 std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegister& reg, const Control& control)
@@ -376,7 +400,8 @@ std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegist
     rule.animal = p.animal;
     if (p.sample > 0) rule.sample = p.sample;
     if (p.cut > 0) rule.cut = p.cut;
-    const std::optional<std::vector<HerdPlan>> planned = PlanHerds(reg.sizes, rule, control);
+    const double planShare = rule.sample ? kFixedPlanShare : kTargetsPlanShare;
+    const std::optional<std::vector<HerdPlan>> planned = PlanHerds(reg.sizes, rule, StageOf(control, 0, planShare));
     if (!planned || (control.cancel && control.cancel->load())) return std::nullopt;
     const std::vector<HerdPlan>& plans = *planned;
     std::vector<HerdTest> tests;
@@ -385,17 +410,19 @@ std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegist
         tests.push_back(h.test);
         noted += h.note != HerdNote::None;
     }
-    const RegisterAnswer a = RegisterSurvey(tests, p.prevalence, p.targets, p.herdCut, control);
+    const RegisterAnswer a = RegisterSurvey(tests, p.prevalence, p.targets, p.herdCut, StageOf(control, planShare, 1));
     if (control.cancel && control.cancel->load()) return std::nullopt;
     SurveyOutput out;
     const KeptColumns columns = KeptColumnsOf(reg);
     out.herds = HerdsCsv(reg, plans, columns);
     out.herdPlans = plans;
     out.found = a.found;
-    const std::string herds = Field(a.herds);
-    out.csv = std::string(kAnswerHeader) + (a.found ? herds + ",," + herds + "," + Field(a.row.cutPoint) + "," +
-                                                          Field(a.row.sens) + "," + Field(a.row.spec) + ",,,,,,\n"
-                                                    : kEmptyAnswer);
+    // Every herd sampled: no infected count, no larger number, no herd test.
+    const auto row = [&a] {
+        return csv::CsvRow().Count(a.herds).Empty().Count(a.herds).Count(a.row.cutPoint).Number(a.row.sens)
+            .Number(a.row.spec).Empty().Empty().Empty().Empty().Empty().Empty().Line();
+    };
+    out.csv = std::string(kAnswerHeader) + (a.found ? row() : kEmptyAnswer);
     const long double none = std::exp(static_cast<long double>(a.herds) * std::log1p(-static_cast<long double>(p.prevalence)));
     std::string text = "A register of " + Counted(a.herds, "herd", "herds") + ", each infected independently with probability " +
                        p.prevalenceText + "; every listed herd is tested, " + RuleWords(p) + "; " +

@@ -47,9 +47,9 @@ std::optional<SurveyDesign> DesignSurvey(const Population& pop, const HerdTest& 
     design::DesignControl dc;
     dc.threads = control.threads;
     dc.cancel = smallestOnly ? &stop : control.cancel;
-    dc.progress = [&](const design::DesignProgress& p) {
-        if (control.cancel && control.cancel->load()) stop = true;
-        if (control.progress) control.progress(p.done, p.total);
+    dc.progress = [&](std::int64_t done, std::int64_t total) {
+        if (Cancelled(control)) stop = true;
+        TellProgress(control, done, total);
     };
     dc.firstAnswer = [&](const design::DesignAnswer& a) {
         first = a;
@@ -74,11 +74,7 @@ std::optional<std::vector<SurveyRow>> SurveyChartRows(const Population& pop, con
 {
     const design::DesignInputs in = FinderInputs(pop, test, targets, last);
     design::DesignControl dc;
-    dc.threads = control.threads;
-    dc.cancel = control.cancel;
-    dc.progress = [&](const design::DesignProgress& p) {
-        if (control.progress) control.progress(p.done, p.total);
-    };
+    static_cast<RunControl&>(dc) = control;
     const auto rows = runEnds ? design::DesignRunEnds(in, dc) : design::DesignTable(in, dc);
     if (!rows) return std::nullopt;
     std::vector<SurveyRow> out;

@@ -317,9 +317,9 @@ TEST(Design, FirstAnswerBeforeTheRestCancelAndThreads)
     DesignControl control;
     control.threads = 1;
     control.firstAnswer = [&](const DesignAnswer& a) { first = a; };
-    control.progress = [&](const DesignProgress& p) {
-        monotone = monotone && p.done >= lastDone && p.done <= p.total;
-        lastDone = p.done;
+    control.progress = [&](std::int64_t done, std::int64_t total) {
+        monotone = monotone && done >= lastDone && done <= total;
+        lastDone = done;
     };
     const auto answer = FindDesign(in, control);
     ASSERT_TRUE(answer && first);
@@ -485,6 +485,46 @@ TEST(Design, TheChernoffShortcutOnlyClaimsWhatTheEvaluationConfirms)
 
 namespace {
 
+// What the table of every size says of the search's inputs.
+enum class TableAgreement { NoneMeets, Meets, Sawtooth };
+
+// The search's answer is what the table of every size 1 .. M says: the
+// smallest meeting size and its cut-point, the start of the last unbroken
+// stretch of meeting sizes, the best HSe (and its size and cut-point) when
+// none meets. Each disagreement is a failure of the calling test; the
+// outcome, a sawtooth where meeting sizes are broken by failing ones.
+TableAgreement SearchAgreesWithItsOwnTable(const DesignInputs& in)
+{
+    const auto answer = FindDesign(in, {2, nullptr, {}, {}});
+    const auto table = pravex::design::DesignTable(in, {2, nullptr, {}, {}});
+    if (!answer || !table) {
+        ADD_FAILURE() << "no answer or no table";
+        return TableAgreement::NoneMeets;
+    }
+    const auto first = std::find_if(table->begin(), table->end(), [](const DesignRow& r) { return r.meets; });
+    EXPECT_EQ(answer->found, first != table->end());
+    std::optional<int> from;
+    for (auto r = table->rbegin(); r != table->rend() && r->meets; ++r) from = r->sampleSize;
+    EXPECT_EQ(answer->allLargerMeetFrom, from);
+    if (first == table->end()) {
+        const auto best = std::max_element(table->begin(), table->end(),
+                                           [](const DesignRow& a, const DesignRow& b) { return a.hsens < b.hsens; });
+        EXPECT_EQ(answer->best.sampleSize, best->sampleSize);
+        EXPECT_EQ(answer->best.cutPoint, best->cutPoint);
+        EXPECT_EQ(answer->best.hsens, best->hsens);
+        return TableAgreement::NoneMeets;
+    }
+    EXPECT_EQ(answer->design.sampleSize, first->sampleSize);
+    EXPECT_EQ(answer->design.cutPoint, first->cutPoint);
+    EXPECT_EQ(answer->design.hsens, first->hsens);
+    EXPECT_EQ(answer->design.hspec, first->hspec);
+    return from != first->sampleSize ? TableAgreement::Sawtooth : TableAgreement::Meets;
+}
+
+}  // namespace
+
+namespace {
+
 // The search's answer is what the table of every size says, over seeded
 // random inputs in the three models: the smallest meeting size, the start of
 // the last unbroken stretch of meeting sizes, the best HSe when none meets.
@@ -503,27 +543,9 @@ TEST(Design, SearchAgreesWithItsOwnTableOverRandomInputs)
         SCOPED_TRACE(::testing::Message() << ModelName(in.model) << " Se " << in.sens << " Sp " << in.spec << " N "
                                           << in.herd << " p " << in.prevalence << " M " << EffectiveMaxSample(in)
                                           << " targets " << in.targetSens << "/" << in.targetSpec);
-        const auto answer = FindDesign(in, {2, nullptr, {}, {}});
-        const auto table = pravex::design::DesignTable(in, {2, nullptr, {}, {}});
-        ASSERT_TRUE(answer && table);
-        const auto first = std::find_if(table->begin(), table->end(), [](const DesignRow& r) { return r.meets; });
-        ASSERT_EQ(answer->found, first != table->end());
-        std::optional<int> from;
-        for (auto r = table->rbegin(); r != table->rend() && r->meets; ++r) from = r->sampleSize;
-        EXPECT_EQ(answer->allLargerMeetFrom, from);
-        if (answer->found) {
-            ++found;
-            sawtooth += from != first->sampleSize ? 1 : 0;
-            EXPECT_EQ(answer->design.sampleSize, first->sampleSize);
-            EXPECT_EQ(answer->design.cutPoint, first->cutPoint);
-            EXPECT_EQ(answer->design.hsens, first->hsens);
-            EXPECT_EQ(answer->design.hspec, first->hspec);
-        } else {
-            const auto best = std::max_element(table->begin(), table->end(),
-                                               [](const DesignRow& a, const DesignRow& b) { return a.hsens < b.hsens; });
-            EXPECT_EQ(answer->best.sampleSize, best->sampleSize);
-            EXPECT_EQ(answer->best.hsens, best->hsens);
-        }
+        const TableAgreement agreement = SearchAgreesWithItsOwnTable(in);
+        found += agreement != TableAgreement::NoneMeets ? 1 : 0;
+        sawtooth += agreement == TableAgreement::Sawtooth ? 1 : 0;
     }
     // The draws cover all three outcomes: none, a design, a sawtooth.
     EXPECT_GT(found, 20);
@@ -876,30 +898,53 @@ TEST(Design, SearchAgreesWithItsOwnTableWithManyInfected)
     for (const DesignInputs& in : cases) {
         SCOPED_TRACE(::testing::Message() << "Se " << in.sens << " Sp " << in.spec << " N " << in.herd << " p "
                                           << in.prevalence << " targets " << in.targetSens << "/" << in.targetSpec);
-        const auto answer = FindDesign(in, {2, nullptr, {}, {}});
-        const auto table = pravex::design::DesignTable(in, {2, nullptr, {}, {}});
-        ASSERT_TRUE(answer && table);
-        const auto first = std::find_if(table->begin(), table->end(), [](const DesignRow& r) { return r.meets; });
-        ASSERT_EQ(answer->found, first != table->end());
-        std::optional<int> from;
-        for (auto r = table->rbegin(); r != table->rend() && r->meets; ++r) from = r->sampleSize;
-        EXPECT_EQ(answer->allLargerMeetFrom, from);
-        if (answer->found) {
-            ++found;
-            EXPECT_EQ(answer->design.sampleSize, first->sampleSize);
-            EXPECT_EQ(answer->design.cutPoint, first->cutPoint);
-            EXPECT_EQ(answer->design.hsens, first->hsens);
-            EXPECT_EQ(answer->design.hspec, first->hspec);
-        } else {
-            const auto best = std::max_element(table->begin(), table->end(),
-                                               [](const DesignRow& a, const DesignRow& b) { return a.hsens < b.hsens; });
-            EXPECT_EQ(answer->best.sampleSize, best->sampleSize);
-            EXPECT_EQ(answer->best.cutPoint, best->cutPoint);
-            EXPECT_EQ(answer->best.hsens, best->hsens);
-        }
+        found += SearchAgreesWithItsOwnTable(in) != TableAgreement::NoneMeets ? 1 : 0;
     }
     EXPECT_GT(found, 5);
     EXPECT_LT(found, 38);
+}
+
+// A likely cut-point only orders the search: before, at and after the
+// answer's (439 at herd 1500: the CLI's answer), off the runs, or where
+// nothing meets, the answer is the same bits. A search that took the hint
+// for a floor (skipping the runs before it) would answer 440's run at 440.
+TEST(DesignSearch, LikelyCutNeverChangesTheAnswer)
+{
+    struct Case {
+        int herd;
+        std::vector<std::int32_t> cuts;
+    };
+    const std::vector<Case> cases = {
+        {1500, {1, 100, 438, 439, 440, 441, 700, 1500, 100000, -5}},  // found at n 1031, c 439
+        {1000, {1, 300, 526, 527, 1000}},                              // nothing meets
+    };
+    for (const Case& c : cases) {
+        DesignInputs in;
+        in.model = Model::Exact;
+        in.herd = c.herd;
+        in.prevalence = 0.1;
+        in.sens = 0.9;
+        in.spec = c.herd == 1500 ? 0.6 : 0.5;
+        DesignControl plain;
+        plain.threads = 1;
+        const auto want = FindDesign(in, plain);
+        ASSERT_TRUE(want);
+        for (const std::int32_t cut : c.cuts) {
+            SCOPED_TRACE(testing::Message() << "herd " << c.herd << " likely cut " << cut);
+            DesignControl hinted = plain;
+            hinted.likelyCut = cut;
+            const auto got = FindDesign(in, hinted);
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->found, want->found);
+            for (const auto& [g, w] : {std::pair{got->design, want->design}, std::pair{got->best, want->best}}) {
+                EXPECT_EQ(g.sampleSize, w.sampleSize);
+                EXPECT_EQ(g.cutPoint, w.cutPoint);
+                EXPECT_EQ(pravex::testsupport::Bits(g.hsens), pravex::testsupport::Bits(w.hsens));
+                EXPECT_EQ(pravex::testsupport::Bits(g.hspec), pravex::testsupport::Bits(w.hspec));
+            }
+            EXPECT_EQ(got->allLargerMeetFrom, want->allLargerMeetFrom);
+        }
+    }
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 // pravex-design as a script sees it: standard output, standard error, exit
-// status, and the file that -o writes.
+// status, and the file that -o writes. What it shares with the other tools
+// (empty values, an option taken for a value, standard output's failures,
+// --help and --version) is the table in tests/tools_shared.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -231,58 +229,6 @@ TEST_F(DesignCli, BlanksAroundValuesAreTrimmed)
     EXPECT_EQ(blanks.out, plain.out);
 }
 
-// An empty value is refused, never read as "not given" nor as the next word.
-TEST_F(DesignCli, EmptyOptionValuesAreRefused)
-{
-    const std::vector<std::string> options{"--model", "--sens", "--spec", "--herd", "--prevalence", "--target-sens",
-                                           "--target-spec", "--max-sample", "--format", "-o", "--output", "--threads"};
-    const std::string kept = (dir_ / "kept").string();
-    for (const std::string& option : options) {
-        for (const std::vector<std::string>& args : {std::vector<std::string>{option + "=", "-o", kept},
-                                                     std::vector<std::string>{option, "", "--herd", "500"},
-                                                     std::vector<std::string>{option + "=", "500"},
-                                                     // a flag before it takes no word: the option is still seen
-                                                     std::vector<std::string>{"--table", option, "", "--herd", "50"}}) {
-            const Result r = Run(args);
-            EXPECT_EQ(r.status, 2) << args[0] << " " << args[1];
-            EXPECT_EQ(r.err, "pravex-design: " + option + ": empty value (see pravex-design --help)\n");
-            EXPECT_EQ(r.out, "");
-        }
-    }
-    EXPECT_FALSE(fs::exists(kept));
-}
-
-// A value's word that is an option itself is no value: "-o --table" would
-// write a file named "--table" and leave out the table. Run in the test's
-// folder, where such a file would appear.
-TEST_F(DesignCli, AnOptionIsNeverTakenForTheValueBeforeIt)
-{
-    const std::string inFolder = "cd '" + dir_.string() + "' && ";
-    const struct {
-        std::vector<std::string> args;
-        std::string option;
-    } cases[] = {
-        {{"--herd", "120", "-o", "--table"}, "--output"},
-        {{"--sens", "--spec", "0.5"}, "--sens"},
-        {{"--model", "-o", "x"}, "--model"},
-        {{"--herd", "-h"}, "--herd"},
-        {{"--herd", "120", "--threads"}, "--threads"},
-    };
-    for (const auto& c : cases) {
-        const Result r = pravex::testsupport::RunProgram(PRAVEX_DESIGN_BINARY, c.args, dir_, inFolder);
-        EXPECT_EQ(r.status, 2) << c.args.front();
-        EXPECT_EQ(r.err, "pravex-design: " + c.option + " needs a value (see pravex-design --help)\n");
-        EXPECT_EQ(r.out, "");
-    }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // stdout, stderr
-
-    // Joined by "=", the value is taken as written.
-    const Result r = pravex::testsupport::RunProgram(PRAVEX_DESIGN_BINARY, With(kHerd2000, {"--output=--x"}), dir_,
-                                                     inFolder);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFile((dir_ / "--x").string()), Run(kHerd2000).out);
-}
-
 TEST_F(DesignCli, OutputFileWrittenWholeAndFileErrors)
 {
     const fs::path file = dir_ / "design.csv";
@@ -297,68 +243,6 @@ TEST_F(DesignCli, OutputFileWrittenWholeAndFileErrors)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(missing.string()), std::string::npos) << r.err;
-}
-
-// Standard output that cannot be written says why, as -o does, and so do
-// --help and --version: a closed descriptor, a reader gone where SIGPIPE is
-// ignored.
-TEST_F(DesignCli, StandardOutputFailuresNameTheReason)
-{
-    const pravex::testsupport::ReaderlessPipe readerless;
-    const struct {
-        std::vector<std::string> args;
-        std::string redirection, setup, reason;
-    } cases[] = {
-        {kHerd2000, ">&-", "", "Bad file descriptor"},
-        {{"--help"}, ">&-", "", "Bad file descriptor"},
-        {{"--version"}, ">&-", "", "Bad file descriptor"},
-        {kHerd2000, readerless.Redirection(), "trap '' PIPE; ", "Broken pipe"},
-    };
-    for (const auto& c : cases) {
-        const Result r = pravex::testsupport::RunProgramWithOutput(PRAVEX_DESIGN_BINARY, c.args, dir_, c.redirection,
-                                                                   c.setup);
-        EXPECT_EQ(r.status, 1) << c.args.front() << " " << c.redirection;
-        EXPECT_EQ(r.err, "pravex-design: standard output: write failed: " + c.reason + "\n")
-            << c.args.front() << " " << c.redirection;
-    }
-}
-
-// And a full device (a node of the test's own) is "Disk full".
-TEST_F(DesignCli, FullStandardOutputIsDiskFull)
-{
-    const fs::path full = dir_ / "full";
-    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-        GTEST_SKIP() << "making a device node needs root: " << std::strerror(errno);
-    for (const std::vector<std::string>& args : {kHerd2000, {"--help"}, {"--version"}}) {
-        const Result r =
-            pravex::testsupport::RunProgramWithOutput(PRAVEX_DESIGN_BINARY, args, dir_, ">'" + full.string() + "'");
-        EXPECT_EQ(r.status, 1) << args.front();
-        EXPECT_EQ(r.err, "pravex-design: standard output: write failed: Disk full\n");
-    }
-}
-
-// A pipe left non-blocking is waited on when full, as -o /dev/stdout waits.
-TEST_F(DesignCli, NonBlockingStandardOutputIsWaitedOn)
-{
-    const std::vector<std::string> table{"--herd", "1000", "--table"};  // some 74 kB
-    const Result r = pravex::testsupport::RunIntoFullNonBlockingPipe(PRAVEX_DESIGN_BINARY, table, dir_);
-    const Result expected = Run(table);
-    EXPECT_EQ(r.status, expected.status) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(r.out == expected.out) << r.out.size() << " bytes, not " << expected.out.size();
-}
-
-TEST_F(DesignCli, HelpAndVersion)
-{
-    Result r = Run({"--help"});
-    EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--model", "--sens", "--spec", "--herd", "--prevalence", "--target-sens",
-                               "--target-spec", "--max-sample", "--format", "--table", "-o", "--threads", "--version",
-                               "Exit status"})
-        EXPECT_NE(r.out.find(option), std::string::npos) << option;
-    r = Run({"--version"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("pravex-design ", 0), 0u) << r.out;
 }
 
 // The refusals that the option parser worded in its own way: an unknown

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "probability/extended.h"
+#include "numberfields/decimals.h"
 #include "probability/infectedcount.h"
 #include "probability/probability.h"
 #include "scenario/scenario.h"

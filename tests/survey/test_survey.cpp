@@ -581,4 +581,40 @@ TEST(SurveyRegister, RegisterThroughTheSharedReader)
     EXPECT_EQ(ParseRegister("herd_size\n1\n2\n", two).sizes.size(), 2u);
 }
 
+// Each size seeded by its neighbour's cut-point plans exactly as each size
+// alone: sizes 900 to 1140 at Sp 0.6 cross from no design (herd 1000) to
+// designs at growing cut-points (439 at herd 1500), in blocks of neighbours.
+TEST(SurveyRegister, SeededPlansAreEachSizeAlone)
+{
+    HerdPlanRule rule;
+    rule.animal = SmallAnimalTest(pravex::design::Model::Exact, 0);
+    rule.animal.sens = 0.9;
+    rule.animal.spec = 0.6;
+    rule.animal.prevalence = 0.1;
+    std::vector<int> sizes;
+    for (int size = 1140; size >= 900; size -= 2) sizes.push_back(size);
+    sizes.push_back(1001);
+    rule.seeded = false;
+    const auto alone = PlanHerds(sizes, rule);
+    rule.seeded = true;
+    const auto seeded = PlanHerds(sizes, rule);
+    ASSERT_TRUE(alone && seeded);
+    ASSERT_EQ(alone->size(), seeded->size());
+    int found = 0;
+    for (std::size_t i = 0; i < alone->size(); ++i) {
+        const HerdPlan &a = (*alone)[i], &s = (*seeded)[i];
+        SCOPED_TRACE(testing::Message() << "herd " << a.herdSize);
+        EXPECT_EQ(s.herdSize, a.herdSize);
+        EXPECT_EQ(s.sampleSize, a.sampleSize);
+        EXPECT_EQ(s.cutPoint, a.cutPoint);
+        EXPECT_EQ(s.note, a.note);
+        EXPECT_EQ(pravex::testsupport::Bits(s.test.hsens), pravex::testsupport::Bits(a.test.hsens));
+        EXPECT_EQ(pravex::testsupport::Bits(s.test.hspec), pravex::testsupport::Bits(a.test.hspec));
+        found += a.note == HerdNote::None ? 1 : 0;
+    }
+    // Both kinds of plan are in the table.
+    EXPECT_GT(found, 10);
+    EXPECT_LT(found, static_cast<int>(sizes.size()));
+}
+
 }  // namespace

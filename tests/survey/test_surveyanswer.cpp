@@ -164,4 +164,28 @@ TEST(SurveyRegisterColumns, TheWordsNameTheWindowsButtonThere)
     EXPECT_EQ(button.find("--herds-out"), std::string::npos) << button;
 }
 
+// A register's progress runs once through the plans and the sums, never
+// back (the sums used to start again from nothing after the plans' 100 %),
+// with one total, and ends at it: from the targets and with a fixed sample.
+TEST(SurveyRegisterProgress, NeverGoesBackAndEndsDone)
+{
+    const HerdRegister reg = ParseRegister("herd_size\n120\n45\n3\n300\n45\n");
+    for (const bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "fixed sample" : "from the targets");
+        SurveyPlan plan = RegisterPlan();
+        if (fixed) plan.sample = 30;
+        std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+        Control control;
+        control.threads = 1;
+        control.progress = [&](std::int64_t done, std::int64_t total) { calls.emplace_back(done, total); };
+        ASSERT_TRUE(AnswerSurvey(plan, &reg, control));
+        ASSERT_GE(calls.size(), 2u);
+        for (std::size_t i = 1; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].second, calls[0].second) << "call " << i;
+            EXPECT_GE(calls[i].first, calls[i - 1].first) << "call " << i;
+        }
+        EXPECT_EQ(calls.back().first, calls.back().second);
+    }
+}
+
 }  // namespace

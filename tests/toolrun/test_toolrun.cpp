@@ -152,6 +152,41 @@ TEST(ToolRun, WholeNumbersBeyondTheTypeAreItsEnds)
     }
 }
 
+// --threads: 0 for not given (every CPU), else 1 to kMaxThreads, the
+// refusal naming the range.
+TEST(ToolRun, ThreadsFromOneToTheMost)
+{
+    const struct {
+        const char* text;
+        unsigned threads;
+    } taken[] = {{"", 0}, {"1", 1}, {" 3 ", 3}, {"1024", 1024}};
+    for (const auto& c : taken) EXPECT_EQ(tool::ThreadsOf(c.text), c.threads) << c.text;
+    static_assert(tool::kMaxThreads == 1024);
+    const struct {
+        const char* text;
+        const char* message;
+    } refused[] = {
+        {"0", "--threads 0: out of range (1 to 1024)"},
+        {"1025", "--threads 1025: out of range (1 to 1024)"},
+        {"-2", "--threads -2: out of range (1 to 1024)"},
+        {"99999999999999999999", "--threads 99999999999999999999: out of range (1 to 1024)"},
+    };
+    for (const auto& c : refused) {
+        try {
+            tool::ThreadsOf(c.text);
+            ADD_FAILURE() << c.text << " taken";
+        } catch (const tool::UsageError& e) {
+            EXPECT_EQ(e.message, c.message);
+        }
+    }
+    try {
+        tool::ThreadsOf("2.5");
+        ADD_FAILURE() << "2.5 taken";
+    } catch (const tool::UsageError& e) {
+        EXPECT_NE(e.message.find("--threads 2.5: not a whole number"), std::string::npos) << e.message;
+    }
+}
+
 // ------------------------------------------------------------ outputs onto inputs
 
 class FileClash : public ::testing::Test {

@@ -38,6 +38,8 @@
 
 #include "charts/chartsave.h"
 #include "charts/chartview.h"
+#include "session/toolcharts.h"
+#include "ui/common/chartshow.h"
 #include "ui/chart/chartwindow.h"
 #include "report/csvtable.h"
 #include "ui/common/programsettings.h"
@@ -207,6 +209,10 @@ private slots:
     void amountAxisRunsInRoundSteps_data();
     void amountAxisRunsInRoundSteps();
     void legendWrapsInsteadOfCutting();
+    void descriptionIsDrawnAsItIs();
+    void toolTipRowsGiveTheirTexts();
+    void labelNumbersAsQtWritesThem_data();
+    void labelNumbersAsQtWritesThem();
     void savesPngSvgAndPdf_data();
     void savesPngSvgAndPdf();
     void saveDialogOffersTheFormatsAndKeepsTheFolder();
@@ -748,6 +754,102 @@ void TestChart::belongsToTheModalOutputWindow()
     QCOMPARE(window->parentWidget(), &output);
     QVERIFY(clicked);
     QVERIFY(WaitFor([&] { return window.isNull(); }));
+}
+
+namespace {
+
+// Every part set away from its default, so that a part left behind shows.
+chart::Description EveryPart()
+{
+    chart::Description d;
+    d.title = "Title";
+    d.axes = {"X axis", "Y axis", false, true, 0.25, 0.75, true};
+    d.curves = {{"first", {{1, 0.3}, {2, 0.4}, {3, 0.5}, {4.5, 0.6}}}, {"second", {{1, 0.5}, {2, 0.7}}}};
+    d.targets = {{"target", 0.45}};
+    d.mark = chart::Mark{"mark", {2, 0.4}, {{2, 0.7}}};
+    d.legendNote = "note";
+    return d;
+}
+
+}  // namespace
+
+void TestChart::descriptionIsDrawnAsItIs()
+{
+    const chart::Description d = EveryPart();
+    const ChartData data = ChartDataOf(d);
+    QCOMPARE(data.title, QStringLiteral("Title"));
+    QCOMPARE(data.xTitle, QStringLiteral("X axis"));
+    QCOMPARE(data.yTitle, QStringLiteral("Y axis"));
+    QVERIFY(!data.wholeX);
+    QVERIFY(data.tickAtFirstX);
+    QCOMPARE(data.yMin, 0.25);
+    QCOMPARE(data.yMax, 0.75);
+    QVERIFY(data.wholeY);
+    QCOMPARE(data.curves.size(), std::size_t{2});
+    QCOMPARE(data.curves[0].label, QStringLiteral("first"));
+    QCOMPARE(data.curves[0].points, (QList<QPointF>{{1, 0.3}, {2, 0.4}, {3, 0.5}, {4.5, 0.6}}));
+    QCOMPARE(data.curves[1].label, QStringLiteral("second"));
+    QCOMPARE(data.curves[1].points, (QList<QPointF>{{1, 0.5}, {2, 0.7}}));
+    QCOMPARE(data.targets.size(), std::size_t{1});
+    QCOMPARE(data.targets[0].label, QStringLiteral("target"));
+    QCOMPARE(data.targets[0].y, 0.45);
+    QVERIFY(data.mark);
+    QCOMPARE(data.mark->label, QStringLiteral("mark"));
+    QCOMPARE(data.mark->point, QPointF(2, 0.4));
+    QCOMPARE(data.mark->morePoints, QList<QPointF>{QPointF(2, 0.7)});
+    QCOMPARE(data.legendNote, QStringLiteral("note"));
+
+    ChartView view;
+    ShowChart(view, d);
+    QCOMPARE(view.LegendLabels(), (QStringList{"first", "second", "target", "mark", "note"}));
+    QCOMPARE(view.MarkSeries()->points(), (QList<QPointF>{{2, 0.4}, {2, 0.7}}));
+    QCOMPARE(view.AxisX()->titleText(), QStringLiteral("X axis"));
+}
+
+// With rows, the tooltip at a curve's x is its row's text, and nothing
+// where no row has that x; without rows it is the view's own again.
+void TestChart::toolTipRowsGiveTheirTexts()
+{
+    chart::Description d = EveryPart();
+    d.axes.wholeX = true;
+    d.axes.amountY = false;
+    d.axes.yMin = 0;
+    d.axes.yMax = 1;
+    d.toolTips = {{1, "row one"}, {2, "row two"}, {4.5, "row four and a half"}};
+    ChartView view;
+    view.resize(600, 400);
+    ShowChart(view, d);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QChart* chart = view.chart();
+    const auto widgetPoint = [&](double x, double y) {
+        return view.mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(x, y), view.CurveSeries(0))));
+    };
+    // Just right of the points, inside the plot.
+    const QPoint right(3, 0);
+    QCOMPARE(view.ToolTipAt(widgetPoint(1, 0.3) + right), QStringLiteral("row one"));
+    const QPoint two = widgetPoint(2, 0.4) + right;
+    QCOMPARE(view.ToolTipAt(two), QStringLiteral("row two"));
+    QVERIFY(view.ToolTipAt(widgetPoint(3, 0.5) + right).isEmpty());
+    d.toolTips.clear();
+    ShowChart(view, d);  // a new chart of the same layout: the point is the same
+    QCOMPARE(view.ToolTipAt(two), QStringLiteral("X axis 2\nfirst: 0.400000\nsecond: 0.700000"));
+}
+
+// The charts' labels wrote their numbers with QString::arg(double): the
+// description's labels must read the same.
+void TestChart::labelNumbersAsQtWritesThem_data()
+{
+    QTest::addColumn<double>("x");
+    for (double x : {0.95, 0.999, 1.0, 0.0, 0.05, 0.1234567, 1e-05, 0.0001, 0.00012345, 0.999999, 0.9999999, 0.5,
+                     123456.0, 1234567.0, 0.000001})
+        QTest::addRow("%.17g", x) << x;
+}
+
+void TestChart::labelNumbersAsQtWritesThem()
+{
+    QFETCH(double, x);
+    QCOMPARE(QString::fromStdString(chart::LabelNumber(x)), QStringLiteral("%1").arg(x));
 }
 
 PRAVEX_GUI_TEST_MAIN(TestChart)

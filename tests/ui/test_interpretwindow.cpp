@@ -4,6 +4,7 @@
 // entries winning, and the chart of P(R <= x | infected at p).
 #include "guitest.h"
 #include "toolwindowstest.h"
+#include "numberfields/decimals.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -86,7 +87,7 @@ class TestInterpretWindow : public MainWindowsTest {
     Q_OBJECT
 
 private slots:
-    void opensFromToolsAndCtrlI();
+    void startsFromItsDefaults();
     void answerCopyAndSaveAreTheCommandLines();
     void wrongEntryShowsItsErrorAndNoAnswer_data();
     void wrongEntryShowsItsErrorAndNoAnswer();
@@ -103,27 +104,14 @@ private slots:
     void noFreedomMarkWhereTheWordsGiveNone();
 };
 
-// Ctrl+I and Tools > Interpret a result open the one window, starting from
-// the input window's test and herd.
-void TestInterpretWindow::opensFromToolsAndCtrlI()
+// Alpha and the model start from their defaults (the opening from the Tools
+// menu and the fields from the input window are the Tools windows' table).
+void TestInterpretWindow::startsFromItsDefaults()
 {
-    PXIn->Sens->setText(QStringLiteral("0.900"));
-    PXIn->PopSize->setText(QStringLiteral("500"));
-    PXIn->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(PXIn));
-    QTest::keyClick(PXIn, Qt::Key_I, Qt::ControlModifier);
-    InterpretWindow* w = pravex::FindInterpretWindow(PXIn);
-    QVERIFY(w);
-    QVERIFY(w->isVisible());
-    QVERIFY2(MnemonicClash(w).isEmpty(), qPrintable(MnemonicClash(w)));
-    QCOMPARE(w->Sens->text(), QStringLiteral("0.900"));
-    QCOMPARE(w->Herd->text(), QStringLiteral("500"));
+    InterpretWindow* w = pravex::ShowInterpretWindow(PXIn);
+    QVERIFY(w && w->isVisible());
     QCOMPARE(w->Alpha->text(), QStringLiteral("0.05"));
     QCOMPARE(w->ModelBox->currentText(), QStringLiteral("exact"));
-    QCOMPARE(PXIn->InterpretAction->text(), QStringLiteral("&Interpret a result..."));
-    QCOMPARE(PXIn->InterpretAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
-    PXIn->InterpretAction->trigger();
-    QCOMPARE(PXIn->findChildren<InterpretWindow*>().size(), 1);
 }
 
 void TestInterpretWindow::answerCopyAndSaveAreTheCommandLines()

@@ -1831,6 +1831,9 @@ void TestOutputWindow::previewMemoryReturnsWhenItCloses()
 #if !defined(__GLIBC__)
     QSKIP("the memory given back is the GNU C library's to tell");
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator holds freed memory in quarantine and keeps it from the system");
+#endif
     if (ResidentMib() < 0) QSKIP("no /proc/self/status here to read the resident memory from");
     pravex::ReportLines& lines = window_->Lines();
     lines.Clear();

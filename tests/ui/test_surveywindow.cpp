@@ -215,7 +215,6 @@ protected:
     }
 
 private slots:
-    void opensFromToolsAndCtrlShiftD();
     void answersAsTheCommandLine_data();
     void answersAsTheCommandLine();
     void wrongEntryShowsItsErrorAndNoStaleAnswer_data();
@@ -232,27 +231,6 @@ private slots:
     void progressAndCancelWhileTheRunIsHeld();
     void registerReadAsTheCommandLineReadsIt();
 };
-
-void TestSurveyWindow::opensFromToolsAndCtrlShiftD()
-{
-    PXIn->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(PXIn));
-    QTest::keyClick(PXIn, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    SurveyWindow* w = pravex::FindSurveyWindow(PXIn);
-    QVERIFY(w && w->isVisible());
-    QCOMPARE(w->parentWidget(), PXIn);
-    QVERIFY2(MnemonicClash(w).isEmpty(), qPrintable(MnemonicClash(w)));
-    QCOMPARE(PXIn->SurveyAction->text(), QStringLiteral("Design a &survey..."));
-    QCOMPARE(PXIn->SurveyAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
-    // It starts from the input window's test and herd.
-    QCOMPARE(w->Sens->text(), PXIn->Sens->text());
-    QCOMPARE(w->HerdSize->text(), PXIn->PopSize->text());
-    w->close();
-    QVERIFY(WaitFor([] { return !pravex::FindSurveyWindow(PXIn); }));
-    PXIn->SurveyAction->trigger();
-    PXIn->SurveyAction->trigger();
-    QCOMPARE(PXIn->findChildren<SurveyWindow*>().size(), 1);
-}
 
 void TestSurveyWindow::answersAsTheCommandLine_data()
 {

@@ -7,6 +7,7 @@
 #include "guitest.h"
 #include "toolwindowstest.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -33,18 +34,24 @@ using namespace pravex::guitest;
 
 namespace {
 
-// A window of the table, and the entry each case edits with two values
-// that give different answers.
+// A window of the table, the entry each case edits with two values that
+// give different answers, and the Tools menu's item that opens it.
 struct ToolCase {
     const char* name;
     const char* sizeKey;
     const char* first;
     const char* second;
+    const char* menuText;
+    const char* shortcut;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
 };
-constexpr ToolCase kCases[] = {
-    {"Design", "DesignWindow/Size", "0.9", "0.8"},
-    {"Interpret", "InterpretWindow/Size", "0.9", "0.8"},
-    {"Survey", "SurveyWindow/Size", "0.02", "0.05"},
+const ToolCase kCases[] = {
+    {"Design", "DesignWindow/Size", "0.9", "0.8", "&Design a herd test...", "Ctrl+D", Qt::Key_D, Qt::ControlModifier},
+    {"Interpret", "InterpretWindow/Size", "0.9", "0.8", "&Interpret a result...", "Ctrl+I", Qt::Key_I,
+     Qt::ControlModifier},
+    {"Survey", "SurveyWindow/Size", "0.02", "0.05", "Design a &survey...", "Ctrl+Shift+D", Qt::Key_D,
+     Qt::ControlModifier | Qt::ShiftModifier},
 };
 
 const ToolCase& CaseNamed(const QString& name)
@@ -66,6 +73,23 @@ ToolWindow* Find(const QString& name)
     if (name == QLatin1String("Design")) return FindDesignWindow(PXIn);
     if (name == QLatin1String("Interpret")) return FindInterpretWindow(PXIn);
     return FindSurveyWindow(PXIn);
+}
+
+QAction* MenuItem(const QString& name)
+{
+    if (name == QLatin1String("Design")) return PXIn->DesignAction;
+    if (name == QLatin1String("Interpret")) return PXIn->InterpretAction;
+    return PXIn->SurveyAction;
+}
+
+// The test's sensitivity and the herd's size, as the window starts them from
+// the input window's.
+std::pair<NumericField*, NumericField*> TestAndHerd(ToolWindow* w)
+{
+    if (auto* d = qobject_cast<DesignWindow*>(w)) return {d->Sens, d->Herd};
+    if (auto* i = qobject_cast<InterpretWindow*>(w)) return {i->Sens, i->Herd};
+    auto* s = static_cast<SurveyWindow*>(w);
+    return {s->Sens, s->HerdSize};
 }
 
 // The entry the cases edit: the test's sensitivity, the herd prevalence in
@@ -107,6 +131,8 @@ class TestToolWindows : public MainWindowsTest {
     Q_OBJECT
 
 private slots:
+    void opensFromToolsMenuAndShortcut_data() { Windows(); }
+    void opensFromToolsMenuAndShortcut();
     void escapeCancelsARunningJob_data() { Windows(); }
     void escapeCancelsARunningJob();
     void escapeClosesAnIdleWindow_data() { Windows(); }
@@ -126,6 +152,38 @@ private:
         for (const ToolCase& c : kCases) QTest::newRow(c.name) << QString::fromLatin1(c.name);
     }
 };
+
+// The Tools menu's item and its shortcut open the one window, a child of
+// the input window, its fields starting from the input window's test and
+// herd; opened again, it is the same window.
+void TestToolWindows::opensFromToolsMenuAndShortcut()
+{
+    QFETCH(QString, window);
+    const ToolCase& c = CaseNamed(window);
+    PXIn->Sens->setText(QStringLiteral("0.900"));
+    PXIn->PopSize->setText(QStringLiteral("500"));
+    PXIn->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(PXIn));
+    QTest::keyClick(PXIn, c.key, c.modifiers);
+    ToolWindow* w = Find(window);
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->parentWidget(), PXIn);
+    QVERIFY2(MnemonicClash(w).isEmpty(), qPrintable(MnemonicClash(w)));
+    const auto [sens, herd] = TestAndHerd(w);
+    QCOMPARE(sens->text(), QStringLiteral("0.900"));
+    QCOMPARE(herd->text(), QStringLiteral("500"));
+    QCOMPARE(MenuItem(window)->text(), QString::fromLatin1(c.menuText));
+    QCOMPARE(MenuItem(window)->shortcut(), QKeySequence(QString::fromLatin1(c.shortcut)));
+    MenuItem(window)->trigger();
+    QCOMPARE(Find(window), w);
+    QCOMPARE(PXIn->findChildren<ToolWindow*>().size(), 1);
+    w->close();
+    QVERIFY(WaitFor([&window] { return !Find(window); }));
+    MenuItem(window)->trigger();
+    MenuItem(window)->trigger();
+    QVERIFY(Find(window));
+    QCOMPARE(PXIn->findChildren<ToolWindow*>().size(), 1);
+}
 
 // Escape on a held run cancels it and leaves the window open; the answer
 // it would have given is never shown.

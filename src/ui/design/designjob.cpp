@@ -38,8 +38,8 @@ void Compute(QPromise<DesignResult>& promise, std::shared_ptr<std::atomic<bool>>
         control.cancel = cancel.get();
         control.threads = WindowJobThreads();  // the window keeps a CPU of its own
         int half = 0;  // 0 while the answer is sought, then kJobProgressRange / 2
-        control.progress = [&](const design::DesignProgress& p) {
-            if (p.total > 0) report(half + static_cast<int>(p.done * (kJobProgressRange / 2) / p.total));
+        control.progress = [&](std::int64_t done, std::int64_t total) {
+            if (total > 0) report(half + static_cast<int>(done * (kJobProgressRange / 2) / total));
         };
         control.firstAnswer = [&promise](const DesignAnswer& first) { promise.addResult(DesignResult{first, {}, false, {}}); };
         const std::optional<DesignAnswer> answer = design::FindDesign(in, control);

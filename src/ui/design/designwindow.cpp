@@ -6,15 +6,15 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <cmath>
 #include <variant>
 
 #include "charts/chartview.h"
 #include "session/designreport.h"
 #include "session/toolstart.h"
+#include "session/toolcharts.h"
+#include "ui/common/chartshow.h"
 #include "ui/common/numericfield.h"
 #include "ui/common/widgets.h"
-#include "design/shownvalue.h"
 
 namespace pravex {
 
@@ -34,16 +34,6 @@ constexpr char kCheckingLarger[] = "Checking the larger sample sizes...";
 constexpr char kFailed[] = "The design could not be computed: %1";
 constexpr char kUsedInReport[] =
     "The input window now holds sample sizes %1 to %2 and cut-points %3 to %4: press Crunch there.";
-constexpr char kChartTitle[] = "Herd sensitivity and specificity at the cut-point c(n), sample sizes 1 to %1";
-constexpr char kSampleSizeAxis[] = "Sample size n";
-constexpr char kValueAxis[] = "Probability";
-constexpr char kHseCurve[] = "HSe(n, c(n))";
-constexpr char kHspCurve[] = "HSp(n, c(n))";
-constexpr char kTargetSensLine[] = "Target herd sensitivity %1";
-constexpr char kTargetSpecLine[] = "Target herd specificity %1";
-constexpr char kMarkLabel[] = "Design: n = %1, c = %2";
-constexpr char kToolTip[] = "n = %1, c = %2\nHSe = %3\nHSp = %4";
-constexpr int kToolTipDecimals = 6;
 constexpr char kChartFile[] = "pxdesign-n%1-c%2.png";
 
 // The fields, in the order of the design form's table but for the model,
@@ -89,7 +79,6 @@ DesignWindow::DesignWindow(QWidget* owner, std::shared_ptr<ToolSession> session)
     Chart = new ChartView(this);
     Chart->setFocusPolicy(Qt::NoFocus);
     Chart->setMinimumHeight(kChartMinimumHeight);
-    Chart->SetToolTipText([this](const ChartData&, const ChartPointValues& values) { return ToolTipText(values.x); });
     ReportNote = new QLabel(this);
     ReportNote->setWordWrap(true);
     AddSaveChartButton(kSaveChartText);
@@ -224,52 +213,7 @@ void DesignWindow::AnswerArrived(const DesignResult& result)
     emit Completed();
 }
 
-void DesignWindow::DrawChart()
-{
-    const DesignResult& r = *shown_;
-    ChartData chart;
-    chart.title = QString::fromLatin1(kChartTitle).arg(r.rows.empty() ? 0 : r.rows.back().sampleSize);
-    chart.xTitle = Latin1(kSampleSizeAxis);
-    chart.yTitle = Latin1(kValueAxis);
-    ChartCurve hse{Latin1(kHseCurve), {}};
-    ChartCurve hsp{Latin1(kHspCurve), {}};
-    hse.points.reserve(static_cast<qsizetype>(r.rows.size()));
-    hsp.points.reserve(static_cast<qsizetype>(r.rows.size()));
-    for (const design::DesignRow& row : r.rows) {
-        hse.points.append(QPointF(row.sampleSize, row.hsens));
-        hsp.points.append(QPointF(row.sampleSize, row.hspec));
-    }
-    chart.curves = {std::move(hse), std::move(hsp)};
-    chart.targets = {
-        {QString::fromLatin1(kTargetSensLine).arg(inputs_.targetSens), inputs_.targetSens},
-        {QString::fromLatin1(kTargetSpecLine).arg(inputs_.targetSpec), inputs_.targetSpec},
-    };
-    if (r.answer.found) {
-        const design::DesignRow& d = r.answer.design;
-        chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(d.sampleSize).arg(d.cutPoint),
-                              QPointF(d.sampleSize, d.hsens), {}};
-    }
-    Chart->SetData(std::move(chart));
-}
-
-QString DesignWindow::ToolTipText(double x) const
-{
-    if (!shown_) return {};
-    const long long n = std::llround(x);
-    const std::vector<design::DesignRow>& rows = shown_->rows;
-    const auto at = std::lower_bound(rows.begin(), rows.end(), n,
-                                     [](const design::DesignRow& r, long long size) { return r.sampleSize < size; });
-    if (at == rows.end() || at->sampleSize != n) return {};
-    // Beside the target lines: never on the other side of a target from the
-    // row's verdict (HSp at c(n) reaches its target by the definition of c(n)).
-    const design::DesignRow& row = *at;
-    const std::string hse = design::ShownProbability(row.hsens, inputs_.targetSens, row.meets, kToolTipDecimals);
-    const std::string hsp = design::ShownProbability(row.hspec, inputs_.targetSpec, true, kToolTipDecimals);
-    return QString::fromLatin1(kToolTip)
-        .arg(row.sampleSize)
-        .arg(row.cutPoint)
-        .arg(QString::fromStdString(hse), QString::fromStdString(hsp));
-}
+void DesignWindow::DrawChart() { ShowChart(*Chart, chart::DesignChart(inputs_, shown_->answer, shown_->rows)); }
 
 void DesignWindow::UpdateButtons()
 {

@@ -85,7 +85,6 @@ private:
     // The answer on show, handed to the session when it holds a design.
     void SetShown(std::optional<DesignResult> result);
     void DrawChart();
-    QString ToolTipText(double n) const;
     void UpdateButtons() override;
     bool HasAnswer() const override { return shown_.has_value(); }
     ChartView* ChartToSave(QString& name) override;

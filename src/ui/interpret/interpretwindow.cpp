@@ -1,4 +1,5 @@
 #include "ui/interpret/interpretwindow.h"
+#include "numberfields/decimals.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,7 +20,9 @@
 #include "charts/chartview.h"
 #include "ui/common/apperror.h"
 #include "forms/interpretform.h"
+#include "session/toolcharts.h"
 #include "session/toolstart.h"
+#include "ui/common/chartshow.h"
 #include "ui/common/numericfield.h"
 #include "ui/common/programsettings.h"
 #include "ui/common/widgets.h"
@@ -40,12 +43,6 @@ constexpr char kSaveCsvText[] = "Sav&e as CSV...";
 constexpr char kFailed[] = "The interpretation could not be computed: %1";
 constexpr char kCutPointDefault[] = "x + 1";
 constexpr char kPriorDefault[] = "none";
-constexpr char kChartTitle[] = "P(%1 or fewer reactors | infected) against the design prevalence";
-constexpr char kPrevalenceAxis[] = "Design prevalence p";
-constexpr char kValueAxis[] = "Probability";
-constexpr char kCurve[] = "P(at most %1 | infected at p)";  // the count of reactors
-constexpr char kAlphaLine[] = "alpha %1";
-constexpr char kMarkLabel[] = "Shown free from p = %1";
 constexpr char kChartPage[] = "Chart";
 constexpr char kRoundsPage[] = "R&ounds";
 constexpr char kIntroductionCaption[] = "I&ntroduction between rounds";
@@ -60,10 +57,6 @@ constexpr char kRoundsNeedPrior[] = "The rounds need a prior probability that th
 constexpr char kRoundCellError[] = "Round %1, %2: %3";
 constexpr char kNotANumber[] = "not a number";
 constexpr char kNotAProbability[] = "not a probability (0 to 1)";
-constexpr char kRoundsChartTitle[] = "Probability of freedom over the rounds";
-constexpr char kRoundAxis[] = "Round";
-constexpr char kFreeCurve[] = "Probability free";
-constexpr char kPriorCurve[] = "Prior free";
 // The typed rounds and the introduction, kept in the settings as typed: one
 // "sensitivity<tab>specificity" a round.
 constexpr char kRoundsKey[] = "InterpretWindow/Rounds";
@@ -221,32 +214,7 @@ void InterpretWindow::AnswerArrived(const InterpretResult& result)
     emit Answered();
 }
 
-void InterpretWindow::DrawChart()
-{
-    const InterpretResult& r = *shown_;
-    ChartData chart;
-    chart.title = QString::fromLatin1(kChartTitle).arg(r.inputs.reactors);
-    chart.xTitle = Latin1(kPrevalenceAxis);
-    chart.yTitle = Latin1(kValueAxis);
-    chart.wholeX = false;
-    ChartCurve curve{QString::fromLatin1(kCurve).arg(QString::fromStdString(
-                         design::Counted(r.inputs.reactors, "reactor", "reactors"))),
-                     {}};
-    for (const interpret::CurvePoint& p : r.curve) curve.points.append(QPointF(p.prevalence, p.atMost));
-    chart.curves = {std::move(curve)};
-    chart.targets = {{QString::fromLatin1(kAlphaLine).arg(r.inputs.alpha), r.inputs.alpha}};
-    // Marked only where the paragraph gives it.
-    const auto f = interpret::WordedFreedomPrevalence(r.inputs, r.answer);
-    if (f && !r.curve.empty() && *f <= r.curve.back().prevalence) {
-        const auto at = std::lower_bound(r.curve.begin(), r.curve.end(), *f,
-                                         [](const interpret::CurvePoint& p, double x) { return p.prevalence < x; });
-        const double y = at == r.curve.end() ? r.inputs.alpha : at->atMost;
-        // The paragraph's value, so that the legend is as true of it as the words.
-        const QString shown = QString::fromStdString(interpret::FreedomPrevalenceText(*f));
-        chart.mark = ChartMark{QString::fromLatin1(kMarkLabel).arg(shown), QPointF(*f, y), {}};
-    }
-    Chart->SetData(std::move(chart));
-}
+void InterpretWindow::DrawChart() { ShowChart(*Chart, chart::InterpretChart(shown_->inputs, shown_->answer, shown_->curve)); }
 
 void InterpretWindow::UpdateButtons()
 {
@@ -422,20 +390,7 @@ void InterpretWindow::RoundsChanged()
     DrawRounds();
 }
 
-void InterpretWindow::DrawRounds()
-{
-    ChartData chart;
-    chart.title = Latin1(kRoundsChartTitle);
-    chart.xTitle = Latin1(kRoundAxis);
-    chart.yTitle = Latin1(kValueAxis);
-    ChartCurve free{Latin1(kFreeCurve), {}}, prior{Latin1(kPriorCurve), {}};
-    for (const interpret::RoundRow& row : roundRows_) {
-        if (row.priorFree) prior.points.append(QPointF(row.round, *row.priorFree));
-        if (row.probabilityFree) free.points.append(QPointF(row.round, *row.probabilityFree));
-    }
-    if (!free.points.isEmpty()) chart.curves = {std::move(free), std::move(prior)};
-    RoundsChart->SetData(std::move(chart));
-}
+void InterpretWindow::DrawRounds() { ShowChart(*RoundsChart, chart::RoundsChart(roundRows_)); }
 
 // A new round starts from the herd-level reading on show.
 void InterpretWindow::AddRoundClick()

@@ -1,5 +1,6 @@
 #include "ui/survey/surveywindow.h"
 #include "ui/survey/herdstable.h"
+#include "numberfields/decimals.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -18,13 +19,14 @@
 #include <cerrno>
 #include <cstring>
 #include <charconv>
-#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <variant>
 
 #include "design/paragraph.h"
 #include "charts/chartview.h"
+#include "session/toolcharts.h"
+#include "ui/common/chartshow.h"
 #include "forms/surveyform.h"
 #include "session/toolstart.h"
 #include "ui/common/numericfield.h"
@@ -76,22 +78,6 @@ constexpr char kChartFile[] = "pxsurvey-m%1-k%2.png";
 constexpr char kCostChartFile[] = "pxsurvey-cost-n%1.png";
 constexpr char kSurveyTab[] = "Survey";
 constexpr char kCostTab[] = "Cost";
-constexpr char kChartTitle[] = "Survey sensitivity and specificity at the cut-point k(m), herds sampled 1 to %1";
-constexpr char kHerdsAxis[] = "Herds sampled m";
-constexpr char kValueAxis[] = "Probability";
-constexpr char kSseCurve[] = "SSe(m, k(m))";
-constexpr char kSspCurve[] = "SSp(m, k(m))";
-constexpr char kTargetSensLine[] = "Target survey sensitivity %1";
-constexpr char kTargetSpecLine[] = "Target survey specificity %1";
-constexpr char kMarkLabel[] = "Survey: m = %1, k = %2";
-constexpr char kEvaluatedMark[] = "Survey evaluated: m = %1, k = %2 (its SSe and SSp)";
-constexpr char kCurvesNote[] = "Curves at k(m), the smallest cut-point meeting the specificity target";
-constexpr char kCostTitle[] = "The least cost for each number of animals a herd n";
-constexpr char kAnimalsAxis[] = "Animals a herd n";
-constexpr char kCostAxis[] = "Cost";
-constexpr char kCostCurve[] = "least cost at n";
-constexpr char kCostMark[] = "Least cost: n = %1, c = %2, m = %3";
-constexpr double kCostHeadroom = 1.05;  // room above the dearest point
 
 // The fields; their entry rules and titles are the survey form's, and each
 // id names a scenario member and is not read by the entry rules.
@@ -145,12 +131,6 @@ FieldSpec SpecOf(std::size_t i)
 }
 
 std::string Entry(const NumericField* field) { return QString::fromStdString(field->EntryText()).trimmed().toStdString(); }
-// The shortest decimal that reads back as x.
-std::string Shortest(double x)
-{
-    char text[64];
-    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
-}
 
 }  // namespace
 
@@ -376,79 +356,11 @@ void SurveyWindow::AnswerArrived(const SurveyResult& result)
     emit Completed();
 }
 
-namespace {
-
-// The survey marked on the chart: the one evaluated, designed or of least cost.
-std::optional<survey::SurveyRow> MarkedSurvey(const survey::SurveyOutput& out)
-{
-    if (out.evaluated) return out.evaluated;
-    if (out.design && out.design->found) return out.design->design;
-    if (out.leastCost) return out.leastCost->survey.design;
-    return std::nullopt;
-}
-
-// The top of the cost axis: above the dearest point by kCostHeadroom, up to
-// the next multiple of a tenth of its power of ten (219912 becomes 220000),
-// so that the axis' labels are round.
-double CostAxisTop(double dearest)
-{
-    if (!(dearest > 0)) return 1;
-    const double top = dearest * kCostHeadroom;
-    const double step = std::pow(10.0, std::floor(std::log10(top)) - 1);
-    return std::ceil(top / step) * step;
-}
-
-ChartData CostChartData(const std::vector<survey::CostChoice>& rows, const survey::CostChoice& best)
-{
-    ChartData chart;
-    chart.title = Latin1(kCostTitle);
-    chart.xTitle = Latin1(kAnimalsAxis);
-    chart.yTitle = Latin1(kCostAxis);
-    ChartCurve cost{Latin1(kCostCurve), {}};
-    double dearest = best.cost;
-    for (const survey::CostChoice& c : rows) {
-        if (!c.survey.found) continue;
-        cost.points.append(QPointF(c.sampleSize, c.cost));
-        dearest = std::max(dearest, c.cost);
-    }
-    chart.yMax = CostAxisTop(dearest);
-    chart.wholeY = true;
-    chart.curves = {std::move(cost)};
-    chart.mark = ChartMark{QString::fromLatin1(kCostMark).arg(best.sampleSize).arg(best.cutPoint).arg(best.survey.design.herdsSampled),
-                           QPointF(best.sampleSize, best.cost), {}};
-    return chart;
-}
-
-}  // namespace
-
 void SurveyWindow::DrawCharts()
 {
     const SurveyResult& r = *shown_;
-    if (!r.rows.empty()) {
-        ChartData chart;
-        chart.title = QString::fromLatin1(kChartTitle).arg(r.rows.back().herdsSampled);
-        chart.xTitle = Latin1(kHerdsAxis);
-        chart.yTitle = Latin1(kValueAxis);
-        ChartCurve sse{Latin1(kSseCurve), {}}, ssp{Latin1(kSspCurve), {}};
-        for (const survey::SurveyRow& row : r.rows) {
-            sse.points.append(QPointF(row.herdsSampled, row.sens));
-            ssp.points.append(QPointF(row.herdsSampled, row.spec));
-        }
-        chart.curves = {std::move(sse), std::move(ssp)};
-        chart.targets = {{QString::fromLatin1(kTargetSensLine).arg(plan_.targets.sens), plan_.targets.sens},
-                         {QString::fromLatin1(kTargetSpecLine).arg(plan_.targets.spec), plan_.targets.spec}};
-        chart.legendNote = Latin1(kCurvesNote);
-        // The survey's own SSe and SSp: an evaluated one's k need not be
-        // k(m), so that its figures lie off the curves.
-        if (const std::optional<survey::SurveyRow> m = MarkedSurvey(r.output))
-            chart.mark = ChartMark{QString::fromLatin1(r.output.evaluated ? kEvaluatedMark : kMarkLabel)
-                                       .arg(m->herdsSampled)
-                                       .arg(m->cutPoint),
-                                   QPointF(m->herdsSampled, m->sens),
-                                   {QPointF(m->herdsSampled, m->spec)}};
-        Chart->SetData(std::move(chart));
-    }
-    if (!r.costs.empty() && r.output.leastCost) CostChart->SetData(CostChartData(r.costs, *r.output.leastCost));
+    if (!r.rows.empty()) ShowChart(*Chart, chart::SurveyChart(plan_, r.output, r.rows));
+    if (!r.costs.empty() && r.output.leastCost) ShowChart(*CostChart, chart::CostChart(r.costs, *r.output.leastCost));
 }
 
 void SurveyWindow::UpdateButtons()
@@ -492,7 +404,7 @@ ChartView* SurveyWindow::ChartToSave(QString& name)
     ChartView* chart = CurrentChart();
     if (!chart) return nullptr;
     const survey::SurveyOutput& out = shown_->output;
-    const std::optional<survey::SurveyRow> m = MarkedSurvey(out);
+    const std::optional<survey::SurveyRow> m = chart::MarkedSurvey(out);
     name = chart == CostChart && out.leastCost ? QString::fromLatin1(kCostChartFile).arg(out.leastCost->sampleSize)
                          : m ? QString::fromLatin1(kChartFile).arg(m->herdsSampled).arg(m->cutPoint)
                              : QString::fromLatin1(kChartFile).arg(0).arg(0);
@@ -559,12 +471,12 @@ void SurveyWindow::FromDesignClick()
     filling_ = true;
     HerdTestBox->setCurrentIndex(static_cast<int>(SurveyHerdTest::Animal));
     ModelBox->setCurrentIndex(static_cast<int>(in.model));
-    Sens->SetEntryText(Shortest(in.sens));
-    Spec->SetEntryText(Shortest(in.spec));
+    Sens->SetEntryText(ShortestDecimal(in.sens));
+    Spec->SetEntryText(ShortestDecimal(in.spec));
     HerdSize->SetEntryText(in.herd > 0 ? std::to_string(in.herd) : std::string());
-    Prevalence->SetEntryText(in.prevalenceText.empty() ? Shortest(in.prevalence) : in.prevalenceText);
-    TargetHerdSens->SetEntryText(Shortest(in.targetSens));
-    TargetHerdSpec->SetEntryText(Shortest(in.targetSpec));
+    Prevalence->SetEntryText(in.prevalenceText.empty() ? ShortestDecimal(in.prevalence) : in.prevalenceText);
+    TargetHerdSens->SetEntryText(ShortestDecimal(in.targetSens));
+    TargetHerdSpec->SetEntryText(ShortestDecimal(in.targetSpec));
     Sample->SetEntryText(std::to_string(d.sampleSize));
     CutPoint->SetEntryText(std::to_string(d.cutPoint));
     filling_ = false;
