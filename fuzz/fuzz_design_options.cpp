@@ -67,11 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::filesystem::remove(Folder().File("out.txt"));
     FuzzedDataProvider f(data, size);
-    const std::vector<std::string> words = FuzzedWords(f, Options(), Bases());
-    const Captured r = RunCaptured(kProgram, words, RunSmall);
-    const bool wentOn = ran;
-    CheckRun(kProgram, words, r, wentOn);
-    CheckAnswerOnThreads(kProgram, words, r, wentOn, Folder().File("out.txt"), f.ConsumeBool(), RunSmall);
-    if (wentOn) answered.Add();
+    CheckCommandLine(f, kProgram, Options(), Bases(), ran, answered, RunSmall);
     return 0;
 }

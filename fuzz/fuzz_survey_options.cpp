@@ -109,11 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* name : {"out.txt", "plan.csv"}) std::filesystem::remove(Folder().File(name));
     FuzzedDataProvider f(data, size);
     WriteRegister(f);
-    const std::vector<std::string> words = FuzzedWords(f, Options(), Bases());
-    const Captured r = RunCaptured(kProgram, words, RunSmall);
-    const bool wentOn = ran;
-    CheckRun(kProgram, words, r, wentOn);
-    CheckAnswerOnThreads(kProgram, words, r, wentOn, Folder().File("out.txt"), f.ConsumeBool(), RunSmall);
-    if (wentOn) answered.Add();
+    CheckCommandLine(f, kProgram, Options(), Bases(), ran, answered, RunSmall);
     return 0;
 }

@@ -195,4 +195,20 @@ void CheckAnswerOnThreads(const char* program, const std::vector<std::string>& w
     Require((toFile ? ReadBytes(output) : again.out) == first, "the answer depends on the threads");
 }
 
+// One command line from the fuzzer's bytes run in the process and checked:
+// what every run must say, and an answer the same on other threads (the -o
+// file "out.txt" of the fuzzer's folder). `ran` is set by `run` when the
+// tool went on to its answer; such runs are counted in `answered`.
+template <class Run>
+void CheckCommandLine(FuzzedDataProvider& f, const char* program, const std::vector<OptionSpec>& options,
+                      const std::vector<BaseLine>& bases, const bool& ran, Tally& answered, Run run)
+{
+    const std::vector<std::string> words = FuzzedWords(f, options, bases);
+    const Captured r = RunCaptured(program, words, run);
+    const bool wentOn = ran;
+    CheckRun(program, words, r, wentOn);
+    CheckAnswerOnThreads(program, words, r, wentOn, Folder().File("out.txt"), f.ConsumeBool(), run);
+    if (wentOn) answered.Add();
+}
+
 }  // namespace pravex::fuzz

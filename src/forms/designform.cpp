@@ -1,4 +1,5 @@
 #include "forms/designform.h"
+#include "forms/modelword.h"
 
 #include <array>
 
@@ -13,11 +14,9 @@ using design::Model;
 constexpr char kPictureProportion[] = "##.######";
 constexpr char kPictureCount[] = "9999999999";
 constexpr int kProportionDecimals = 6;  // the picture alone would take ".1234567"
-constexpr char kModelChoices[] = "binomial, hypergeometric, exact";
 constexpr char kHerdBound[] = "the herd size";
 constexpr char kBinomialBound[] = "the binomial model's limit";
 constexpr char kMaxSampleDefault[] = "default ";
-constexpr Model kModels[] = {Model::Binomial, Model::Hypergeometric, Model::Exact};
 
 Field Proportion(const char* key, const char* title, double start, const char* valueName, std::string help)
 {
@@ -105,11 +104,7 @@ DesignForm::DesignForm() : texts_(DesignFields()) {}
 
 std::optional<Model> DesignForm::ModelOf() const
 {
-    const std::string_view word = Trimmed(Text(kDesignModel));
-    if (word.empty()) return texts_.Given(kDesignHerd) ? Model::Exact : Model::Binomial;
-    for (Model m : kModels)
-        if (word == design::ModelName(m)) return m;
-    return std::nullopt;
+    return ModelNamed(Trimmed(Text(kDesignModel)), texts_.Given(kDesignHerd) ? Model::Exact : Model::Binomial);
 }
 
 bool DesignForm::Uses(std::string_view key) const

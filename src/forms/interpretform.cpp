@@ -1,4 +1,5 @@
 #include "forms/interpretform.h"
+#include "forms/modelword.h"
 
 #include <array>
 
@@ -11,13 +12,11 @@ using design::Model;
 constexpr char kPictureProportion[] = "##.######";
 constexpr char kPictureCount[] = "9999999999";
 constexpr int kProportionDecimals = 6;
-constexpr char kModelChoices[] = "binomial, hypergeometric, exact";
 // What sets a bound, in the messages' words.
 constexpr char kByHerd[] = "the herd size";
 constexpr char kByBinomial[] = "the binomial model's limit";
 constexpr char kBySample[] = "the sample size";
 constexpr char kBySamplePlusOne[] = "the sample size + 1";
-constexpr Model kModels[] = {Model::Binomial, Model::Hypergeometric, Model::Exact};
 
 Field Proportion(const char* key, const char* title, std::string start, const char* valueName, std::string help)
 {
@@ -133,11 +132,7 @@ InterpretForm::InterpretForm() : texts_(InterpretFields()) {}
 
 std::optional<Model> InterpretForm::ModelOf() const
 {
-    const std::string_view word = Trimmed(Text(kInterpretModel));
-    if (word.empty()) return texts_.Given(kInterpretHerd) ? Model::Exact : Model::Binomial;
-    for (Model m : kModels)
-        if (word == design::ModelName(m)) return m;
-    return std::nullopt;
+    return ModelNamed(Trimmed(Text(kInterpretModel)), texts_.Given(kInterpretHerd) ? Model::Exact : Model::Binomial);
 }
 
 std::vector<const Field*> InterpretForm::Ignored() const

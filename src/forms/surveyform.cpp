@@ -1,4 +1,5 @@
 #include "forms/surveyform.h"
+#include "forms/modelword.h"
 
 #include <array>
 #include <initializer_list>
@@ -17,7 +18,6 @@ namespace {
 constexpr char kPictureProportion[] = "##.######";
 constexpr char kPictureCount[] = "9999999999";
 constexpr char kPictureCost[] = "###############";
-constexpr char kModelChoices[] = "binomial, hypergeometric, exact";
 // What sets a bound, in the messages' words.
 constexpr char kByHerds[] = "the herds H";
 constexpr char kByHerdsSampled[] = "the herds sampled + 1";
@@ -240,7 +240,6 @@ namespace {
 
 using design::Model;
 
-constexpr Model kModels[] = {Model::Binomial, Model::Hypergeometric, Model::Exact};
 // The animal test's entries, in the order a refusal names the first given.
 constexpr const char* kAnimalKeys[] = {kSurveyHerdSize, kSurveySample, kSurveyCut, kSurveySens, kSurveySpec,
                                        kSurveyPrevalence, kSurveyModel, kSurveyTargetHerdSens,
@@ -314,11 +313,8 @@ survey::Mode SurveyForm::Mode() const
 // Exact where there is a herd size (a register's herds have theirs).
 std::optional<Model> SurveyForm::ModelOf() const
 {
-    const std::string_view word = Trimmed(Text(kSurveyModel));
-    if (word.empty()) return Given(kSurveyHerdSize) || registered_ ? Model::Exact : Model::Binomial;
-    for (Model m : kModels)
-        if (word == design::ModelName(m)) return m;
-    return std::nullopt;
+    return ModelNamed(Trimmed(Text(kSurveyModel)),
+                      Given(kSurveyHerdSize) || registered_ ? Model::Exact : Model::Binomial);
 }
 
 SurveyReading SurveyForm::Reading() const

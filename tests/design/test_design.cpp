@@ -18,6 +18,7 @@
 
 #include "cpus/cpus.h"
 #include "design/design.h"
+#include "designinputs.h"
 #include "support/testsupport.h"
 #include "design/evaluator.h"
 #include "design/runs.h"
@@ -28,6 +29,7 @@
 namespace {
 
 using namespace pravex::design;
+using pravex::design::testinputs::Inputs;
 using Binomial = boost::math::binomial_distribution<long double>;
 using Hypergeometric = boost::math::hypergeometric_distribution<long double>;
 using Rational = boost::multiprecision::cpp_rational;
@@ -134,21 +136,6 @@ Scan ScanEverySize(const DesignInputs& in)
     }
     for (auto r = s.rows.rbegin(); r != s.rows.rend() && r->meets; ++r) s.allLargerFrom = r->sampleSize;
     return s;
-}
-
-DesignInputs Inputs(Model model, double se, double sp, int herd, double p, int maxSample = 0, double targetSens = 0.95,
-                    double targetSpec = 0.95)
-{
-    DesignInputs in;
-    in.model = model;
-    in.sens = se;
-    in.spec = sp;
-    in.herd = herd;
-    in.prevalence = p;
-    in.maxSample = maxSample;
-    in.targetSens = targetSens;
-    in.targetSpec = targetSpec;
-    return in;
 }
 
 struct DesignCase {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "design/design.h"
+#include "designinputs.h"
 #include "design/evaluator.h"
 #include "design/hsebounds.h"
 #include "design/runs.h"
@@ -20,21 +21,7 @@
 namespace {
 
 using namespace pravex::design;
-
-DesignInputs Inputs(Model model, double se, double sp, int herd, double p, int maxSample, double targetSens = 0.95,
-                    double targetSpec = 0.95)
-{
-    DesignInputs in;
-    in.model = model;
-    in.sens = se;
-    in.spec = sp;
-    in.herd = herd;
-    in.prevalence = p;
-    in.maxSample = maxSample;
-    in.targetSens = targetSens;
-    in.targetSpec = targetSpec;
-    return in;
-}
+using pravex::design::testinputs::Inputs;
 
 struct BoundCase {
     const char* what;

@@ -21,6 +21,7 @@
 #include "probability/probability.h"
 #include "interpret/reactortails.h"
 #include "interpret/roundsfile.h"
+#include "readinginputs.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -152,15 +153,8 @@ class EveryModel : public ::testing::TestWithParam<Case> {};
 
 InterpretInputs InputsOf(const Case& c)
 {
-    InterpretInputs in;
-    in.model = c.model;
-    in.herd = c.herd;
-    in.sample = c.sample;
-    in.reactors = c.reactors;
-    in.sens = c.sens;
-    in.spec = c.spec;
-    in.prevalenceText = c.prevalence;
-    in.cutPoint = c.cut;
+    InterpretInputs in =
+        testinputs::ReadingOf(c.model, c.herd, c.sample, c.reactors, c.sens, c.spec, c.prevalence, c.cut);
     in.priorFree = 0.3;
     return in;
 }

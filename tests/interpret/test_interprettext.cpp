@@ -10,6 +10,7 @@
 #include "design/paragraph.h"
 #include "design/shownvalue.h"
 #include "interpret/interpret.h"
+#include "readinginputs.h"
 
 namespace {
 
@@ -30,16 +31,9 @@ struct Inputs {
 
 InterpretInputs InputsOf(const Inputs& c)
 {
-    InterpretInputs in;
-    in.model = c.model;
-    in.herd = c.herd;
-    in.sample = c.sample;
-    in.reactors = c.reactors;
-    in.sens = c.sens;
-    in.spec = c.spec;
-    in.prevalenceText = c.prevalence;
+    InterpretInputs in =
+        testinputs::ReadingOf(c.model, c.herd, c.sample, c.reactors, c.sens, c.spec, c.prevalence, c.cut);
     in.alpha = c.alpha;
-    in.cutPoint = c.cut;
     if (c.prior >= 0) in.priorFree = c.prior;
     return in;
 }

@@ -23,12 +23,14 @@
 #include "design/design.h"
 #include "interpret/interpret.h"
 #include "interpret/reactortails.h"
+#include "interpret/readinginputs.h"
 #include "survey/survey.h"
 
 namespace {
 
 using Float50 = boost::multiprecision::cpp_bin_float_50;
 using pravex::design::Model;
+using pravex::interpret::testinputs::ReadingOf;
 
 // The bounds stated beside the code: the interpretation's and the design
 // finder's tails (reactortails.h, evaluator.h) by the sample's size, the
@@ -173,13 +175,7 @@ class BinomialTails : public ::testing::TestWithParam<BinomialCase> {};
 TEST_P(BinomialTails, InterpretationWithinItsBound)
 {
     const BinomialCase& c = GetParam();
-    pravex::interpret::InterpretInputs in;
-    in.model = Model::Binomial;
-    in.sample = c.n;
-    in.reactors = c.x;
-    in.sens = c.se;
-    in.spec = c.sp;
-    in.prevalenceText = c.prevalence;
+    const pravex::interpret::InterpretInputs in = ReadingOf(Model::Binomial, 0, c.n, c.x, c.se, c.sp, c.prevalence);
     ASSERT_FALSE(pravex::interpret::CheckInputs(in));
     const pravex::interpret::Interpretation r = pravex::interpret::Interpret(in);
     const Float50 p(std::stod(c.prevalence)), se(c.se), q = 1 - Float50(c.sp);
@@ -231,13 +227,7 @@ TEST(BinomialTails, FarTailOfTheDoubleApIsExactForTheDoubles)
     const Float50 p(0.97), se(0.993), q = 1 - Float50(0.5);
     const Float50 here = SumTo(BinomialPmf(100000, se * p + q * (1 - p)), 96300);
     ASSERT_LT(abs(here - published) / published, Float50("1e-16"));
-    pravex::interpret::InterpretInputs in;
-    in.model = Model::Binomial;
-    in.sample = 100000;
-    in.reactors = 96300;
-    in.sens = 0.993;
-    in.spec = 0.5;
-    in.prevalenceText = "0.97";
+    const pravex::interpret::InterpretInputs in = ReadingOf(Model::Binomial, 0, 100000, 96300, 0.993, 0.5, "0.97");
     EXPECT_TRUE(Near(pravex::interpret::Interpret(in).pAtMostIfInfected, here, 1e-15L));
 }
 
@@ -264,14 +254,8 @@ class HypergeometricTails : public ::testing::TestWithParam<HypergeometricCase> 
 TEST_P(HypergeometricTails, InterpretationWithinItsBound)
 {
     const HypergeometricCase& c = GetParam();
-    pravex::interpret::InterpretInputs in;
-    in.model = Model::Hypergeometric;
-    in.herd = c.N;
-    in.sample = c.n;
-    in.reactors = c.x;
-    in.sens = c.se;
-    in.spec = c.sp;
-    in.prevalenceText = c.prevalence;
+    const pravex::interpret::InterpretInputs in =
+        ReadingOf(Model::Hypergeometric, c.N, c.n, c.x, c.se, c.sp, c.prevalence);
     ASSERT_FALSE(pravex::interpret::CheckInputs(in));
     const pravex::interpret::Interpretation r = pravex::interpret::Interpret(in);
     const double p = std::stod(c.prevalence);

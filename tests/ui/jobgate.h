@@ -14,27 +14,10 @@
 
 namespace pravex::guitest {
 
-// Holds a report at its first progress report that names a row (the
-// engine looks at its cancel flag right after), until released.
-class ReportGate {
+// What a gate and a latch share: the job's thread held until released, and
+// whether it was held off the window's thread.
+class HeldJob {
 public:
-    void Hold(const pravex::ReportProgress& p)
-    {
-        std::unique_lock lock(mutex_);
-        if (held_ || p.rowsDone == 0) return;
-        held_ = true;
-        progress_ = p;
-        offWindowsThread_ = QThread::currentThread() != QCoreApplication::instance()->thread();
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return released_; });
-    }
-    // Waits (with no time bound) until the report is held.
-    pravex::ReportProgress Held()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return held_; });
-        return progress_;
-    }
     void Release()
     {
         std::lock_guard lock(mutex_);
@@ -47,16 +30,56 @@ public:
         return offWindowsThread_;
     }
 
-private:
+protected:
+    // On the job's thread, with the lock taken: tells the waiter and waits
+    // for the release.
+    void HoldHere(std::unique_lock<std::mutex>& lock)
+    {
+        held_ = true;
+        offWindowsThread_ = QThread::currentThread() != QCoreApplication::instance()->thread();
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    }
+    // Waits (with no time bound) until the job is held.
+    void WaitHeld(std::unique_lock<std::mutex>& lock)
+    {
+        changed_.wait(lock, [this] { return held_; });
+    }
+
     std::mutex mutex_;
+    bool held_ = false;
+
+private:
     std::condition_variable changed_;
-    bool held_ = false, released_ = false, offWindowsThread_ = false;
+    bool released_ = false, offWindowsThread_ = false;
+};
+
+// Holds a report at its first progress report that names a row (the
+// engine looks at its cancel flag right after), until released.
+class ReportGate : public HeldJob {
+public:
+    void Hold(const pravex::ReportProgress& p)
+    {
+        std::unique_lock lock(mutex_);
+        if (held_ || p.rowsDone == 0) return;
+        progress_ = p;
+        HoldHere(lock);
+    }
+    // Waits (with no time bound) until the report is held.
+    pravex::ReportProgress Held()
+    {
+        std::unique_lock lock(mutex_);
+        WaitHeld(lock);
+        return progress_;
+    }
+
+private:
     pravex::ReportProgress progress_;
 };
 
 // Holds a job at its first call once armed, until released; the calls
 // before Arm and after Release pass.
-class Latch {
+class Latch : public HeldJob {
 public:
     void Arm()
     {
@@ -67,33 +90,17 @@ public:
     {
         std::unique_lock lock(mutex_);
         if (!armed_ || held_) return;
-        held_ = true;
-        offWindowsThread_ = QThread::currentThread() != QCoreApplication::instance()->thread();
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return released_; });
+        HoldHere(lock);
     }
     // Waits (with no time bound) until the job is held.
     void Held()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return held_; });
-    }
-    void Release()
-    {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        changed_.notify_all();
-    }
-    bool OffTheWindowsThread()
-    {
-        std::lock_guard lock(mutex_);
-        return offWindowsThread_;
+        WaitHeld(lock);
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool armed_ = false, held_ = false, released_ = false, offWindowsThread_ = false;
+    bool armed_ = false;
 };
 
 // Counts the paint events of the widgets it filters.

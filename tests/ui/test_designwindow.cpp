@@ -4,6 +4,7 @@
 // and the report Crunch then shows, the remembered size, and the window
 // waiting while the modal output window is open.
 #include "guitest.h"
+#include "toolwindowstest.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -147,25 +148,10 @@ QStringList ReportRow(int cut, int n)
 
 }  // namespace
 
-class TestDesignWindow : public GuiTest {
+class TestDesignWindow : public MainWindowsTest {
     Q_OBJECT
 
 protected:
-    void InitTest() override
-    {
-        PXout = new TPXout;
-        PXIn = new TPXIn;
-        PXIn->show();
-        QVERIFY(QTest::qWaitForWindowExposed(PXIn));
-    }
-    void CleanupTest() override
-    {
-        delete PXIn;
-        PXIn = nullptr;
-        delete PXout;
-        PXout = nullptr;
-    }
-
     // The Design window with the entries, once its answer is complete.
     DesignWindow* Design(const Entries& e)
     {

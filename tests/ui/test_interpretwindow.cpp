@@ -3,6 +3,7 @@
 // its CSV bytes, a wrong entry's message and no stale answer, the newest
 // entries winning, and the chart of P(R <= x | infected at p).
 #include "guitest.h"
+#include "toolwindowstest.h"
 #include "numberfields/decimals.h"
 
 #include <QClipboard>
@@ -82,24 +83,8 @@ bool WaitAnswered(InterpretWindow* w, const Entries& e)
 
 }  // namespace
 
-class TestInterpretWindow : public GuiTest {
+class TestInterpretWindow : public MainWindowsTest {
     Q_OBJECT
-
-protected:
-    void InitTest() override
-    {
-        PXout = new TPXout;
-        PXIn = new TPXIn;
-        PXIn->show();
-        QVERIFY(QTest::qWaitForWindowExposed(PXIn));
-    }
-    void CleanupTest() override
-    {
-        delete PXIn;
-        PXIn = nullptr;
-        delete PXout;
-        PXout = nullptr;
-    }
 
 private slots:
     void startsFromItsDefaults();

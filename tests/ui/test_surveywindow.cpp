@@ -5,6 +5,7 @@
 // the herd design taken from the Design window; progress and Cancel while a
 // run is held.
 #include "guitest.h"
+#include "toolwindowstest.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -193,25 +194,10 @@ std::vector<std::pair<const char*, Case>> Cases()
 
 }  // namespace
 
-class TestSurveyWindow : public GuiTest {
+class TestSurveyWindow : public MainWindowsTest {
     Q_OBJECT
 
 protected:
-    void InitTest() override
-    {
-        PXout = new TPXout;
-        PXIn = new TPXIn;
-        PXIn->show();
-        QVERIFY(QTest::qWaitForWindowExposed(PXIn));
-    }
-    void CleanupTest() override
-    {
-        delete PXIn;
-        PXIn = nullptr;
-        delete PXout;
-        PXout = nullptr;
-    }
-
     // The window with the case's entries, once its answer is complete.
     SurveyWindow* Survey(Case& c)
     {

@@ -5,6 +5,7 @@
 // (the input window keeps its overwrite mode); Tab in the order the fields
 // are drawn; and the Interpret window's typed rounds kept in the settings.
 #include "guitest.h"
+#include "toolwindowstest.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -96,24 +97,8 @@ QString Cell(const QTableWidget* table, int row, int column)
 
 Q_DECLARE_METATYPE(Pick)
 
-class TestToolFields : public GuiTest {
+class TestToolFields : public MainWindowsTest {
     Q_OBJECT
-
-protected:
-    void InitTest() override
-    {
-        PXout = new TPXout;
-        PXIn = new TPXIn;
-        PXIn->show();
-        QVERIFY(QTest::qWaitForWindowExposed(PXIn));
-    }
-    void CleanupTest() override
-    {
-        delete PXIn;
-        PXIn = nullptr;
-        delete PXout;
-        PXout = nullptr;
-    }
 
 private slots:
     void everyFieldHasItsFormsTooltip_data() { Windows(); }

@@ -5,6 +5,7 @@
 // is kept. Each case runs over the three windows; the runs are held by a
 // latch, never timed.
 #include "guitest.h"
+#include "toolwindowstest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,24 +127,8 @@ void ReleaseAndDrain(Latch& latch)
 
 }  // namespace
 
-class TestToolWindows : public GuiTest {
+class TestToolWindows : public MainWindowsTest {
     Q_OBJECT
-
-protected:
-    void InitTest() override
-    {
-        PXout = new TPXout;
-        PXIn = new TPXIn;
-        PXIn->show();
-        QVERIFY(QTest::qWaitForWindowExposed(PXIn));
-    }
-    void CleanupTest() override
-    {
-        delete PXIn;
-        PXIn = nullptr;
-        delete PXout;
-        PXout = nullptr;
-    }
 
 private slots:
     void opensFromToolsMenuAndShortcut_data() { Windows(); }
