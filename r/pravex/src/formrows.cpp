@@ -36,8 +36,6 @@ constexpr char kTable[] = "table";
 constexpr char kRounds[] = "rounds";
 constexpr char kIntroduction[] = "introduction";
 constexpr char kRegister[] = "register";
-// The most threads an argument takes, as every tool's --threads.
-constexpr std::int64_t kMaxThreads = 1024;
 // A least-cost table asked for outside least cost, as pravex-survey says it.
 constexpr char kTableBelongs[] = "table belongs to least cost (cost_herd, cost_animal)";
 
@@ -117,15 +115,14 @@ void Need(const forms::FieldTable table, const std::string& text, const char* ke
     Refuse(table, {field.key, forms::Problem::Needed, text, forms::FixedBound(field)});
 }
 
-// "threads" as the tools read --threads: 1 to kMaxThreads; NA (not given)
-// every CPU the process may run on.
+// "threads" as the tools read --threads (tool::ThreadsOf: 1 to
+// tool::kMaxThreads); an empty text, which the tools take for "not given",
+// is refused here as any other that is not a whole number.
 unsigned ThreadsOf(const std::string& text)
 {
     try {
-        const auto threads = tool::Parse<std::int64_t>(kThreads, text);
-        if (threads < 1 || threads > kMaxThreads)
-            tool::Refuse(kThreads, text, "out of range (1 to " + std::to_string(kMaxThreads) + ")");
-        return static_cast<unsigned>(threads);
+        if (text.empty()) tool::Parse<std::int64_t>(kThreads, text);
+        return tool::ThreadsOf(text);
     } catch (const tool::UsageError& e) {
         Refuse(e, kThreads);
     }
