@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-#include "report/fast/fastreport.h"
+#include "report/engine/fastreport.h"
 #include "report/report.h"
 
 namespace {

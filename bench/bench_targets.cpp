@@ -35,7 +35,7 @@
 #include <boost/math/distributions/binomial.hpp>
 #include <boost/math/distributions/hypergeometric.hpp>
 
-#include "report/fast/fastreport.h"
+#include "report/engine/fastreport.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "report/fast/fastreport.h"
+#include "report/engine/fastreport.h"
 #include "fuzzsupport.h"
 #include "scenario/scenariofile.h"
 #include "report/section.h"

@@ -24,7 +24,7 @@
 #include "failure/failuretext.h"
 #include "scenario/atomicfile.h"
 #include "report/csvtable.h"
-#include "report/fast/fastreport.h"
+#include "report/engine/fastreport.h"
 #include "numberfields/numberfields.h"
 #include "tools/fileclash.h"
 #include "tools/optionvalues.h"

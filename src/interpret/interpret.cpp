@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -91,18 +92,6 @@ ReactorLaw FreeLaw(const InterpretInputs& in)
     return law;
 }
 
-// The tasks on up to `threads` threads, the calling one among them: each
-// thread takes the next task not yet taken, so the first start first and a
-// thread done early takes on the rest; a thread that cannot start leaves its
-// share to the others. A task that throws ends the rest untaken, and its
-// exception is thrown here.
-void Together(unsigned threads, const std::vector<std::function<void()>>& tasks)
-{
-    ForEachIndex(
-        static_cast<std::int64_t>(tasks.size()), threads, [&](std::int64_t i) { tasks[static_cast<std::size_t>(i)](); },
-        [] { return false; });
-}
-
 // P(R <= x | infected) at the grid point k: d = k infected (finite models,
 // prevalence k / N) or the prevalence k / 10^9 (binomial); exact enough to
 // compare with alpha.
@@ -120,7 +109,7 @@ bool Stopped(const InterpretInputs& in) { return in.cancel && in.cancel->load(st
 // logarithmic scale (from 1 when bad is 0): the freedom prevalence is mostly
 // a small share of the herd, and a point in the upper half of a wide bracket
 // is costly to evaluate.
-std::int64_t Split(std::int64_t bad, std::int64_t good, unsigned i, unsigned parts)
+std::int64_t LogSpacedPoint(std::int64_t bad, std::int64_t good, unsigned i, unsigned parts)
 {
     const long double from = std::log(static_cast<long double>(std::max<std::int64_t>(bad, 1)));
     const long double to = std::log(static_cast<long double>(good));
@@ -132,7 +121,7 @@ std::int64_t Split(std::int64_t bad, std::int64_t good, unsigned i, unsigned par
 // it; the middle when an end's value is 0 (no logarithm).
 std::int64_t Interpolated(std::int64_t bad, long double atBad, std::int64_t good, long double atGood, double alpha)
 {
-    const std::int64_t middle = Split(bad, good, 1, 2);
+    const std::int64_t middle = LogSpacedPoint(bad, good, 1, 2);
     if (!(atBad > 0 && atGood > 0)) return middle;
     const long double lb = std::log(atBad), lg = std::log(atGood), la = std::log(static_cast<long double>(alpha));
     if (!(lb > lg)) return middle;
@@ -253,7 +242,7 @@ std::int64_t SmallestShownFree(const InterpretInputs& in, std::int64_t top, long
         const long double past = std::max(2 * miss, kLeastPast);
         const long double shift = next == Round::Past ? (lastGood ? past : -past) : 0;
         const std::int64_t k =
-            next == Round::Split ? Split(bad, good, 1, 2) : Guessed(in, bad, atBad, good, atGood, shift, predicted);
+            next == Round::Split ? LogSpacedPoint(bad, good, 1, 2) : Guessed(in, bad, atBad, good, atGood, shift, predicted);
         const long double before = logWidth();
         const long double value = atMostAt(k);
         lastGood = value <= in.alpha;
@@ -473,18 +462,23 @@ Interpretation InterpretKeeping(const InterpretInputs& in, std::optional<AtMostB
     long double atMost = 0, atLeast = 0;
     Steps steps(progress);
     const RoundsTold told = [&steps](std::int64_t left) { steps.SearchLeft(left); };
-    Together(in.threads, {[&] {
-                              freedom = FreedomFrom(in, shared, told);
-                              steps.SearchLeft(0);
-                          },
-                          [&] {
-                              atMost = AtMost(infected, in.reactors);
-                              steps.TailDone();
-                          },
-                          [&] {
-                              atLeast = AtLeast(infected, in.reactors + 1);
-                              steps.TailDone();
-                          }});
+    // The search and the two tails on the one parallel loop: the search, the
+    // longest, is taken first.
+    const std::function<void()> tasks[] = {[&] {
+                                               freedom = FreedomFrom(in, shared, told);
+                                               steps.SearchLeft(0);
+                                           },
+                                           [&] {
+                                               atMost = AtMost(infected, in.reactors);
+                                               steps.TailDone();
+                                           },
+                                           [&] {
+                                               atLeast = AtLeast(infected, in.reactors + 1);
+                                               steps.TailDone();
+                                           }};
+    ForEachIndex(
+        static_cast<std::int64_t>(std::size(tasks)), in.threads,
+        [&](std::int64_t i) { tasks[static_cast<std::size_t>(i)](); }, [] { return false; });
     AnswerTails(in, r, infected, atMost, atLeast);
     r.freedomFromPrevalence = freedom;
     return r;

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "report/fast/certified.h"
-#include "report/fast/fastreport.h"
+#include "report/engine/certified.h"
+#include "report/engine/fastreport.h"
 
 namespace pravex {
 

@@ -3,7 +3,7 @@
 // afresh from its terms as the probability functions define them.
 //
 // The programs do not use it: the desktop program and pravex-report write
-// their reports with the fast engine (fast/fastreport.h), which gives the same
+// their reports with the fast engine (engine/fastreport.h), which gives the same
 // bytes many times faster. This one stays because it is the plain statement
 // of what every cell is: the tests compare the fast engine with it byte for
 // byte and bit for bit, and the benchmark times the fast engine against it.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "report/fast/fastreport.h"
+#include "report/engine/fastreport.h"
 
 namespace pravex {
 

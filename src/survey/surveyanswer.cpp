@@ -27,8 +27,8 @@ constexpr char kEmptyAnswer[] = ",,,,,,,,,,,\n";
 // ------------------------------------------------------------ words and fields
 
 // Full precision: the shortest decimal that reads back as the double.
-std::string Field(double x) { return ShortestDecimal(x); }
-std::string Field(std::int32_t n) { return std::to_string(n); }
+std::string CsvCell(double x) { return ShortestDecimal(x); }
+std::string CsvCell(std::int32_t n) { return std::to_string(n); }
 
 // ------------------------------------------------------------ the herd test
 
@@ -51,7 +51,7 @@ std::string AnimalWords(const AnimalTest& a)
 
 std::string DesignWords(std::int32_t n, std::int32_t c, const std::string& hse, const std::string& hsp)
 {
-    return Counted(n, "animal", "animals") + " a herd, the herd positive at " + Field(c) + " or more reactors (herd sensitivity " +
+    return Counted(n, "animal", "animals") + " a herd, the herd positive at " + CsvCell(c) + " or more reactors (herd sensitivity " +
            hse + ", herd specificity " + hsp + ")";
 }
 
@@ -101,7 +101,7 @@ std::optional<HerdChoice> ChooseHerdTest(const SurveyPlan& p, const Control& con
 
 std::string PopulationWords(const SurveyPlan& p)
 {
-    return "A population of " + Counted(p.pop.herds, "herd", "herds") + " with " + Field(p.pop.infected) +
+    return "A population of " + Counted(p.pop.herds, "herd", "herds") + " with " + CsvCell(p.pop.infected) +
            " infected (herd prevalence " + p.prevalenceText + ")";
 }
 
@@ -141,12 +141,12 @@ std::string AnswerRow(const SurveyPlan& p, const SurveyRow& r, std::optional<std
 
 std::string LargerWords(const SurveyDesign& d)
 {
-    const std::string upTo = " up to " + Field(d.maxHerds);
+    const std::string upTo = " up to " + CsvCell(d.maxHerds);
     if (d.design.herdsSampled == d.maxHerds) return " No larger number of herds was considered.";
     if (!d.allLargerMeetFrom)
         return " Larger numbers do not all meet both targets: " + Counted(d.maxHerds, "herd does", "herds do") + " not.";
     if (*d.allLargerMeetFrom == d.design.herdsSampled) return " Every larger number" + upTo + " also meets both targets.";
-    return " Not every larger number of herds meets both targets: every number from " + Field(*d.allLargerMeetFrom) +
+    return " Not every larger number of herds meets both targets: every number from " + CsvCell(*d.allLargerMeetFrom) +
            upTo + " does.";
 }
 
@@ -157,9 +157,9 @@ SurveyOutput Evaluate(const SurveyPlan& p, const HerdChoice& h)
     out.csv = std::string(kAnswerHeader) + AnswerRow(p, r, std::nullopt, h, std::nullopt);
     out.herdTest = h.test;
     out.evaluated = r;
-    const std::string text = PopulationWords(p) + ". Sample " + Field(r.herdsSampled) + " of " +
+    const std::string text = PopulationWords(p) + ". Sample " + CsvCell(r.herdsSampled) + " of " +
                              Counted(p.pop.herds, "herd", "herds") + ", " + h.words + ", and declare the population positive at " +
-                             Field(r.cutPoint) + " or more positive herds: " + SurveyFigures(r, p.targets) + ". " +
+                             CsvCell(r.cutPoint) + " or more positive herds: " + SurveyFigures(r, p.targets) + ". " +
                              TargetWords(p.targets) + (r.sensMeets && r.specMeets ? " Both are met." : " Not both are met.");
     out.text = Wrapped(text);
     return out;
@@ -178,11 +178,11 @@ std::optional<SurveyOutput> Design(const SurveyPlan& p, const HerdChoice& h, con
     out.design = d;
     std::string text = PopulationWords(p) + "; " + h.words + ". " + TargetWords(p.targets);
     if (!d.found) {
-        out.text = Wrapped(text + " No number of herds up to " + Field(p.maxHerds) + " meets both targets.");
+        out.text = Wrapped(text + " No number of herds up to " + CsvCell(p.maxHerds) + " meets both targets.");
         return out;
     }
-    text += " Sample " + Field(d.design.herdsSampled) + " of " + Counted(p.pop.herds, "herd", "herds") +
-            " and declare the population positive at " + Field(d.design.cutPoint) +
+    text += " Sample " + CsvCell(d.design.herdsSampled) + " of " + Counted(p.pop.herds, "herd", "herds") +
+            " and declare the population positive at " + CsvCell(d.design.cutPoint) +
             " or more positive herds: " + SurveyFigures(d.design, p.targets) + "." + LargerWords(d);
     out.text = Wrapped(text);
     return out;
@@ -219,7 +219,7 @@ std::string TableText(const std::vector<CostChoice>& rows)
         } else {
             std::snprintf(line, sizeof line, "%11d  %9d  %16s  %16s  %13d  %14d  %14s\n", c.sampleSize, c.cutPoint,
                           CutProbability(c.herd.hsens, 12).c_str(), CutProbability(c.herd.hspec, 12).c_str(),
-                          c.survey.design.herdsSampled, c.survey.design.cutPoint, Field(c.cost).c_str());
+                          c.survey.design.herdsSampled, c.survey.design.cutPoint, CsvCell(c.cost).c_str());
         }
         out += line;
     }
@@ -261,11 +261,11 @@ std::optional<SurveyOutput> LeastCostAnswer(const SurveyPlan& p, const Control& 
                            " meets both targets with up to " + Counted(p.maxHerds, "herd", "herds") + ".");
         return out;
     }
-    text += " The least cost, " + PlainDecimal(best->cost) + ", is to sample " + Field(best->survey.design.herdsSampled) +
+    text += " The least cost, " + PlainDecimal(best->cost) + ", is to sample " + CsvCell(best->survey.design.herdsSampled) +
             " of " + Counted(p.pop.herds, "herd", "herds") + ", " +
             DesignWords(best->sampleSize, best->cutPoint, CutProbability(best->herd.hsens),
                         CutProbability(best->herd.hspec)) +
-            ", and declare the population positive at " + Field(best->survey.design.cutPoint) +
+            ", and declare the population positive at " + CsvCell(best->survey.design.cutPoint) +
             " or more positive herds: " + SurveyFigures(best->survey.design, p.targets) + "." +
             LargerWords(best->survey);
     out.text = Wrapped(text);
@@ -370,7 +370,7 @@ std::string RuleWords(const SurveyPlan& p)
     if (p.sample == 0)
         return "each with the smallest herd design for its size reaching herd sensitivity at least " +
                PlainDecimal(p.animal.targetSens) + " and herd specificity at least " + PlainDecimal(p.animal.targetSpec);
-    const std::string cut = p.cut > 0 ? "at " + Field(p.cut) + " or more reactors"
+    const std::string cut = p.cut > 0 ? "at " + CsvCell(p.cut) + " or more reactors"
                                       : "at the smallest cut-point reaching herd specificity " +
                                             PlainDecimal(p.animal.targetSpec);
     return "each by sampling " + Counted(p.sample, "animal", "animals") + " (the whole herd where it is smaller), positive " + cut;
@@ -432,12 +432,12 @@ std::optional<SurveyOutput> RegisterOutput(const SurveyPlan& p, const HerdRegist
                 HerdsTableName(p) + ").";
     text += ReplacedWords(p, columns);
     if (!a.found) {
-        text += " No number of positive herds meets both targets: at " + Field(a.row.cutPoint) +
+        text += " No number of positive herds meets both targets: at " + CsvCell(a.row.cutPoint) +
                 ", the fewest whose survey specificity reaches its target, " + SurveyFigures(a.row, p.targets) + ".";
         out.text = Wrapped(text);
         return out;
     }
-    text += " Declare the population positive at " + Field(a.row.cutPoint) + " or more positive herds: survey "
+    text += " Declare the population positive at " + CsvCell(a.row.cutPoint) + " or more positive herds: survey "
             "sensitivity " + ShownProbability(a.row.sens, p.targets.sens, a.row.sensMeets) +
             " (which includes the chance, " + CutProbability(static_cast<double>(none)) +
             ", that no listed herd is infected) and specificity " +

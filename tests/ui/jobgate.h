@@ -10,7 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "report/fast/fastreport.h"
+#include "report/engine/fastreport.h"
 
 namespace pravex::guitest {
 

@@ -43,7 +43,7 @@
 #include "ui/chart/chartwindow.h"
 #include "report/csvtable.h"
 #include "ui/common/programsettings.h"
-#include "report/fast/fastreport.h"
+#include "report/engine/fastreport.h"
 #include "ui/output/pxoutput.h"
 #include "report/report.h"
 #include "support/testsupport.h"

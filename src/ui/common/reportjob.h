@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "report/fast/fastreport.h"
+#include "report/engine/fastreport.h"
 #include "report/reportlines.h"
 #include "scenario/scenario.h"
 #include "session/reportsession.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "report/fast/fastreport.h"
+#include "report/engine/fastreport.h"
 #include "session/inputmodel.h"
 #include "session/toolsession.h"
 #include "ui/common/numericfield.h"

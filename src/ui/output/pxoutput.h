@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "report/fast/fastreport.h"
+#include "report/engine/fastreport.h"
 #include "session/reportsession.h"
 #include "ui/output/reportview.h"
 #include "scenario/scenario.h"

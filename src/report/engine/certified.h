@@ -42,9 +42,9 @@
 #include <variant>
 #include <vector>
 
-#include "report/fast/cellmodel.h"
-#include "report/fast/doubletail.h"
-#include "report/fast/fastterms.h"
+#include "report/engine/cellmodel.h"
+#include "report/engine/doubletail.h"
+#include "report/engine/fastterms.h"
 #include "tails/recurrence.h"
 #include "report/section.h"
 

@@ -1,4 +1,4 @@
-#include "report/fast/doubletail.h"
+#include "report/engine/doubletail.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "report/fast/fastformat.h"
+#include "report/engine/fastformat.h"
 
 #include <cmath>
 

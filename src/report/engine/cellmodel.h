@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "report/fast/fastterms.h"
+#include "report/engine/fastterms.h"
 #include "probability/laws.h"
 #include "plan/plan.h"
 

@@ -1,4 +1,4 @@
-#include "report/fast/fastreport.h"
+#include "report/engine/fastreport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "report/fast/cellmodel.h"
-#include "report/fast/certified.h"
+#include "report/engine/cellmodel.h"
+#include "report/engine/certified.h"
 #include "cpus/cpus.h"
-#include "report/fast/fastformat.h"
-#include "report/fast/fastterms.h"
+#include "report/engine/fastformat.h"
+#include "report/engine/fastterms.h"
 
 namespace pravex {
 

@@ -17,7 +17,7 @@
 #include <exception>
 #include <functional>
 
-#include "report/fast/certified.h"
+#include "report/engine/certified.h"
 #include "report/section.h"
 
 namespace pravex {

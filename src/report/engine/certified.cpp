@@ -1,9 +1,9 @@
-#include "report/fast/certified.h"
+#include "report/engine/certified.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "report/fast/fastformat.h"
+#include "report/engine/fastformat.h"
 #include "numberfields/numberfields.h"
 
 namespace pravex {

@@ -1,4 +1,4 @@
-#include "report/fast/fastterms.h"
+#include "report/engine/fastterms.h"
 
 #include <algorithm>
 #include <array>

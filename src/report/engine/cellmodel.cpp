@@ -1,4 +1,4 @@
-#include "report/fast/cellmodel.h"
+#include "report/engine/cellmodel.h"
 
 #include <algorithm>
 
