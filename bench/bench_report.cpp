@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "report/engine/fastreport.h"
-#include "report/report.h"
+#include "report/reference/report.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #ifdef PRAVEX_FUZZ_REFERENCE
-#include "report/report.h"
+#include "report/reference/report.h"
 #include "support/testsupport.h"
 #endif
 

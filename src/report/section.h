@@ -1,7 +1,7 @@
 // What both report engines share: the report's fixed lines, a section's
 // opening lines, the row's text and the report's line layout, all written
 // from the resolved plan (plan.h: sample sizes, cut-points, columns, head).
-// The reference (report.h) and the fast engine (engine/fastreport.h) write
+// The reference (reference/report.h) and the fast engine (engine/fastreport.h) write
 // their sections from these.
 #pragma once
 

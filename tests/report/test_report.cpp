@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "numberfields/numberfields.h"
-#include "report/report.h"
+#include "report/reference/report.h"
 #include "report/reportlines.h"
 #include "scenario/scenario.h"
 #include "scenario/scenariofile.h"

@@ -26,7 +26,7 @@
 #include "report/engine/fastreport.h"
 #include "numberfields/numberfields.h"
 #include "report/engine/fastterms.h"
-#include "report/report.h"
+#include "report/reference/report.h"
 #include "scenario/scenariofile.h"
 #include "support/testsupport.h"
 

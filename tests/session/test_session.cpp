@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "session/inputmodel.h"
-#include "report/report.h"
+#include "report/reference/report.h"
 #include "session/reportsession.h"
 #include "scenario/scenariofile.h"
 #include "support/testsupport.h"

@@ -380,8 +380,8 @@ inline Scenario WorkedBinomial(const char* startCut = "2", const char* stopCut =
 }  // namespace pravex::testsupport
 #endif
 
-#if __has_include("report/report.h")
-#include "report/report.h"
+#if __has_include("report/reference/report.h")
+#include "report/reference/report.h"
 
 namespace pravex::testsupport {
 

@@ -45,7 +45,7 @@
 #include "ui/common/programsettings.h"
 #include "report/engine/fastreport.h"
 #include "ui/output/pxoutput.h"
-#include "report/report.h"
+#include "report/reference/report.h"
 #include "support/testsupport.h"
 
 using namespace pravex;

@@ -47,7 +47,7 @@
 #include "ui/common/programsettings.h"
 #include "ui/output/pxoutput.h"
 #include "ui/about/pxtitle.h"
-#include "report/report.h"
+#include "report/reference/report.h"
 #include "ui/common/reportjob.h"
 #include "scenario/scenariofile.h"
 #include "support/testsupport.h"

@@ -54,7 +54,7 @@
 #include "ui/output/pxoutput.h"
 #include "ui/output/reportpreview.h"
 #include "ui/output/reportwindow.h"
-#include "report/report.h"
+#include "report/reference/report.h"
 #include "support/testsupport.h"
 #include "ui/output/textprinter.h"
 

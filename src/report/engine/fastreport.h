@@ -1,6 +1,6 @@
 // The fast report engine: the same bytes as BuildReport, many times faster.
 // The desktop program and pravex-report write every report with it; the
-// reference (report.h) stays as the oracle of the tests and the benchmark.
+// reference (reference/report.h) stays as the oracle of the tests and the benchmark.
 //
 // Each cell's value comes from the accurate tails, carried from one
 // cut-point section to the next, and is printed where it is certified to

@@ -1,4 +1,4 @@
-#include "report/report.h"
+#include "report/reference/report.h"
 
 namespace pravex {
 
