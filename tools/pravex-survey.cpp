@@ -100,7 +100,7 @@ SurveyPlan SurveyPlanOf(const forms::SurveyForm& form)
 // the threads.
 void ReadRunOptions(const OptionTexts& t, Plan& p)
 {
-    if (t.table && p.mode != Mode::LeastCost) Refuse("--table belongs to least cost (--cost-herd, --cost-animal)");
+    if (t.table && p.mode != Mode::LeastCost) Refuse(forms::kTableBelongsText);
     if (!t.herdsOut.empty() && p.mode != Mode::Register) Refuse("--herds-out belongs to --register");
     p.csv = !t.format.empty() && Word("format", t.format, {"text", "csv"}) == "csv";
     p.table = t.table;

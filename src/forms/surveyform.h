@@ -36,6 +36,10 @@ inline constexpr char kSurveyTargetHerdSpec[] = "target-herd-spec";
 inline constexpr char kSurveyCostHerd[] = "cost-herd";
 inline constexpr char kSurveyCostAnimal[] = "cost-animal";
 
+// The least-cost table asked for in another mode: pravex-survey's --table
+// and the R function's `table` (which names the options as its arguments).
+inline constexpr char kTableBelongsText[] = "--table belongs to least cost (--cost-herd, --cost-animal)";
+
 // The fields in the order of pravex-survey's options: the population and
 // the survey, the herd test typed, the animal test, the costs.
 FieldTable SurveyFields();

@@ -36,8 +36,6 @@ constexpr char kTable[] = "table";
 constexpr char kRounds[] = "rounds";
 constexpr char kIntroduction[] = "introduction";
 constexpr char kRegister[] = "register";
-// A least-cost table asked for outside least cost, as pravex-survey says it.
-constexpr char kTableBelongs[] = "table belongs to least cost (cost_herd, cost_animal)";
 
 // A row refused in the command line's words, the options named as the R
 // functions' arguments ("--herd-prevalence" as herd_prevalence).
@@ -269,7 +267,7 @@ void SurveyBody(const RowEntries& entries, const std::atomic<bool>& cancel, RowA
     }
     form.SetRegister(!file.empty());
     survey::SurveyPlan plan = ReadOrRefuse(form.Read(), table);
-    if (costTable && plan.mode != survey::Mode::LeastCost) throw Refusal{kTableBelongs};
+    if (costTable && plan.mode != survey::Mode::LeastCost) throw Refusal{ArgumentsNamed(forms::kTableBelongsText)};
     plan.table = costTable;
     std::optional<survey::HerdRegister> reg;
     if (!file.empty()) {
